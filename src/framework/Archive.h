@@ -1,0 +1,100 @@
+#pragma once
+// The archive form of the stored files: 32-bit little-endian values, strings with
+// 1-, 3- or 7-byte length prefixes, counts, and object tags that name a class the
+// first time it appears and refer back to it afterwards. Classes and objects share
+// one running index from 1 across the whole archive.
+//
+// Reading never trusts the file: every length and count is checked against what is
+// left, and a bad archive throws CArchiveException (caught by the caller on the
+// same thread), never crashes or allocates without bound.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class CArchive;
+class CObject;
+
+class CArchiveException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the archive needs to know of a stored class: its name as written in the
+// object tag, its schema number, and how to make an empty object when reading.
+struct CRuntimeClass {
+    const char* m_lpszClassName;
+    uint16_t m_wSchema;
+    CObject* (*m_pfnCreateObject)();
+
+    static const CRuntimeClass* FromName(const std::string& name);  // none when unknown
+    static void Register(const CRuntimeClass* cls);
+};
+
+class CObject {
+public:
+    virtual ~CObject() = default;
+    virtual const CRuntimeClass* GetRuntimeClass() const = 0;
+    virtual void Serialize(CArchive& ar) = 0;
+};
+
+class CArchive {
+public:
+    // A storing archive collects bytes; a loading archive reads the given bytes.
+    static CArchive ForStoring();
+    static CArchive ForLoading(std::vector<uint8_t> bytes);
+
+    bool IsLoading() const { return m_loading; }
+    bool IsStoring() const { return !m_loading; }
+
+    // Storing.
+    void WriteByte(uint8_t v);
+    void WriteUInt16(uint16_t v);
+    void WriteUInt32(uint32_t v);
+    void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
+    void WriteUInt64(uint64_t v);  // low 32 bits first, as a time pair
+    void WriteBytes(const void* data, size_t n);
+    void WriteString(const std::string& s);
+    void WriteCount(uint32_t n);
+    void WriteObject(const CObject* obj);  // none writes the null tag
+
+    // Loading; each throws CArchiveException on truncated or bad input.
+    uint8_t ReadByte();
+    uint16_t ReadUInt16();
+    uint32_t ReadUInt32();
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+    uint64_t ReadUInt64();
+    void ReadBytes(void* data, size_t n);
+    std::string ReadString();
+    // A count of elements of at least minElementBytes each; refused when the rest of
+    // the archive could not hold that many.
+    uint32_t ReadCount(size_t minElementBytes = 1);
+    // The object that the next tag names (created through its runtime class and
+    // serialized in), a back-reference to one read before, or none for the null tag.
+    // When expected is given, an object of another class is an error. The archive
+    // keeps ownership of nothing: the caller owns a newly created object.
+    CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+    // The schema of the class of the object being read (0xFFFF outside ReadObject).
+    uint16_t GetObjectSchema() const { return m_currentSchema; }
+
+    size_t Remaining() const { return m_bytes.size() - m_pos; }
+    size_t Position() const { return m_pos; }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
+
+private:
+    explicit CArchive(bool loading) : m_loading(loading) {}
+    void Need(size_t n) const;
+
+    bool m_loading;
+    std::vector<uint8_t> m_bytes;
+    size_t m_pos = 0;
+    uint16_t m_currentSchema = 0xFFFF;
+    // Running index shared by classes and objects; index 0 is the null tag.
+    std::vector<const CRuntimeClass*> m_loadClasses;  // by index, null where an object stands
+    std::vector<CObject*> m_loadObjects;             // by index, null where a class stands
+    std::vector<std::pair<const void*, uint32_t>> m_storeIndex;  // class or object -> index
+    uint32_t m_nextIndex = 1;
+};
