@@ -25,15 +25,15 @@ def to_filetime(dt):
     return (delta.days * 86400 + delta.seconds) * 10**7 + delta.microseconds * 10
 
 
-def year_of(spec, month, today):
-    if spec.startswith('w'):
-        v = int(spec[1:])
+def year_of(word, month, today):
+    if word.startswith('w'):
+        v = int(word[1:])
         y5 = today.year + 5
         century = y5 // 100 if v < y5 % 100 else y5 // 100 - 1
         return century * 100 + v
-    if spec == 'cur':
+    if word == 'cur':
         return today.year - 1 if month > today.month else today.year
-    return int(spec)
+    return int(word)
 
 
 def answer(words, today):
