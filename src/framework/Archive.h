@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CArchive;
@@ -22,6 +23,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A schema with this bit set accepts any stored schema on loading; the class's
+// Serialize asks GetObjectSchema which one it is reading. The bit is never written.
+inline constexpr uint16_t VERSIONABLE_SCHEMA = 0x8000;
+
 // What the archive needs to know of a stored class: its name as written in the
 // object tag, its schema number, and how to make an empty object when reading.
 struct CRuntimeClass {
@@ -29,8 +34,17 @@ struct CRuntimeClass {
     uint16_t m_wSchema;
     CObject* (*m_pfnCreateObject)();
 
+    // Look-up and registration are thread-safe; registering a second class under a
+    // name already taken keeps the first.
     static const CRuntimeClass* FromName(const std::string& name);  // none when unknown
     static void Register(const CRuntimeClass* cls);
+};
+
+// Registers a class when a static instance of it is constructed. Static libraries
+// drop object files nothing refers to, so a class whose only reference is such a
+// registrar should also be registered explicitly by its user.
+struct CRuntimeClassRegistrar {
+    explicit CRuntimeClassRegistrar(const CRuntimeClass* cls) { CRuntimeClass::Register(cls); }
 };
 
 class CObject {
@@ -46,6 +60,9 @@ public:
     static CArchive ForStoring();
     static CArchive ForLoading(std::vector<uint8_t> bytes);
 
+    CArchive(CArchive&&) = default;
+    CArchive& operator=(CArchive&&) = default;
+
     bool IsLoading() const { return m_loading; }
     bool IsStoring() const { return !m_loading; }
 
@@ -55,6 +72,7 @@ public:
     void WriteUInt32(uint32_t v);
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
     void WriteUInt64(uint64_t v);  // low 32 bits first, as a time pair
+    void WriteDouble(double v);    // 8 bytes IEEE, little-endian
     void WriteBytes(const void* data, size_t n);
     void WriteString(const std::string& s);
     void WriteCount(uint32_t n);
@@ -66,6 +84,7 @@ public:
     uint32_t ReadUInt32();
     int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     uint64_t ReadUInt64();
+    double ReadDouble();
     void ReadBytes(void* data, size_t n);
     std::string ReadString();
     // A count of elements of at least minElementBytes each; refused when the rest of
@@ -74,7 +93,8 @@ public:
     // The object that the next tag names (created through its runtime class and
     // serialized in), a back-reference to one read before, or none for the null tag.
     // When expected is given, an object of another class is an error. The archive
-    // keeps ownership of nothing: the caller owns a newly created object.
+    // keeps ownership of nothing: the caller owns a newly created object. An object
+    // whose Serialize throws is deleted before the exception goes on.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
     uint16_t GetObjectSchema() const { return m_currentSchema; }
@@ -87,14 +107,28 @@ public:
 private:
     explicit CArchive(bool loading) : m_loading(loading) {}
     void Need(size_t n) const;
+    void NeedStoring() const;
+    void NeedLoading() const;
+    void WriteClassTag(const CRuntimeClass* cls);
+    void WriteIndexTag(uint32_t tag);
+    uint32_t NextIndex();
+    uint32_t ReadNewClass();
+    CObject* ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected);
 
     bool m_loading;
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
     uint16_t m_currentSchema = 0xFFFF;
-    // Running index shared by classes and objects; index 0 is the null tag.
-    std::vector<const CRuntimeClass*> m_loadClasses;  // by index, null where an object stands
-    std::vector<CObject*> m_loadObjects;             // by index, null where a class stands
-    std::vector<std::pair<const void*, uint32_t>> m_storeIndex;  // class or object -> index
+    int m_loadDepth = 0;
+    // What a running index stands for when loading: a class (with the schema the
+    // archive gave it) or an object. Index 0 is the null tag.
+    struct LoadEntry {
+        const CRuntimeClass* cls = nullptr;  // set for a class
+        uint16_t schema = 0;
+        CObject* obj = nullptr;              // set for an object
+    };
+    std::vector<LoadEntry> m_load;
+    std::unordered_map<const CRuntimeClass*, uint32_t> m_storeClasses;
+    std::unordered_map<const CObject*, uint32_t> m_storeObjects;
     uint32_t m_nextIndex = 1;
 };

@@ -1,0 +1,369 @@
+#include "framework/Archive.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr uint16_t NULL_TAG = 0;
+constexpr uint16_t NEW_CLASS_TAG = 0xFFFF;
+constexpr uint16_t CLASS_TAG = 0x8000;
+// Indexes from 0x7FFF on no longer fit beside the class bit of a 16-bit tag: the
+// tag 0x7FFF is then followed by the 32-bit index, with the class bit at the top.
+constexpr uint16_t BIG_OBJECT_TAG = 0x7FFF;
+constexpr uint32_t BIG_CLASS_TAG = 0x80000000;
+constexpr uint32_t MAX_INDEX = 0x3FFFFFFE;
+
+// A Serialize that reads objects inside objects recurses once per level; a damaged
+// archive must not be able to nest deep enough to overflow the stack.
+constexpr int MAX_LOAD_DEPTH = 256;
+
+// Lengths a 16-bit prefix may carry; 0xFFFE and 0xFFFF are markers, so longer
+// strings take the 32-bit form.
+constexpr size_t SHORT_STRING_MAX = 0xFE;
+constexpr size_t WORD_STRING_MAX = 0xFFFD;
+constexpr uint16_t WIDE_STRING_MARK = 0xFFFE;
+
+struct Registry {
+    std::mutex lock;
+    std::map<std::string, const CRuntimeClass*> byName;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+bool SameClass(const CRuntimeClass* a, const CRuntimeClass* b)
+{
+    return a == b || std::strcmp(a->m_lpszClassName, b->m_lpszClassName) == 0;
+}
+
+}  // namespace
+
+const CRuntimeClass* CRuntimeClass::FromName(const std::string& name)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+void CRuntimeClass::Register(const CRuntimeClass* cls)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.byName.emplace(cls->m_lpszClassName, cls);
+}
+
+CArchive CArchive::ForStoring()
+{
+    return CArchive(false);
+}
+
+CArchive CArchive::ForLoading(std::vector<uint8_t> bytes)
+{
+    CArchive ar(true);
+    ar.m_bytes = std::move(bytes);
+    ar.m_load.emplace_back();  // index 0: the null tag
+    return ar;
+}
+
+void CArchive::NeedStoring() const
+{
+    if (m_loading)
+        throw CArchiveException("archive: writing to a loading archive");
+}
+
+void CArchive::NeedLoading() const
+{
+    if (!m_loading)
+        throw CArchiveException("archive: reading from a storing archive");
+}
+
+void CArchive::Need(size_t n) const
+{
+    NeedLoading();
+    if (n > Remaining())
+        throw CArchiveException("archive: unexpected end");
+}
+
+// ---- Storing -------------------------------------------------------------------
+
+void CArchive::WriteByte(uint8_t v)
+{
+    NeedStoring();
+    m_bytes.push_back(v);
+}
+
+void CArchive::WriteUInt16(uint16_t v)
+{
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    WriteBytes(b, sizeof b);
+}
+
+void CArchive::WriteUInt32(uint32_t v)
+{
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    WriteBytes(b, sizeof b);
+}
+
+void CArchive::WriteUInt64(uint64_t v)
+{
+    WriteUInt32(static_cast<uint32_t>(v));
+    WriteUInt32(static_cast<uint32_t>(v >> 32));
+}
+
+void CArchive::WriteDouble(double v)
+{
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteUInt64(bits);
+}
+
+void CArchive::WriteBytes(const void* data, size_t n)
+{
+    NeedStoring();
+    const auto* p = static_cast<const uint8_t*>(data);
+    m_bytes.insert(m_bytes.end(), p, p + n);
+}
+
+void CArchive::WriteString(const std::string& s)
+{
+    const size_t n = s.size();
+    if (n <= SHORT_STRING_MAX) {
+        WriteByte(static_cast<uint8_t>(n));
+    } else if (n <= WORD_STRING_MAX) {
+        WriteByte(0xFF);
+        WriteUInt16(static_cast<uint16_t>(n));
+    } else {
+        if (n > 0xFFFFFFFFu)
+            throw CArchiveException("archive: string too long");
+        WriteByte(0xFF);
+        WriteUInt16(0xFFFF);
+        WriteUInt32(static_cast<uint32_t>(n));
+    }
+    WriteBytes(s.data(), n);
+}
+
+void CArchive::WriteCount(uint32_t n)
+{
+    if (n < 0xFFFF) {
+        WriteUInt16(static_cast<uint16_t>(n));
+    } else {
+        WriteUInt16(0xFFFF);
+        WriteUInt32(n);
+    }
+}
+
+uint32_t CArchive::NextIndex()
+{
+    if (m_nextIndex > MAX_INDEX)
+        throw CArchiveException("archive: too many objects");
+    return m_nextIndex++;
+}
+
+void CArchive::WriteIndexTag(uint32_t tag)
+{
+    const uint32_t index = tag & ~BIG_CLASS_TAG;
+    if (index < BIG_OBJECT_TAG) {
+        WriteUInt16(static_cast<uint16_t>(index | ((tag & BIG_CLASS_TAG) ? CLASS_TAG : 0)));
+    } else {
+        WriteUInt16(BIG_OBJECT_TAG);
+        WriteUInt32(tag);
+    }
+}
+
+void CArchive::WriteClassTag(const CRuntimeClass* cls)
+{
+    auto it = m_storeClasses.find(cls);
+    if (it != m_storeClasses.end()) {
+        WriteIndexTag(BIG_CLASS_TAG | it->second);
+        return;
+    }
+    const size_t nameLen = std::strlen(cls->m_lpszClassName);
+    if (nameLen > 0xFFFF)
+        throw CArchiveException("archive: class name too long");
+    WriteUInt16(NEW_CLASS_TAG);
+    WriteUInt16(static_cast<uint16_t>(cls->m_wSchema & ~VERSIONABLE_SCHEMA));
+    WriteUInt16(static_cast<uint16_t>(nameLen));
+    WriteBytes(cls->m_lpszClassName, nameLen);
+    m_storeClasses.emplace(cls, NextIndex());
+}
+
+void CArchive::WriteObject(const CObject* obj)
+{
+    NeedStoring();
+    if (!obj) {
+        WriteUInt16(NULL_TAG);
+        return;
+    }
+    auto it = m_storeObjects.find(obj);
+    if (it != m_storeObjects.end()) {
+        WriteIndexTag(it->second);
+        return;
+    }
+    WriteClassTag(obj->GetRuntimeClass());
+    // Indexed before its fields, so that an object inside it may refer back to it.
+    m_storeObjects.emplace(obj, NextIndex());
+    // Serialize is one function for both directions; storing leaves the object as it is.
+    const_cast<CObject*>(obj)->Serialize(*this);
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+uint8_t CArchive::ReadByte()
+{
+    Need(1);
+    return m_bytes[m_pos++];
+}
+
+uint16_t CArchive::ReadUInt16()
+{
+    Need(2);
+    const uint8_t* p = &m_bytes[m_pos];
+    m_pos += 2;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t CArchive::ReadUInt32()
+{
+    Need(4);
+    const uint8_t* p = &m_bytes[m_pos];
+    m_pos += 4;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint64_t CArchive::ReadUInt64()
+{
+    Need(8);
+    const uint64_t low = ReadUInt32();
+    return low | (static_cast<uint64_t>(ReadUInt32()) << 32);
+}
+
+double CArchive::ReadDouble()
+{
+    const uint64_t bits = ReadUInt64();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void CArchive::ReadBytes(void* data, size_t n)
+{
+    Need(n);
+    if (n)
+        std::memcpy(data, &m_bytes[m_pos], n);
+    m_pos += n;
+}
+
+std::string CArchive::ReadString()
+{
+    size_t n = ReadByte();
+    if (n == 0xFF) {
+        n = ReadUInt16();
+        // The wide-string mark: this system stores Shift-JIS bytes only, so such a
+        // string is not one of ours.
+        if (n == WIDE_STRING_MARK)
+            throw CArchiveException("archive: wide string");
+        if (n == 0xFFFF)
+            n = ReadUInt32();
+    }
+    Need(n);
+    std::string s(reinterpret_cast<const char*>(m_bytes.data() + m_pos), n);
+    m_pos += n;
+    return s;
+}
+
+uint32_t CArchive::ReadCount(size_t minElementBytes)
+{
+    uint32_t n = ReadUInt16();
+    if (n == 0xFFFF)
+        n = ReadUInt32();
+    if (minElementBytes == 0)
+        minElementBytes = 1;
+    if (n > Remaining() / minElementBytes)
+        throw CArchiveException("archive: count larger than the rest");
+    return n;
+}
+
+uint32_t CArchive::ReadNewClass()
+{
+    const uint16_t schema = ReadUInt16();
+    const uint16_t nameLen = ReadUInt16();
+    std::string name(nameLen, '\0');
+    ReadBytes(name.data(), nameLen);
+    const CRuntimeClass* cls = CRuntimeClass::FromName(name);
+    if (!cls || !cls->m_pfnCreateObject)
+        throw CArchiveException("archive: unknown class " + name);
+    if (!(cls->m_wSchema & VERSIONABLE_SCHEMA) && schema != cls->m_wSchema)
+        throw CArchiveException("archive: bad schema of " + name);
+    const uint32_t index = NextIndex();
+    m_load.push_back(LoadEntry{cls, schema, nullptr});
+    return index;
+}
+
+CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected)
+{
+    const LoadEntry entry = m_load[classIndex];
+    if (expected && !SameClass(entry.cls, expected))
+        throw CArchiveException("archive: unexpected class " + std::string(entry.cls->m_lpszClassName));
+    if (m_loadDepth >= MAX_LOAD_DEPTH)
+        throw CArchiveException("archive: objects nested too deep");
+
+    std::unique_ptr<CObject> obj(entry.cls->m_pfnCreateObject());
+    if (!obj)
+        throw CArchiveException("archive: cannot create " + std::string(entry.cls->m_lpszClassName));
+    const uint32_t index = NextIndex();
+    m_load.push_back(LoadEntry{nullptr, 0, obj.get()});
+
+    const uint16_t outerSchema = m_currentSchema;
+    m_currentSchema = entry.schema;
+    ++m_loadDepth;
+    try {
+        obj->Serialize(*this);
+    } catch (...) {
+        // The object dies with the failed load; nothing may refer back to it.
+        m_load[index].obj = nullptr;
+        --m_loadDepth;
+        m_currentSchema = outerSchema;
+        throw;
+    }
+    --m_loadDepth;
+    m_currentSchema = outerSchema;
+    return obj.release();
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* expected)
+{
+    NeedLoading();
+    const uint16_t tag = ReadUInt16();
+    if (tag == NEW_CLASS_TAG)
+        return ReadNewObject(ReadNewClass(), expected);
+
+    uint32_t obTag;
+    if (tag == BIG_OBJECT_TAG)
+        obTag = ReadUInt32();
+    else
+        obTag = (static_cast<uint32_t>(tag & CLASS_TAG) << 16) | (tag & ~CLASS_TAG);
+    const uint32_t index = obTag & ~BIG_CLASS_TAG;
+
+    if (obTag & BIG_CLASS_TAG) {
+        if (index == 0 || index >= m_load.size() || !m_load[index].cls)
+            throw CArchiveException("archive: bad class reference");
+        return ReadNewObject(index, expected);
+    }
+    if (index == 0)
+        return nullptr;
+    if (index >= m_load.size() || !m_load[index].obj)
+        throw CArchiveException("archive: bad object reference");
+    CObject* obj = m_load[index].obj;
+    if (expected && !SameClass(obj->GetRuntimeClass(), expected))
+        throw CArchiveException("archive: unexpected class of a reference");
+    return obj;
+}
