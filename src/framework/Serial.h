@@ -19,8 +19,9 @@ void WriteObjectArray(CArchive& ar, const std::vector<std::unique_ptr<T>>& items
         ar.WriteObject(item.get());
 }
 
-// Every element must be an object of class T (a null tag is refused too, since
-// the owners never store holes); the smallest object tag is two bytes.
+// Every element must be a new object of class T: a null tag is refused (the
+// owners never store holes) and so is a back-reference (two owners of one
+// object). The smallest object tag is two bytes.
 template <class T>
 std::vector<std::unique_ptr<T>> ReadObjectArray(CArchive& ar)
 {
@@ -28,7 +29,7 @@ std::vector<std::unique_ptr<T>> ReadObjectArray(CArchive& ar)
     std::vector<std::unique_ptr<T>> items;
     items.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
-        CObject* obj = ar.ReadObject(T::GetThisClass());
+        CObject* obj = ar.ReadOwnedObject(T::GetThisClass());
         if (obj == nullptr)
             throw CArchiveException("empty element in an object array");
         items.emplace_back(static_cast<T*>(obj));
