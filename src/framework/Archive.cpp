@@ -341,6 +341,16 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
+    return ReadTaggedObject(expected, true);
+}
+
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
+{
+    return ReadTaggedObject(expected, false);
+}
+
+CObject* CArchive::ReadTaggedObject(const CRuntimeClass* expected, bool allowReference)
+{
     NeedLoading();
     const uint16_t tag = ReadUInt16();
     if (tag == NEW_CLASS_TAG)
@@ -362,6 +372,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
         return nullptr;
     if (index >= m_load.size() || !m_load[index].obj)
         throw CArchiveException("archive: bad object reference");
+    if (!allowReference)
+        throw CArchiveException("archive: a reference where an object of its own belongs");
     CObject* obj = m_load[index].obj;
     if (expected && !SameClass(obj->GetRuntimeClass(), expected))
         throw CArchiveException("archive: unexpected class of a reference");

@@ -96,6 +96,9 @@ public:
     // keeps ownership of nothing: the caller owns a newly created object. An object
     // whose Serialize throws is deleted before the exception goes on.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
+    // The same for a reader that takes ownership of what it reads: a back-reference
+    // (which would give it an object that another owner holds) is an error.
+    CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
     uint16_t GetObjectSchema() const { return m_currentSchema; }
 
@@ -114,6 +117,7 @@ private:
     uint32_t NextIndex();
     uint32_t ReadNewClass();
     CObject* ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected);
+    CObject* ReadTaggedObject(const CRuntimeClass* expected, bool allowReference);
 
     bool m_loading;
     std::vector<uint8_t> m_bytes;
