@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "framework/MessageQueue.h"
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 
@@ -63,6 +64,27 @@ void CVeluminApp::ClearCurrentDoc(const CKavDoc* doc)
 {
     if (m_pCurrentDoc == doc)
         m_pCurrentDoc = nullptr;
+}
+
+void CVeluminApp::SetMainWnd(CWnd* wnd)
+{
+    // The queue first, so that a worker that sees the window also sees its queue.
+    m_pMainQueue.store(wnd ? wnd->GetQueue() : nullptr);
+    m_pMainWnd.store(wnd);
+}
+
+bool CVeluminApp::PostToMainWnd(uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = m_pMainWnd.load();
+    CMessageQueue* queue = m_pMainQueue.load();
+    return wnd && queue && queue->Post(wnd, message, wParam, lParam);
+}
+
+LRESULT CVeluminApp::SendToMainWnd(uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = m_pMainWnd.load();
+    CMessageQueue* queue = m_pMainQueue.load();
+    return wnd && queue ? queue->Send(wnd, message, wParam, lParam) : 0;
 }
 
 void CVeluminApp::SetModulePath(std::string_view path)

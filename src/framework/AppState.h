@@ -7,17 +7,19 @@
 // any worker runs. The current password may be set by the patrol thread, so it has
 // its own lock; it is never written to a log, a file or the screen.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "framework/Wnd.h"
 #include "platform/Sync.h"
 
 class CKavDoc;
+class CMessageQueue;
 class CUiServices;
-class CWnd;
 
 // The start request of the command line ("r": patrol once idle; "x": then quit).
 enum class StartRequest { None, Patrol, PatrolThenExit };
@@ -38,7 +40,16 @@ public:
     // Clears the current document only when it is this one (a destructor's call).
     void ClearCurrentDoc(const CKavDoc* doc);
 
-    CWnd* m_pMainWnd = nullptr;            // owner of message boxes; none while it does not exist
+    // The main window (owner of message boxes, receiver of the workers' requests and
+    // notices); none while it does not exist. Set and cleared on the UI thread.
+    void SetMainWnd(CWnd* wnd);
+    CWnd* GetMainWnd() const { return m_pMainWnd.load(); }
+    // From any thread. The window is reached through its queue, which refuses a
+    // window that has gone, so a worker never touches a closed main window; with no
+    // main window the post fails and the send gives 0.
+    bool PostToMainWnd(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendToMainWnd(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+
     CUiServices* m_pUiServices = nullptr;  // message boxes and questions; not owned
 
     // Folders and files, each at most kMaxPath - 1 bytes (longer values are cut on
@@ -93,6 +104,8 @@ private:
     explicit CVeluminApp(bool becomeTheApp);
 
     CKavDoc* m_pCurrentDoc = nullptr;
+    std::atomic<CWnd*> m_pMainWnd{nullptr};
+    std::atomic<CMessageQueue*> m_pMainQueue{nullptr};
     std::string m_strModulePath;
     std::string m_strBasePath;
     std::string m_strUserFolder;

@@ -1,5 +1,9 @@
 #include "framework/AppState.h"
+#include "framework/MessageQueue.h"
+#include "framework/Messages.h"
+#include "platform/Thread.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -87,4 +91,33 @@ TEST(AppState, ShellOpenedFilesAreHandedOverOnce)
     EXPECT_EQ(files[1].first, 12);
     EXPECT_EQ(files[1].second, "/tmp/b");
     EXPECT_TRUE(app.TakeShellOpenedFiles().empty());
+}
+
+TEST(AppState, WorkersReachTheMainWindowOnlyWhileItExists)
+{
+    CMessageQueue q;
+    CVeluminApp app;
+    EXPECT_FALSE(app.PostToMainWnd(WM_USER + 1));
+    EXPECT_EQ(app.SendToMainWnd(WM_USER + 1), 0);
+    auto frame = std::make_unique<CHandlerWnd>(q, [](uint32_t message, WPARAM wParam, LPARAM) -> LRESULT {
+        return message == WM_KAV_COMM ? static_cast<LRESULT>(wParam) + 1 : 0;
+    });
+    app.SetMainWnd(frame.get());
+    EXPECT_EQ(app.GetMainWnd(), frame.get());
+    std::atomic<LRESULT> answer{0};
+    CEvent done(true, false);
+    CThread patrol;
+    patrol.Start([&] {
+        answer = app.SendToMainWnd(WM_KAV_COMM, 101);
+        done.SetEvent();
+    });
+    ASSERT_TRUE(q.WaitServingSends(done, 5000));
+    patrol.Join();
+    EXPECT_EQ(answer.load(), 102);
+    EXPECT_TRUE(app.PostToMainWnd(WM_KAV_STAYONLINE));
+    frame.reset();  // closed, not yet cleared in the app: the queue refuses it
+    EXPECT_FALSE(app.PostToMainWnd(WM_KAV_STAYONLINE));
+    EXPECT_EQ(app.SendToMainWnd(WM_KAV_COMM, 1), 0);
+    app.SetMainWnd(nullptr);
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
 }
