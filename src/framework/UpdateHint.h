@@ -1,0 +1,25 @@
+#pragma once
+// The objects that travel with a document's update hint. A view knows from the
+// hint number which kind of object (if any) comes with it.
+
+#include <cstdint>
+
+class CItem;
+
+class CHintObject {
+public:
+    virtual ~CHintObject() = default;
+};
+
+// The usual hint object: the list's owner place (or a first number), an index in
+// that list (or a second number) and a flag. The sender makes one for a broadcast
+// and deletes it as soon as the broadcast returns; views never keep it.
+class CUpdateHint : public CHintObject {
+public:
+    CUpdateHint() = default;
+    CUpdateHint(CItem* owner, int32_t index, int32_t flag = 0) : m_pOwner(owner), m_nIndex(index), m_nFlag(flag) {}
+
+    CItem* m_pOwner = nullptr;
+    int32_t m_nIndex = -1;
+    int32_t m_nFlag = 0;
+};
