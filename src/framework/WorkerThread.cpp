@@ -59,9 +59,12 @@ bool CWorkerThread::Start(CWnd* notify, CEvent* cancel, Body body)
 
 void CWorkerThread::Cancel()
 {
+    // The UI thread's priority is left alone: Linux lets a thread lower its own
+    // priority but not raise it back without privilege, so a lowered UI thread
+    // would stay slow for the rest of the run. The worker already runs below
+    // normal, which is what lets it reach its next cancel test soon.
     if (m_pCancel)
         m_pCancel->SetEvent();
-    SetCurrentThreadPriority(ThreadPriority::BelowNormal);
 }
 
 bool CWorkerThread::Join(uint32_t timeoutMs)

@@ -62,9 +62,7 @@ public:
     // never lost. False when a job is still running or the thread cannot start.
     bool Start(CWnd* notify, CEvent* cancel, Body body);
 
-    // UI side: sets the cancel event and lowers the UI thread's priority below
-    // normal so that the worker gets to its next test soon; the receiver restores
-    // the priority when WM_KAV_WORKDONE arrives (CVeluminApp::RestoreThreadPriority).
+    // UI side: sets the cancel event; the worker polls it.
     void Cancel();
 
     bool IsRunning() const { return m_thread.IsRunning(); }
