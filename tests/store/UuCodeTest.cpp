@@ -233,6 +233,12 @@ TEST(UuencodedPart, ExtractsBlocksAndKeepsTheText)
     EXPECT_EQ(out, "abc");
 
     EXPECT_EQ(ExtractAttachments(text, nullptr), rest);
+
+    // A block at the very start, found at the cursor itself.
+    list.clear();
+    EXPECT_EQ(ExtractAttachments("begin 644 a\r\n#86)C\r\n`\r\nend\r\nafter", &list), "\r\nafter");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].m_strFileName, "a");
 }
 
 TEST(UuencodedPart, UnfinishedBlocksAreLeftInTheText)
