@@ -1,0 +1,252 @@
+#include "store/Jis.h"
+
+#include "platform/Codepage.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char ESC = 0x1B;
+constexpr char kToDouble[] = {ESC, '$', 'B'};
+constexpr char kToAscii[] = {ESC, '(', 'B'};
+
+// Full-width Shift-JIS forms of the half-width katakana 0xA1 to 0xDF, one for one
+// (a voiced mark stays a mark of its own, as the writer of the text typed it).
+constexpr uint16_t kWideKana[63] = {
+    0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342,  // A1-A8
+    0x8344, 0x8346, 0x8348, 0x8383, 0x8385, 0x8387, 0x8362, 0x815B,  // A9-B0
+    0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E,  // B1-B8
+    0x8350, 0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E,  // B9-C0
+    0x8360, 0x8363, 0x8365, 0x8367, 0x8369, 0x836A, 0x836B, 0x836C,  // C1-C8
+    0x836D, 0x836E, 0x8371, 0x8374, 0x8377, 0x837A, 0x837D, 0x837E,  // C9-D0
+    0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389, 0x838A,  // D1-D8
+    0x838B, 0x838C, 0x838D, 0x838F, 0x8393, 0x814A, 0x814B,          // D9-DF
+};
+
+enum ByteClass : uint8_t { kAscii, kLead, kKana, kStray };
+
+std::array<uint8_t, 256> MakeClassTable()
+{
+    std::array<uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80)
+            t[b] = kAscii;
+        else if (IsSjisLeadByte(static_cast<uint8_t>(b)))
+            t[b] = kLead;
+        else if (b >= 0xA1 && b <= 0xDF)
+            t[b] = kKana;
+        else
+            t[b] = kStray;
+    }
+    return t;
+}
+// Built at start-up from the platform's lead-byte test, so the two cannot differ.
+const std::array<uint8_t, 256> kClass = MakeClassTable();
+
+// The odd JIS row that a lead byte opens (0: no JIS X 0208 row), and for a trail
+// byte its JIS column with, in bit 8, whether it moves to the even row (0: no
+// valid trail byte).
+constexpr std::array<uint8_t, 256> MakeLeadRows()
+{
+    std::array<uint8_t, 256> t{};
+    for (int b = 0x81; b <= 0x9F; ++b)
+        t[b] = static_cast<uint8_t>((b - 0x81) * 2 + 0x21);
+    for (int b = 0xE0; b <= 0xEF; ++b)
+        t[b] = static_cast<uint8_t>((b - 0xC1) * 2 + 0x21);
+    return t;
+}
+constexpr std::array<uint16_t, 256> MakeTrailCols()
+{
+    std::array<uint16_t, 256> t{};
+    for (int b = 0x40; b <= 0xFC; ++b) {
+        if (b == 0x7F)
+            continue;
+        if (b >= 0x9F)
+            t[b] = static_cast<uint16_t>(0x100 | (b - 0x7E));
+        else
+            t[b] = static_cast<uint16_t>(b - 0x1F - (b >= 0x80 ? 1 : 0));
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kLeadRow = MakeLeadRows();
+constexpr std::array<uint16_t, 256> kTrailCol = MakeTrailCols();
+
+// Writes the JIS pair of a Shift-JIS character; false when it has none.
+inline bool PutJis(char* d, uint8_t lead, uint8_t trail)
+{
+    const uint8_t row = kLeadRow[lead];
+    const uint16_t col = kTrailCol[trail];
+    if (row == 0 || col == 0)
+        return false;
+    d[0] = static_cast<char>(row + (col >> 8));
+    d[1] = static_cast<char>(col & 0xFF);
+    return true;
+}
+
+inline void PutSjis(std::string& out, uint8_t j1, uint8_t j2)
+{
+    uint8_t s1 = static_cast<uint8_t>(((j1 - 0x21) >> 1) + 0x81);
+    if (s1 > 0x9F)
+        s1 = static_cast<uint8_t>(s1 + 0x40);
+    uint8_t s2;
+    if (j1 & 1) {
+        s2 = static_cast<uint8_t>(j2 + 0x1F);
+        if (s2 >= 0x7F)
+            ++s2;
+    } else {
+        s2 = static_cast<uint8_t>(j2 + 0x7E);
+    }
+    out.push_back(static_cast<char>(s1));
+    out.push_back(static_cast<char>(s2));
+}
+
+inline bool IsJisByte(uint8_t b) { return b >= 0x21 && b <= 0x7E; }
+
+}  // namespace
+
+size_t SjisToJis(char* dst, std::string_view text, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* end = p + text.size();
+    size_t o = 0;
+    bool dbcs = false;
+    // Each step writes at most five bytes and the close at the end three more,
+    // which together with the NUL stays within size.
+    while (p < end && size >= 10 && o <= size - 10) {
+        const uint8_t b = *p;
+        switch (kClass[b]) {
+        case kAscii:
+            if (dbcs) {
+                std::memcpy(dst + o, kToAscii, 3);
+                o += 3;
+                dbcs = false;
+            }
+            dst[o++] = static_cast<char>(b);
+            ++p;
+            break;
+        case kLead:
+        case kKana: {
+            uint8_t lead, trail;
+            if (kClass[b] == kLead) {
+                if (end - p < 2) {
+                    p = end;
+                    continue;
+                }
+                lead = b;
+                trail = p[1];
+                p += 2;
+            } else {
+                const uint16_t wide = kWideKana[b - 0xA1];
+                lead = static_cast<uint8_t>(wide >> 8);
+                trail = static_cast<uint8_t>(wide);
+                ++p;
+            }
+            if (!dbcs) {
+                std::memcpy(dst + o, kToDouble, 3);
+                o += 3;
+                dbcs = true;
+            }
+            if (PutJis(dst + o, lead, trail))
+                o += 2;
+            break;
+        }
+        default:
+            ++p;
+            break;
+        }
+    }
+    if (dbcs) {
+        std::memcpy(dst + o, kToAscii, 3);
+        o += 3;
+    }
+    dst[o] = '\0';
+    return o;
+}
+
+std::string SjisToJis(std::string_view text)
+{
+    // Five bytes per source byte is the worst case (a half-width katakana between
+    // two ASCII bytes), plus the final close and the NUL.
+    std::string out(text.size() * 5 + 16, '\0');
+    out.resize(SjisToJis(out.data(), text, out.size()));
+    return out;
+}
+
+size_t JisToSjis(std::string& dst, std::string_view text, bool stopAtQuote)
+{
+    enum { kAsciiMode, kDoubleMode, kKanaMode } mode = kAsciiMode;
+    dst.clear();
+    dst.reserve(text.size());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b == 0x1B) {
+            const auto b1 = i + 1 < n ? static_cast<uint8_t>(text[i + 1]) : 0;
+            const auto b2 = i + 2 < n ? static_cast<uint8_t>(text[i + 2]) : 0;
+            if (b1 == '$' && (b2 == 'B' || b2 == '@')) {
+                mode = kDoubleMode;
+                i += 3;
+            } else if (b1 == '(' && (b2 == 'B' || b2 == 'J' || b2 == 'H')) {
+                mode = kAsciiMode;
+                i += 3;
+            } else if (b1 == '$' || b1 == '(') {
+                i = i + 3 < n ? i + 3 : n;
+            } else {
+                i = i + 2 < n ? i + 2 : n;
+            }
+            continue;
+        }
+        if (b == 0x0E) {
+            mode = kKanaMode;
+            ++i;
+            continue;
+        }
+        if (b == 0x0F) {
+            if (mode == kKanaMode)
+                mode = kAsciiMode;
+            ++i;
+            continue;
+        }
+        switch (mode) {
+        case kDoubleMode:
+            if (!IsJisByte(b)) {
+                // Line ends and blanks left inside a double-byte run by careless
+                // writers stay what they are.
+                if (b < 0x21)
+                    dst.push_back(static_cast<char>(b));
+                ++i;
+            } else if (i + 1 >= n) {
+                i = n;
+            } else if (IsJisByte(static_cast<uint8_t>(text[i + 1]))) {
+                PutSjis(dst, b, static_cast<uint8_t>(text[i + 1]));
+                i += 2;
+            } else {
+                ++i;
+            }
+            break;
+        case kKanaMode:
+            dst.push_back(static_cast<char>(b >= 0x21 && b <= 0x5F ? b | 0x80 : b));
+            ++i;
+            break;
+        default:
+            if (b == '"' && stopAtQuote)
+                return i;
+            dst.push_back(static_cast<char>(b));
+            ++i;
+            break;
+        }
+    }
+    return n;
+}
+
+std::string JisToSjis(std::string_view text)
+{
+    std::string out;
+    JisToSjis(out, text);
+    return out;
+}

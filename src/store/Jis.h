@@ -1,0 +1,25 @@
+#pragma once
+// Shift-JIS <-> ISO-2022-JP, the 7-bit Japanese mail code (RFC 1468).
+//
+// Writing: ASCII as it is; runs of double-byte characters between ESC $ B and
+// ESC ( B; half-width katakana widened to their full-width characters first, since
+// the mail code has no room for them.
+// Reading: ESC $ B and ESC $ @ open double-byte mode, ESC ( B, J and H close it;
+// SO and SI switch half-width katakana on and off; any other escape is dropped.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Converts as long as the count written is at most size - 10, so that the bytes
+// written never exceed size - 2 and a NUL; returns the count (escapes included).
+// Characters without a JIS X 0208 form and stray bytes 0x80-0xFF are dropped; a
+// lead byte at the very end ends the conversion.
+size_t SjisToJis(char* dst, std::string_view text, size_t size);
+std::string SjisToJis(std::string_view text);
+
+// Converts into dst (replacing its content; never longer than the text). With
+// stopAtQuote the conversion stops at the first double quote met in ASCII mode,
+// which is not copied. Returns the position in text where it stopped.
+size_t JisToSjis(std::string& dst, std::string_view text, bool stopAtQuote = false);
+std::string JisToSjis(std::string_view text);
