@@ -1,0 +1,182 @@
+#include "patrol/ConnectionSettings.h"
+
+#include "patrol/ConnectionProfile.h"
+#include "patrol/ProfileSecret.h"
+
+#include <algorithm>
+
+namespace {
+
+struct IntField {
+    const char* key;
+    int32_t AccessPointRecord::*member;
+};
+struct StringField {
+    const char* key;
+    std::string AccessPointRecord::*member;
+};
+
+// "Flow" and "BaudRate" are written back too: with them left out, deleting or
+// moving an access point would hand its port settings to whichever record next
+// takes over its section.
+constexpr IntField kIntFields[] = {
+    {"Line", &AccessPointRecord::Line},
+    {"DialType", &AccessPointRecord::DialType},
+    {"Flow", &AccessPointRecord::Flow},
+    {"BaudRate", &AccessPointRecord::BaudRate},
+    {"CdAlwaysOn", &AccessPointRecord::CdAlwaysOn},
+    {"Port", &AccessPointRecord::Port},
+    {"Route", &AccessPointRecord::Route},
+    {"Enable", &AccessPointRecord::Enable},
+    {"DisconnectAfterLogout", &AccessPointRecord::DisconnectAfterLogout},
+    {"Strelline", &AccessPointRecord::Strelline},
+    {"ShowRasNext", &AccessPointRecord::ShowRasNext},
+};
+
+constexpr StringField kStringFields[] = {
+    {"AreaCode", &AccessPointRecord::AreaCode},
+    {"PhoneNumber", &AccessPointRecord::PhoneNumber},
+    {"APName", &AccessPointRecord::APName},
+    {"ModemName", &AccessPointRecord::ModemName},
+    {"TelnetName", &AccessPointRecord::TelnetName},
+    {"TelnetPort", &AccessPointRecord::TelnetPort},
+    {"CountryName", &AccessPointRecord::CountryName},
+    {"DialupName", &AccessPointRecord::DialupName},
+    {"PortDevice", &AccessPointRecord::PortDevice},
+};
+
+// A known modem model takes these from MODEMDAT.INI instead of the profile.
+constexpr StringField kModemStringFields[] = {
+    {"Init1", &AccessPointRecord::Init1},
+    {"Init2", &AccessPointRecord::Init2},
+    {"Init3", &AccessPointRecord::Init3},
+    {"V42", &AccessPointRecord::V42},
+    {"MNP", &AccessPointRecord::MNP},
+    {"Compress", &AccessPointRecord::Compress},
+    {"NoCompress", &AccessPointRecord::NoCompress},
+};
+
+// The login script carries network passwords, so it is kept obscured under its key.
+constexpr const char* kScriptKey = "Script";
+
+void ReadDeviceConfig(IConnectionProfile& profile, const std::string& section,
+                      AccessPointRecord& ap)
+{
+    const uint32_t size = profile.GetDword(section, "TAPISizeDeviceConfig", 0);
+    ap.ClearDeviceConfig();
+    if (size == 0 || size > MAX_DEVICE_CONFIG)
+        return;
+    std::vector<uint8_t> block;
+    // A stored block of another length than the size says is damage: the
+    // telephony calls would read past it or use a cut configuration.
+    if (profile.GetBinary(section, "TAPIDeviceConfig", block) && block.size() == size)
+        ap.SetDeviceConfig(block.data(), size);
+}
+
+}  // namespace
+
+std::string AccessPointSection(int index)
+{
+    return "AP" + std::to_string(index);
+}
+
+ConnectionSettings::ConnectionSettings() = default;
+ConnectionSettings::~ConnectionSettings() = default;
+
+void ConnectionSettings::Load(IConnectionProfile& profile, const ModemData& modems)
+{
+    m_list.RemoveAll();
+    PlaceAreaCode = profile.GetString(SETTINGS_SECTION, "PlaceAreaCode", "");
+    PrefixCode = profile.GetString(SETTINGS_SECTION, "PrefixCode", "");
+    const uint32_t stored = profile.GetDword(SETTINGS_SECTION, "NumberOfAP", 0);
+    m_nLoadedCount = int(std::min<uint32_t>(stored, MAX_ACCESS_POINTS));
+    // A section that is missing (a hand-edited or damaged profile) is skipped
+    // rather than turned into an access point nobody made.
+    for (int i = 0; i < m_nLoadedCount; ++i)
+        if (profile.HasSection(AccessPointSection(i)))
+            LoadAccessPoint(profile, modems, i);
+    Redial = int32_t(profile.GetDword(SETTINGS_SECTION, "Redial", 0));
+    RedialInterval = int32_t(profile.GetDword(SETTINGS_SECTION, "RedialInterval", 60));
+    RedialMaxCount = int32_t(profile.GetDword(SETTINGS_SECTION, "RedialMaxCount", 3));
+    m_pFileCheckCancel = std::make_unique<CEvent>(true, false);
+    m_pLogImportCancel = std::make_unique<CEvent>(true, false);
+    m_bLoaded = true;
+}
+
+void ConnectionSettings::LoadAccessPoint(IConnectionProfile& profile, const ModemData& modems,
+                                         int index)
+{
+    const std::string section = AccessPointSection(index);
+    auto ap = std::make_unique<AccessPointRecord>();
+    for (const IntField& f : kIntFields)
+        ap.get()->*f.member = int32_t(profile.GetDword(section, f.key, uint32_t(ap.get()->*f.member)));
+    for (const StringField& f : kStringFields)
+        ap.get()->*f.member = profile.GetString(section, f.key, ap.get()->*f.member);
+    ap->Script = RevealProfileSecret(profile.GetString(section, kScriptKey, ""));
+    if (!modems.ApplyModelStrings(*ap))
+        for (const StringField& f : kModemStringFields)
+            ap.get()->*f.member = profile.GetString(section, f.key, ap.get()->*f.member);
+    ap->TAPIPermanentLineID = profile.GetDword(section, "TAPIPermanentLineID", 0);
+    ReadDeviceConfig(profile, section, *ap);
+    m_list.Add(std::move(ap));
+}
+
+void ConnectionSettings::Save(IConnectionProfile& profile)
+{
+    if (!m_bLoaded)
+        return;
+    const int count = m_list.GetCount();
+    profile.SetString(SETTINGS_SECTION, "PlaceAreaCode", PlaceAreaCode);
+    profile.SetString(SETTINGS_SECTION, "PrefixCode", PrefixCode);
+    profile.SetDword(SETTINGS_SECTION, "NumberOfAP", uint32_t(count));
+    for (int i = count - 1; i >= 0; --i)
+        SaveAccessPoint(profile, i);
+    RemoveStaleSections(profile, count);
+    profile.SetDword(SETTINGS_SECTION, "Redial", uint32_t(Redial));
+    profile.SetDword(SETTINGS_SECTION, "RedialInterval", uint32_t(RedialInterval));
+    profile.SetDword(SETTINGS_SECTION, "RedialMaxCount", uint32_t(RedialMaxCount));
+    m_pFileCheckCancel.reset();
+    m_pLogImportCancel.reset();
+    m_bLoaded = false;
+    m_nLoadedCount = 0;
+}
+
+void ConnectionSettings::SaveAccessPoint(IConnectionProfile& profile, int index)
+{
+    const AccessPointRecord* ap = m_list.GetAt(index);
+    if (ap == nullptr)
+        return;
+    const std::string section = AccessPointSection(index);
+    // The section is written afresh, so that nothing of another access point
+    // that used this index before (a device configuration, say) stays behind.
+    profile.DeleteSection(section);
+    for (const IntField& f : kIntFields)
+        profile.SetDword(section, f.key, uint32_t(ap->*f.member));
+    for (const StringField& f : kStringFields)
+        profile.SetString(section, f.key, ap->*f.member);
+    for (const StringField& f : kModemStringFields)
+        profile.SetString(section, f.key, ap->*f.member);
+    profile.SetString(section, kScriptKey, ObscureProfileSecret(ap->Script));
+    profile.SetDword(section, "TAPIPermanentLineID", ap->TAPIPermanentLineID);
+    if (ap->HasDeviceConfig()) {
+        const uint32_t size =
+            std::min<uint32_t>(ap->TAPISizeDeviceConfig, uint32_t(ap->TAPIDeviceConfig.size()));
+        profile.SetDword(section, "TAPISizeDeviceConfig", size);
+        profile.SetBinary(section, "TAPIDeviceConfig", ap->TAPIDeviceConfig.data(), size);
+    } else {
+        profile.SetDword(section, "TAPISizeDeviceConfig", 0);
+    }
+    m_list.RemoveAt(index);
+}
+
+void ConnectionSettings::RemoveStaleSections(IConnectionProfile& profile, int firstUnused)
+{
+    // Deleted access points would otherwise leave their sections (phone numbers,
+    // scripts) in the profile for good.
+    const int last = std::max(m_nLoadedCount, MAX_ACCESS_POINTS);
+    for (int i = firstUnused; i < last; ++i) {
+        const std::string section = AccessPointSection(i);
+        if (profile.HasSection(section))
+            profile.DeleteSection(section);
+    }
+}
