@@ -73,6 +73,29 @@ void ReadDeviceConfig(IConnectionProfile& profile, const std::string& section,
         ap.SetDeviceConfig(block.data(), size);
 }
 
+// The profile has no list of its sections: a section counts as present when it
+// holds any value that an access point writes.
+bool HasAccessPointSection(IConnectionProfile& profile, const std::string& section)
+{
+    for (const IntField& f : kIntFields)
+        if (profile.HasValue(section, f.key))
+            return true;
+    for (const StringField& f : kStringFields)
+        if (profile.HasValue(section, f.key))
+            return true;
+    for (const StringField& f : kModemStringFields)
+        if (profile.HasValue(section, f.key))
+            return true;
+    for (const char* key : {kScriptKey, "TAPIPermanentLineID", "TAPISizeDeviceConfig", "TAPIDeviceConfig"})
+        if (profile.HasValue(section, key))
+            return true;
+    return false;
+}
+
+// Sections are written one after the other, so past the last one that was read a
+// short run of absent ones means that nothing more is left behind.
+constexpr int kStaleScanGap = 16;
+
 }  // namespace
 
 std::string AccessPointSection(int index)
@@ -93,7 +116,7 @@ void ConnectionSettings::Load(IConnectionProfile& profile, const ModemData& mode
     // A section that is missing (a hand-edited or damaged profile) is skipped
     // rather than turned into an access point nobody made.
     for (int i = 0; i < m_nLoadedCount; ++i)
-        if (profile.HasSection(AccessPointSection(i)))
+        if (HasAccessPointSection(profile, AccessPointSection(i)))
             LoadAccessPoint(profile, modems, i);
     Redial = int32_t(profile.GetDword(SETTINGS_SECTION, "Redial", 0));
     RedialInterval = int32_t(profile.GetDword(SETTINGS_SECTION, "RedialInterval", 60));
@@ -173,10 +196,14 @@ void ConnectionSettings::RemoveStaleSections(IConnectionProfile& profile, int fi
 {
     // Deleted access points would otherwise leave their sections (phone numbers,
     // scripts) in the profile for good.
-    const int last = std::max(m_nLoadedCount, MAX_ACCESS_POINTS);
-    for (int i = firstUnused; i < last; ++i) {
+    int misses = 0;
+    for (int i = firstUnused; i < MAX_ACCESS_POINTS; ++i) {
         const std::string section = AccessPointSection(i);
-        if (profile.HasSection(section))
+        if (HasAccessPointSection(profile, section)) {
             profile.DeleteSection(section);
+            misses = 0;
+        } else if (i >= m_nLoadedCount && ++misses >= kStaleScanGap) {
+            break;
+        }
     }
 }

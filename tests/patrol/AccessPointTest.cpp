@@ -46,7 +46,8 @@ public:
     {
         sections[s][n] = std::vector<uint8_t>(data, data + size);
     }
-    bool HasSection(const std::string& s) override { return sections.count(s) != 0; }
+    bool HasValue(const std::string& s, const std::string& n) override { return Find(s, n) != nullptr; }
+    bool HasSection(const std::string& s) const { return sections.count(s) != 0; }
     void DeleteSection(const std::string& s) override { sections.erase(s); }
 
 private:
