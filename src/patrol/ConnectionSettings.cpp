@@ -1,5 +1,6 @@
 #include "patrol/ConnectionSettings.h"
 
+#include "patrol/AppConnectionProfile.h"
 #include "patrol/ConnectionProfile.h"
 #include "patrol/ProfileSecret.h"
 
@@ -206,4 +207,65 @@ void ConnectionSettings::RemoveStaleSections(IConnectionProfile& profile, int fi
             break;
         }
     }
+}
+
+// ---------------------------------------------------------------- process-wide
+
+namespace {
+
+struct ProcessSettings {
+    ConnectionSettings settings;
+    ModemData modems;
+    std::string modemDataPath;
+};
+
+ProcessSettings& Process()
+{
+    static ProcessSettings process;
+    return process;
+}
+
+}  // namespace
+
+ConnectionSettings& GetConnectionSettings()
+{
+    return Process().settings;
+}
+
+const ModemData& GetModemData()
+{
+    return Process().modems;
+}
+
+void SetModemDataPath(const std::string& path)
+{
+    Process().modemDataPath = path;
+}
+
+void LoadConnectionSettings()
+{
+    ProcessSettings& p = Process();
+    p.modems.Clear();
+    if (!p.modemDataPath.empty())
+        p.modems.LoadFile(p.modemDataPath);
+    AppConnectionProfile profile;
+    p.settings.Load(profile, p.modems);
+}
+
+void SaveConnectionSettings()
+{
+    AppConnectionProfile profile;
+    Process().settings.Save(profile);
+}
+
+void LoadAccessPoint(int index)
+{
+    AppConnectionProfile profile;
+    Process().settings.LoadAccessPoint(profile, Process().modems, index);
+}
+
+void SaveAccessPoint(int index)
+{
+    AppConnectionProfile profile;
+    Process().settings.SaveAccessPoint(profile, index);
 }

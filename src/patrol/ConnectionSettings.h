@@ -69,3 +69,15 @@ private:
     bool m_bLoaded = false;
     int m_nLoadedCount = 0;  // "NumberOfAP" as it was read: the sections that may be left over
 };
+
+// The process-wide settings and the program's entry points to them, over the
+// application profile. Start-up names MODEMDAT.INI (in the program folder)
+// before it calls LoadConnectionSettings; exit calls SaveConnectionSettings.
+ConnectionSettings& GetConnectionSettings();
+// The model list read by the last LoadConnectionSettings, for the modem page.
+const ModemData& GetModemData();
+void SetModemDataPath(const std::string& path);
+void LoadConnectionSettings();
+void SaveConnectionSettings();
+void LoadAccessPoint(int index);
+void SaveAccessPoint(int index);

@@ -21,8 +21,13 @@ public:
     // or empty name.
     static constexpr int MAX_KEY = 9999;
 
-    // Reads the list of models and their strings once; a missing or unreadable
-    // file gives an empty list, so every access point keeps its own strings.
+    // The file is a few kilobytes; one far larger is not a modem list.
+    static constexpr size_t MAX_FILE = 1024 * 1024;
+
+    // Reads the list of models and their strings once. A missing, unreadable or
+    // oversized file gives an empty list (false), so every access point keeps
+    // its own strings; damaged lines are skipped.
+    bool LoadFile(const std::string& path);
     void Load(const Lookup& lookup);
     void Clear() { m_models.clear(); }
 

@@ -1,65 +1,23 @@
 #include "patrol/AccessPointRecord.h"
-#include "patrol/ConnectionProfile.h"
+#include "patrol/AppConnectionProfile.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/ModemData.h"
 #include "patrol/ProfileSecret.h"
+#include "platform/Profile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <variant>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
-
-// Values by section and name, as a profile holds them; enough to see what the
-// connection settings write and to hand them damaged values.
-class MemoryProfile : public IConnectionProfile {
-public:
-    using Value = std::variant<uint32_t, std::string, std::vector<uint8_t>>;
-    std::map<std::string, std::map<std::string, Value>> sections;
-
-    uint32_t GetDword(const std::string& s, const std::string& n, uint32_t def) override
-    {
-        const Value* v = Find(s, n);
-        return v && std::holds_alternative<uint32_t>(*v) ? std::get<uint32_t>(*v) : def;
-    }
-    std::string GetString(const std::string& s, const std::string& n, const std::string& def) override
-    {
-        const Value* v = Find(s, n);
-        return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : def;
-    }
-    bool GetBinary(const std::string& s, const std::string& n, std::vector<uint8_t>& out) override
-    {
-        const Value* v = Find(s, n);
-        if (!v || !std::holds_alternative<std::vector<uint8_t>>(*v))
-            return false;
-        out = std::get<std::vector<uint8_t>>(*v);
-        return true;
-    }
-    void SetDword(const std::string& s, const std::string& n, uint32_t value) override { sections[s][n] = value; }
-    void SetString(const std::string& s, const std::string& n, const std::string& value) override
-    {
-        sections[s][n] = value;
-    }
-    void SetBinary(const std::string& s, const std::string& n, const uint8_t* data, size_t size) override
-    {
-        sections[s][n] = std::vector<uint8_t>(data, data + size);
-    }
-    bool HasValue(const std::string& s, const std::string& n) override { return Find(s, n) != nullptr; }
-    bool HasSection(const std::string& s) const { return sections.count(s) != 0; }
-    void DeleteSection(const std::string& s) override { sections.erase(s); }
-
-private:
-    const Value* Find(const std::string& s, const std::string& n) const
-    {
-        auto si = sections.find(s);
-        if (si == sections.end())
-            return nullptr;
-        auto vi = si->second.find(n);
-        return vi == si->second.end() ? nullptr : &vi->second;
-    }
-};
 
 ModemData ModemsFrom(std::map<std::string, std::map<std::string, std::string>> file)
 {
@@ -159,24 +117,65 @@ AccessPointRecord NamedRecord(const std::string& name)
     return ap;
 }
 
-// Loads what the profile holds and returns the names of the list, in order.
-std::vector<std::string> LoadedNames(MemoryProfile& profile, const ModemData& modems = ModemData())
-{
-    ConnectionSettings settings;
-    settings.Load(profile, modems);
-    std::vector<std::string> names;
-    for (int i = 0; i < settings.GetList().GetCount(); ++i)
-        names.push_back(settings.GetList().GetAt(i)->APName);
-    return names;
-}
+// A profile folder of its own for each test, never the member's real one.
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "velumin-ap-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        m_folder = tmpl;
+        CProfile::Instance().SetFolder(m_folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_folder, ec);
+    }
 
-void SaveRecords(MemoryProfile& profile, const std::vector<AccessPointRecord>& records)
-{
-    ConnectionSettings settings;
-    settings.Load(profile, ModemData());
-    settings.GetList().Assign(records);
-    settings.Save(profile);
-}
+    // The application profile file as it stands on disk.
+    std::string ProfileText() const
+    {
+        std::ifstream in(m_folder / "velumin.ini", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool HasSection(const std::string& name) const
+    {
+        return ProfileText().find("[" + name + "]\n") != std::string::npos;
+    }
+    ProfileKey Section(const std::string& name) { return CProfile::Instance().OpenSection(name); }
+
+    std::vector<std::string> LoadedNames(const ModemData& modems = ModemData())
+    {
+        ConnectionSettings settings;
+        settings.Load(profile, modems);
+        std::vector<std::string> names;
+        for (int i = 0; i < settings.GetList().GetCount(); ++i)
+            names.push_back(settings.GetList().GetAt(i)->APName);
+        return names;
+    }
+    void SaveRecords(const std::vector<AccessPointRecord>& records)
+    {
+        ConnectionSettings settings;
+        settings.Load(profile, ModemData());
+        settings.GetList().Assign(records);
+        settings.Save(profile);
+    }
+    // The first record that the profile gives, with these modem data.
+    AccessPointRecord LoadFirst(const ModemData& modems = ModemData())
+    {
+        ConnectionSettings settings;
+        settings.Load(profile, modems);
+        EXPECT_GE(settings.GetList().GetCount(), 1);
+        return settings.GetList().IsEmpty() ? AccessPointRecord() : *settings.GetList().GetAt(0);
+    }
+    std::string DataFile(const char* name) const { return std::string(VELUMIN_TEST_DATA) + "/" + name; }
+
+    fs::path m_folder;
+    AppConnectionProfile profile;
+};
 
 }  // namespace
 
@@ -300,42 +299,37 @@ TEST(ProfileSecret, PlainValueIsTakenAndDamagedValueIsDropped)
 
 // ---------------------------------------------------------------- profile
 
-TEST(ConnectionSettings, EveryFieldRoundTrips)
+TEST_F(ProfileTest, EveryFieldRoundTrips)
 {
-    MemoryProfile profile;
     AccessPointRecord ap;
     for (const FieldCase& f : AllFields()) {
         EXPECT_FALSE(f.isSet(ap)) << f.key << " has the test value by default";
         f.set(ap);
     }
-    SaveRecords(profile, {ap});
-
-    ConnectionSettings settings;
-    settings.Load(profile, FiveModems());
-    ASSERT_EQ(settings.GetList().GetCount(), 1);
+    SaveRecords({ap});
     for (const FieldCase& f : AllFields())
-        EXPECT_TRUE(f.isSet(*settings.GetList().GetAt(0))) << f.key;
+        EXPECT_TRUE(Section("AP0").HasValue(f.key)) << f.key << " is stored under its own key";
+
+    const AccessPointRecord loaded = LoadFirst(ModemsFrom({{"Name", {{"0", "Others"}}}}));
+    for (const FieldCase& f : AllFields())
+        EXPECT_TRUE(f.isSet(loaded)) << f.key;
 }
 
-TEST(ConnectionSettings, ScriptIsStoredObscuredUnderItsKey)
+TEST_F(ProfileTest, ScriptIsStoredObscuredUnderItsKey)
 {
-    MemoryProfile profile;
     AccessPointRecord ap;
     ap.Script = "[word:]s3cret'";
-    SaveRecords(profile, {ap});
-    const std::string stored = profile.GetString("AP0", "Script", "");
-    EXPECT_TRUE(IsObscuredProfileSecret(stored));
-    EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+    SaveRecords({ap});
+    EXPECT_EQ(ProfileText().find("s3cret"), std::string::npos);
+    EXPECT_TRUE(IsObscuredProfileSecret(Section("AP0").GetString("Script", "")));
+    EXPECT_EQ(LoadFirst().Script, "[word:]s3cret'");
 
-    profile.SetString("AP0", "Script", "[word:]typed'");  // edited by hand
-    ConnectionSettings settings;
-    settings.Load(profile, ModemData());
-    EXPECT_EQ(settings.GetList().GetAt(0)->Script, "[word:]typed'");
+    Section("AP0").SetString("Script", "[word:]typed'");  // edited by hand
+    EXPECT_EQ(LoadFirst().Script, "[word:]typed'");
 }
 
-TEST(ConnectionSettings, SettingsRoundTripAndDefaults)
+TEST_F(ProfileTest, SettingsRoundTripAndDefaults)
 {
-    MemoryProfile profile;
     ConnectionSettings fresh;
     fresh.Load(profile, ModemData());
     EXPECT_EQ(fresh.GetList().GetCount(), 0);
@@ -357,123 +351,146 @@ TEST(ConnectionSettings, SettingsRoundTripAndDefaults)
     EXPECT_EQ(again.Redial, 1);
     EXPECT_EQ(again.RedialInterval, 15);
     EXPECT_EQ(again.RedialMaxCount, 9);
+    EXPECT_EQ(Section("Settings").GetDword("NumberOfAP", 99), 0u);
 }
 
-TEST(ConnectionSettings, CancelEventsLiveFromLoadToSave)
+TEST_F(ProfileTest, CancelEventsLiveFromLoadToSave)
 {
-    MemoryProfile profile;
     ConnectionSettings settings;
     EXPECT_EQ(settings.GetFileCheckCancelEvent(), nullptr);
     settings.Save(profile);
-    EXPECT_TRUE(profile.sections.empty()) << "nothing is saved before a load";
+    EXPECT_FALSE(fs::exists(m_folder / "velumin.ini")) << "nothing is saved before a load";
 
     settings.Load(profile, ModemData());
-    ASSERT_NE(settings.GetFileCheckCancelEvent(), nullptr);
-    ASSERT_NE(settings.GetLogImportCancelEvent(), nullptr);
-    EXPECT_NE(settings.GetFileCheckCancelEvent(), settings.GetLogImportCancelEvent());
-    EXPECT_FALSE(settings.GetFileCheckCancelEvent()->IsSet());
-    settings.GetLogImportCancelEvent()->SetEvent();
-    settings.GetLogImportCancelEvent()->Wait(0);
-    EXPECT_TRUE(settings.GetLogImportCancelEvent()->IsSet()) << "manual reset";
+    CEvent* fileCheck = settings.GetFileCheckCancelEvent();
+    CEvent* logImport = settings.GetLogImportCancelEvent();
+    ASSERT_NE(fileCheck, nullptr);
+    ASSERT_NE(logImport, nullptr);
+    EXPECT_NE(fileCheck, logImport);
+    EXPECT_FALSE(fileCheck->IsSet());
+    logImport->SetEvent();
+    EXPECT_TRUE(logImport->Wait(0));
+    EXPECT_TRUE(logImport->IsSet()) << "manual reset";
+    EXPECT_FALSE(fileCheck->IsSet());
 
     settings.Save(profile);
     EXPECT_EQ(settings.GetFileCheckCancelEvent(), nullptr);
+    EXPECT_EQ(settings.GetLogImportCancelEvent(), nullptr);
     EXPECT_FALSE(settings.IsLoaded());
     EXPECT_EQ(settings.GetList().GetCount(), 0);
 }
 
-TEST(ConnectionSettings, ListOrderIsKeptOverSaveAndLoad)
+TEST_F(ProfileTest, ListOrderIsKeptOverSaveAndLoad)
 {
-    MemoryProfile profile;
-    SaveRecords(profile, {NamedRecord("c"), NamedRecord("a"), NamedRecord("b")});
-    EXPECT_EQ(profile.GetDword("Settings", "NumberOfAP", 0), 3u);
-    EXPECT_EQ(profile.GetString("AP0", "APName", ""), "c");
-    EXPECT_EQ(LoadedNames(profile), (std::vector<std::string>{"c", "a", "b"}));
+    SaveRecords({NamedRecord("c"), NamedRecord("a"), NamedRecord("b")});
+    EXPECT_EQ(Section("Settings").GetDword("NumberOfAP", 0), 3u);
+    EXPECT_EQ(Section("AP0").GetString("APName", ""), "c");
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"c", "a", "b"}));
 
     ConnectionSettings settings;
     settings.Load(profile, ModemData());
     settings.GetList().Move(2, 0);
     settings.Save(profile);
-    EXPECT_EQ(LoadedNames(profile), (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"b", "c", "a"}));
 }
 
-TEST(ConnectionSettings, DeletedAccessPointLeavesNoSection)
+TEST_F(ProfileTest, DeletedAccessPointLeavesNoSection)
 {
-    MemoryProfile profile;
     AccessPointRecord withConfig = NamedRecord("b");
     withConfig.SetDeviceConfig(kDeviceConfig, sizeof kDeviceConfig);
     withConfig.Flow = FLOW_XONXOFF;
-    SaveRecords(profile, {NamedRecord("a"), withConfig, NamedRecord("c")});
-    profile.SetString("AP7", "APName", "left by an old version");
+    withConfig.Script = "[word:]s3cret'";
+    SaveRecords({NamedRecord("a"), withConfig, NamedRecord("c")});
+    Section("AP7").SetString("APName", "left behind by a crash");
 
     ConnectionSettings settings;
     settings.Load(profile, ModemData());
     settings.GetList().RemoveAt(1);
     settings.Save(profile);
 
-    EXPECT_FALSE(profile.HasSection("AP2"));
-    EXPECT_FALSE(profile.HasSection("AP7"));
-    EXPECT_EQ(profile.GetDword("Settings", "NumberOfAP", 0), 2u);
-    EXPECT_EQ(LoadedNames(profile), (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(HasSection("AP2"));
+    EXPECT_FALSE(HasSection("AP7"));
+    EXPECT_TRUE(HasSection("AP1"));
+    EXPECT_EQ(Section("Settings").GetDword("NumberOfAP", 0), 2u);
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"a", "c"}));
     ConnectionSettings after;
     after.Load(profile, ModemData());
     const AccessPointRecord* c = after.GetList().GetAt(1);
     EXPECT_FALSE(c->HasDeviceConfig()) << "nothing of the deleted record stays in its section";
     EXPECT_EQ(c->Flow, FLOW_RTSCTS);
+    EXPECT_EQ(c->Script, "");
 }
 
-TEST(ConnectionSettings, CountIsCheckedAgainstTheSections)
+TEST_F(ProfileTest, CountIsCheckedAgainstTheSections)
 {
-    MemoryProfile profile;
-    SaveRecords(profile, {NamedRecord("a"), NamedRecord("b"), NamedRecord("c")});
-    profile.DeleteSection("AP1");
-    profile.SetDword("Settings", "NumberOfAP", 0xFFFFFFFFu);
-    EXPECT_EQ(LoadedNames(profile), (std::vector<std::string>{"a", "c"}));
+    SaveRecords({NamedRecord("a"), NamedRecord("b"), NamedRecord("c")});
+    Section("AP1").DeleteSection();
+    Section("Settings").SetDword("NumberOfAP", 0xFFFFFFFFu);
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"a", "c"}));
 
-    profile.SetDword("Settings", "NumberOfAP", 2);
-    EXPECT_EQ(LoadedNames(profile), (std::vector<std::string>{"a"})) << "sections beyond the count";
+    Section("Settings").SetDword("NumberOfAP", 2);
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"a"})) << "sections beyond the count";
 }
 
-TEST(ConnectionSettings, DamagedDeviceConfigIsDropped)
+TEST_F(ProfileTest, DamagedDeviceConfigIsDropped)
 {
     struct {
         const char* what;
         uint32_t size;
-        size_t stored;  // 0: no binary value at all
+        const char* stored;  // the value as the profile file holds it; null: none
     } cases[] = {
-        {"no block", 7, 0},
-        {"block shorter than its size", 8, 7},
-        {"block longer than its size", 6, 7},
-        {"absurd size", 0x7FFFFFFFu, 7},
+        {"no block", 7, nullptr},
+        {"block shorter than its size", 8, "1000FF7F800001"},
+        {"block longer than its size", 6, "1000FF7F800001"},
+        {"absurd size", 0x7FFFFFFFu, "1000FF7F800001"},
+        {"not hexadecimal", 7, "1000FF7F8000zz"},
     };
     for (const auto& c : cases) {
-        MemoryProfile profile;
-        SaveRecords(profile, {NamedRecord("a")});
-        profile.SetDword("AP0", "TAPISizeDeviceConfig", c.size);
+        SaveRecords({NamedRecord("a")});
+        Section("AP0").SetDword("TAPISizeDeviceConfig", c.size);
         if (c.stored)
-            profile.SetBinary("AP0", "TAPIDeviceConfig", kDeviceConfig, c.stored);
-        ConnectionSettings settings;
-        settings.Load(profile, ModemData());
-        const AccessPointRecord* ap = settings.GetList().GetAt(0);
-        EXPECT_EQ(ap->TAPISizeDeviceConfig, 0u) << c.what;
-        EXPECT_TRUE(ap->TAPIDeviceConfig.empty()) << c.what;
+            Section("AP0").SetString("TAPIDeviceConfig", c.stored);
+        const AccessPointRecord ap = LoadFirst();
+        EXPECT_EQ(ap.TAPISizeDeviceConfig, 0u) << c.what;
+        EXPECT_TRUE(ap.TAPIDeviceConfig.empty()) << c.what;
     }
+}
+
+TEST_F(ProfileTest, ProcessWideSettingsUseTheApplicationProfile)
+{
+    SetModemDataPath(DataFile("modemdat-model-at-key-5.ini"));
+    AccessPointRecord ap = NamedRecord("first");
+    ap.ModemName = "Model E";
+    SaveRecords({ap, NamedRecord("second")});
+
+    LoadConnectionSettings();
+    ConnectionSettings& settings = GetConnectionSettings();
+    ASSERT_TRUE(settings.IsLoaded());
+    EXPECT_EQ(GetModemData().GetCount(), 6);
+    ASSERT_EQ(settings.GetList().GetCount(), 2);
+    EXPECT_EQ(settings.GetList().GetAt(0)->Init3, "AT&K3");
+    settings.GetList().GetAt(1)->APName = "renamed";
+    SaveConnectionSettings();
+    EXPECT_FALSE(settings.IsLoaded());
+    EXPECT_EQ(LoadedNames(), (std::vector<std::string>{"first", "renamed"}));
+    SetModemDataPath("");
 }
 
 // ---------------------------------------------------------------- modem data
 
-TEST(ModemData, KnownModelOverridesTheProfileStrings)
+TEST_F(ProfileTest, KnownModelOverridesTheProfileStrings)
 {
-    MemoryProfile profile;
+    ModemData modems;
+    ASSERT_TRUE(modems.LoadFile(DataFile("modemdat-model-at-key-5.ini")));
     AccessPointRecord ap;
     for (const FieldCase& f : AllFields())
         f.set(ap);
     ap.ModemName = "Model E";
-    SaveRecords(profile, {ap});
+    SaveRecords({ap});
 
     ConnectionSettings settings;
-    settings.Load(profile, FiveModems());
-    AccessPointRecord* loaded = settings.GetList().GetAt(0);
+    settings.Load(profile, modems);
+    const AccessPointRecord* loaded = settings.GetList().GetAt(0);
     EXPECT_EQ(loaded->Init1, "ATZ") << "built-in, not the profile's AT&F";
     EXPECT_EQ(loaded->Init2, "ATE1Q0V1&C1&D2&S1S0=0");
     EXPECT_EQ(loaded->Init3, "AT&K3");
@@ -486,47 +503,111 @@ TEST(ModemData, KnownModelOverridesTheProfileStrings)
     // Saving writes the file's strings to the profile; the next load takes them
     // from the file again, whatever the profile says by then.
     settings.Save(profile);
-    EXPECT_EQ(profile.GetString("AP0", "Init3", ""), "AT&K3");
-    profile.SetString("AP0", "Init3", "ATX0");
-    profile.SetString("AP0", "Init1", "AT&F");
-    ConnectionSettings again;
-    again.Load(profile, FiveModems());
-    EXPECT_EQ(again.GetList().GetAt(0)->Init3, "AT&K3");
-    EXPECT_EQ(again.GetList().GetAt(0)->Init1, "ATZ");
+    EXPECT_EQ(Section("AP0").GetString("Init3", ""), "AT&K3");
+    Section("AP0").SetString("Init3", "ATX0");
+    Section("AP0").SetString("Init1", "AT&F");
+    const AccessPointRecord again = LoadFirst(modems);
+    EXPECT_EQ(again.Init3, "AT&K3");
+    EXPECT_EQ(again.Init1, "ATZ");
 }
 
-TEST(ModemData, ModelWithoutStringsGetsEmptyOnes)
+TEST_F(ProfileTest, ModelWithoutStringsGetsEmptyOnes)
 {
-    MemoryProfile profile;
     AccessPointRecord ap;
     ap.ModemName = "Model B";
     ap.V42 = "\\N3";
-    SaveRecords(profile, {ap});
-    ConnectionSettings settings;
-    settings.Load(profile, FiveModems());
-    const AccessPointRecord* loaded = settings.GetList().GetAt(0);
-    EXPECT_EQ(loaded->Init3, "");
-    EXPECT_EQ(loaded->V42, "");
+    SaveRecords({ap});
+    const AccessPointRecord loaded = LoadFirst(FiveModems());
+    EXPECT_EQ(loaded.Init3, "");
+    EXPECT_EQ(loaded.V42, "");
 }
 
-TEST(ModemData, OtherNamesKeepTheProfileStrings)
+TEST_F(ProfileTest, OtherNamesKeepTheProfileStrings)
 {
-    const char* names[] = {"Others", "", "model e", "Model E ", "Unlisted"};
+    // Key "0"'s own name, none, another case, another spelling, not listed.
+    const char* names[] = {"Others", "", "model e", "Model E.", "Unlisted"};
     for (const char* name : names) {
-        MemoryProfile profile;
         AccessPointRecord ap;
         ap.ModemName = name;
         ap.Init1 = "AT&F";
         ap.Init3 = "ATX0";
         ap.V42 = "+ES=3";
-        SaveRecords(profile, {ap});
-        ConnectionSettings settings;
-        settings.Load(profile, FiveModems());
-        const AccessPointRecord* loaded = settings.GetList().GetAt(0);
-        EXPECT_EQ(loaded->ModemName, name);
-        EXPECT_EQ(loaded->Init1, "AT&F") << "'" << name << "'";
-        EXPECT_EQ(loaded->Init3, "ATX0") << "'" << name << "'";
-        EXPECT_EQ(loaded->V42, "+ES=3") << "'" << name << "'";
+        SaveRecords({ap});
+        const AccessPointRecord loaded = LoadFirst(FiveModems());
+        EXPECT_EQ(loaded.ModemName, name);
+        EXPECT_EQ(loaded.Init1, "AT&F") << "'" << name << "'";
+        EXPECT_EQ(loaded.Init3, "ATX0") << "'" << name << "'";
+        EXPECT_EQ(loaded.V42, "+ES=3") << "'" << name << "'";
+    }
+}
+
+TEST_F(ProfileTest, MissingModemDataKeepsTheProfileStrings)
+{
+    ModemData modems = FiveModems();
+    EXPECT_FALSE(modems.LoadFile((m_folder / "MODEMDAT.INI").string()));
+    EXPECT_EQ(modems.GetCount(), 0) << "a failed load leaves no old list behind";
+    EXPECT_FALSE(modems.LoadFile(m_folder.string())) << "a folder is no file";
+
+    AccessPointRecord ap;
+    ap.ModemName = "Model E";
+    ap.Init3 = "ATX0";
+    SaveRecords({ap});
+    EXPECT_EQ(LoadFirst(modems).Init3, "ATX0");
+}
+
+TEST(ModemData, DamagedFileKeepsWhatCanBeRead)
+{
+    ModemData modems;
+    ASSERT_TRUE(modems.LoadFile(std::string(VELUMIN_TEST_DATA) + "/modemdat-damaged.ini"));
+    const std::vector<std::string> expected = {
+        "Others", "Spaced Model", "Quoted Model",
+        "\x83\x82\x83\x66\x83\x80 \x8C\x5E",  // モデム 型, bytes as they stand
+        std::string(ModemData::MAX_VALUE, 'L'), std::string("\x00\xFF\x01 binary", 10)};
+    EXPECT_EQ(modems.GetModelNames(), expected);
+
+    AccessPointRecord one;
+    one.ModemName = "Spaced Model";
+    ASSERT_TRUE(modems.ApplyModelStrings(one));
+    EXPECT_EQ(one.Init3, "") << "the value under the broken head belongs nowhere";
+    EXPECT_EQ(one.V42, "\\N3") << "backslashes are no escapes in this file";
+    EXPECT_EQ(one.Compress, "%C1") << "last line without a line end";
+    AccessPointRecord two;
+    two.ModemName = "Quoted Model";
+    ASSERT_TRUE(modems.ApplyModelStrings(two));
+    EXPECT_EQ(two.Init3, "AT&K3");
+}
+
+TEST(ModemData, OversizedFileIsRefused)
+{
+    std::string path = (fs::temp_directory_path() / "velumin-modemdat-XXXXXX").string();
+    const int fd = ::mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Name]\n0=Others\n1=Big\n" << std::string(ModemData::MAX_FILE, ';');
+    }
+    ModemData modems;
+    EXPECT_FALSE(modems.LoadFile(path));
+    EXPECT_EQ(modems.GetCount(), 0);
+    fs::remove(path);
+}
+
+TEST(ModemData, ShippedFileListsGenericModels)
+{
+    ModemData modems;
+    ASSERT_TRUE(modems.LoadFile(std::string(VELUMIN_TEST_DATA) + "/../../../src/res/MODEMDAT.INI"));
+    const std::vector<std::string> names = modems.GetModelNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[0], "Others");
+    for (size_t k = 1; k < names.size(); ++k) {
+        AccessPointRecord ap;
+        ap.ModemName = names[k];
+        ASSERT_TRUE(modems.ApplyModelStrings(ap)) << names[k];
+        // These follow the "AT" of the dial command.
+        for (const std::string* s : {&ap.V42, &ap.MNP, &ap.Compress, &ap.NoCompress})
+            EXPECT_NE(s->substr(0, 2), "AT") << names[k];
+        EXPECT_EQ(ap.Init3.substr(0, 2), "AT") << names[k];
     }
 }
 
