@@ -45,6 +45,11 @@ bool AppConnectionProfile::HasValue(const std::string& section, const std::strin
     return m_profile.OpenSection(section).HasValue(name);
 }
 
+void AppConnectionProfile::DeleteValue(const std::string& section, const std::string& name)
+{
+    m_profile.OpenSection(section).DeleteValue(name);
+}
+
 void AppConnectionProfile::DeleteSection(const std::string& section)
 {
     m_profile.OpenSection(section).DeleteSection();

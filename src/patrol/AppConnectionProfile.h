@@ -21,6 +21,7 @@ public:
     void SetBinary(const std::string& section, const std::string& name, const uint8_t* data,
                    size_t size) override;
     bool HasValue(const std::string& section, const std::string& name) override;
+    void DeleteValue(const std::string& section, const std::string& name) override;
     void DeleteSection(const std::string& section) override;
 
 private:

@@ -23,6 +23,7 @@ public:
     virtual void SetBinary(const std::string& section, const std::string& name,
                            const uint8_t* data, size_t size) = 0;
     virtual bool HasValue(const std::string& section, const std::string& name) = 0;
+    virtual void DeleteValue(const std::string& section, const std::string& name) = 0;
     // Removing a section that does not exist does nothing.
     virtual void DeleteSection(const std::string& section) = 0;
 };

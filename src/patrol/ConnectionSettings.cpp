@@ -93,6 +93,53 @@ bool HasAccessPointSection(IConnectionProfile& profile, const std::string& secti
     return false;
 }
 
+// Every write to the profile replaces its file on disk, so a value that already
+// holds what would be written is left alone: an exit without changes writes
+// nothing, and a changed access point costs only its changed values.
+class ChangedValueWriter {
+public:
+    ChangedValueWriter(IConnectionProfile& profile, std::string section)
+        : m_profile(profile), m_section(std::move(section))
+    {
+    }
+    void Dword(const char* key, uint32_t value)
+    {
+        if (m_profile.GetDword(m_section, key, value + 1) != value)
+            m_profile.SetDword(m_section, key, value);
+    }
+    void String(const char* key, const std::string& value)
+    {
+        if (m_profile.GetString(m_section, key, value + '\x01') != value)
+            m_profile.SetString(m_section, key, value);
+    }
+    // A new stored form (with a new salt) only when the secret itself changed.
+    void Secret(const char* key, const std::string& value)
+    {
+        const std::string stored = m_profile.GetString(m_section, key, "");
+        const bool same = value.empty() ? stored.empty() && m_profile.HasValue(m_section, key)
+                                        : IsObscuredProfileSecret(stored) &&
+                                              RevealProfileSecret(stored) == value;
+        if (!same)
+            m_profile.SetString(m_section, key, ObscureProfileSecret(value));
+    }
+    void Binary(const char* key, const uint8_t* data, size_t size)
+    {
+        std::vector<uint8_t> stored;
+        if (!m_profile.GetBinary(m_section, key, stored) || stored.size() != size ||
+            !std::equal(stored.begin(), stored.end(), data))
+            m_profile.SetBinary(m_section, key, data, size);
+    }
+    void Remove(const char* key)
+    {
+        if (m_profile.HasValue(m_section, key))
+            m_profile.DeleteValue(m_section, key);
+    }
+
+private:
+    IConnectionProfile& m_profile;
+    std::string m_section;
+};
+
 // Sections are written one after the other, so past the last one that was read a
 // short run of absent ones means that nothing more is left behind.
 constexpr int kStaleScanGap = 16;
@@ -150,15 +197,16 @@ void ConnectionSettings::Save(IConnectionProfile& profile)
     if (!m_bLoaded)
         return;
     const int count = m_list.GetCount();
-    profile.SetString(SETTINGS_SECTION, "PlaceAreaCode", PlaceAreaCode);
-    profile.SetString(SETTINGS_SECTION, "PrefixCode", PrefixCode);
-    profile.SetDword(SETTINGS_SECTION, "NumberOfAP", uint32_t(count));
+    ChangedValueWriter settings(profile, SETTINGS_SECTION);
+    settings.String("PlaceAreaCode", PlaceAreaCode);
+    settings.String("PrefixCode", PrefixCode);
+    settings.Dword("NumberOfAP", uint32_t(count));
     for (int i = count - 1; i >= 0; --i)
         SaveAccessPoint(profile, i);
     RemoveStaleSections(profile, count);
-    profile.SetDword(SETTINGS_SECTION, "Redial", uint32_t(Redial));
-    profile.SetDword(SETTINGS_SECTION, "RedialInterval", uint32_t(RedialInterval));
-    profile.SetDword(SETTINGS_SECTION, "RedialMaxCount", uint32_t(RedialMaxCount));
+    settings.Dword("Redial", uint32_t(Redial));
+    settings.Dword("RedialInterval", uint32_t(RedialInterval));
+    settings.Dword("RedialMaxCount", uint32_t(RedialMaxCount));
     m_pFileCheckCancel.reset();
     m_pLogImportCancel.reset();
     m_bLoaded = false;
@@ -170,25 +218,26 @@ void ConnectionSettings::SaveAccessPoint(IConnectionProfile& profile, int index)
     const AccessPointRecord* ap = m_list.GetAt(index);
     if (ap == nullptr)
         return;
-    const std::string section = AccessPointSection(index);
-    // The section is written afresh, so that nothing of another access point
-    // that used this index before (a device configuration, say) stays behind.
-    profile.DeleteSection(section);
+    // Every value an access point has is written, so nothing of another access
+    // point that used this index before stays behind; the device configuration,
+    // the one value a record may lack, is removed when it has none.
+    ChangedValueWriter w(profile, AccessPointSection(index));
     for (const IntField& f : kIntFields)
-        profile.SetDword(section, f.key, uint32_t(ap->*f.member));
+        w.Dword(f.key, uint32_t(ap->*f.member));
     for (const StringField& f : kStringFields)
-        profile.SetString(section, f.key, ap->*f.member);
+        w.String(f.key, ap->*f.member);
     for (const StringField& f : kModemStringFields)
-        profile.SetString(section, f.key, ap->*f.member);
-    profile.SetString(section, kScriptKey, ObscureProfileSecret(ap->Script));
-    profile.SetDword(section, "TAPIPermanentLineID", ap->TAPIPermanentLineID);
+        w.String(f.key, ap->*f.member);
+    w.Secret(kScriptKey, ap->Script);
+    w.Dword("TAPIPermanentLineID", ap->TAPIPermanentLineID);
     if (ap->HasDeviceConfig()) {
         const uint32_t size =
             std::min<uint32_t>(ap->TAPISizeDeviceConfig, uint32_t(ap->TAPIDeviceConfig.size()));
-        profile.SetDword(section, "TAPISizeDeviceConfig", size);
-        profile.SetBinary(section, "TAPIDeviceConfig", ap->TAPIDeviceConfig.data(), size);
+        w.Dword("TAPISizeDeviceConfig", size);
+        w.Binary("TAPIDeviceConfig", ap->TAPIDeviceConfig.data(), size);
     } else {
-        profile.SetDword(section, "TAPISizeDeviceConfig", 0);
+        w.Dword("TAPISizeDeviceConfig", 0);
+        w.Remove("TAPIDeviceConfig");
     }
     m_list.RemoveAt(index);
 }

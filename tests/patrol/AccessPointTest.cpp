@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -326,6 +327,29 @@ TEST_F(ProfileTest, ScriptIsStoredObscuredUnderItsKey)
 
     Section("AP0").SetString("Script", "[word:]typed'");  // edited by hand
     EXPECT_EQ(LoadFirst().Script, "[word:]typed'");
+    ConnectionSettings settings;
+    settings.Load(profile, ModemData());
+    settings.Save(profile);
+    EXPECT_EQ(ProfileText().find("typed"), std::string::npos) << "obscured at the next save";
+    EXPECT_EQ(LoadFirst().Script, "[word:]typed'");
+}
+
+TEST_F(ProfileTest, SaveWithoutChangesLeavesTheFileAlone)
+{
+    AccessPointRecord ap;
+    for (const FieldCase& f : AllFields())
+        f.set(ap);
+    SaveRecords({ap, NamedRecord("b")});
+    const auto stamp = [&] {
+        struct stat st {};
+        ::stat((m_folder / "velumin.ini").c_str(), &st);
+        return std::pair(st.st_ino, st.st_mtim.tv_nsec + st.st_mtim.tv_sec * 1'000'000'000LL);
+    };
+    const auto before = stamp();
+    ConnectionSettings settings;
+    settings.Load(profile, ModemData());
+    settings.Save(profile);
+    EXPECT_EQ(stamp(), before);
 }
 
 TEST_F(ProfileTest, SettingsRoundTripAndDefaults)
