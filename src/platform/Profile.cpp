@@ -60,26 +60,50 @@ int HexValue(char c)
     return -1;
 }
 
-// Shift-JIS bytes as UTF-8 where they convert back exactly; a character that
-// does not (a broken one, or one of the code page's duplicate codes) is kept as
-// \x escapes of its bytes.
-std::string SjisToUtf8Exact(std::string_view sjis)
+void AppendAsciiEscaped(std::string& out, char c, bool atEdge, std::string_view special)
 {
-    std::string whole = Cp932ToUtf8(sjis);
-    if (Utf8ToCp932(whole) == sjis)
-        return whole;
+    const auto b = static_cast<uint8_t>(c);
+    if (c == '\\')
+        out += "\\\\";
+    else if (c == '\n')
+        out += "\\n";
+    else if (c == '\r')
+        out += "\\r";
+    else if (b < 0x20 || b == 0x7F || (atEdge && c == ' ') || special.find(c) != std::string_view::npos)
+        AppendHexEscape(out, b);
+    else
+        out += c;
+}
+
+// The text of a name or value in the file: UTF-8 where the Shift-JIS bytes
+// convert back exactly; a character that does not (a broken one, or one of the
+// code page's duplicate codes) is kept as \x escapes of its bytes. Backslash,
+// control bytes and the characters in `special` are escaped, and so are blanks
+// at either end, which a reader would otherwise lose.
+std::string EscapeText(std::string_view sjis, std::string_view special)
+{
     std::string out;
-    size_t i = 0;
-    while (i < sjis.size()) {
-        const uint8_t b = static_cast<uint8_t>(sjis[i]);
+    out.reserve(sjis.size() + sjis.size() / 2);
+    const std::string whole = Cp932ToUtf8(sjis);
+    if (Utf8ToCp932(whole) == sjis) {
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (static_cast<uint8_t>(whole[i]) >= 0x80)
+                out += whole[i];
+            else
+                AppendAsciiEscaped(out, whole[i], i == 0 || i + 1 == whole.size(), special);
+        }
+        return out;
+    }
+    for (size_t i = 0; i < sjis.size();) {
+        const auto b = static_cast<uint8_t>(sjis[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            AppendAsciiEscaped(out, sjis[i], i == 0 || i + 1 == sjis.size(), special);
             ++i;
             continue;
         }
         const size_t len = (IsSjisLeadByte(b) && i + 1 < sjis.size()) ? 2 : 1;
         const std::string_view ch = sjis.substr(i, len);
-        std::string u = Cp932ToUtf8(ch);
+        const std::string u = Cp932ToUtf8(ch);
         if (Utf8ToCp932(u) == ch) {
             out += u;
         } else {
@@ -87,32 +111,6 @@ std::string SjisToUtf8Exact(std::string_view sjis)
                 AppendHexEscape(out, static_cast<uint8_t>(c));
         }
         i += len;
-    }
-    return out;
-}
-
-// The text of a name or value in the file. Backslash, control bytes and the
-// characters in `special` are escaped, and so are blanks at either end, which a
-// reader would otherwise lose.
-std::string EscapeText(std::string_view sjis, std::string_view special)
-{
-    const std::string utf8 = SjisToUtf8Exact(sjis);
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const uint8_t b = static_cast<uint8_t>(c);
-        const bool edgeBlank = (c == ' ' || c == '\t') && (i == 0 || i + 1 == utf8.size());
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (b < 0x20 || b == 0x7F || edgeBlank || special.find(c) != std::string_view::npos)
-            AppendHexEscape(out, b);
-        else
-            out += c;
     }
     return out;
 }
