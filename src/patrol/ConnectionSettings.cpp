@@ -169,8 +169,11 @@ void ConnectionSettings::Load(IConnectionProfile& profile, const ModemData& mode
     Redial = int32_t(profile.GetDword(SETTINGS_SECTION, "Redial", 0));
     RedialInterval = int32_t(profile.GetDword(SETTINGS_SECTION, "RedialInterval", 60));
     RedialMaxCount = int32_t(profile.GetDword(SETTINGS_SECTION, "RedialMaxCount", 3));
-    m_pFileCheckCancel = std::make_unique<CEvent>(true, false);
-    m_pLogImportCancel = std::make_unique<CEvent>(true, false);
+    // A second load keeps the events that other parts may already hold.
+    if (!m_pFileCheckCancel)
+        m_pFileCheckCancel = std::make_unique<CEvent>(true, false);
+    if (!m_pLogImportCancel)
+        m_pLogImportCancel = std::make_unique<CEvent>(true, false);
     m_bLoaded = true;
 }
 

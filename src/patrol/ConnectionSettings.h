@@ -33,7 +33,7 @@ public:
 
     // Reads "Settings" and every "AP%d" (the modem strings of known models from
     // the modem data), and makes the two cancel events. Loading again first
-    // drops what was loaded.
+    // drops the access points that were loaded, keeping the events.
     void Load(IConnectionProfile& profile, const ModemData& modems);
     // Writes "Settings" and every "AP%d", removes the sections of access points
     // that no longer exist, empties the list and closes the two events. Does
