@@ -1,0 +1,132 @@
+#include "store/ShellServices.h"
+
+#include "store/PathUtil.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t MSG_CANNOT_OPEN_FILE = 1105;
+constexpr int DEFAULT_WHEEL_LINES = 3;
+constexpr uint32_t VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18;
+constexpr uint32_t VK_NAMED_LIMIT = 146;
+
+std::atomic<IShellServices*> g_services{nullptr};
+
+struct KeyNames {
+    std::mutex mutex;
+    std::string alt = "Alt+", ctrl = "Ctrl+", shift = "Shift+";
+};
+
+KeyNames& Names()
+{
+    static KeyNames names;
+    return names;
+}
+
+}  // namespace
+
+void SetShellServices(IShellServices* services) { g_services = services; }
+
+IShellServices* GetShellServices() { return g_services; }
+
+int ShowMessageBoxIndirect(uint32_t textId, uint32_t style, uint32_t iconId)
+{
+    IShellServices* s = g_services;
+    return s ? s->ShowMessageBox(textId, style, iconId) : IDCANCEL;
+}
+
+int ShowMessageBoxId(uint32_t textId, uint32_t style, uint32_t iconId)
+{
+    return ShowMessageBoxIndirect(textId & 0xFFFFu, style, iconId);
+}
+
+void OpenWithShell(const std::string& path, const std::string& folder)
+{
+    IShellServices* s = g_services;
+    if (!s || !s->OpenWithShell(path, folder))
+        ShowMessageBoxId(MSG_CANNOT_OPEN_FILE, MB_ICONEXCLAMATION, 0);
+}
+
+void ShellExecuteAsync(const std::string& path)
+{
+    IShellServices* s = g_services;
+    if (s)
+        s->OpenWithShellAsync(path);
+    else
+        ShowMessageBoxId(MSG_CANNOT_OPEN_FILE, MB_ICONEXCLAMATION, 0);
+}
+
+int DeleteToRecycleBin(const std::string& path)
+{
+    IShellServices* s = g_services;
+    return s ? s->DeleteToRecycleBin(path) : -1;
+}
+
+std::string BrowseForFile(const std::string& fileName, std::string& saveFolder)
+{
+    IShellServices* s = g_services;
+    if (!s)
+        return std::string();
+    std::string start = saveFolder;
+    if (start.size() > 1 && (start.back() == '/' || start.back() == '\\'))
+        start.pop_back();
+    std::string chosen = s->BrowseForSaveFile(fileName, start);
+    if (!chosen.empty())
+        saveFolder = GetFolderOfPath(chosen);
+    return chosen;
+}
+
+std::string GetKeyName(uint32_t virtualKey)
+{
+    IShellServices* s = g_services;
+    std::string name = s ? s->GetKeyName(virtualKey) : std::string();
+    if (name.size() > 31)
+        name.resize(31);
+    return name;
+}
+
+void InitKeyNames()
+{
+    KeyNames& k = Names();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    // Without a keyboard layout to ask, the English names stand.
+    if (std::string n = GetKeyName(VK_MENU); !n.empty())
+        k.alt = n + "+";
+    if (std::string n = GetKeyName(VK_CONTROL); !n.empty())
+        k.ctrl = n + "+";
+    if (std::string n = GetKeyName(VK_SHIFT); !n.empty())
+        k.shift = n + "+";
+}
+
+std::string GetAccelKeyText(const AccelEntry& entry)
+{
+    KeyNames& k = Names();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(k.mutex);
+        if (entry.fVirt & FALT)
+            text += k.alt;
+        if (entry.fVirt & FCONTROL)
+            text += k.ctrl;
+        if (entry.fVirt & FVIRTKEY) {
+            if (entry.key >= VK_NAMED_LIMIT || entry.key == VK_SHIFT || entry.key == VK_CONTROL || entry.key == VK_MENU)
+                return std::string();
+            if (entry.fVirt & FSHIFT)
+                text += k.shift;
+        }
+    }
+    if (entry.fVirt & FVIRTKEY)
+        text += GetKeyName(entry.key);
+    else
+        text += static_cast<char>(entry.key & 0xFF);
+    return text;
+}
+
+int GetMouseScrollLines()
+{
+    IShellServices* s = g_services;
+    const int lines = s ? s->GetWheelScrollLines() : DEFAULT_WHEEL_LINES;
+    return lines > 0 ? lines : DEFAULT_WHEEL_LINES;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// What the store's shared functions need of the shell and the desktop: message
+// boxes, opening files with the desktop's handler, the trash, the save-file
+// dialog, key names and the wheel setting. The shell installs its
+// implementation at start-up; until then (and in tests without one) every call
+// gives the quiet answer named below, so the store never needs a window.
+
+#include <cstdint>
+#include <string>
+
+// Message box styles and answers, in the values the string-table callers use.
+inline constexpr uint32_t MB_OK = 0x00;
+inline constexpr uint32_t MB_OKCANCEL = 0x01;
+inline constexpr uint32_t MB_YESNO = 0x04;
+inline constexpr uint32_t MB_ICONSTOP = 0x10;
+inline constexpr uint32_t MB_ICONQUESTION = 0x20;
+inline constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Accelerator flags of an accelerator entry.
+inline constexpr uint8_t FVIRTKEY = 0x01;
+inline constexpr uint8_t FSHIFT = 0x04;
+inline constexpr uint8_t FCONTROL = 0x08;
+inline constexpr uint8_t FALT = 0x10;
+
+// One entry of a keyboard accelerator table (6 bytes in the stored form).
+struct AccelEntry {
+    uint8_t fVirt = 0;
+    uint16_t key = 0;
+    uint16_t cmd = 0;
+};
+
+class IShellServices {
+public:
+    virtual ~IShellServices() = default;
+    // Text from the string table, caption "Velumin", owned by the main window
+    // (none while there is none); a non-zero icon id shows that icon. The button.
+    virtual int ShowMessageBox(uint32_t textId, uint32_t style, uint32_t iconId) = 0;
+    // Opens the file with the desktop's handler in folder (may be empty) and
+    // keeps the started process with the path in the application's list of
+    // opened files. false when it could not be started.
+    virtual bool OpenWithShell(const std::string& path, const std::string& folder) = 0;
+    // The same without waiting for the start (a slow browser start must not
+    // block the window); the implementation reports a failure with message 1105.
+    virtual void OpenWithShellAsync(const std::string& path) = 0;
+    // Moves the file or folder to the desktop's trash; 0 on success.
+    virtual int DeleteToRecycleBin(const std::string& path) = 0;
+    // A save-file dialog for fileName starting in startFolder (read-only hidden,
+    // overwrite asked, filter string 1078, title string 1103); the chosen path,
+    // empty when cancelled.
+    virtual std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) = 0;
+    // The name of a virtual key in the user's keyboard layout (at most 31
+    // characters; empty when it has none).
+    virtual std::string GetKeyName(uint32_t virtualKey) = 0;
+    // Lines per wheel notch.
+    virtual int GetWheelScrollLines() = 0;
+};
+
+// The implementation in use, or none (nullptr). Not owned.
+void SetShellServices(IShellServices* services);
+IShellServices* GetShellServices();
+
+// Without shell services: IDCANCEL (nothing was confirmed).
+int ShowMessageBoxIndirect(uint32_t textId, uint32_t style, uint32_t iconId);
+int ShowMessageBoxId(uint32_t textId, uint32_t style, uint32_t iconId);
+
+// Message 1105 when the file could not be opened.
+void OpenWithShell(const std::string& path, const std::string& folder);
+void ShellExecuteAsync(const std::string& path);
+// Non-zero (failure) without shell services.
+int DeleteToRecycleBin(const std::string& path);
+// The save dialog for an attachment; remembers the chosen folder in
+// saveFolder (the member's m_szSaveEnclosurePath). Empty when cancelled.
+std::string BrowseForFile(const std::string& fileName, std::string& saveFolder);
+
+std::string GetKeyName(uint32_t virtualKey);
+// Sets the process-wide "Alt+", "Ctrl+" and "Shift+" texts in the user's
+// language; called once at start-up, before GetAccelKeyText.
+void InitKeyNames();
+// The menu text of an accelerator ("Ctrl+Shift+F5"); empty for a modifier key
+// alone or a key code of 146 and above.
+std::string GetAccelKeyText(const AccelEntry& entry);
+// 3 unless the desktop says otherwise.
+int GetMouseScrollLines();
