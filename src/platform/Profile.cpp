@@ -23,6 +23,9 @@ constexpr const char* USERS_FOLDER = "users";
 // Another instance holds the lock only for the few milliseconds of one write.
 constexpr int LOCK_TRIES = 200;
 constexpr useconds_t LOCK_RETRY_US = 10'000;
+// Far beyond any real profile; a larger file is read up to here and never
+// rewritten, so that what lies beyond is not lost.
+constexpr size_t MAX_FILE_BYTES = 16u << 20;
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -251,6 +254,16 @@ private:
     int m_fd = -1;
 };
 
+// The configuration folders are the user's own: made without access for others.
+void MakeFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec))
+        return;
+    MakeFolder(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
 }  // namespace
 
 // One INI file, cached in memory and re-read when another writer replaced it.
@@ -275,10 +288,11 @@ public:
     bool Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::error_code ec;
-        fs::create_directories(m_path.parent_path(), ec);
+        MakeFolder(m_path.parent_path());
         CProcessFileLock processLock(fs::path(m_path).concat(".lock"));
         Refresh();
+        if (m_tooLarge)
+            return false;  // never replace a file that was not read whole
         if (!Apply(section, key, std::move(value)))
             return true;  // nothing to remove
         return Save();
@@ -339,6 +353,7 @@ private:
             return;
         m_sections.clear();
         m_loaded = true;
+        m_tooLarge = false;
         m_stamp = now;
         if (!now.exists)
             return;
@@ -348,8 +363,13 @@ private:
         std::string data;
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            if (data.size() + n > MAX_FILE_BYTES) {
+                m_tooLarge = true;
+                break;
+            }
             data.append(buf, n);
+        }
         std::fclose(f);
         Parse(data);
     }
@@ -430,6 +450,7 @@ private:
     std::mutex m_mutex;
     std::vector<Section> m_sections;
     bool m_loaded = false;
+    bool m_tooLarge = false;
     FileStamp m_stamp;
 };
 
@@ -550,7 +571,11 @@ fs::path CProfile::DefaultFolder()
         if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
             homeDir = found->pw_dir;
     }
-    return fs::path(homeDir.empty() ? "/tmp" : homeDir) / ".config" / "velumin";
+    // Without any home folder the working folder at first use stands in (not a
+    // shared folder such as /tmp, where another user could have placed a file).
+    std::error_code ec;
+    const fs::path base = homeDir.empty() ? fs::current_path(ec) : fs::path(homeDir);
+    return base / ".config" / "velumin";
 }
 
 void CProfile::SetFolder(const fs::path& folder)
