@@ -6,7 +6,9 @@
 // gives the quiet answer named below, so the store never needs a window.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Message box styles and answers, in the values the string-table callers use.
 inline constexpr uint32_t MB_OK = 0x00;
@@ -76,6 +78,17 @@ int DeleteToRecycleBin(const std::string& path);
 // The save dialog for an attachment; remembers the chosen folder in
 // saveFolder (the member's m_szSaveEnclosurePath). Empty when cancelled.
 std::string BrowseForFile(const std::string& fileName, std::string& saveFolder);
+
+// A folder of this process's own (mode 0700) in the system's temporary folder,
+// made at first use, for copies handed to external viewers; empty when it
+// cannot be made.
+std::string GetPrivateTempFolder();
+// Copies an attachment for a viewer: decodeToFile writes the content to the
+// path it is given (a file directly in the private temporary folder, named
+// after the attachment's last path component and numbered when taken), then the
+// file is opened with the shell there. Message 1148 when the copy fails.
+// Returns the path of the copy, empty on failure.
+std::string CreateTempCopy(std::string_view fileName, const std::function<bool(const std::string& path)>& decodeToFile);
 
 std::string GetKeyName(uint32_t virtualKey);
 // Sets the process-wide "Alt+", "Ctrl+" and "Shift+" texts in the user's

@@ -216,3 +216,31 @@ TEST(Placement, RoundTripThroughTheProfile)
     std::error_code ec;
     fs::remove_all(t, ec);
 }
+
+TEST_F(ShellTest, TempCopiesStayInAPrivateFolder)
+{
+    const std::string folder = GetPrivateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    auto writeFile = [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wbx");
+        if (!f)
+            return false;
+        std::fputs("content", f);
+        return std::fclose(f) == 0;
+    };
+    const std::string first = CreateTempCopy("../../outside.txt", writeFile);
+    EXPECT_EQ(first, folder + "/outside.txt");
+    const std::string second = CreateTempCopy("C:\\mail\\outside.txt", writeFile);
+    EXPECT_EQ(second, folder + "/outside.1.txt");  // an open copy is never overwritten
+    EXPECT_EQ(CreateTempCopy("..", writeFile), folder + "/_");
+    EXPECT_EQ(m_shell.opened.front(), first + "|" + folder);
+    EXPECT_TRUE(m_shell.boxes.empty());
+
+    EXPECT_EQ(CreateTempCopy("broken.bin", [](const std::string&) { return false; }), "");
+    EXPECT_EQ(m_shell.boxes, std::vector<uint32_t>{1148});
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
