@@ -14,6 +14,7 @@ constexpr uint32_t MSG_BROKEN_ATTACHMENT = 1148;
 constexpr int DEFAULT_WHEEL_LINES = 3;
 constexpr uint32_t VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18;
 constexpr uint32_t VK_NAMED_LIMIT = 146;
+constexpr uint32_t ACCELERATOR_TABLE_ID = 102;
 
 std::atomic<IShellServices*> g_services{nullptr};
 
@@ -160,6 +161,13 @@ std::string GetAccelKeyText(const AccelEntry& entry)
     else
         text += static_cast<char>(entry.key & 0xFF);
     return text;
+}
+
+int32_t CopyAccelerators(std::vector<AccelEntry>& table)
+{
+    IShellServices* s = g_services;
+    table = s ? s->LoadAccelerators(ACCELERATOR_TABLE_ID) : std::vector<AccelEntry>();
+    return static_cast<int32_t>(table.size());
 }
 
 int GetMouseScrollLines()

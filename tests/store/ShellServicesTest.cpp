@@ -38,6 +38,11 @@ public:
         const auto it = keyNames.find(vk);
         return it == keyNames.end() ? std::string() : it->second;
     }
+    std::vector<AccelEntry> LoadAccelerators(uint32_t id) override
+    {
+        return id == 102 ? std::vector<AccelEntry>{{FVIRTKEY, 115, 32771}, {FVIRTKEY | FCONTROL, 'N', 57600}}
+                         : std::vector<AccelEntry>();
+    }
     int GetWheelScrollLines() override { return wheel; }
 
     std::vector<uint32_t> boxes;
@@ -215,6 +220,18 @@ TEST(Placement, RoundTripThroughTheProfile)
 
     std::error_code ec;
     fs::remove_all(t, ec);
+}
+
+TEST_F(ShellTest, AcceleratorTableIsCopiedWhole)
+{
+    std::vector<AccelEntry> table(5);
+    EXPECT_EQ(CopyAccelerators(table), 2);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].key, 115);
+    EXPECT_EQ(table[1].cmd, 57600);
+    SetShellServices(nullptr);
+    EXPECT_EQ(CopyAccelerators(table), 0);
+    EXPECT_TRUE(table.empty());
 }
 
 TEST_F(ShellTest, TempCopiesStayInAPrivateFolder)
