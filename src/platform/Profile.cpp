@@ -1,17 +1,11 @@
 #include "platform/Profile.h"
 
-#include "platform/Codepage.h"
+#include "platform/IniFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,34 +14,8 @@ namespace {
 
 constexpr const char* APP_PROFILE_FILE = "velumin.ini";
 constexpr const char* USERS_FOLDER = "users";
-// Another instance holds the lock only for the few milliseconds of one write.
-constexpr int LOCK_TRIES = 200;
-constexpr useconds_t LOCK_RETRY_US = 10'000;
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 const char HEX[] = "0123456789ABCDEF";
-
-void AppendHexEscape(std::string& out, uint8_t b)
-{
-    out += "\\x";
-    out += HEX[b >> 4];
-    out += HEX[b & 15];
-}
 
 int HexValue(char c)
 {
@@ -60,111 +28,12 @@ int HexValue(char c)
     return -1;
 }
 
-void AppendAsciiEscaped(std::string& out, char c, bool atEdge, std::string_view special)
-{
-    const auto b = static_cast<uint8_t>(c);
-    if (c == '\\')
-        out += "\\\\";
-    else if (c == '\n')
-        out += "\\n";
-    else if (c == '\r')
-        out += "\\r";
-    else if (b < 0x20 || b == 0x7F || (atEdge && c == ' ') || special.find(c) != std::string_view::npos)
-        AppendHexEscape(out, b);
-    else
-        out += c;
-}
-
-// The text of a name or value in the file: UTF-8 where the Shift-JIS bytes
-// convert back exactly; a character that does not (a broken one, or one of the
-// code page's duplicate codes) is kept as \x escapes of its bytes. Backslash,
-// control bytes and the characters in `special` are escaped, and so are blanks
-// at either end, which a reader would otherwise lose.
-std::string EscapeText(std::string_view sjis, std::string_view special)
-{
-    std::string out;
-    out.reserve(sjis.size() + sjis.size() / 2);
-    const std::string whole = Cp932ToUtf8(sjis);
-    if (Utf8ToCp932(whole) == sjis) {
-        for (size_t i = 0; i < whole.size(); ++i) {
-            if (static_cast<uint8_t>(whole[i]) >= 0x80)
-                out += whole[i];
-            else
-                AppendAsciiEscaped(out, whole[i], i == 0 || i + 1 == whole.size(), special);
-        }
-        return out;
-    }
-    for (size_t i = 0; i < sjis.size();) {
-        const auto b = static_cast<uint8_t>(sjis[i]);
-        if (b < 0x80) {
-            AppendAsciiEscaped(out, sjis[i], i == 0 || i + 1 == sjis.size(), special);
-            ++i;
-            continue;
-        }
-        const size_t len = (IsSjisLeadByte(b) && i + 1 < sjis.size()) ? 2 : 1;
-        const std::string_view ch = sjis.substr(i, len);
-        const std::string u = Cp932ToUtf8(ch);
-        if (Utf8ToCp932(u) == ch) {
-            out += u;
-        } else {
-            for (char c : ch)
-                AppendHexEscape(out, static_cast<uint8_t>(c));
-        }
-        i += len;
-    }
-    return out;
-}
-
-// Inverse of EscapeText. Literal runs are UTF-8; \x escapes are Shift-JIS bytes
-// as they stand. An unknown or cut escape is taken literally.
-std::string UnescapeText(std::string_view text)
-{
-    std::string out, run;
-    auto flush = [&] {
-        if (!run.empty()) {
-            out += Utf8ToCp932(run);
-            run.clear();
-        }
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' || i + 1 >= text.size()) {
-            run += c;
-            continue;
-        }
-        const char e = text[i + 1];
-        if (e == '\\' || e == 'n' || e == 'r') {
-            run += e == '\\' ? '\\' : (e == 'n' ? '\n' : '\r');
-            ++i;
-        } else if (e == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-            const auto b = static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
-            if (static_cast<uint8_t>(b) < 0x80) {
-                run += b;
-            } else {
-                flush();
-                out += b;
-            }
-            i += 3;
-        } else {
-            run += c;
-        }
-    }
-    flush();
-    return out;
-}
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::optional<int64_t> ParseInteger(std::string_view s)
 {
-    s = TrimBlanks(s);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     bool negative = false;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
         negative = s[0] == '-';
@@ -185,253 +54,7 @@ std::optional<int64_t> ParseInteger(std::string_view s)
     return v;
 }
 
-struct FileStamp {
-    bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t mtimeNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const fs::path& path)
-{
-    struct stat st {};
-    FileStamp s;
-    if (::stat(path.c_str(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.inode = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return s;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Serialises writers of one file across processes; a lock not had in time is
-// gone without (the write itself stays atomic, only a concurrent change by
-// another instance could then be overwritten).
-class CProcessFileLock {
-public:
-    explicit CProcessFileLock(const fs::path& lockPath)
-    {
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            return;
-        for (int i = 0; i < LOCK_TRIES; ++i) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return;
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
-            ::usleep(LOCK_RETRY_US);
-        }
-    }
-    ~CProcessFileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);  // closing releases the lock
-    }
-    CProcessFileLock(const CProcessFileLock&) = delete;
-    CProcessFileLock& operator=(const CProcessFileLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 }  // namespace
-
-// One INI file, cached in memory and re-read when another writer replaced it.
-class CIniFile {
-public:
-    explicit CIniFile(fs::path path) : m_path(std::move(path)) {}
-
-    std::optional<std::string> Get(std::string_view section, std::string_view key)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Refresh();
-        const Section* s = Find(section);
-        if (!s)
-            return std::nullopt;
-        for (const Entry& e : s->entries)
-            if (EqualNoCase(e.key, key))
-                return e.value;
-        return std::nullopt;
-    }
-
-    // value nullopt removes the key; key nullopt removes the section.
-    bool Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::error_code ec;
-        fs::create_directories(m_path.parent_path(), ec);
-        CProcessFileLock processLock(fs::path(m_path).concat(".lock"));
-        Refresh();
-        if (!Apply(section, key, std::move(value)))
-            return true;  // nothing to remove
-        return Save();
-    }
-
-private:
-    struct Entry {
-        std::string key;
-        std::string value;
-    };
-    struct Section {
-        std::string name;
-        std::vector<Entry> entries;
-    };
-
-    Section* Find(std::string_view name)
-    {
-        for (Section& s : m_sections)
-            if (EqualNoCase(s.name, name))
-                return &s;
-        return nullptr;
-    }
-
-    bool Apply(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value)
-    {
-        Section* s = Find(section);
-        if (!key) {
-            if (!s)
-                return false;
-            m_sections.erase(m_sections.begin() + (s - m_sections.data()));
-            return true;
-        }
-        if (!s) {
-            if (!value)
-                return false;
-            m_sections.push_back({std::string(section), {}});
-            s = &m_sections.back();
-        }
-        for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-            if (!EqualNoCase(it->key, *key))
-                continue;
-            if (value)
-                it->value = std::move(*value);
-            else
-                s->entries.erase(it);
-            return true;
-        }
-        if (!value)
-            return false;
-        s->entries.push_back({std::string(*key), std::move(*value)});
-        return true;
-    }
-
-    void Refresh()
-    {
-        const FileStamp now = StampOf(m_path);
-        if (m_loaded && now == m_stamp)
-            return;
-        m_sections.clear();
-        m_loaded = true;
-        m_stamp = now;
-        if (!now.exists)
-            return;
-        FILE* f = std::fopen(m_path.c_str(), "rb");
-        if (!f)
-            return;
-        std::string data;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            data.append(buf, n);
-        std::fclose(f);
-        Parse(data);
-    }
-
-    // A line that is neither a section head, a value nor a comment is damaged and
-    // skipped; so is a value before the first section. The first of two equal
-    // keys wins, as it does for the system's own profile reader.
-    void Parse(std::string_view data)
-    {
-        Section* current = nullptr;
-        while (!data.empty()) {
-            const size_t eol = data.find('\n');
-            std::string_view line = TrimBlanks(data.substr(0, eol));
-            data.remove_prefix(eol == std::string_view::npos ? data.size() : eol + 1);
-            if (line.empty() || line[0] == ';' || line[0] == '#')
-                continue;
-            if (line.front() == '[') {
-                if (line.back() != ']' || line.size() < 2) {
-                    current = nullptr;  // values under a broken head belong to no section
-                    continue;
-                }
-                const std::string name = UnescapeText(line.substr(1, line.size() - 2));
-                current = Find(name);
-                if (!current) {
-                    m_sections.push_back({name, {}});
-                    current = &m_sections.back();
-                }
-                continue;
-            }
-            const size_t eq = line.find('=');
-            if (!current || eq == std::string_view::npos || eq == 0)
-                continue;
-            std::string key = UnescapeText(TrimBlanks(line.substr(0, eq)));
-            bool known = false;
-            for (const Entry& e : current->entries)
-                known = known || EqualNoCase(e.key, key);
-            if (!known)
-                current->entries.push_back({std::move(key), UnescapeText(TrimBlanks(line.substr(eq + 1)))});
-        }
-    }
-
-    std::string Render() const
-    {
-        std::string out;
-        for (const Section& s : m_sections) {
-            if (!out.empty())
-                out += '\n';
-            out += '[' + EscapeText(s.name, "[]") + "]\n";
-            for (const Entry& e : s.entries)
-                out += EscapeText(e.key, "=[;#") + '=' + EscapeText(e.value, "") + '\n';
-        }
-        return out;
-    }
-
-    bool Save()
-    {
-        std::string tmp = m_path.string() + ".XXXXXX";
-        const int fd = ::mkstemp(tmp.data());
-        if (fd < 0)
-            return false;
-        const bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, Render()) && ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), m_path.c_str()) != 0) {
-            ::unlink(tmp.c_str());
-            m_loaded = false;  // read the file as it is at the next access
-            return false;
-        }
-        // The rename is durable only once the folder itself is on disk.
-        const int dirFd = ::open(m_path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-        m_stamp = StampOf(m_path);
-        return true;
-    }
-
-    const fs::path m_path;
-    std::mutex m_mutex;
-    std::vector<Section> m_sections;
-    bool m_loaded = false;
-    FileStamp m_stamp;
-};
 
 // ---------------------------------------------------------------- ProfileKey
 
@@ -550,7 +173,11 @@ fs::path CProfile::DefaultFolder()
         if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
             homeDir = found->pw_dir;
     }
-    return fs::path(homeDir.empty() ? "/tmp" : homeDir) / ".config" / "velumin";
+    // Without any home folder the working folder at first use stands in (not a
+    // shared folder such as /tmp, where another user could have placed a file).
+    std::error_code ec;
+    const fs::path base = homeDir.empty() ? fs::current_path(ec) : fs::path(homeDir);
+    return base / ".config" / "velumin";
 }
 
 void CProfile::SetFolder(const fs::path& folder)

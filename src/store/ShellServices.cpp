@@ -3,14 +3,18 @@
 #include "store/PathUtil.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace {
 
 constexpr uint32_t MSG_CANNOT_OPEN_FILE = 1105;
+constexpr uint32_t MSG_BROKEN_ATTACHMENT = 1148;
 constexpr int DEFAULT_WHEEL_LINES = 3;
 constexpr uint32_t VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18;
 constexpr uint32_t VK_NAMED_LIMIT = 146;
+constexpr uint32_t ACCELERATOR_TABLE_ID = 102;
 
 std::atomic<IShellServices*> g_services{nullptr};
 
@@ -78,6 +82,41 @@ std::string BrowseForFile(const std::string& fileName, std::string& saveFolder)
     return chosen;
 }
 
+std::string GetPrivateTempFolder()
+{
+    static std::mutex mutex;
+    static std::string folder;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+        return folder;
+    folder.clear();
+    // The shared temporary folder is open to every user: a name of our own made
+    // with mkdtemp keeps others from placing files or links where copies go.
+    std::string tmpl = (std::filesystem::temp_directory_path(ec) / "velumin-XXXXXX").string();
+    if (ec)
+        tmpl = "/tmp/velumin-XXXXXX";
+    if (::mkdtemp(tmpl.data()))
+        folder = tmpl;
+    return folder;
+}
+
+std::string CreateTempCopy(std::string_view fileName, const std::function<bool(const std::string& path)>& decodeToFile)
+{
+    const std::string folder = GetPrivateTempFolder();
+    std::string path;
+    if (!folder.empty()) {
+        // The name comes with the mail: only its last part counts, in our folder.
+        path = MakeNumberedFileName(MakeSafeChildPath(folder, fileName));
+    }
+    if (path.empty() || !decodeToFile(path)) {
+        ShowMessageBoxId(MSG_BROKEN_ATTACHMENT, MB_ICONEXCLAMATION, 0);
+        return std::string();
+    }
+    OpenWithShell(path, folder);
+    return path;
+}
+
 std::string GetKeyName(uint32_t virtualKey)
 {
     IShellServices* s = g_services;
@@ -122,6 +161,13 @@ std::string GetAccelKeyText(const AccelEntry& entry)
     else
         text += static_cast<char>(entry.key & 0xFF);
     return text;
+}
+
+int32_t CopyAccelerators(std::vector<AccelEntry>& table)
+{
+    IShellServices* s = g_services;
+    table = s ? s->LoadAccelerators(ACCELERATOR_TABLE_ID) : std::vector<AccelEntry>();
+    return static_cast<int32_t>(table.size());
 }
 
 int GetMouseScrollLines()

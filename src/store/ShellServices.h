@@ -6,7 +6,10 @@
 // gives the quiet answer named below, so the store never needs a window.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Message box styles and answers, in the values the string-table callers use.
 inline constexpr uint32_t MB_OK = 0x00;
@@ -54,8 +57,11 @@ public:
     // empty when cancelled.
     virtual std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) = 0;
     // The name of a virtual key in the user's keyboard layout (at most 31
-    // characters; empty when it has none).
+    // characters; empty when it has none). For the keys 33 to 46 and 91 to 93
+    // the extended-key name is tried first, then the plain one.
     virtual std::string GetKeyName(uint32_t virtualKey) = 0;
+    // The program's built-in accelerator table (resource 102 of the main window).
+    virtual std::vector<AccelEntry> LoadAccelerators(uint32_t tableId) = 0;
     // Lines per wheel notch.
     virtual int GetWheelScrollLines() = 0;
 };
@@ -77,6 +83,17 @@ int DeleteToRecycleBin(const std::string& path);
 // saveFolder (the member's m_szSaveEnclosurePath). Empty when cancelled.
 std::string BrowseForFile(const std::string& fileName, std::string& saveFolder);
 
+// A folder of this process's own (mode 0700) in the system's temporary folder,
+// made at first use, for copies handed to external viewers; empty when it
+// cannot be made.
+std::string GetPrivateTempFolder();
+// Copies an attachment for a viewer: decodeToFile writes the content to the
+// path it is given (a file directly in the private temporary folder, named
+// after the attachment's last path component and numbered when taken), then the
+// file is opened with the shell there. Message 1148 when the copy fails.
+// Returns the path of the copy, empty on failure.
+std::string CreateTempCopy(std::string_view fileName, const std::function<bool(const std::string& path)>& decodeToFile);
+
 std::string GetKeyName(uint32_t virtualKey);
 // Sets the process-wide "Alt+", "Ctrl+" and "Shift+" texts in the user's
 // language; called once at start-up, before GetAccelKeyText.
@@ -84,5 +101,8 @@ void InitKeyNames();
 // The menu text of an accelerator ("Ctrl+Shift+F5"); empty for a modifier key
 // alone or a key code of 146 and above.
 std::string GetAccelKeyText(const AccelEntry& entry);
+// Replaces table with the program's built-in accelerator table; the count
+// (0 without shell services).
+int32_t CopyAccelerators(std::vector<AccelEntry>& table);
 // 3 unless the desktop says otherwise.
 int GetMouseScrollLines();

@@ -323,3 +323,29 @@ TEST(ProfileFolder, FollowsXdgConfigHome)
     else
         ::unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST_F(ProfileTest, FoldersAreMadeForTheUserOnly)
+{
+    CProfile::Instance().SetFolder(m_folder / "config" / "velumin");
+    ASSERT_TRUE(CProfile::Instance().OpenUserSection("ABC12345").SetDword("CloseSuccess", 0));
+    for (const fs::path& p : {m_folder / "config", m_folder / "config" / "velumin",
+                              m_folder / "config" / "velumin" / "users"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+    }
+}
+
+TEST_F(ProfileTest, OversizedFileIsReadButNeverReplaced)
+{
+    std::string big = "[Settings]\nFirst=1\n[Padding]\n";
+    const std::string line = "Filler=" + std::string(1000, 'x') + "\n";
+    while (big.size() < (17u << 20))
+        big += line;
+    big += "[Tail]\nLast=1\n";
+    WriteFile(AppFile(), big);
+    CProfile& p = CProfile::Instance();
+    EXPECT_EQ(p.GetProfileInt("Settings", "First", 0), 1);
+    EXPECT_FALSE(p.WriteProfileInt("Settings", "First", 2));
+    EXPECT_EQ(fs::file_size(AppFile()), big.size());
+}

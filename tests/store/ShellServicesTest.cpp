@@ -38,6 +38,11 @@ public:
         const auto it = keyNames.find(vk);
         return it == keyNames.end() ? std::string() : it->second;
     }
+    std::vector<AccelEntry> LoadAccelerators(uint32_t id) override
+    {
+        return id == 102 ? std::vector<AccelEntry>{{FVIRTKEY, 115, 32771}, {FVIRTKEY | FCONTROL, 'N', 57600}}
+                         : std::vector<AccelEntry>();
+    }
     int GetWheelScrollLines() override { return wheel; }
 
     std::vector<uint32_t> boxes;
@@ -215,4 +220,44 @@ TEST(Placement, RoundTripThroughTheProfile)
 
     std::error_code ec;
     fs::remove_all(t, ec);
+}
+
+TEST_F(ShellTest, AcceleratorTableIsCopiedWhole)
+{
+    std::vector<AccelEntry> table(5);
+    EXPECT_EQ(CopyAccelerators(table), 2);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].key, 115);
+    EXPECT_EQ(table[1].cmd, 57600);
+    SetShellServices(nullptr);
+    EXPECT_EQ(CopyAccelerators(table), 0);
+    EXPECT_TRUE(table.empty());
+}
+
+TEST_F(ShellTest, TempCopiesStayInAPrivateFolder)
+{
+    const std::string folder = GetPrivateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    auto writeFile = [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wbx");
+        if (!f)
+            return false;
+        std::fputs("content", f);
+        return std::fclose(f) == 0;
+    };
+    const std::string first = CreateTempCopy("../../outside.txt", writeFile);
+    EXPECT_EQ(first, folder + "/outside.txt");
+    const std::string second = CreateTempCopy("C:\\mail\\outside.txt", writeFile);
+    EXPECT_EQ(second, folder + "/outside.1.txt");  // an open copy is never overwritten
+    EXPECT_EQ(CreateTempCopy("..", writeFile), folder + "/_");
+    EXPECT_EQ(m_shell.opened.front(), first + "|" + folder);
+    EXPECT_TRUE(m_shell.boxes.empty());
+
+    EXPECT_EQ(CreateTempCopy("broken.bin", [](const std::string&) { return false; }), "");
+    EXPECT_EQ(m_shell.boxes, std::vector<uint32_t>{1148});
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }

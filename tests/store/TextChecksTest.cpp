@@ -21,6 +21,11 @@ public:
     int DeleteToRecycleBin(const std::string&) override { return 1; }
     std::string BrowseForSaveFile(const std::string&, const std::string&) override { return {}; }
     std::string GetKeyName(uint32_t) override { return {}; }
+    std::vector<AccelEntry> LoadAccelerators(uint32_t id) override
+    {
+        return id == 102 ? std::vector<AccelEntry>{{FVIRTKEY, 115, 32771}, {FVIRTKEY | FCONTROL, 'N', 57600}}
+                         : std::vector<AccelEntry>();
+    }
     int GetWheelScrollLines() override { return 3; }
 
     std::vector<std::pair<uint32_t, uint32_t>> boxes;
