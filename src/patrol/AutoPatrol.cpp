@@ -31,7 +31,7 @@ CAutoPatrol::CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests)
 {
     m_pBlock->m_dwRecvTimeout = INFINITE_WAIT;
     m_pBlock->SetStatus(PATROL_OK);
-    m_pBlock->m_hConsumedEvent.ResetEvent();
+    m_pBlock->AttachPatrol();
 }
 
 CAutoPatrol::~CAutoPatrol()
@@ -194,6 +194,8 @@ void CAutoPatrol::SendText(const char* pszText, bool bEcho)
 {
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
+    if (!pszText)
+        pszText = "";
     {
         CSingleLock lock(m_pBlock->m_csRecv);
         m_pBlock->DiscardLocked();

@@ -74,6 +74,13 @@ void HostSessionBlock::BeginPatrol()
     m_hConsumedEvent.ResetEvent();
 }
 
+void HostSessionBlock::AttachPatrol()
+{
+    CSingleLock lock(m_csRecv);
+    m_bEnded = false;
+    m_hConsumedEvent.ResetEvent();
+}
+
 void HostSessionBlock::EndPatrol()
 {
     CSingleLock lock(m_csRecv);

@@ -60,6 +60,9 @@ public:
     void BeginPatrol();
 
     // --- patrol side ---------------------------------------------------------
+    // A patrol object exists again: appends are taken, waits for a consumption
+    // wait again.
+    void AttachPatrol();
     // The patrol object is gone: pending text is dropped, later appends are
     // discarded, and waiters for a consumption return at once.
     void EndPatrol();

@@ -231,6 +231,19 @@ TEST(EngineTimeouts, SilenceSetsReceiveTimeout)
     EXPECT_EQ(e.block.PeekReceived(), "never");
 }
 
+// The quiet time ends only with text: a set of the data event without any (the
+// connect steps reuse it) must not count as an arrival and cost the prompt.
+TEST(EngineSignals, StraySetOfTheDataEventDoesNotBreakAPrompt)
+{
+    Engine e(1000, 300);
+    e.ui->Append("\r\nFORUM>");
+    e.ui->Drain();
+    e.ui->Sleep(50);
+    e.ui->PokeDataEvent();
+    EXPECT_EQ(e.patrol->WaitFor1("FORUM>", true), 0);
+    EXPECT_EQ(e.block.GetStatus(), PATROL_OK);
+}
+
 TEST(EngineTimeouts, TimeoutDoesNotOverwriteACancel)
 {
     HostSessionBlock block;

@@ -32,6 +32,8 @@ void FakeUiSide::Sleep(uint32_t ms) { Push({Step::SLEEP, {}, ms}); }
 void FakeUiSide::Drain() { Push({Step::DRAIN, {}, 0}); }
 void FakeUiSide::SetStatus(int32_t status) { Push({Step::STATUS, {}, static_cast<uint32_t>(status)}); }
 
+void FakeUiSide::PokeDataEvent() { Push({Step::POKE, {}, 0}); }
+
 bool FakeUiSide::Finish()
 {
     std::unique_lock lock(m_mutex);
@@ -73,6 +75,9 @@ void FakeUiSide::Run()
             }
             break;
         }
+        case Step::POKE:
+            m_block.m_hDataEvent.SetEvent();
+            break;
         case Step::STATUS:
             m_block.SetStatus(static_cast<int32_t>(step.value));
             break;

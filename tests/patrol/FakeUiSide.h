@@ -25,6 +25,9 @@ public:
     // arrival is surely scanned as an arrival of its own.
     void Drain();
     void SetStatus(int32_t status);
+    // Sets m_hDataEvent without any text, as the connect steps or a stray
+    // signal would.
+    void PokeDataEvent();
     // Waits (at most 20 s) until every step has run.
     bool Finish();
 
@@ -51,7 +54,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { APPEND, SLEEP, DRAIN, STATUS } kind;
+        enum Kind { APPEND, SLEEP, DRAIN, STATUS, POKE } kind;
         std::string text;
         uint32_t value = 0;
     };
