@@ -1,0 +1,88 @@
+#pragma once
+// The patrol object: made by the patrol thread for one run and deleted at its
+// end. This file holds the host-dialogue engine on which every patrol procedure
+// is built: waits for one of several strings, captures, line reads, sends and
+// uploads, and the prompt sets that several procedures share.
+//
+// Every operation returns at once with the status word when it is not 0; an
+// index result counts from 0 in the order the strings are given, a negative
+// result is the status word.
+
+#include "patrol/HostSessionBlock.h"
+#include "patrol/StringMatcher.h"
+
+#include <cstdint>
+#include <string>
+
+class CItem;
+class CItemArray;
+class IPatrolRequests;
+
+class CAutoPatrol {
+public:
+    // A capture never grows beyond this; matching still sees every byte.
+    static constexpr size_t CAPTURE_LIMIT = 59999;
+
+    CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests);
+    ~CAutoPatrol();
+    CAutoPatrol(const CAutoPatrol&) = delete;
+    CAutoPatrol& operator=(const CAutoPatrol&) = delete;
+
+    // nCount strings (1 to 10) with one prompt flag each. A string without the
+    // flag matches as soon as its last byte arrives; a prompt matches only when it
+    // is the last text received and the host then stays quiet for m_dwIdleTime.
+    // With bCapture, *pCapture receives the text before the match.
+    int WaitForStrings(int nCount, const char* const pszStrings[], const bool pbPrompt[], bool bCapture,
+                       std::string* pCapture);
+
+    int WaitFor1(const char* s1, bool bPrompt);
+    int WaitFor2(const char* s1, const char* s2, bool bPrompt);
+    int WaitFor3(const char* s1, const char* s2, const char* s3, bool bPrompt);
+    int WaitFor4(const char* s1, const char* s2, const char* s3, const char* s4, bool bPrompt);
+    int WaitFor5(const char* s1, const char* s2, const char* s3, const char* s4, const char* s5, bool bPrompt);
+    int WaitFor6(const char* s1, const char* s2, const char* s3, const char* s4, const char* s5, const char* s6,
+                 bool bPrompt);
+
+    int CaptureUntil1(std::string& out, const char* s1);
+    int CaptureUntil2(std::string& out, const char* s1, const char* s2);
+    int CaptureUntil3(std::string& out, const char* s1, const char* s2, const char* s3);
+    int CaptureUntil4(std::string& out, const char* s1, const char* s2, const char* s3, const char* s4);
+    int CaptureUntil5(std::string& out, const char* s1, const char* s2, const char* s3, const char* s4,
+                      const char* s5);
+    int CaptureUntil7(std::string& out, const char* s1, const char* s2, const char* s3, const char* s4,
+                      const char* s5, const char* s6, const char* s7);
+
+    // 0 when a line ended ("\r\n", at once); 1 to 5 for the further strings, which
+    // are prompts and must be given without gaps.
+    int ReadLine(std::string& out, const char* s1, const char* s2 = nullptr, const char* s3 = nullptr,
+                 const char* s4 = nullptr, const char* s5 = nullptr);
+
+    // Throws away the text still waiting, hands the text to the line and, with
+    // bEcho, waits for the host to echo it. Sends nothing while the status word
+    // is set.
+    void SendText(const char* pszText, bool bEcho);
+
+    // Uploads the entry's text line by line: m_nSendAhead lines go out before the
+    // first echo is awaited, with m_dwDelayAfterCr before the text and after each
+    // line. Returns the number of lines sent; nBytes the bytes sent with them.
+    int SendTextFile(CItemArray* pList, CItem* pEntry, const char* pszPlaceName, int32_t& nBytes);
+
+    int WaitLibPrompt(std::string& out);
+    int WaitRoomPrompt(std::string& out, bool bPatio);
+    int WaitMailPrompt(std::string& out);
+    int WaitForumEntryPrompt(std::string& out);
+    int WaitJoinPrompt(std::string& out);
+    // Pages through a forum's opening texts up to the forum prompt (0), the
+    // membership menu (1) or "\r\n＞" (2); out collects the pages, bounded like a
+    // capture.
+    int SkipForumIntro(std::string& out);
+
+    HostSessionBlock* m_pBlock;
+    CItemArray* m_pPlaceTree;
+    IPatrolRequests* m_pRequests;
+
+private:
+    int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
+
+    CStringMatcher m_matcher;
+};
