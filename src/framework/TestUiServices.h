@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/MessageQueue.h"
+#include "framework/AppState.h"
 #include "framework/UiServices.h"
 
 class CTestUiServices : public CUiServices {
@@ -95,4 +96,26 @@ private:
     std::deque<int> m_replies;
     std::vector<Asked> m_asked;
     size_t m_beeps = 0;
+};
+
+// For a test body: a UI queue on the calling thread with test UI services that
+// the application object hands out while the scope lives.
+class CTestUiScope {
+public:
+    CTestUiScope() : m_ui(m_queue)
+    {
+        m_previous = GetApp().m_pUiServices;
+        GetApp().m_pUiServices = &m_ui;
+    }
+    ~CTestUiScope() { GetApp().m_pUiServices = m_previous; }
+    CTestUiScope(const CTestUiScope&) = delete;
+    CTestUiScope& operator=(const CTestUiScope&) = delete;
+
+    CTestUiServices& Ui() { return m_ui; }
+    CMessageQueue& Queue() { return m_queue; }
+
+private:
+    CMessageQueue m_queue;
+    CTestUiServices m_ui;
+    CUiServices* m_previous = nullptr;
 };

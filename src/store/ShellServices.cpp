@@ -1,5 +1,8 @@
 #include "store/ShellServices.h"
 
+#include "framework/AppState.h"
+#include "res/StringTable.h"
+
 #include "store/PathUtil.h"
 
 #include <atomic>
@@ -37,8 +40,16 @@ IShellServices* GetShellServices() { return g_services; }
 
 int ShowMessageBoxIndirect(uint32_t textId, uint32_t style, uint32_t iconId)
 {
-    IShellServices* s = g_services;
-    return s ? s->ShowMessageBox(textId, style, iconId) : IDCANCEL;
+    CUiServices* ui = GetApp().m_pUiServices;
+    if (!ui)
+        return IDCANCEL;
+    MessageBoxRequest request;
+    request.textId = textId;
+    request.style = style;
+    request.iconId = iconId;
+    request.text = LoadString(textId);
+    const int answer = ui->Show(std::move(request));
+    return answer == 0 ? IDCANCEL : answer;
 }
 
 int ShowMessageBoxId(uint32_t textId, uint32_t style, uint32_t iconId)

@@ -1,28 +1,17 @@
 #pragma once
-// What the store's shared functions need of the shell and the desktop: message
-// boxes, opening files with the desktop's handler, the trash, the save-file
+// What the store's shared functions need of the shell and the desktop (message
+// boxes go through the UI services of the application object): opening files with the desktop's handler, the trash, the save-file
 // dialog, key names and the wheel setting. The shell installs its
 // implementation at start-up; until then (and in tests without one) every call
 // gives the quiet answer named below, so the store never needs a window.
+
+#include "framework/UiServices.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Message box styles and answers, in the values the string-table callers use.
-inline constexpr uint32_t MB_OK = 0x00;
-inline constexpr uint32_t MB_OKCANCEL = 0x01;
-inline constexpr uint32_t MB_YESNO = 0x04;
-inline constexpr uint32_t MB_ICONSTOP = 0x10;
-inline constexpr uint32_t MB_ICONQUESTION = 0x20;
-inline constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
-inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
 
 // Accelerator flags of an accelerator entry.
 inline constexpr uint8_t FVIRTKEY = 0x01;
@@ -40,9 +29,6 @@ struct AccelEntry {
 class IShellServices {
 public:
     virtual ~IShellServices() = default;
-    // Text from the string table, caption "Velumin", owned by the main window
-    // (none while there is none); a non-zero icon id shows that icon. The button.
-    virtual int ShowMessageBox(uint32_t textId, uint32_t style, uint32_t iconId) = 0;
     // Opens the file with the desktop's handler in folder (may be empty) and
     // keeps the started process with the path in the application's list of
     // opened files. false when it could not be started.
@@ -70,7 +56,8 @@ public:
 void SetShellServices(IShellServices* services);
 IShellServices* GetShellServices();
 
-// Without shell services: IDCANCEL (nothing was confirmed).
+// Through the application's UI services; without them IDCANCEL (nothing was
+// confirmed). A non-zero icon id shows that icon instead of the style's.
 int ShowMessageBoxIndirect(uint32_t textId, uint32_t style, uint32_t iconId);
 int ShowMessageBoxId(uint32_t textId, uint32_t style, uint32_t iconId);
 

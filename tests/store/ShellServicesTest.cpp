@@ -1,5 +1,7 @@
 #include "store/ShellServices.h"
 
+#include "framework/TestUiServices.h"
+
 #include "store/ProfileUtil.h"
 #include "store/TemplateLookup.h"
 #include "platform/Profile.h"
@@ -16,11 +18,6 @@ namespace {
 
 class FakeShell : public IShellServices {
 public:
-    int ShowMessageBox(uint32_t textId, uint32_t style, uint32_t iconId) override
-    {
-        boxes.push_back(textId);
-        return IDYES;
-    }
     bool OpenWithShell(const std::string& path, const std::string& folder) override
     {
         opened.push_back(path + "|" + folder);
@@ -45,7 +42,6 @@ public:
     }
     int GetWheelScrollLines() override { return wheel; }
 
-    std::vector<uint32_t> boxes;
     std::vector<std::string> opened;
     bool openSucceeds = true;
     std::string chosen, browsedFrom;
@@ -58,6 +54,7 @@ protected:
     void SetUp() override { SetShellServices(&m_shell); }
     void TearDown() override { SetShellServices(nullptr); }
     FakeShell m_shell;
+    CTestUiScope m_ui;
 };
 
 }  // namespace
@@ -77,17 +74,18 @@ TEST(ShellWithout, QuietAnswers)
 
 TEST_F(ShellTest, MessagesUseTheLow16BitsOfTheId)
 {
+    m_ui.Ui().QueueReply(IDYES);
     EXPECT_EQ(ShowMessageBoxId(0x10000 + 1148, MB_ICONEXCLAMATION, 0), IDYES);
-    EXPECT_EQ(m_shell.boxes, std::vector<uint32_t>{1148});
+    EXPECT_EQ(m_ui.Ui().AskedIds(), std::vector<uint32_t>{1148});
 }
 
 TEST_F(ShellTest, OpenFailureShowsMessage1105)
 {
     OpenWithShell("/tmp/a.pdf", "/tmp");
-    EXPECT_TRUE(m_shell.boxes.empty());
+    EXPECT_TRUE(m_ui.Ui().AskedIds().empty());
     m_shell.openSucceeds = false;
     OpenWithShell("/tmp/b.pdf", "");
-    EXPECT_EQ(m_shell.boxes, std::vector<uint32_t>{1105});
+    EXPECT_EQ(m_ui.Ui().AskedIds(), std::vector<uint32_t>{1105});
     ShellExecuteAsync("https://example.invalid/");
     EXPECT_EQ(m_shell.opened.back(), "https://example.invalid/|async");
 }
@@ -253,10 +251,10 @@ TEST_F(ShellTest, TempCopiesStayInAPrivateFolder)
     EXPECT_EQ(second, folder + "/outside.1.txt");  // an open copy is never overwritten
     EXPECT_EQ(CreateTempCopy("..", writeFile), folder + "/_");
     EXPECT_EQ(m_shell.opened.front(), first + "|" + folder);
-    EXPECT_TRUE(m_shell.boxes.empty());
+    EXPECT_TRUE(m_ui.Ui().AskedIds().empty());
 
     EXPECT_EQ(CreateTempCopy("broken.bin", [](const std::string&) { return false; }), "");
-    EXPECT_EQ(m_shell.boxes, std::vector<uint32_t>{1148});
+    EXPECT_EQ(m_ui.Ui().AskedIds(), std::vector<uint32_t>{1148});
 
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -1,43 +1,11 @@
 #include "store/TextChecks.h"
 
+#include "framework/TestUiServices.h"
 #include "platform/Codepage.h"
 #include "store/ShellServices.h"
 
 #include <gtest/gtest.h>
 #include <vector>
-
-namespace {
-
-// Records the message boxes asked for; everything else is refused.
-class RecordingShell : public IShellServices {
-public:
-    int ShowMessageBox(uint32_t textId, uint32_t style, uint32_t iconId) override
-    {
-        boxes.push_back({textId, style});
-        return IDOK;
-    }
-    bool OpenWithShell(const std::string&, const std::string&) override { return false; }
-    void OpenWithShellAsync(const std::string&) override {}
-    int DeleteToRecycleBin(const std::string&) override { return 1; }
-    std::string BrowseForSaveFile(const std::string&, const std::string&) override { return {}; }
-    std::string GetKeyName(uint32_t) override { return {}; }
-    std::vector<AccelEntry> LoadAccelerators(uint32_t id) override
-    {
-        return id == 102 ? std::vector<AccelEntry>{{FVIRTKEY, 115, 32771}, {FVIRTKEY | FCONTROL, 'N', 57600}}
-                         : std::vector<AccelEntry>();
-    }
-    int GetWheelScrollLines() override { return 3; }
-
-    std::vector<std::pair<uint32_t, uint32_t>> boxes;
-};
-
-class ScopedShell {
-public:
-    explicit ScopedShell(IShellServices* s) { SetShellServices(s); }
-    ~ScopedShell() { SetShellServices(nullptr); }
-};
-
-}  // namespace
 
 TEST(IdChecks, UserIdsAndPasswords)
 {
@@ -63,15 +31,15 @@ TEST(IdChecks, UserIdsAndPasswords)
 
 TEST(IdChecks, ForumCodesComplainWithMessage1150)
 {
-    RecordingShell shell;
-    ScopedShell scope(&shell);
+    CTestUiScope ui;
     EXPECT_TRUE(IsValidForumCode("FGAL-1#!"));
     EXPECT_TRUE(IsValidForumCode(""));
-    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(ui.Ui().AskedCount(), 0u);
     EXPECT_FALSE(IsValidForumCode("fgal"));
-    ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].first, 1150u);
-    EXPECT_EQ(shell.boxes[0].second, MB_ICONEXCLAMATION);
+    const auto asked = ui.Ui().GetAsked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].request.textId, 1150u);
+    EXPECT_EQ(asked[0].request.style, MB_ICONEXCLAMATION);
 }
 
 TEST(IdChecks, UrlCharsAndLinkKinds)
