@@ -15,7 +15,7 @@ struct HostTiming {
     uint32_t echoDelayMs = 0;    // the echo of received bytes comes this late
     bool withholdEcho = false;   // received bytes are not echoed at all
     size_t splitBytes = 0;       // >0: every text goes out in writes of this many bytes
-    uint32_t splitGapMs = 0;     // pause between the writes of one split text
+    uint32_t splitGapMs = 0;     // pause before each write while splitting
 };
 
 class CHostKnobs {

@@ -192,7 +192,9 @@ void CHostSession::PrintBytes(std::string_view sjis)
     const HostTiming t = m_knobs.Timing();
     const size_t step = t.splitBytes > 0 ? t.splitBytes : sjis.size();
     for (size_t pos = 0; pos < sjis.size() && !Ended(); pos += step) {
-        if (pos > 0)
+        // The gap comes before every write while splitting, so that one text
+        // and the next cannot run together either.
+        if (t.splitBytes > 0)
             Pause(t.splitGapMs);
         const std::string_view part = sjis.substr(pos, step);
         if (!m_channel.Send(part)) {
@@ -257,10 +259,11 @@ void CHostSession::Pause(uint32_t ms)
     ms = std::min(ms, CHostKnobs::kMaxPauseMs);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!m_stop.load()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
             break;
+        // Rounded up, so that a pause never ends short of its length.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         SleepMs(static_cast<uint32_t>(std::min<long long>(left, kSliceMs)));
     }
 }

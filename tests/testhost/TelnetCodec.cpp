@@ -19,10 +19,10 @@ struct OptionPolicy {
 };
 
 constexpr OptionPolicy kOptions[] = {
-    {BINARY, "BINARY", true, true, false, false},
-    {ECHO, "ECHO", true, false, true, false},
-    {SGA, "SUPPRESS-GO-AHEAD", true, true, true, false},
-    {TTYPE, "TERMINAL-TYPE", false, true, false, true},
+    {OPT_BINARY, "BINARY", true, true, false, false},
+    {OPT_ECHO, "ECHO", true, false, true, false},
+    {OPT_SGA, "SUPPRESS-GO-AHEAD", true, true, true, false},
+    {OPT_TTYPE, "TERMINAL-TYPE", false, true, false, true},
 };
 
 const OptionPolicy* FindOption(uint8_t code)
@@ -138,8 +138,8 @@ void CTelnetCodec::Negotiate(uint8_t verb, uint8_t option, Output& out)
     }
 
     // Once the client agrees to name its terminal, ask for the name.
-    if (him && option == TTYPE && yes && q == Q::Yes && m_terminalType.empty()) {
-        std::string ask{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(TTYPE),
+    if (him && option == OPT_TTYPE && yes && q == Q::Yes && m_terminalType.empty()) {
+        std::string ask{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(OPT_TTYPE),
                         static_cast<char>(TTYPE_SEND), static_cast<char>(IAC), static_cast<char>(SE)};
         Send(out, std::move(ask));
     }
@@ -150,7 +150,7 @@ void CTelnetCodec::EndSubnegotiation(Output& out)
     std::string wire = std::string{static_cast<char>(IAC), static_cast<char>(SB)} + m_sb +
                        std::string{static_cast<char>(IAC), static_cast<char>(SE)};
     out.received.push_back(wire);
-    if (!m_sbOverflow && m_sb.size() >= 2 && static_cast<uint8_t>(m_sb[0]) == TTYPE &&
+    if (!m_sbOverflow && m_sb.size() >= 2 && static_cast<uint8_t>(m_sb[0]) == OPT_TTYPE &&
         static_cast<uint8_t>(m_sb[1]) == TTYPE_IS)
         m_terminalType = m_sb.substr(2);
     m_sb.clear();

@@ -12,7 +12,7 @@
 namespace Telnet {
 inline constexpr uint8_t IAC = 0xFF, DONT = 0xFE, DO = 0xFD, WONT = 0xFC, WILL = 0xFB;
 inline constexpr uint8_t SB = 0xFA, SE = 0xF0, NOP = 0xF1;
-inline constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24;
+inline constexpr uint8_t OPT_BINARY = 0, OPT_ECHO = 1, OPT_SGA = 3, OPT_TTYPE = 24;
 inline constexpr uint8_t TTYPE_IS = 0, TTYPE_SEND = 1;
 }  // namespace Telnet
 
