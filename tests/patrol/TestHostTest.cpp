@@ -692,8 +692,9 @@ TEST_F(TestHostTiming, SilenceAfterALine)
     c.SendText("SVC\r");
     ASSERT_TRUE(c.ReadUntil("SVC\r\n", kWait, mark));  // the echo came before the host fell silent
     EXPECT_FALSE(c.ReadUntil("n-ID", 200, mark));
-    c.SendText("x\r");
-    EXPECT_TRUE(host.Transcript().WaitForLine("x", kWait));
+    c.SendText("SVC\r");  // taken, but not acted on
+    ASSERT_TRUE(host.Transcript().WaitForNote("silent", kWait));
+    EXPECT_TRUE(host.Transcript().WaitForReceived("SVC\rSVC\r", kWait));
     c.ReadQuiet(100, 300);
     EXPECT_EQ(c.Data().substr(mark), "SVC\r\n");
     EXPECT_FALSE(c.Closed());
@@ -713,6 +714,21 @@ TEST_F(TestHostTiming, ADropClosesTheSocketAndTheNextClientIsServed)
     host.DropConnection();  // from the test's thread, mid-dialogue
     EXPECT_TRUE(second.WaitClosed());
     EXPECT_EQ(host.Sessions(), 2);
+}
+
+TEST(TestHostModem, BytesRightBehindTheDialBelongToTheCall)
+{
+    CModemHost modem(FirstScenario());
+    modem.SetCommandEcho(false);
+    CRawLine c;
+    ASSERT_TRUE(c.OpenSerial(modem.SlavePath()));
+    c.SendText("ATDT1\rKAVEX\r");
+    ASSERT_TRUE(c.ReadUntil("d: "));
+    // No modem echo; the host's echo of the line it took.
+    EXPECT_EQ(c.Data().find("ATDT1"), std::string::npos);
+    EXPECT_NE(c.Data().find("\r\nCONNECT 9600\r\n"), std::string::npos);
+    EXPECT_NE(c.Data().find("KAVEX\r\n"), std::string::npos);
+    EXPECT_TRUE(modem.Transcript().WaitForLine("KAVEX", kWait));
 }
 
 TEST(TestHostModem, ADropIsTheCarrierLost)

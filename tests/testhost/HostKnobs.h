@@ -30,7 +30,8 @@ public:
     void SetPromptGap(uint32_t ms);
     void SetAnswerDelay(uint32_t ms);
 
-    // Silence: the host goes on reading but writes nothing, not even echoes.
+    // Silence: the host goes on reading but writes nothing, not even echoes, and
+    // acts on no command line. Knobs stay as set across connections.
     void SetSilent(bool silent) { m_silent = silent; }
     bool Silent() const { return m_silent; }
 

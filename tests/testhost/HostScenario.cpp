@@ -50,7 +50,7 @@ void CheckPassword(CHostSession& s, const std::string& line)
     }
     s.Note("logged in");
     if (sc.outcome == HostLoginOutcome::DoubleLogin) {
-        s.PrintBytes(Sjis(std::string("\r\n") + kWelcome + "\r\n" + kDoubleLogin + "\r\n"));
+        s.Print(std::string("\r\n") + kWelcome + "\r\n" + kDoubleLogin + "\r\n");
         s.End();
         return;
     }

@@ -166,6 +166,8 @@ void CHostSession::Dispatch(const std::string& line)
         m_transcript.AddNote("silent");
         return;
     }
+    if (m_knobs.Silent())
+        return;  // a silent host takes the line and does nothing with it
     Pause(m_knobs.Timing().answerDelayMs);
     if (Ended() || !menu)
         return;

@@ -25,10 +25,15 @@ std::string Upper(std::string s)
 // The line after "CONNECT": raw bytes both ways, no telnet.
 class CPtyChannel : public IHostChannel {
 public:
-    explicit CPtyChannel(CFdStream& master) : m_master(master) {}
+    CPtyChannel(CFdStream& master, std::string pending) : m_master(master), m_pending(std::move(pending)) {}
 
     int Receive(std::string& data, uint32_t timeoutMs) override
     {
+        if (!m_pending.empty()) {
+            data += m_pending;
+            m_pending.clear();
+            return 1;
+        }
         char buf[4096];
         const int n = m_master.Read(buf, sizeof buf, timeoutMs);
         if (n > 0)
@@ -40,6 +45,7 @@ public:
 
 private:
     CFdStream& m_master;
+    std::string m_pending;
 };
 
 }  // namespace
@@ -131,18 +137,20 @@ void CModemHost::Serve()
             continue;
         const std::string data(buf, static_cast<size_t>(n));
         m_transcript.AddReceived(data);
-        bool echo;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            echo = m_echo;
-        }
-        if (echo && m_master.WriteAll(data.data(), data.size(), kWriteTimeoutMs))
-            m_transcript.AddSent(data);
-        for (char c : data) {
+        size_t done = 0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            const char c = data[i];
             if (c == '\r') {
+                Echo(data.substr(done, i + 1 - done));
+                done = i + 1;
                 std::string line;
                 line.swap(m_line);
-                Command(std::move(line));
+                if (Command(std::move(line))) {
+                    // What the client sent right behind the dial belongs to the call.
+                    Online(data.substr(done));
+                    done = data.size();
+                    break;
+                }
             } else if (c == '\b' || c == 0x7F) {
                 if (!m_line.empty())
                     m_line.pop_back();
@@ -150,7 +158,19 @@ void CModemHost::Serve()
                 m_line += c;
             }
         }
+        Echo(data.substr(done));
     }
+}
+
+void CModemHost::Echo(const std::string& bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_echo)
+            return;
+    }
+    if (!bytes.empty() && m_master.WriteAll(bytes.data(), bytes.size(), kWriteTimeoutMs))
+        m_transcript.AddSent(bytes);
 }
 
 void CModemHost::Result(const std::string& word)
@@ -160,14 +180,14 @@ void CModemHost::Result(const std::string& word)
         m_transcript.AddSent(text);
 }
 
-void CModemHost::Command(std::string line)
+bool CModemHost::Command(std::string line)
 {
     const size_t start = line.find_first_not_of(' ');
     if (start == std::string::npos)
-        return;
+        return false;
     const std::string cmd = Upper(line.substr(start));
     if (cmd.compare(0, 2, "AT") != 0)
-        return;  // a modem in command mode ignores what is not a command
+        return false;  // a modem in command mode ignores what is not a command
     uint32_t dialDelay;
     std::string word = HostTexts::kModemOk;
     {
@@ -193,17 +213,15 @@ void CModemHost::Command(std::string line)
     if (dial)
         Pause(dialDelay);
     if (m_stop.load())
-        return;
+        return false;
     Result(word);
-    if (dial && word.compare(0, 7, "CONNECT") == 0)
-        Online();
+    return dial && word.compare(0, 7, "CONNECT") == 0;
 }
 
-void CModemHost::Online()
+void CModemHost::Online(std::string pending)
 {
-    m_knobs.TakeDropRequest();
-    m_knobs.SetSilent(false);
-    CPtyChannel channel(m_master);
+    m_knobs.TakeDropRequest();  // a drop asked for before the call is stale
+    CPtyChannel channel(m_master, std::move(pending));
     auto session = std::make_shared<CHostSession>(m_scenario, channel, m_knobs, m_transcript, m_stop);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -17,6 +17,7 @@
 #include "testhost/FdStream.h"
 #include "testhost/HostKnobs.h"
 #include "testhost/HostScenario.h"
+#include "testhost/HostTexts.h"
 #include "testhost/HostTranscript.h"
 
 class CHostSession;
@@ -53,9 +54,10 @@ public:
 
 private:
     void Serve();
-    void Command(std::string line);
+    bool Command(std::string line);  // true when the call is connected
+    void Echo(const std::string& bytes);
     void Result(const std::string& word);
-    void Online();
+    void Online(std::string pending);
     void Pause(uint32_t ms);
 
     CHostScenario m_scenario;
@@ -69,7 +71,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_results;
-    std::vector<std::string> m_dialResults{"CONNECT 9600"};
+    std::vector<std::string> m_dialResults{HostTexts::kModemConnect};
     size_t m_nextDial = 0;
     uint32_t m_dialDelayMs = 0;
     bool m_echo = true;

@@ -137,7 +137,6 @@ void CTelnetHost::ServeClient(int fd)
         m_terminalType = type;
     });
     m_knobs.TakeDropRequest();  // a drop asked for between clients is stale
-    m_knobs.SetSilent(false);
     auto session = std::make_shared<CHostSession>(m_scenario, channel, m_knobs, m_transcript, m_stop);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "testhost/ModemHost.h"
 #include "testhost/TelnetHost.h"
@@ -39,7 +40,7 @@ void ReportLines(CHostTranscript& transcript, size_t& seen, const char* where)
     for (; seen < entries.size(); ++seen) {
         const HostEntry& e = entries[seen];
         if (e.kind == HostEntryKind::Line)
-            std::fprintf(stderr, "%s [%s] %s\n", where, e.menu.c_str(), e.bytes.c_str());
+            std::fprintf(stderr, "%s [%s] %s\n", where, e.menu.c_str(), Cp932ToUtf8(e.bytes).c_str());
         else if (e.kind == HostEntryKind::Note)
             std::fprintf(stderr, "%s (%s)\n", where, e.bytes.c_str());
     }
