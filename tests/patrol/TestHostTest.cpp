@@ -477,6 +477,37 @@ TEST(TestHostTelnet, RefusesWhatItDoesNotKnowAndIgnoresOtherCommands)
     }
 }
 
+TEST(TestHostTelnet, ExtraOpeningBytesProbeTheClientWithoutLoops)
+{
+    CHostScenario sc = CHostScenario::Standard();
+    sc.telnetOpeningExtra = Bytes({0xFF, 0xFB, 200, 0xFF, 0xF1});  // WILL 200, NOP
+    CTelnetHost host(sc);
+    CRawLine c;
+    ASSERT_TRUE(c.ConnectTelnet(host.Port()));
+    ASSERT_TRUE(c.ReadUntil(">"));
+    c.ReadQuiet(100);
+    ASSERT_TRUE(host.Transcript().WaitForNote("terminal type", kWait));
+    const std::vector<std::string> from = host.Transcript().Telnet(HostDirection::FromClient);
+    EXPECT_NE(std::find(from.begin(), from.end(), Bytes({0xFF, 0xFE, 200})), from.end());
+    // The refusal of an option the host never had on is taken without an answer.
+    const std::vector<std::string> to = host.Transcript().Telnet(HostDirection::ToClient);
+    EXPECT_EQ(std::count(to.begin(), to.end(), Bytes({0xFF, 0xFC, 200})), 0);
+    EXPECT_EQ(c.Commands().size(), to.size() + 1);  // the extra bytes are two commands in one write
+}
+
+TEST(TestHostTelnet, CommandsAreNamedFromTheOptionTable)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {Bytes({0xFF, 0xFB, 1}), "WILL ECHO"},
+        {Bytes({0xFF, 0xFE, 3}), "DONT SUPPRESS-GO-AHEAD"},
+        {Bytes({0xFF, 0xFD, 200}), "DO 200"},
+        {Bytes({0xFF, 0xF1}), "NOP"},
+        {Bytes({0xFF, 0xFA, 24, 1, 0xFF, 0xF0}), "SB TERMINAL-TYPE 1"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(CTelnetCodec::Describe(bytes), text);
+}
+
 // ---------------------------------------------------------------------------
 // Echo and data rules
 

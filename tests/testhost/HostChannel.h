@@ -14,4 +14,6 @@ public:
     virtual int Receive(std::string& data, uint32_t timeoutMs) = 0;
     // One write as the client will see it; false when the line is gone.
     virtual bool Send(std::string_view data) = 0;
+    // Bytes as they stand on the wire (on telnet: commands, 0xFF not doubled).
+    virtual bool SendRaw(std::string_view wire) = 0;
 };

@@ -50,6 +50,9 @@ public:
         {"FF", "ON"}, {"MEN", "ON"}, {"PAG", "ON"}, {"DLM", "OFF"}};
 
     std::string telnetStart = "GATE";  // a telnet client meets the gateway's ">" first
+    // Raw bytes sent right after the host's own telnet requests (for instance an
+    // option the client must refuse, or IAC NOP).
+    std::string telnetOpeningExtra;
     std::string modemStart = "ROAD7";  // a modem call meets the packet network first
     uint32_t idleTimeoutMs = 600000;   // a session with no input this long is ended
 

@@ -207,6 +207,14 @@ void CHostSession::PrintBytes(std::string_view sjis)
     }
 }
 
+void CHostSession::SendRaw(std::string_view wire)
+{
+    if (wire.empty() || Ended() || m_knobs.Silent())
+        return;
+    if (!m_channel.SendRaw(wire))
+        Finish(HostEnd::ClientGone);
+}
+
 void CHostSession::Enter(const std::string& menu)
 {
     m_menu = menu;

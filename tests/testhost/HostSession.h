@@ -32,6 +32,7 @@ public:
     // --- For menu actions ---
     void Print(std::string_view utf8);        // a text in its Shift-JIS form
     void PrintBytes(std::string_view sjis);   // Shift-JIS bytes as they stand
+    void SendRaw(std::string_view wire);      // wire bytes, not escaped (telnet commands)
     void Enter(const std::string& menu);      // entry text, then the menu and its prompt
     void Prompt();                            // the current menu's lines (with "MEN" on) and prompt
     void NoPrompt() { m_prompted = true; }    // nothing more after this action

@@ -42,6 +42,7 @@ public:
     }
 
     bool Send(std::string_view data) override { return m_master.WriteAll(data.data(), data.size(), kWriteTimeoutMs); }
+    bool SendRaw(std::string_view wire) override { return Send(wire); }
 
 private:
     CFdStream& m_master;

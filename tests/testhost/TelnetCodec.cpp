@@ -46,10 +46,42 @@ std::string CTelnetCodec::Command(uint8_t verb, uint8_t option)
     return std::string{static_cast<char>(IAC), static_cast<char>(verb), static_cast<char>(option)};
 }
 
-const char* CTelnetCodec::OptionName(uint8_t option)
+namespace {
+
+std::string OptionText(uint8_t option)
 {
     const OptionPolicy* o = FindOption(option);
-    return o ? o->name : "?";
+    return o ? std::string(o->name) : std::to_string(option);
+}
+
+const char* VerbText(uint8_t verb)
+{
+    switch (verb) {
+    case WILL: return "WILL";
+    case WONT: return "WONT";
+    case DO: return "DO";
+    case DONT: return "DONT";
+    case SB: return "SB";
+    case NOP: return "NOP";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string CTelnetCodec::Describe(std::string_view command)
+{
+    if (command.size() < 2 || static_cast<uint8_t>(command[0]) != IAC)
+        return "?";
+    const uint8_t verb = static_cast<uint8_t>(command[1]);
+    const char* name = VerbText(verb);
+    std::string out = name ? name : std::to_string(verb);
+    if (command.size() >= 3)
+        out += " " + OptionText(static_cast<uint8_t>(command[2]));
+    if (verb == SB)
+        for (size_t i = 3; i + 2 < command.size(); ++i)
+            out += " " + std::to_string(static_cast<uint8_t>(command[i]));
+    return out;
 }
 
 std::string CTelnetCodec::EscapeData(std::string_view data)

@@ -36,7 +36,9 @@ public:
 
     static std::string EscapeData(std::string_view data);
     static std::string Command(uint8_t verb, uint8_t option);
-    static const char* OptionName(uint8_t option);
+    // "WILL ECHO", "DO 200", "SB TERMINAL-TYPE ...": one command for a log line,
+    // named from the same table that gives the host its policy.
+    static std::string Describe(std::string_view command);
 
     bool HostEnabled(uint8_t option) const;    // this host WILL the option
     bool ClientEnabled(uint8_t option) const;  // the client WILLs it

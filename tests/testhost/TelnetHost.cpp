@@ -28,13 +28,15 @@ public:
     {
     }
 
-    bool Open()
+    bool Open(const std::string& extra)
     {
         std::vector<std::string> sent;
         const std::string opening = m_codec.Opening(&sent);
         for (const std::string& s : sent)
             m_transcript.AddTelnet(HostDirection::ToClient, s);
-        return m_stream.WriteAll(opening.data(), opening.size(), kWriteTimeoutMs);
+        if (!m_stream.WriteAll(opening.data(), opening.size(), kWriteTimeoutMs))
+            return false;
+        return extra.empty() || SendRaw(extra);
     }
 
     int Receive(std::string& data, uint32_t timeoutMs) override
@@ -63,6 +65,12 @@ public:
     bool Send(std::string_view data) override
     {
         const std::string wire = CTelnetCodec::EscapeData(data);
+        return m_stream.WriteAll(wire.data(), wire.size(), kWriteTimeoutMs);
+    }
+
+    bool SendRaw(std::string_view wire) override
+    {
+        m_transcript.AddTelnet(HostDirection::ToClient, wire);
         return m_stream.WriteAll(wire.data(), wire.size(), kWriteTimeoutMs);
     }
 
@@ -146,7 +154,7 @@ void CTelnetHost::ServeClient(int fd)
     ++m_sessions;
     m_transcript.AddNote("telnet connect");
     HostEnd how = HostEnd::ClientGone;
-    if (channel.Open())
+    if (channel.Open(m_scenario.telnetOpeningExtra))
         how = session->Run(m_scenario.telnetStart);
     if (how == HostEnd::Logout || how == HostEnd::Ended) {
         ::shutdown(fd, SHUT_WR);

@@ -16,6 +16,7 @@
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "testhost/ModemHost.h"
+#include "testhost/TelnetCodec.h"
 #include "testhost/TelnetHost.h"
 
 namespace {
@@ -43,6 +44,9 @@ void ReportLines(CHostTranscript& transcript, size_t& seen, const char* where)
             std::fprintf(stderr, "%s [%s] %s\n", where, e.menu.c_str(), Cp932ToUtf8(e.bytes).c_str());
         else if (e.kind == HostEntryKind::Note)
             std::fprintf(stderr, "%s (%s)\n", where, e.bytes.c_str());
+        else if (e.kind == HostEntryKind::Telnet)
+            std::fprintf(stderr, "%s %s %s\n", where, e.dir == HostDirection::FromClient ? "<" : ">",
+                         CTelnetCodec::Describe(e.bytes).c_str());
     }
 }
 
