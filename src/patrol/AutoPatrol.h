@@ -8,7 +8,7 @@
 // index result counts from 0 in the order the strings are given, a negative
 // result is the status word.
 
-#include "patrol/HostSessionBlock.h"
+#include "store/HostSessionBlock.h"
 #include "patrol/StringMatcher.h"
 
 #include <cstdint>

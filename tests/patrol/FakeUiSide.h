@@ -3,7 +3,7 @@
 // scripted arrivals with gaps, answers the patrol's sends with echoes or scripted
 // replies, and serves an upload line by line.
 
-#include "patrol/HostSessionBlock.h"
+#include "store/HostSessionBlock.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Thread.h"
 

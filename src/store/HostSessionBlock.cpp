@@ -1,4 +1,4 @@
-#include "patrol/HostSessionBlock.h"
+#include "store/HostSessionBlock.h"
 
 #include <algorithm>
 #include <chrono>
