@@ -1,7 +1,8 @@
 #include "store/MailAddress.h"
 
 #include "platform/Codepage.h"
-#include "store/EncoderStandIns.h"
+#include "store/TextChecks.h"
+#include "store/TextUtil.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool HasAtSign(std::string_view text)
 
 bool IsInternetAddress(std::string_view text)
 {
-    if (encoder_standin::IsUserID(text))
+    if (IsUserID(text))
         return false;
     if (StartsWith(text, "CIS>") || StartsWith(text, "PCV>") || StartsWith(text, "NTT>"))
         return false;
@@ -42,7 +43,6 @@ std::string ConvertMailAddress(std::string_view address, const MailGateways& gat
 
 void SplitMailAddress(std::string_view text, std::string& address, std::string& name)
 {
-    using encoder_standin::TrimString;
     address.clear();
     name.clear();
     const size_t lt = text.find('<');

@@ -2,7 +2,8 @@
 
 #include "platform/Codepage.h"
 #include "store/Base64.h"
-#include "store/EncoderStandIns.h"
+#include "store/PathUtil.h"
+#include "store/TextUtil.h"
 #include "store/Jis.h"
 
 #include <cstdint>
@@ -166,9 +167,9 @@ std::string DecodeMimeHeaderField(std::string_view text, const SafeFileNameMaker
         }
         packed += c;
     }
-    const std::string decoded = encoder_standin::TrimString(DecodeMimeHeader(packed));
-    const std::string_view name = encoder_standin::GetFileNameOfPath(decoded);
-    return encoder_standin::TrimString(makeSafe ? makeSafe(name) : std::string(name));
+    const std::string decoded = TrimString(DecodeMimeHeader(packed));
+    const std::string name = GetFileNamePart(decoded);
+    return TrimString(makeSafe ? makeSafe(name) : std::string(name));
 }
 
 std::string MakeUniqueName(size_t size)

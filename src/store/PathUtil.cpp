@@ -79,9 +79,13 @@ int ParseContentsFileNumber(std::string_view fileName)
 
 std::string GetFileNameOfPath(std::string_view path)
 {
-    const std::string expanded = ExpandEnvironment(path);
-    const size_t sep = LastSeparator(expanded);
-    return sep == std::string::npos ? expanded : expanded.substr(sep + 1);
+    return GetFileNamePart(ExpandEnvironment(path));
+}
+
+std::string GetFileNamePart(std::string_view path)
+{
+    const size_t sep = LastSeparator(path);
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
 std::string GetFolderOfPath(std::string_view path)

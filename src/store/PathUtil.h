@@ -18,6 +18,9 @@ int ParseContentsFileNumber(std::string_view fileName);
 // Environment expanded; the part after the last "/", "\" or ":"; the whole text
 // when there is none.
 std::string GetFileNameOfPath(std::string_view path);
+// The same without expanding anything: for names that come from outside (a
+// mail's attachment names must not reach into the environment).
+std::string GetFileNamePart(std::string_view path);
 // The path up to and including the last "/", "\" or ":" ("/" added after a
 // ":"); empty when there is none.
 std::string GetFolderOfPath(std::string_view path);

@@ -1,6 +1,6 @@
 #include "store/UuCode.h"
 
-#include "store/EncoderStandIns.h"
+#include "store/PathUtil.h"
 #include "store/Jis.h"
 
 #include <cerrno>
@@ -102,7 +102,7 @@ std::string UuencodeFile(const std::string& path)
     if (!file)
         throw std::system_error(errno, std::generic_category(), path);
     std::string out = "begin 600 ";
-    out += encoder_standin::GetFileNameOfPath(path);
+    out += GetFileNamePart(path);
     out += '\r';
     uint8_t block[UU_LINE_BYTES];
     char line[UU_LINE_BYTES / 3 * 4 + 2];
@@ -160,7 +160,7 @@ std::string_view FindUuencodedPart(std::string_view text, size_t& cursor, std::s
     if (end == std::string_view::npos)
         return {};
     // The folder part of a name that a sender chose never reaches the file system.
-    fileName = std::string(encoder_standin::GetFileNameOfPath(JisToSjis(text.substr(nameStart, nameEnd - nameStart))));
+    fileName = std::string(GetFileNamePart(JisToSjis(text.substr(nameStart, nameEnd - nameStart))));
     const size_t blockStart = nameEnd + 2;
     const size_t blockEnd = end + 5;
     cursor = blockEnd;
