@@ -4,6 +4,21 @@
 
 AppConnectionProfile::AppConnectionProfile() : m_profile(CProfile::Instance()) {}
 
+AppConnectionProfile::AppConnectionProfile(CProfile& profile) : m_profile(profile) {}
+
+AppConnectionProfile::~AppConnectionProfile() = default;
+
+void AppConnectionProfile::BeginSave()
+{
+    if (!m_batch)
+        m_batch = std::make_unique<CProfileBatch>(m_profile.OpenSection("Settings"));
+}
+
+void AppConnectionProfile::EndSave()
+{
+    m_batch.reset();
+}
+
 uint32_t AppConnectionProfile::GetDword(const std::string& section, const std::string& name,
                                         uint32_t def)
 {

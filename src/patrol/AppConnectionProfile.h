@@ -3,12 +3,16 @@
 
 #include "patrol/ConnectionProfile.h"
 
+#include <memory>
+
 class CProfile;
+class CProfileBatch;
 
 class AppConnectionProfile final : public IConnectionProfile {
 public:
     AppConnectionProfile();
-    explicit AppConnectionProfile(CProfile& profile) : m_profile(profile) {}
+    ~AppConnectionProfile() override;
+    explicit AppConnectionProfile(CProfile& profile);
 
     uint32_t GetDword(const std::string& section, const std::string& name, uint32_t def) override;
     std::string GetString(const std::string& section, const std::string& name,
@@ -23,7 +27,10 @@ public:
     bool HasValue(const std::string& section, const std::string& name) override;
     void DeleteValue(const std::string& section, const std::string& name) override;
     void DeleteSection(const std::string& section) override;
+    void BeginSave() override;
+    void EndSave() override;
 
 private:
     CProfile& m_profile;
+    std::unique_ptr<CProfileBatch> m_batch;  // all sections live in the one application file
 };

@@ -26,4 +26,9 @@ public:
     virtual void DeleteValue(const std::string& section, const std::string& name) = 0;
     // Removing a section that does not exist does nothing.
     virtual void DeleteSection(const std::string& section) = 0;
+
+    // Many values are saved at once: a profile that writes a file per change
+    // may collect them in between.
+    virtual void BeginSave() {}
+    virtual void EndSave() {}
 };

@@ -200,6 +200,7 @@ void ConnectionSettings::Save(IConnectionProfile& profile)
     if (!m_bLoaded)
         return;
     const int count = m_list.GetCount();
+    profile.BeginSave();
     ChangedValueWriter settings(profile, SETTINGS_SECTION);
     settings.String("PlaceAreaCode", PlaceAreaCode);
     settings.String("PrefixCode", PrefixCode);
@@ -210,6 +211,7 @@ void ConnectionSettings::Save(IConnectionProfile& profile)
     settings.Dword("Redial", uint32_t(Redial));
     settings.Dword("RedialInterval", uint32_t(RedialInterval));
     settings.Dword("RedialMaxCount", uint32_t(RedialMaxCount));
+    profile.EndSave();
     m_pFileCheckCancel.reset();
     m_pLogImportCancel.reset();
     m_bLoaded = false;

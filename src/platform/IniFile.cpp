@@ -234,6 +234,14 @@ std::optional<std::string> CIniFile::Get(std::string_view section, std::string_v
 bool CIniFile::Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_batchDepth > 0) {
+        // Unsaved changes must not be thrown away by a re-read.
+        if (m_tooLarge)
+            return false;
+        if (Apply(section, key, std::move(value)))
+            m_batchDirty = true;
+        return true;
+    }
     MakeFolder(m_path.parent_path());
     CProcessFileLock processLock(fs::path(m_path).concat(".lock"));
     Refresh();
@@ -242,6 +250,26 @@ bool CIniFile::Change(std::string_view section, std::optional<std::string_view> 
     if (!Apply(section, key, std::move(value)))
         return true;  // nothing to remove
     return Save();
+}
+
+void CIniFile::BeginBatch()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_batchDepth++ == 0) {
+        Refresh();
+        m_batchDirty = false;
+    }
+}
+
+bool CIniFile::EndBatch()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_batchDepth == 0 || --m_batchDepth > 0 || !m_batchDirty)
+        return true;
+    m_batchDirty = false;
+    MakeFolder(m_path.parent_path());
+    CProcessFileLock processLock(fs::path(m_path).concat(".lock"));
+    return !m_tooLarge && Save();
 }
 
 CIniFile::Section* CIniFile::Find(std::string_view name)
@@ -284,6 +312,8 @@ bool CIniFile::Apply(std::string_view section, std::optional<std::string_view> k
 
 void CIniFile::Refresh()
 {
+    if (m_batchDepth > 0 && m_loaded)
+        return;  // the batch's own changes are what counts until it ends
     const Stamp now = StampOf(m_path);
     if (m_loaded && now == m_stamp)
         return;

@@ -27,6 +27,12 @@ public:
     // false when the file could not be written.
     bool Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value);
 
+    // Between these, changes stay in memory and the file is written once at the
+    // end (saving many values would otherwise rewrite the file for each). Batches
+    // nest; EndBatch gives false when the final write failed.
+    void BeginBatch();
+    bool EndBatch();
+
 private:
     struct Entry {
         std::string key;
@@ -57,5 +63,7 @@ private:
     std::vector<Section> m_sections;
     bool m_loaded = false;
     bool m_tooLarge = false;  // read only in part: never rewritten
+    int m_batchDepth = 0;
+    bool m_batchDirty = false;
     Stamp m_stamp;
 };

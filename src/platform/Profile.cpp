@@ -70,6 +70,26 @@ std::optional<std::string> ProfileKey::GetRaw(std::string_view name) const
     return m_file->Get(m_section, name);
 }
 
+CProfileBatch::CProfileBatch(const ProfileKey& key) : m_file(key.m_file)
+{
+    if (m_file)
+        m_file->BeginBatch();
+}
+
+CProfileBatch::~CProfileBatch()
+{
+    Commit();
+}
+
+bool CProfileBatch::Commit()
+{
+    if (!m_file)
+        return true;
+    const bool ok = m_file->EndBatch();
+    m_file.reset();
+    return ok;
+}
+
 bool ProfileKey::SetRaw(std::string_view name, std::optional<std::string> value) const
 {
     if (!m_file)

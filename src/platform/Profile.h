@@ -52,12 +52,28 @@ public:
 
 private:
     friend class CProfile;
+    friend class CProfileBatch;
     ProfileKey(std::shared_ptr<CIniFile> file, std::string section);
     std::optional<std::string> GetRaw(std::string_view name) const;
     bool SetRaw(std::string_view name, std::optional<std::string> value) const;
 
     std::shared_ptr<CIniFile> m_file;
     std::string m_section;
+};
+
+// Collects the changes made through keys of one profile file while it lives and
+// writes the file once at its end.
+class CProfileBatch {
+public:
+    explicit CProfileBatch(const ProfileKey& key);
+    ~CProfileBatch();
+    CProfileBatch(const CProfileBatch&) = delete;
+    CProfileBatch& operator=(const CProfileBatch&) = delete;
+    // Ends the batch early; false when the write failed.
+    bool Commit();
+
+private:
+    std::shared_ptr<CIniFile> m_file;
 };
 
 class CProfile {

@@ -349,3 +349,23 @@ TEST_F(ProfileTest, OversizedFileIsReadButNeverReplaced)
     EXPECT_FALSE(p.WriteProfileInt("Settings", "First", 2));
     EXPECT_EQ(fs::file_size(AppFile()), big.size());
 }
+
+TEST_F(ProfileTest, BatchWritesTheFileOnceAtItsEnd)
+{
+    ProfileKey settings = CProfile::Instance().OpenSection("Settings");
+    ProfileKey ap = CProfile::Instance().OpenSection("AP0");
+    {
+        CProfileBatch batch(settings);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(ap.SetInt("Value" + std::to_string(i), i));
+        EXPECT_EQ(ap.GetInt("Value150", -1), 150);  // visible inside the batch
+        EXPECT_FALSE(fs::exists(AppFile()));       // but not yet written
+        // A file another instance writes meanwhile does not wipe the batch's values.
+        WriteFile(AppFile(), "[Other]\nx=1\n");
+        EXPECT_EQ(ap.GetInt("Value7", -1), 7);
+    }
+    CProfile::Instance().SetFolder(m_folder);
+    ap = CProfile::Instance().OpenSection("AP0");
+    EXPECT_EQ(ap.GetInt("Value0", -1), 0);
+    EXPECT_EQ(ap.GetInt("Value199", -1), 199);
+}
