@@ -72,9 +72,26 @@ public:
 };
 const CRuntimeClass CTestNode::classInfo = {"CTestNode", 2, [] { return static_cast<CObject*>(new CTestNode); }};
 
+// Reads every schema it was ever written in.
+class CTestVersioned : public CTestLeaf {
+public:
+    static const CRuntimeClass classInfo;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classInfo; }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsLoading())
+            m_schema = ar.GetObjectSchema();
+        CTestLeaf::Serialize(ar);
+    }
+    uint16_t m_schema = 0;
+};
+const CRuntimeClass CTestVersioned::classInfo = {"CTestVersioned", VERSIONABLE_SCHEMA | 4,
+                                                 [] { return static_cast<CObject*>(new CTestVersioned); }};
+
 const bool g_registered = [] {
     CRuntimeClass::Register(&CTestLeaf::classInfo);
     CRuntimeClass::Register(&CTestNode::classInfo);
+    CRuntimeClass::Register(&CTestVersioned::classInfo);
     return true;
 }();
 
@@ -337,6 +354,20 @@ TEST(Archive, ExpectedClassIsEnforced)
         EXPECT_THROW(ar.ReadObject(&CTestNode::classInfo), CArchiveException);
     }
     EXPECT_EQ(g_live, 0);
+}
+
+TEST(Archive, VersionableClassReadsOlderSchemas)
+{
+    CTestVersioned v;
+    CArchive out = CArchive::ForStoring();
+    out.WriteObject(&v);
+    EXPECT_EQ(out.Bytes(), Cat({NewClass(4, "CTestVersioned"), U32(0)}));  // the bit is not written
+
+    CArchive in = Load(Cat({NewClass(3, "CTestVersioned"), U32(5), U16(0x8001), U32(6)}));
+    std::unique_ptr<CObject> a(in.ReadObject()), b(in.ReadObject());
+    EXPECT_EQ(static_cast<CTestVersioned*>(a.get())->m_schema, 3);
+    EXPECT_EQ(static_cast<CTestVersioned*>(b.get())->m_schema, 3);
+    EXPECT_EQ(static_cast<CTestVersioned*>(b.get())->m_value, 6);
 }
 
 TEST(Archive, DeepNestingIsRefusedWithoutLeaks)

@@ -1,0 +1,103 @@
+#include "framework/File.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path)
+{
+    const int error = errno;
+    throw CFileException(what + " " + path + ": " + std::strerror(error), error);
+}
+
+}  // namespace
+
+CFile::~CFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CFile::Open(const std::string& path, unsigned flags)
+{
+    if (IsOpen())
+        Close();
+    int mode = O_RDONLY;
+    if (flags & modeReadWrite)
+        mode = O_RDWR;
+    else if (flags & modeWrite)
+        mode = O_WRONLY;
+    if (flags & modeCreate)
+        mode |= O_CREAT | ((flags & modeNoTruncate) ? 0 : O_TRUNC);
+    const int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        Fail("close", m_path);
+}
+
+size_t CFile::Read(void* buffer, size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, count);
+        if (n >= 0)
+            return static_cast<size_t>(n);
+        if (errno != EINTR)
+            Fail("read", m_path);
+    }
+}
+
+void CFile::Write(const void* buffer, size_t count)
+{
+    const auto* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::write(m_fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("write", m_path);
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+uint64_t CFile::Seek(int64_t offset, SeekPosition from)
+{
+    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (pos < 0)
+        Fail("seek", m_path);
+    return static_cast<uint64_t>(pos);
+}
+
+uint64_t CFile::GetPosition() const
+{
+    const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0)
+        Fail("seek", m_path);
+    return static_cast<uint64_t>(pos);
+}
+
+uint64_t CFile::GetLength() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        Fail("stat", m_path);
+    return static_cast<uint64_t>(st.st_size);
+}
