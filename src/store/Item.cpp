@@ -1,7 +1,7 @@
 #include "store/Item.h"
 
 #include "platform/Codepage.h"
-#include "store/OldDate.h"
+#include "store/DateTime.h"
 #include "store/Scramble.h"
 #include "store/StoreDocument.h"
 
@@ -66,7 +66,7 @@ FileTime ReadOldDate(CArchive& ar)
         throw CArchiveException("item: truncated date");
     const int32_t status = ar.ReadInt32();
     const double value = ar.ReadDouble();
-    return OldDateToFileTime(value, status);
+    return OleDateToFileTime(value, status);
 }
 
 }  // namespace
