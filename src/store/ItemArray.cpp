@@ -1,10 +1,15 @@
 #include "store/ItemArray.h"
 
+#include "framework/File.h"
+#include "store/DateTime.h"
 #include "store/StoreDocument.h"
 #include "store/UpdateHint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -85,14 +90,9 @@ CItemArray::~CItemArray()
 {
     if (m_pBodyFile)
         m_pBodyFile->Close();
+    m_bodyReader.Close();
 }
 
-void CItemArray::Serialize(CArchive& ar)
-{
-    // TODO: the list file (items and trailer, with the repairs of older versions) is
-    // built with the list-file layer; until then no list can be stored or loaded.
-    throw CArchiveException("item array: the list file form is not available");
-}
 
 void CItemArray::SetBodyFile(std::unique_ptr<IBodyFile> file)
 {
@@ -333,7 +333,9 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
 
 void CItemArray::UpdateFromCursor(const ItemCursor& cursor)
 {
-    if (cursor.m_pItem == nullptr)
+    // The index comes from another thread's walk of the list; one that no longer
+    // names an item changes nothing.
+    if (cursor.m_pItem == nullptr || cursor.m_nIndex < 0 || cursor.m_nIndex >= GetCount())
         return;
     CItem& it = *GetItem(cursor.m_nIndex);
     it.AssignMasked(*cursor.m_pItem, cursor.m_dwMask);
@@ -1071,4 +1073,316 @@ int CItemArray::CheckLinks() const
         if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
     }
     return 0;
+}
+
+// ---- List file -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;  // -2: no read mark of the oldest form
+constexpr uint32_t TRAILER_WORDS = 6;
+constexpr uint32_t FIRST_VERSION_WITH_FIXED_WORDS = 4;
+constexpr uint32_t FIRST_VERSION_WITH_DATES = 2;
+constexpr uint32_t FIRST_VERSION_WITHOUT_REPAIRS = 5;
+constexpr int32_t HIGHEST_PLAUSIBLE_READ_MARK = 64999;
+constexpr uint32_t ROOM_SKIP_READ_MARK_REPAIR = 0x40000000;
+
+void SkipListStrings(CArchive& ar, uint32_t count)
+{
+    if (count > ar.Remaining())
+        throw CArchiveException("list: string count larger than the file");
+    for (uint32_t i = 0; i < count; ++i)
+        ar.ReadString();
+}
+
+void SkipListWords(CArchive& ar, uint64_t count)
+{
+    if (count > ar.Remaining() / 4)
+        throw CArchiveException("list: word count larger than the file");
+    for (uint64_t i = 0; i < count; ++i)
+        ar.ReadUInt32();
+}
+
+}  // namespace
+
+void CItemArray::Serialize(CArchive& ar)
+{
+    CSingleLock lock(m_arrayLock);
+    if (ar.IsStoring()) {
+        StoreList(ar);
+        return;
+    }
+    try {
+        LoadList(ar);
+    } catch (...) {
+        m_items.clear();  // never a half-read list
+        throw;
+    }
+}
+
+void CItemArray::StoreList(CArchive& ar)
+{
+    ar.WriteCount(static_cast<uint32_t>(m_items.size()));
+    for (const auto& item : m_items)
+        ar.WriteObject(item.get());
+    ar.WriteUInt32(TRAILER_MARK);
+    ar.WriteUInt32(LIST_VERSION);
+    ar.WriteUInt32(TRAILER_WORDS);
+    for (int32_t v : {m_nReadMark, m_bHasUnread, m_nFirstReserved, static_cast<int32_t>(m_nLastUID), m_nMarked, m_nUnsent})
+        ar.WriteInt32(v);
+    ar.WriteUInt32(0);  // strings
+    ar.WriteUInt32(1);  // times
+    ar.WriteUInt64(m_ftListTime);
+    ar.WriteUInt32(0);
+}
+
+void CItemArray::LoadList(CArchive& ar)
+{
+    m_items.clear();
+    const uint32_t count = ar.ReadCount(2);  // every slot holds at least its tag
+    std::unordered_set<const CObject*> seen;
+    m_items.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        CObject* obj = ar.ReadObject(&CItem::classCItem);
+        // An empty slot, or a second reference to an item read before, would leave
+        // the array with a hole or one item owned twice: the list is damaged.
+        if (obj == nullptr || !seen.insert(obj).second)
+            throw CArchiveException("list: empty or repeated item slot");
+        m_items.emplace_back(static_cast<CItem*>(obj));
+    }
+
+    m_nVersion = 0;
+    m_bModified = 1;
+    const uint32_t first = ar.ReadUInt32();
+    if (first != TRAILER_MARK) {
+        m_nReadMark = static_cast<int32_t>(first);
+        m_bHasUnread = 1;
+    } else {
+        m_nVersion = ar.ReadUInt32();
+        if (m_nVersion >= FIRST_VERSION_WITH_FIXED_WORDS) {
+            ar.ReadUInt32();  // the word count; these versions always hold six
+            m_nReadMark = ar.ReadInt32();
+            m_bHasUnread = ar.ReadInt32();
+            m_nFirstReserved = ar.ReadInt32();
+            m_nLastUID = ar.ReadUInt32();
+            m_nMarked = ar.ReadInt32();
+            m_nUnsent = ar.ReadInt32();
+            SkipListStrings(ar, ar.ReadUInt32());
+            const uint32_t times = ar.ReadUInt32();
+            m_ftListTime = ar.ReadUInt64();
+            if (times > 1) {
+                if (times - 1 > ar.Remaining() / 8)
+                    throw CArchiveException("list: time count larger than the file");
+                for (uint32_t t = 1; t < times; ++t)
+                    ar.ReadUInt64();
+            }
+            ar.ReadUInt32();
+            m_bModified = 0;
+        } else {
+            LoadOlderTrailer(ar, m_nVersion);
+        }
+    }
+    if (m_nFirstReserved < -1)
+        m_nFirstReserved = FindFirstReserved();
+}
+
+void CItemArray::LoadOlderTrailer(CArchive& ar, uint32_t version)
+{
+    const uint32_t words = ar.ReadUInt32();
+    m_nReadMark = ar.ReadInt32();
+    m_bHasUnread = ar.ReadInt32();
+    m_nFirstReserved = 0;
+    m_nMarked = 0;
+    m_nUnsent = 0;
+    int32_t* const later[] = {&m_nFirstReserved, reinterpret_cast<int32_t*>(&m_nLastUID), &m_nMarked, &m_nUnsent};
+    if (words > 2 && uint64_t(words - 2) > ar.Remaining() / 4)
+        throw CArchiveException("list: word count larger than the file");
+    for (uint32_t w = 2; w < words && w < 2 + std::size(later); ++w)
+        *later[w - 2] = ar.ReadInt32();
+    if (words > 2 + std::size(later))
+        SkipListWords(ar, uint64_t(words) - 2 - std::size(later));
+
+    if (words < 4) {
+        for (auto& item : m_items)
+            item->m_nUID = TakeUniqueID();
+    }
+    if (words < 5) {
+        m_nMarked = 0;
+        for (size_t i = 1; i < m_items.size(); ++i)
+            m_nMarked += (m_items[i]->m_dwFlags & ITEM_MARKED) ? 1 : 0;
+    }
+    if (words < 6) {
+        m_nUnsent = 0;
+        for (size_t i = 1; i < m_items.size(); ++i)
+            m_nUnsent += m_items[i]->IsUnsentKind() ? 1 : 0;
+    }
+
+    SkipListStrings(ar, ar.ReadUInt32());
+    const uint32_t times = ar.ReadUInt32();
+    if (version >= FIRST_VERSION_WITH_DATES) {
+        constexpr size_t OLD_DATE_BYTES = 12;
+        if (times > ar.Remaining() / OLD_DATE_BYTES)
+            throw CArchiveException("list: date count larger than the file");
+        for (uint32_t t = 0; t < times; ++t) {
+            const int32_t status = ar.ReadInt32();
+            const double date = ar.ReadDouble();
+            if (t == 0)
+                m_ftListTime = OleDateToFileTime(date, status);
+        }
+    }
+    ar.ReadUInt32();
+}
+
+void CItemArray::ResetListState()
+{
+    RemoveAll();
+    m_nVersion = 0;
+    m_nReadMark = -1;
+    m_bHasUnread = 0;
+    m_bModified = 0;
+    m_ftListTime = 0;
+    m_nFirstReserved = -1;
+    m_nLastUID = 256;
+    m_nMarked = 0;
+    m_nUnsent = 0;
+}
+
+bool CItemArray::SaveFile(const std::string& path)
+{
+    CArchive ar = CArchive::ForStoring();
+    {
+        CSingleLock lock(m_arrayLock);
+        if (m_items.empty())
+            return true;
+        Serialize(ar);
+    }
+    // Written beside the list and put in its place only when complete, so that a
+    // failed write never leaves a cut list where the old one was.
+    const std::string temp = path + ".new";
+    try {
+        CFile file;
+        if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+            return false;
+        file.Write(ar.Bytes().data(), ar.Bytes().size());
+        file.Close();
+    } catch (const CFileException&) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owner)
+{
+    CSingleLock lock(m_arrayLock);
+    ResetListState();
+    m_pOwner = owner;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return LOAD_NO_FILE;
+    std::vector<uint8_t> bytes;
+    try {
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+            return LOAD_DAMAGED;
+        const uint64_t length = file.GetLength();
+        if (length > SIZE_MAX / 2)
+            return LOAD_DAMAGED;
+        bytes.resize(static_cast<size_t>(length));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const size_t n = file.Read(bytes.data() + got, bytes.size() - got);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(got);
+        CArchive ar = CArchive::ForLoading(std::move(bytes));
+        Serialize(ar);
+    } catch (const CArchiveException&) {
+        ResetListState();
+        return LOAD_DAMAGED;
+    } catch (const CFileException&) {
+        ResetListState();
+        return LOAD_DAMAGED;
+    }
+    if (m_nVersion < FIRST_VERSION_WITHOUT_REPAIRS)
+        RepairOlderList();
+    if (m_pOwner != nullptr) {
+        SetOwnerFlag(PLACE_HAS_UNREAD, HasUnread(0));
+        SetOwnerFlag(PLACE_HAS_MARKED, m_nMarked > 0);
+        SetOwnerFlag(PLACE_HAS_UNSENT, m_nUnsent > 0);
+        if (m_nVersion < LIST_VERSION)
+            RepairRoomReadMark();
+    }
+    return LOAD_OK;
+}
+
+// Lists before version 5 kept no comment target for some entries and no body
+// lengths: both are rebuilt from what the list does hold.
+void CItemArray::RepairOlderList()
+{
+    for (auto& item : m_items) {
+        if (item->m_nRef2 != -1)
+            continue;
+        item->m_nRef2 = item->m_nParent < 1 || !IsIndex(item->m_nParent)
+                            ? 0
+                            : m_items[static_cast<size_t>(item->m_nParent)]->m_nNumber;
+        m_bModified = 1;
+    }
+    CSingleLock bodyLock(m_bodyLock);
+    if (!m_pBodyFile || !m_pBodyFile->Open())
+        return;
+    uint64_t fileLength = 0;
+    const bool known = m_pBodyFile->GetLength(fileLength);
+    m_pBodyFile->Close();
+    if (!known)
+        return;
+    const int64_t f = static_cast<int64_t>(fileLength);
+    for (auto& item : m_items) {
+        if (item->m_nLength != -1)
+            continue;
+        if (item->m_nNew < 1) {
+            item->m_nLength = 0;
+            continue;
+        }
+        int64_t end = f;
+        for (const auto& other : m_items)
+            if (other->m_nOffset > item->m_nOffset && other->m_nOffset < end)
+                end = other->m_nOffset;
+        // A body said to start beyond the end of the file has nothing left of it.
+        item->m_nLength = static_cast<int32_t>(std::max<int64_t>(0, end - item->m_nOffset));
+    }
+}
+
+void CItemArray::RepairRoomReadMark()
+{
+    CItem& owner = *m_pOwner;
+    if (!IsRoomKind(owner.m_nKind) || (owner.m_dwFlags & ROOM_SKIP_READ_MARK_REPAIR))
+        return;
+    if (m_nReadMark >= 1 && m_nReadMark <= HIGHEST_PLAUSIBLE_READ_MARK) {
+        owner.m_nRef2 = m_nReadMark;
+    } else if (m_items.size() > 1) {
+        owner.m_nRef2 = m_nReadMark;
+        m_nReadMark = m_items.back()->m_nNumber;
+    }
+    owner.RaiseReadFloor(READ_FLOOR_SPAN);
+}
+
+bool CItemArray::HasUnread(int32_t index)
+{
+    if (index == 0 && m_bHasUnread == 0)
+        return false;
+    const bool found = FindDeep(index, [](const CItem& it) {
+        return (it.m_dwFlags & ITEM_READ) == 0 && it.m_nNew > 0;
+    }) != -1;
+    if (index == 0 && m_bHasUnread != (found ? 1 : 0)) {
+        m_bHasUnread = found ? 1 : 0;
+        m_bModified = 1;
+    }
+    return found;
 }

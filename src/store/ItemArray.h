@@ -13,6 +13,7 @@
 #include "platform/Sync.h"
 #include "store/BodyFile.h"
 #include "store/Item.h"
+#include "store/MyFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,20 @@ public:
     CItemArray& operator=(const CItemArray&) = delete;
 
     const CRuntimeClass* GetRuntimeClass() const override { return &classCItemArray; }
-    // The list file's items and trailer belong to the list-file layer.
+    // The items and the list's trailer; a reader accepts every older trailer and
+    // repairs what it did not carry. Holds the array lock throughout.
     void Serialize(CArchive& ar) override;
+
+    // ---- List file
+    static constexpr uint32_t LIST_VERSION = 6;
+    enum LoadResult { LOAD_NO_FILE = 0, LOAD_OK = 1, LOAD_DAMAGED = 2 };
+    // true when written, or when the array is empty (an existing file then stays).
+    bool SaveFile(const std::string& path);
+    // Empties the array and sets the owner first, whatever the result.
+    LoadResult LoadFile(const std::string& path, CItem* owner);
+    // Whether an unread entry (not read, m_nNew above 0) lies below the index; for
+    // index 0 the answer is kept in m_bHasUnread.
+    bool HasUnread(int32_t index);
 
     // ---- Counting and access
     int32_t GetCount() const;
@@ -172,6 +185,8 @@ public:
 
     // The body file that removals cut bodies out of; none means bodies stay.
     void SetBodyFile(std::unique_ptr<IBodyFile> file);
+    // The read handle of the body file; used under the body-file lock.
+    CMyFile& GetBodyReader() { return m_bodyReader; }
     void SetOwner(CItem* owner) { m_pOwner = owner; }
     CItem* GetOwner() const { return m_pOwner; }
     int32_t AddRef() { return ++m_nUsers; }
@@ -201,6 +216,12 @@ private:
     void CutBody(int32_t index);
     bool MoveBodyBytes(uint64_t from, uint64_t to, uint64_t count);
     void SetOwnerFlag(uint32_t bit, bool on);
+    void StoreList(CArchive& ar);
+    void LoadList(CArchive& ar);
+    void LoadOlderTrailer(CArchive& ar, uint32_t version);
+    void ResetListState();
+    void RepairOlderList();
+    void RepairRoomReadMark();
     bool IsIndex(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(m_items.size()); }
     template <class Pred>
     int32_t FindForward(int32_t from, Pred pred) const;
@@ -215,4 +236,5 @@ private:
     mutable CCriticalSection m_arrayLock;
     CCriticalSection m_bodyLock;
     std::unique_ptr<IBodyFile> m_pBodyFile;
+    CMyFile m_bodyReader;
 };
