@@ -3,7 +3,9 @@
 #include "store/Scramble.h"
 #include "ItemTestUtil.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -324,4 +326,34 @@ TEST(IDInfo, RoundTripsAndCutsItsFields)
         CIDInfo x;
         EXPECT_THROW(x.Serialize(t), CArchiveException);
     }
+}
+
+// A record of the older layout made outside this code base (by a few lines of
+// Python's struct module), so that the reader is checked against bytes it did not
+// write itself.
+TEST(ItemArchive, OlderFormFixtureFromOutside)
+{
+    std::ifstream in(std::string(VELUMIN_TEST_DATA) + "/item-older-n19-send-status.bin", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    size_t left = 1;
+    const CItem it = LoadItem(bytes, &left);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(it.m_nKind, KIND_SEND_STATUS);
+    EXPECT_EQ(it.m_nPrev, 3);
+    EXPECT_EQ(it.m_nNumber, 42);
+    EXPECT_EQ(it.m_nOffset, 1000);
+    EXPECT_EQ(it.m_dwFlags, ITEM_TITLE_FIXED);
+    EXPECT_EQ(it.m_nRef2, 41);
+    EXPECT_EQ(it.m_nPatrol, 6);
+    EXPECT_EQ(it.m_nUID, 700u);
+    EXPECT_EQ(it.m_nExtra2, -1);
+    EXPECT_EQ(it.m_nLength, 250);
+    EXPECT_STREQ(it.m_szCode, "FCODE");
+    EXPECT_STREQ(it.m_szTitle, "\x83" "e\x83X\x83g\x91\x97\x90M");  // テスト送信
+    EXPECT_EQ(it.m_strPath, "a.txt\nb.txt");
+    EXPECT_STREQ(it.m_szID, "PARTNER1");
+    EXPECT_EQ(it.m_ftTime, NOON_2000);
+    EXPECT_EQ(it.m_ftTime2, LATE_2026);
+    EXPECT_EQ(it.Validate(), 0);
 }
