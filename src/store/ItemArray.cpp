@@ -657,7 +657,7 @@ void CItemArray::ToggleMark(int32_t index)
 // ---- Standard children -----------------------------------------------------------------
 
 namespace {
-struct ChildSpec {
+struct StandardChild {
     int32_t number;
     const char* title;
     int32_t kind;
@@ -704,7 +704,7 @@ int32_t CItemArray::AddMaintenanceArea(int32_t place)
     const std::string somPath = placePath + "/SOM";
     const int32_t area = InsertItem(place, 0, 0, code.c_str(), TITLE_MAINT, KIND_MAINTENANCE, 0);
     SetPath(area, somPath);
-    const ChildSpec children[] = {
+    const StandardChild children[] = {
         {1, TITLE_APPROVE, KIND_OWNER_LIST, false, "/2"},
         {2, TITLE_REFUSED, KIND_OWNER_LIST, false, "/10"},
         {3, TITLE_LEFT, KIND_OWNER_LIST, false, "/4"},
@@ -721,7 +721,7 @@ int32_t CItemArray::AddMaintenanceArea(int32_t place)
         {16, TITLE_HELLO, KIND_OWNER_MESSAGE, false, "/2/6"},
         {17, TITLE_WELCOME, KIND_OWNER_MESSAGE, false, ""},
     };
-    for (const ChildSpec& c : children) {
+    for (const StandardChild& c : children) {
         const int32_t i = InsertItem(area, c.number, 0, code.c_str(), c.title, c.kind, 0);
         SetPath(i, (c.underPlace ? placePath : somPath) + c.suffix);
     }
