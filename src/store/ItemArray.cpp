@@ -311,6 +311,10 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
         item->m_nParent = src.m_nParent;
         item->m_nPrev = src.m_nPrev;
         item->m_nUID = uid;
+        // A new last child has no next sibling and no children, whatever the
+        // cursor's record says.
+        item->m_nNext = -1;
+        item->m_nChild = -1;
         CItem& added = *item;
         Add(std::move(item));
 
@@ -338,7 +342,11 @@ void CItemArray::UpdateFromCursor(const ItemCursor& cursor)
     if (cursor.m_pItem == nullptr || cursor.m_nIndex < 0 || cursor.m_nIndex >= GetCount())
         return;
     CItem& it = *GetItem(cursor.m_nIndex);
-    it.AssignMasked(*cursor.m_pItem, cursor.m_dwMask);
+    // Links change only through the tree operations: a cursor that inserted an
+    // entry keeps the parent and previous sibling of that moment in its mask, and
+    // they may be stale by the time the same cursor updates the entry.
+    constexpr uint32_t LINK_BITS = IM_PARENT | IM_NEXT | IM_PREV | IM_CHILD;
+    it.AssignMasked(*cursor.m_pItem, cursor.m_dwMask & ~LINK_BITS);
     m_bModified = 1;
     if (m_pOwner != nullptr && it.m_nNew >= 1 && (it.m_dwFlags & ITEM_READ) == 0)
         SetHasUnread();

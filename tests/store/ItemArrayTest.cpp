@@ -347,14 +347,16 @@ TEST(ItemArrayCursor, InsertAppliesMaskReadMarkCountersAndOwnerFlags)
         entry.m_nNumber = 100 + expectedIndex;
         entry.m_nPatrol = 33;
         entry.SetTitle("title");
-        entry.m_nChild = 77;  // not under the mask: never copied
-        ItemCursor cursor{0, &entry, &f.list, IM_KIND | IM_FLAGS | IM_NEW | IM_RESERVE | IM_NUMBER | IM_TITLE | IM_PATROL};
+        entry.m_nChild = 77;  // a new entry has no children, whatever the record says
+        entry.m_nNext = 78;
+        ItemCursor cursor{0, &entry, &f.list, IM_KIND | IM_FLAGS | IM_NEW | IM_RESERVE | IM_NUMBER | IM_TITLE | IM_PATROL | IM_CHILD | IM_NEXT};
         const size_t unreadBefore = doc.unread.size();
         EXPECT_EQ(f.list.InsertFromCursor(cursor), expectedIndex);
         const CItem& added = *f.list.GetItem(expectedIndex);
         EXPECT_EQ(added.m_nNumber, 100 + expectedIndex);
         EXPECT_STREQ(added.m_szTitle, "title");
         EXPECT_EQ(added.m_nChild, -1);
+        EXPECT_EQ(added.m_nNext, -1);
         EXPECT_EQ(added.m_nParent, 0);
         EXPECT_EQ(added.m_nPrev, expectedIndex - 1 == 0 ? -1 : expectedIndex - 1);
         // The cursor keeps what the array wrote into it.
@@ -404,6 +406,23 @@ TEST(ItemArrayCursor, UpdateAssignsOnlyTheMaskAndLeavesCountersAlone)
     EXPECT_EQ(f.owner.m_nPatrol, 8);
     ASSERT_EQ(doc.unread.size(), 1u);
     EXPECT_EQ(doc.unread[0].first, &f.owner);
+
+    // A cursor that inserted an entry and later updates it carries links of that
+    // moment; they are never assigned.
+    CItem moved;
+    moved.m_nKind = KIND_MESSAGE;
+    ItemCursor reused{0, &moved, &f.list, IM_KIND};
+    const int32_t m = f.list.InsertFromCursor(reused);
+    ASSERT_TRUE(f.list.MoveItem(i, m));
+    reused.m_nIndex = m;
+    moved.m_nNumber = 5;
+    reused.m_dwMask |= IM_NUMBER | IM_NEXT | IM_CHILD;
+    f.list.UpdateFromCursor(reused);
+    EXPECT_EQ(f.list.GetParent(m), i);
+    EXPECT_EQ(f.list.GetNumber(m), 5);
+    EXPECT_EQ(f.list.CheckLinks(), 0);
+    reused.m_nIndex = 99;
+    f.list.UpdateFromCursor(reused);  // no such entry: nothing happens
 
     ItemCursor find{-1, &change, nullptr, IM_TITLE};
     EXPECT_EQ(f.list.FindMatching(find), i);
