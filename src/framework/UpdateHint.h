@@ -18,8 +18,10 @@ class CUpdateHint : public CHintObject {
 public:
     CUpdateHint() = default;
     CUpdateHint(CItem* owner, int32_t index, int32_t flag = 0) : m_pOwner(owner), m_nIndex(index), m_nFlag(flag) {}
+    CUpdateHint(int32_t first, int32_t second, int32_t flag) : m_nFirst(first), m_nIndex(second), m_nFlag(flag) {}
 
-    CItem* m_pOwner = nullptr;
-    int32_t m_nIndex = -1;
+    CItem* m_pOwner = nullptr;  // the first value when it is a place
+    int32_t m_nFirst = 0;       // the first value when it is a number
+    int32_t m_nIndex = -1;      // an index in the owner's list, or a second number
     int32_t m_nFlag = 0;
 };

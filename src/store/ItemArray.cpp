@@ -3,7 +3,8 @@
 #include "framework/File.h"
 #include "store/DateTime.h"
 #include "store/StoreDocument.h"
-#include "store/UpdateHint.h"
+#include "framework/Hints.h"
+#include "framework/UpdateHint.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,37 @@
+#pragma once
+// The numbers of the document's update hints. Views tell by the number what
+// changed and which hint object, if any, comes with it.
+
+#include <cstdint>
+
+// Lists and entries.
+inline constexpr int32_t HINT_ITEM_UPDATED = 20;
+inline constexpr int32_t HINT_ITEM_ADDED = 21;
+inline constexpr int32_t HINT_ENTRY_REMOVING = 22;  // an entry is about to leave its list
+inline constexpr int32_t HINT_RESERVED_SENT = 23;
+inline constexpr int32_t HINT_ITEM_STATE = 25;      // an entry's mark or read state changed
+inline constexpr int32_t HINT_ITEM_PARENT_CHANGED = 27;
+inline constexpr int32_t HINT_NEW_MARKED = 29;      // the new flags of a list changed
+// Places.
+inline constexpr int32_t HINT_PLACE_STATE = 30;
+inline constexpr int32_t HINT_PLACE_INSERTED = 31;
+inline constexpr int32_t HINT_PLACE_REMOVED = 32;   // a place is about to leave the tree
+inline constexpr int32_t HINT_PLACE_RELOADED = 33;
+inline constexpr int32_t HINT_PLACE_TEXT = 34;
+inline constexpr int32_t HINT_PLACE_RENAMED = 37;
+inline constexpr int32_t HINT_BEGIN_BULK = 38;
+inline constexpr int32_t HINT_END_BULK = 39;
+inline constexpr int32_t HINT_LIST_REPLACED = 40;
+inline constexpr int32_t HINT_PLACE_UNREAD = 41;
+inline constexpr int32_t HINT_RESERVE_ALL = 42;
+inline constexpr int32_t HINT_TRASH_STATE = 43;
+inline constexpr int32_t HINT_LIST_COUNTS = 44;
+// The current message.
+inline constexpr int32_t HINT_REDRAW_MARKS = 52;
+inline constexpr int32_t HINT_SUBVIEW_REBUILD = 53;
+inline constexpr int32_t HINT_MESSAGE_SELECTED = 54;
+inline constexpr int32_t HINT_MESSAGE_CHANGED = 56;
+inline constexpr int32_t HINT_COMMIT_EDIT = 61;
+inline constexpr int32_t HINT_IDLE_UPDATE = 63;
+// The event log: 100 to 103.
+inline constexpr int32_t HINT_EVENTLOG = 100;
