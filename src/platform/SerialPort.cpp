@@ -258,7 +258,9 @@ void CSerialPort::Release() const
 
 void CSerialPort::Fail(const char* what, int error) const
 {
-    std::string text = std::string(what) + " " + DevicePath() + ": " + std::strerror(error);
+    char buf[128];
+    const char* message = ::strerror_r(error, buf, sizeof buf);  // the GNU form: thread-safe
+    std::string text = std::string(what) + " " + DevicePath() + ": " + message;
     std::lock_guard lock(m_errorMutex);
     m_lastError = error;
     m_lastErrorText = std::move(text);
@@ -306,6 +308,7 @@ SerialResult CSerialPort::Open(const std::string& devicePath)
         return OpenErrorResult(error);
     }
     auto failWith = [&](const char* what, int error, SerialResult result) {
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         Fail(what, error);
         return result;
@@ -314,8 +317,10 @@ SerialResult CSerialPort::Open(const std::string& devicePath)
         return failWith("open", ENOTTY, SerialResult::NotATerminal);
     // The advisory lock keeps out every other opener that locks too, even one with
     // the privilege to ignore the exclusive mode below.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return failWith("lock", errno, OpenErrorResult(errno == EWOULDBLOCK ? EBUSY : errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        return failWith("lock", error, error == EWOULDBLOCK ? SerialResult::Busy : SerialResult::IoError);
+    }
     ::ioctl(fd, TIOCEXCL);  // best effort: refuses further opens of the device
 
     termios t{};
@@ -337,7 +342,6 @@ SerialResult CSerialPort::Open(const std::string& devicePath)
             ::close(wakeFd);
         if (closeFd >= 0)
             ::close(closeFd);
-        ::ioctl(fd, TIOCNXCL);
         return failWith("eventfd", error, SerialResult::IoError);
     }
 

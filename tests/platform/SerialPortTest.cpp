@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -546,42 +547,59 @@ TEST_F(SerialPortOnPty, OnlyOneEventWaitAtATime)
 
 // ---- ends of the line ----
 
-TEST_F(SerialPortOnPty, CloseEndsAWaitInProgress)
+TEST(SerialPortClose, EndsEveryWaitInProgress)
 {
-    ASSERT_EQ(port.SetEventMask(SERIAL_EV_RXCHAR | SERIAL_EV_RLSD), SerialResult::Ok);
-    std::atomic<int> result{-1};
-    CThread waiter;
-    waiter.Start([&] {
-        uint32_t events = 0;
-        result = static_cast<int>(port.WaitCommEvent(events, 20000));
-    });
-    SleepMs(50);
-    const uint32_t start = GetTickCount32();
-    port.Close();
-    EXPECT_LT(GetTickCount32() - start, 2000u);
-    waiter.Join();
-    EXPECT_EQ(result, static_cast<int>(SerialResult::Closed));
-    EXPECT_FALSE(port.IsOpen());
-}
-
-TEST_F(SerialPortOnPty, CloseEndsAStoppedWrite)
-{
-    SetFlow(SerialFlow::XonXoff);
-    ASSERT_EQ(port.SetTimeouts({0, 0, 0, 0, 20000}), SerialResult::Ok);
-    pty.Send("\x13");
-    SleepMs(50);
-    std::atomic<int> result{-1};
-    CThread writer;
-    writer.Start([&] {
-        size_t written = 0;
-        result = static_cast<int>(port.Write("ATDT\r", 5, written));
-    });
-    SleepMs(50);
-    const uint32_t start = GetTickCount32();
-    port.Close();
-    writer.Join();
-    EXPECT_EQ(result, static_cast<int>(SerialResult::Closed));
-    EXPECT_LT(GetTickCount32() - start, 3000u);
+    // Each case leaves a thread blocked in the port; Close() from another
+    // thread must end the call with Closed and then close the device.
+    struct Case {
+        const char* what;
+        std::function<void(CSerialPort&, PtyPair&)> setUp;
+        std::function<SerialResult(CSerialPort&)> blocked;
+    } cases[] = {
+        {"comm-event wait",
+         [](CSerialPort& port, PtyPair&) { port.SetEventMask(SERIAL_EV_RXCHAR | SERIAL_EV_RLSD); },
+         [](CSerialPort& port) {
+             uint32_t events = 0;
+             return port.WaitCommEvent(events, 20000);
+         }},
+        {"read waiting for its first byte",
+         [](CSerialPort& port, PtyPair&) { port.SetTimeouts({0, 0, 20000, 0, 0}); },
+         [](CSerialPort& port) {
+             char buf[16];
+             size_t n = 0;
+             return port.Read(buf, sizeof buf, n);
+         }},
+        {"write stopped by XOFF",
+         [](CSerialPort& port, PtyPair& pty) {
+             SerialSettings s;
+             s.flow = SerialFlow::XonXoff;
+             port.Configure(s);
+             port.SetTimeouts({0, 0, 0, 0, 20000});
+             pty.Send("\x13");
+             SleepMs(50);
+         },
+         [](CSerialPort& port) {
+             size_t written = 0;
+             return port.Write("ATDT\r", 5, written);
+         }},
+    };
+    for (const Case& c : cases) {
+        PtyPair pty;
+        CSerialPort port;
+        ASSERT_EQ(port.Open(pty.SlavePath()), SerialResult::Ok);
+        c.setUp(port, pty);
+        std::atomic<int> result{-1};
+        CThread blocked;
+        blocked.Start([&] { result = static_cast<int>(c.blocked(port)); });
+        SleepMs(100);
+        EXPECT_EQ(result, -1) << c.what << " ended before the close";
+        const uint32_t start = GetTickCount32();
+        port.Close();
+        EXPECT_LT(GetTickCount32() - start, 3000u) << c.what;
+        blocked.Join();
+        EXPECT_EQ(result, static_cast<int>(SerialResult::Closed)) << c.what;
+        EXPECT_FALSE(port.IsOpen()) << c.what;
+    }
 }
 
 TEST_F(SerialPortOnPty, OtherEndClosingIsAHangup)
