@@ -232,12 +232,20 @@ int CTcpSocket::Receive(void* buffer, size_t size, int* error)
             result = -1;
         }
     }
+    RearmRead();
+    return result;
+}
+
+void CTcpSocket::RearmRead()
+{
+    const std::shared_ptr<State> state = m_state;
+    if (!state)
+        return;
     {
         std::lock_guard lock(state->mutex);
         state->readArmed = true;
     }
     state->Wake();
-    return result;
 }
 
 SocketSendResult CTcpSocket::Send(const void* data, size_t size, uint32_t timeoutMs, size_t* sent, int* error)
@@ -333,6 +341,8 @@ void CTcpSocket::Close()
 void CTcpSocket::PollerLoop(std::shared_ptr<State> state)
 {
     {
+        // Connect sets this right after the thread object exists, so that a Close
+        // from inside the first notice finds it; no one else is waited for here.
         std::unique_lock lock(state->mutex);
         state->changed.wait(lock, [&] { return state->started || state->stop; });
     }

@@ -65,6 +65,10 @@ public:
     // read notice. Bytes read (> 0); 0 when nothing is waiting; -1 when the
     // connection has ended (*error: 0 for the peer's orderly close, else errno).
     int Receive(void* buffer, size_t size, int* error = nullptr);
+    // Re-arms the read notice without reading, for an owner that had to pass a
+    // read notice by (it comes again at once when bytes are waiting, so call it
+    // only when ready to read).
+    void RearmRead();
 
     // Sends all bytes, waiting for room at most timeoutMs in all. *sent says how
     // many went out (also on time-out and failure); *error holds errno on failure.

@@ -369,6 +369,21 @@ TEST_F(ConnectedPair, ReadNoticeComesOnceUntilReadAgain)
     EXPECT_FALSE(log.Next(&n, &error, 200));  // all read: nothing more
 }
 
+TEST_F(ConnectedPair, PassedByReadNoticeComesAgainWhenRearmed)
+{
+    listener.PeerWrite("abc");
+    SocketNotice n;
+    int error;
+    ASSERT_TRUE(log.Next(&n, &error));
+    ASSERT_EQ(n, SocketNotice::Read);
+    EXPECT_FALSE(log.Next(&n, &error, 100));
+    socket.RearmRead();
+    ASSERT_TRUE(log.Next(&n, &error));
+    EXPECT_EQ(n, SocketNotice::Read);
+    char buffer[8];
+    EXPECT_EQ(socket.Receive(buffer, sizeof buffer), 3);
+}
+
 TEST_F(ConnectedPair, PeerCloseGivesCloseNoticeAfterTheLastBytes)
 {
     listener.PeerWrite("bye");
