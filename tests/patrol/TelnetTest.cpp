@@ -1,10 +1,18 @@
 #include "patrol/TelnetProtocol.h"
+#include "platform/Sync.h"
+#include "platform/TcpSocket.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <functional>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -391,3 +399,104 @@ TEST(TelnetSend, BreakIsIacBrk)
 }
 
 }  // namespace
+
+// --- over a real socket: the pieces a connection is built from ---
+
+
+namespace {
+
+// The telnet line on a socket, as the connection will wire it.
+class SocketLine : public ITelnetLine {
+public:
+    explicit SocketLine(CTcpSocket& socket) : m_socket(socket) {}
+    bool SendTelnetBytes(const uint8_t* data, size_t size) override
+    {
+        return m_socket.Send(data, size, 2000) == SocketSendResult::Sent;
+    }
+    void ShowTelnetLog(const std::string&) override {}
+
+private:
+    CTcpSocket& m_socket;
+};
+
+// Reads from the host's side until the expected count arrived (bounded).
+std::string ReadExactly(int fd, size_t count)
+{
+    std::string got;
+    char buffer[256];
+    while (got.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1)
+            break;
+        const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, count - got.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(buffer, size_t(n));
+    }
+    return got;
+}
+
+}  // namespace
+
+TEST(TelnetOverLoopback, NegotiatesAndHandsOutTheData)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+    CTcpSocket socket;
+    SocketLine line(socket);
+    CTelnetProtocol telnet(line);
+    CEvent connected(true, false), readable(false, false), closed(true, false);
+    ASSERT_TRUE(socket.Connect(a.sin_addr.s_addr, a.sin_port, [&](SocketNotice n, int) {
+        if (n == SocketNotice::Connected)
+            connected.SetEvent();
+        else if (n == SocketNotice::Read)
+            readable.SetEvent();
+        else
+            closed.SetEvent();
+    }));
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    const int host = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(host, 0);
+    ASSERT_TRUE(connected.Wait(5000));
+
+    telnet.Reset();
+    ASSERT_TRUE(telnet.StartNegotiation());
+    EXPECT_EQ(ReadExactly(host, 15), Command(TELNET_DO, TELOPT_SGA) + Command(TELNET_WILL, TELOPT_SGA)
+                                         + Command(TELNET_DO, TELOPT_ECHO) + Command(TELNET_DO, TELOPT_BINARY)
+                                         + Command(TELNET_WILL, TELOPT_BINARY));
+
+    // The host's request for the terminal type arrives in two pieces around its prompt.
+    const std::string fromHost = Command(TELNET_DO, TELOPT_TERMINAL_TYPE) + "log" + TERMINAL_TYPE_REQUEST + "in: ";
+    ASSERT_EQ(::send(host, fromHost.data(), 7, 0), 7);
+    std::string data;
+    bool restSent = false;
+    for (int rounds = 0; rounds < 100 && data.size() < 7; ++rounds) {
+        if (!readable.Wait(50))
+            continue;
+        uint8_t buffer[64];
+        int n;
+        while ((n = socket.Receive(buffer, sizeof buffer)) > 0)
+            telnet.Filter(buffer, size_t(n), data);
+        if (data == "log" && !restSent) {
+            restSent = true;
+            const std::string rest = fromHost.substr(7);
+            ASSERT_EQ(::send(host, rest.data(), rest.size(), 0), ssize_t(rest.size()));
+        }
+    }
+    EXPECT_EQ(data, "login: ");
+    EXPECT_EQ(ReadExactly(host, 3 + TERMINAL_TYPE_ANSWER.size()),
+              Command(TELNET_WILL, TELOPT_TERMINAL_TYPE) + TERMINAL_TYPE_ANSWER);
+
+    ::close(host);
+    EXPECT_TRUE(closed.Wait(5000));
+    socket.Close();
+    ::close(listener);
+}
