@@ -402,7 +402,6 @@ TEST(TelnetSend, BreakIsIacBrk)
 
 // --- over a real socket: the pieces a connection is built from ---
 
-
 namespace {
 
 // The telnet line on a socket, as the connection will wire it.
