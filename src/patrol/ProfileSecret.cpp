@@ -1,5 +1,7 @@
 #include "patrol/ProfileSecret.h"
 
+#include "platform/Hex.h"
+
 #include <cstdint>
 #include <random>
 
@@ -27,17 +29,6 @@ private:
 
 const char kHex[] = "0123456789abcdef";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHex(std::string_view hex, std::string& out)
 {
     if (hex.size() % 2 != 0)
@@ -45,7 +36,7 @@ bool ParseHex(std::string_view hex, std::string& out)
     out.clear();
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+        int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out.push_back(char(hi * 16 + lo));

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/Hex.h"
+
 #include "platform/Codepage.h"
 
 #include <cerrno>
@@ -37,25 +39,12 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-const char HEX[] = "0123456789ABCDEF";
-
 void AppendHexEscape(std::string& out, uint8_t b)
 {
     out += "\\x";
-    out += HEX[b >> 4];
-    out += HEX[b & 15];
+    AppendHexByte(out, b);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 void AppendAsciiEscaped(std::string& out, char c, bool atEdge, std::string_view special)
 {
@@ -133,8 +122,8 @@ std::string UnescapeText(std::string_view text)
         if (e == '\\' || e == 'n' || e == 'r') {
             run += e == '\\' ? '\\' : (e == 'n' ? '\n' : '\r');
             ++i;
-        } else if (e == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-            const auto b = static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+        } else if (e == 'x' && i + 3 < text.size() && HexDigitValue(text[i + 2]) >= 0 && HexDigitValue(text[i + 3]) >= 0) {
+            const auto b = static_cast<char>(HexDigitValue(text[i + 2]) * 16 + HexDigitValue(text[i + 3]));
             if (static_cast<uint8_t>(b) < 0x80) {
                 run += b;
             } else {

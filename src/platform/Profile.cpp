@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include "platform/Hex.h"
+
 #include "platform/IniFile.h"
 
 #include <cstdlib>
@@ -15,18 +17,6 @@ namespace {
 constexpr const char* APP_PROFILE_FILE = "velumin.ini";
 constexpr const char* USERS_FOLDER = "users";
 
-const char HEX[] = "0123456789ABCDEF";
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::optional<int64_t> ParseInteger(std::string_view s)
 {
@@ -122,7 +112,7 @@ bool ProfileKey::GetBinary(std::string_view name, std::vector<uint8_t>& out) con
         return false;
     std::vector<uint8_t> bytes(raw->size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int hi = HexValue((*raw)[2 * i]), lo = HexValue((*raw)[2 * i + 1]);
+        const int hi = HexDigitValue((*raw)[2 * i]), lo = HexDigitValue((*raw)[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
@@ -148,8 +138,7 @@ bool ProfileKey::SetBinary(std::string_view name, const void* data, size_t size)
     hex.reserve(size * 2);
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) {
-        hex += HEX[p[i] >> 4];
-        hex += HEX[p[i] & 15];
+        AppendHexByte(hex, p[i]);
     }
     return SetRaw(name, std::move(hex));
 }
@@ -293,8 +282,7 @@ std::string ProfileUserFileName(std::string_view userId)
             name += c;
         else {
             name += '%';
-            name += HEX[b >> 4];
-            name += HEX[b & 15];
+            AppendHexByte(name, b);
         }
     }
     return name + ".ini";

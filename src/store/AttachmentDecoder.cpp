@@ -1,6 +1,7 @@
 #include "store/AttachmentDecoder.h"
 
 #include "store/AttachmentRecord.h"
+#include "store/TextUtil.h"
 #include "store/Base64.h"
 #include "store/QuotedPrintable.h"
 #include "store/Uudecoder.h"
@@ -9,22 +10,6 @@
 
 namespace {
 
-// The next line ended by CR, LF or CR LF; false at the end of the text.
-bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos)
-        end = text.size();
-    line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r')
-        ++pos;
-    if (pos < text.size() && text[pos] == '\n')
-        ++pos;
-    return true;
-}
 
 bool DecodeUuencoded(std::string_view content, std::string& out)
 {
@@ -32,7 +17,7 @@ bool DecodeUuencoded(std::string_view content, std::string& out)
     uint8_t bytes[CUudecoder::MAX_LINE_BYTES];
     size_t pos = 0;
     std::string_view line;
-    while (NextLine(content, pos, line)) {
+    while (NextTextLine(content, pos, line)) {
         if (line == "end")
             return true;
         const int n = decoder.UudecodeLine(line, bytes, sizeof bytes);

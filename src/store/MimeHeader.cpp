@@ -45,21 +45,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix)
     return true;
 }
 
-bool NextLine(std::string_view text, size_t& pos, std::string_view& line)
-{
-    if (pos >= text.size())
-        return false;
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos)
-        end = text.size();
-    line = text.substr(pos, end - pos);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r')
-        ++pos;
-    if (pos < text.size() && text[pos] == '\n')
-        ++pos;
-    return true;
-}
 
 }  // namespace
 
@@ -202,7 +187,7 @@ std::string RemoveHeaderFields(std::string_view text)
     bool dropping = false;
     size_t pos = 0;
     std::string_view line;
-    while (NextLine(text, pos, line)) {
+    while (NextTextLine(text, pos, line)) {
         if (inHeader) {
             if (line.empty()) {
                 inHeader = false;

@@ -1,16 +1,5 @@
 #include "store/QuotedPrintable.h"
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 size_t DecodeQuotedPrintable(std::string_view text, char* dst, size_t size)
 {
     if (size == 0)

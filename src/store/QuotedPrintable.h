@@ -1,12 +1,11 @@
 #pragma once
 // Quoted-printable decoding (RFC 2045) of attachment and body text.
 
+#include "platform/Hex.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// 0 to 15 for "0"-"9", "A"-"F", "a"-"f"; -1 otherwise.
-int HexDigitValue(char c);
 
 // Decodes into at most size - 1 bytes and a NUL; returns the number of bytes
 // written, which may include NUL bytes of binary content.

@@ -415,3 +415,19 @@ int GetDBCSByteType(int index, std::string_view text)
         return CP932_SINGLE;
     return Cp932ByteTypeAt(text, static_cast<size_t>(index));
 }
+
+bool NextTextLine(std::string_view text, size_t& pos, std::string_view& line)
+{
+    if (pos >= text.size())
+        return false;
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    line = text.substr(pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r')
+        ++pos;
+    if (pos < text.size() && text[pos] == '\n')
+        ++pos;
+    return true;
+}

@@ -59,6 +59,9 @@ void SplitMarkupLines(const char* text, std::vector<int32_t>& offsets);
 // The next line ended by CR: the CR becomes NUL, an LF after it is skipped and
 // the cursor moves past them. null (length 0) at the end or for a null cursor.
 char* GetNextLine(char** cursor, int32_t* length);
+// The next line of a text, ended by CR, LF or CR LF (the end not included);
+// false at the end of the text.
+bool NextTextLine(std::string_view text, size_t& pos, std::string_view& line);
 
 // Empties pieces, then adds each piece between separators (matched at character
 // boundaries only); an empty piece after a final separator is not added.
