@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 #include "framework/Messages.h"
 #include "framework/MessageQueue.h"
+#include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtMessagePump.h"
 #include "framework/qt/QtUiServices.h"
 #include "platform/Codepage.h"
@@ -105,6 +106,28 @@ TEST(QtUiServices, EscapeAnswersCancelOrTheOnlyButtonOrNo)
     EXPECT_EQ(seen[0].icon, QMessageBox::Information);
     EXPECT_EQ(seen[2].buttons.size(), 3);
     EXPECT_EQ(seen[3].icon, QMessageBox::Critical);
+}
+
+TEST(QtUiServices, F1InABoxWithAHelpIdShowsThatTopic)
+{
+    CMessageQueue queue;
+    CQtMessagePump pump(queue);
+    CHelpSystem help;  // no help file: the topic's own text of the string table
+    std::vector<uint32_t> topics;
+    help.SetPopupHook([&](uint32_t id, const QString&) { topics.push_back(id); });
+    CQtUiServices ui(queue, nullptr, &help);
+    ui.SetBoxHook([](QMessageBox& box) {
+        QMessageBox* target = &box;
+        QTimer::singleShot(0, target, [target] {
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(target->defaultButton() ? static_cast<QWidget*>(target->defaultButton()) : target,
+                                    &f1);
+            target->defaultButton()->click();
+        });
+    });
+    EXPECT_EQ(ui.MessageBox(1042, MB_OK, 1066, "X"), IDOK);
+    EXPECT_EQ(ui.MessageBox(1042, MB_OK, 0, "X"), IDOK);  // no help id: F1 does nothing
+    EXPECT_EQ(topics, std::vector<uint32_t>{1066});
 }
 
 // A worker asks while the UI thread is inside another modal dialog: the box

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QThread>
 
 #include "framework/qt/HelpSystem.h"
@@ -65,6 +65,31 @@ int CloseAnswer(uint32_t style)
     return buttons.size() == 1 ? buttons.front() : 0;
 }
 
+// F1 anywhere in the box (the buttons pass the key on) shows the box's topic.
+class HelpKeyFilter : public QObject {
+public:
+    HelpKeyFilter(CHelpSystem* help, uint32_t helpId, QMessageBox* box)
+        : QObject(box), m_pHelp(help), m_nHelpId(helpId), m_pBox(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            m_pHelp->ShowPopup(m_nHelpId, m_pBox);
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    CHelpSystem* m_pHelp;
+    uint32_t m_nHelpId;
+    QMessageBox* m_pBox;
+};
+
 }  // namespace
 
 CQtUiServices::CQtUiServices(CMessageQueue& uiQueue, QWidget* owner, CHelpSystem* help)
@@ -115,13 +140,8 @@ int CQtUiServices::AnswerOf(const QMessageBox& box, const MessageBoxRequest& req
 int CQtUiServices::DoMessageBox(const MessageBoxRequest& request)
 {
     std::unique_ptr<QMessageBox> box = BuildMessageBox(request, m_owner);
-    if (request.helpId != 0) {
-        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), box.get());
-        QMessageBox* b = box.get();
-        CHelpSystem* help = m_pHelp;
-        const uint32_t helpId = request.helpId;
-        QObject::connect(f1, &QShortcut::activated, b, [help, helpId, b] { help->ShowPopup(helpId, b); });
-    }
+    if (request.helpId != 0)
+        box->installEventFilter(new HelpKeyFilter(m_pHelp, request.helpId, box.get()));
     if (m_boxHook)
         m_boxHook(*box);
     box->exec();
