@@ -171,7 +171,7 @@ QStringList CInstanceHandoff::FindPeers() const
     QStringList peers;
     const QDir dir(m_strFolder);
     const QString own = GetServerPath();
-    for (const QString& name : dir.entryList({QLatin1String(kSocketPrefix) + u'*'}, QDir::System | QDir::Files,
+    for (const QString& name : dir.entryList({QLatin1String(kSocketPrefix) + u'*'}, QDir::System,
                                              QDir::Name)) {
         const QString path = dir.absoluteFilePath(name);
         if (path != own)

@@ -1,6 +1,7 @@
 #include "framework/qt/MainFrameBase.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kMaxIdleSteps = 1000;
+constexpr uint32_t kMinTimerMs = 10;
 constexpr int kPanePadding = 12;
 const char kCommandProperty[] = "veluminCommand";
 
@@ -92,12 +94,21 @@ CMainFrameBase::~CMainFrameBase()
 void CMainFrameBase::SetCommandTable(const CCommandTable& table)
 {
     m_commands = table;
-    for (const auto& [id, action] : m_actions) {
-        if (const CommandInfo* info = m_commands.Find(id)) {
-            action->setText(ToScreen(MenuTextLabel(info->text)));
-            action->setShortcut(QKeySequence::fromString(QString::fromStdString(info->accelerator)));
-            action->setStatusTip(ToScreen(info->prompt));
-        }
+    for (const auto& [id, action] : m_actions)
+        if (const CommandInfo* info = m_commands.Find(id))
+            ApplyCommandInfo(action, *info);
+}
+
+void CMainFrameBase::ApplyCommandInfo(QAction* action, const CommandInfo& info)
+{
+    action->setText(ToScreen(MenuTextLabel(info.text)));
+    action->setStatusTip(ToScreen(info.prompt));
+    action->setShortcut(QKeySequence::fromString(QString::fromStdString(info.accelerator)));
+    if (!info.accelerator.empty()) {
+        // Accelerators work wherever the focus is inside the frame, as the
+        // frame's accelerator table did, also for commands on no menu.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
     }
 }
 
@@ -107,17 +118,8 @@ QAction* CMainFrameBase::GetAction(uint32_t id)
         return it->second;
     auto* action = new QAction(this);
     action->setProperty(kCommandProperty, id);
-    if (const CommandInfo* info = m_commands.Find(id)) {
-        action->setText(ToScreen(MenuTextLabel(info->text)));
-        if (!info->accelerator.empty()) {
-            action->setShortcut(QKeySequence::fromString(QString::fromStdString(info->accelerator)));
-            // Accelerators work wherever the focus is inside the frame, as the
-            // frame's accelerator table did.
-            action->setShortcutContext(Qt::WindowShortcut);
-            addAction(action);
-        }
-        action->setStatusTip(ToScreen(info->prompt));
-    }
+    if (const CommandInfo* info = m_commands.Find(id))
+        ApplyCommandInfo(action, *info);
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     m_actions[id] = action;
     return action;
@@ -330,7 +332,9 @@ uint32_t CMainFrameBase::SetTimer(uint32_t id, uint32_t ms)
             OnTimer(id);
         });
     }
-    timer->start(static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)));
+    // A period of 0 would fire without pause; the system's timers never went
+    // below their minimum either.
+    timer->start(static_cast<int>(std::clamp<uint32_t>(ms, kMinTimerMs, INT32_MAX)));
     return id;
 }
 

@@ -87,7 +87,8 @@ public:
     bool IsPaneEnabled(int index) const;
     int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
 
-    // Timers by id: setting an id again restarts it with the new period.
+    // Timers by id: setting an id again restarts it with the new period (at
+    // least 10 ms). A timer may be killed from its own OnTimer.
     uint32_t SetTimer(uint32_t id, uint32_t ms);
     bool KillTimer(uint32_t id);
     bool HasTimer(uint32_t id) const;
@@ -115,6 +116,7 @@ protected:
 
 private:
     void ApplyCmdUI(QAction* action, const CCmdUI& cmdUI);
+    void ApplyCommandInfo(QAction* action, const CommandInfo& info);
     void FillMenu(QMenu* menu, const std::vector<MenuEntry>& entries);
     void ScheduleIdleStep();
     void RunIdleStep();

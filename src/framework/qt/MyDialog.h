@@ -27,8 +27,9 @@ public:
     QWidget* ControlAt(QPoint pos) const;
 
 protected:
-    // Called once, just before the dialog is first shown. Return false when it
-    // set the focus itself.
+    // Called once, just before the dialog is first shown. A control given the
+    // focus here keeps it (Qt gives the first control the focus otherwise), so
+    // the result, false when it set the focus itself, is only informative.
     virtual bool OnInitDialog() { return true; }
     void showEvent(QShowEvent* event) override;
 

@@ -5,6 +5,10 @@
 // missing from the table has no topic (in help mode its id is 0x10000 plus its
 // control id, which the help file may still name). Topics come from
 // CHelpSystem, so a missing help file shows the topic's own text or nothing.
+// The controls must exist (with their ids) when the dialog is first shown.
+// Where the window manager draws no help button in the title bar, F1, the right
+// click and a help button of the dialog's own (QWhatsThis::enterWhatsThisMode)
+// remain.
 
 #include <cstdint>
 
