@@ -1,0 +1,512 @@
+#include "store/Item.h"
+
+#include "platform/Codepage.h"
+#include "store/DateTime.h"
+#include "store/Scramble.h"
+#include "store/StoreDocument.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t CURRENT_FORM_MARK = 100;
+constexpr uint32_t CURRENT_FORM_VERSION = 1;
+constexpr uint32_t CURRENT_WORDS = 22;    // packed pair + 20 fields
+constexpr uint32_t CURRENT_STRINGS = 6;
+constexpr uint32_t CURRENT_TIME_PAIRS = 2;
+constexpr uint32_t CURRENT_WORDS_ALWAYS_READ = 21;  // the pair up to m_nLength
+constexpr uint32_t OLDER_WORDS_ALWAYS_READ = 13;    // m_nParent up to m_nTemplate
+constexpr uint32_t OLDER_WORDS_WITH_LENGTH = 19;
+constexpr uint32_t OLDER_STRINGS_ALWAYS_READ = 4;
+
+constexpr size_t MAX_TEXT = 20000;
+constexpr size_t MAX_PATH_TEXT = 260;
+constexpr size_t OLD_DATE_BYTES = 12;  // status word + IEEE double
+
+bool IsPackedIdKind(int32_t kind)
+{
+    return kind == KIND_HOME_PARTY || kind == KIND_PATIO;
+}
+
+size_t FieldLength(const char* field, size_t size)
+{
+    return strnlen(field, size);
+}
+
+// Skips `count` further elements of at least `minBytes` each. The count comes from
+// the file, so it is checked against what is left before any is read.
+void SkipWords(CArchive& ar, uint64_t count)
+{
+    if (count > ar.Remaining() / 4)
+        throw CArchiveException("item: word count larger than the record");
+    for (uint64_t i = 0; i < count; ++i)
+        ar.ReadUInt32();
+}
+
+void SkipStrings(CArchive& ar, uint64_t count)
+{
+    if (count > ar.Remaining())
+        throw CArchiveException("item: string count larger than the record");
+    for (uint64_t i = 0; i < count; ++i)
+        ar.ReadString();
+}
+
+void SkipTimePairs(CArchive& ar, uint64_t count)
+{
+    if (count > ar.Remaining() / 8)
+        throw CArchiveException("item: time count larger than the record");
+    for (uint64_t i = 0; i < count; ++i)
+        ar.ReadUInt64();
+}
+
+FileTime ReadOldDate(CArchive& ar)
+{
+    if (ar.Remaining() < OLD_DATE_BYTES)
+        throw CArchiveException("item: truncated date");
+    const int32_t status = ar.ReadInt32();
+    const double value = ar.ReadDouble();
+    return OleDateToFileTime(value, status);
+}
+
+}  // namespace
+
+const CRuntimeClass CItem::classCItem = {"CItem", 1, &CItem::CreateObject};
+
+CObject* CItem::CreateObject()
+{
+    return new CItem;
+}
+
+namespace {
+const bool g_itemRegistered = (CRuntimeClass::Register(&CItem::classCItem), true);
+}
+
+void CopyFieldBounded(char* dest, size_t max, const char* src)
+{
+    size_t n = 0;
+    if (src != nullptr) {
+        while (n < max && src[n] != '\0') {
+            if (IsSjisLeadByte(src[n])) {
+                // A lead byte needs its trail byte inside the field.
+                if (n + 1 >= max || src[n + 1] == '\0')
+                    break;
+                n += 2;
+            } else {
+                ++n;
+            }
+        }
+        std::memmove(dest, src, n);
+    }
+    dest[n] = '\0';
+}
+
+CItem::CItem() = default;
+
+CItem::CItem(int32_t parent, int32_t prev, int32_t number, int32_t offset, const char* code,
+             const char* title, int32_t kind, int32_t nNew, FileTime time, const char* id,
+             const char* name, int32_t ref, int32_t value, uint32_t uid)
+    : m_nParent(parent),
+      m_nPrev(prev),
+      m_nNumber(number),
+      m_nOffset(offset),
+      m_nNew(nNew),
+      m_nKind(kind),
+      m_nRef(ref),
+      m_nValue(value),
+      m_ftTime(time),
+      m_nUID(uid)
+{
+    SetCode(code);
+    SetTitle(title);
+    SetID(id);
+    SetName(name);
+}
+
+CItem::CItem(const CItem& src, uint32_t mask)
+{
+    AssignMasked(src, mask);
+}
+
+void CItem::SetCode(const char* s) { CopyField(m_szCode, s); }
+void CItem::SetTitle(const char* s) { CopyField(m_szTitle, s); }
+void CItem::SetID(const char* s) { CopyField(m_szID, s); }
+void CItem::SetName(const char* s) { CopyField(m_szName, s); }
+
+void CItem::AssignMasked(const CItem& src, uint32_t mask)
+{
+    if (&src == this)
+        return;
+    auto take = [mask](uint32_t bit) { return (mask & bit) != 0; };
+    if (take(IM_PARENT)) m_nParent = src.m_nParent;
+    if (take(IM_NEXT)) m_nNext = src.m_nNext;
+    if (take(IM_PREV)) m_nPrev = src.m_nPrev;
+    if (take(IM_CHILD)) m_nChild = src.m_nChild;
+    if (take(IM_NUMBER)) m_nNumber = src.m_nNumber;
+    if (take(IM_OFFSET)) m_nOffset = src.m_nOffset;
+    if (take(IM_NEW)) m_nNew = src.m_nNew;
+    if (take(IM_KIND)) m_nKind = src.m_nKind;
+    if (take(IM_RESERVE)) m_nReserve = src.m_nReserve;
+    if (take(IM_REF)) m_nRef = src.m_nRef;
+    if (take(IM_VALUE)) m_nValue = src.m_nValue;
+    if (take(IM_TEMPLATE)) m_nTemplate = src.m_nTemplate;
+    if (take(IM_FLAGS)) m_dwFlags = src.m_dwFlags;
+    if (take(IM_TIME)) m_ftTime = src.m_ftTime;
+    if (take(IM_TIME2)) m_ftTime2 = src.m_ftTime2;
+    if (take(IM_CODE)) SetCode(src.m_szCode);
+    if (take(IM_TITLE)) SetTitle(src.m_szTitle);
+    if (take(IM_ID)) SetID(src.m_szID);
+    if (take(IM_NAME)) SetName(src.m_szName);
+    if (take(IM_TEXT)) m_strText = src.m_strText;
+    if (take(IM_REF2)) m_nRef2 = src.m_nRef2;
+    if (take(IM_PATROL)) m_nPatrol = src.m_nPatrol;
+    if (take(IM_PATH)) m_strPath = src.m_strPath;
+    if (take(IM_UID)) m_nUID = src.m_nUID;
+    if (take(IM_EXTRA)) m_nExtra = src.m_nExtra;
+    if (take(IM_EXTRA2)) m_nExtra2 = src.m_nExtra2;
+    if (take(IM_LENGTH)) m_nLength = src.m_nLength;
+    if (take(IM_DELETE_RULE)) m_nDeleteRule = src.m_nDeleteRule;
+}
+
+bool CItem::CompareMasked(const CItem& other, uint32_t mask) const
+{
+    auto tested = [mask](uint32_t bit) { return (mask & bit) != 0; };
+    if (tested(IM_PATROL_DIFFERS) && m_nPatrol == other.m_nPatrol)
+        return false;
+    if (tested(IM_NUMBER) && m_nNumber != other.m_nNumber) return false;
+    if (tested(IM_OFFSET) && m_nOffset != other.m_nOffset) return false;
+    if (tested(IM_NEW) && m_nNew != other.m_nNew) return false;
+    if (tested(IM_KIND) && m_nKind != other.m_nKind) return false;
+    if (tested(IM_CODE) && std::strcmp(m_szCode, other.m_szCode) != 0) return false;
+    if (tested(IM_TITLE) && std::strcmp(m_szTitle, other.m_szTitle) != 0) return false;
+    if (tested(IM_REF2) && m_nRef2 != other.m_nRef2) return false;
+    if (tested(IM_TIME) && m_ftTime != other.m_ftTime) return false;
+    if (tested(IM_NAME) && std::strcmp(m_szName, other.m_szName) != 0) return false;
+    if (tested(IM_TEXT) && m_strText != other.m_strText) return false;
+    if (tested(IM_LENGTH) && m_nLength != other.m_nLength) return false;
+    return true;
+}
+
+void CItem::SetFlags(uint32_t value, uint32_t mask)
+{
+    if ((m_dwFlags & mask) != value)
+        m_dwFlags = (m_dwFlags & ~mask) | value;
+}
+
+void CItem::AdjustIndexes(int32_t removed)
+{
+    for (int32_t* link : {&m_nParent, &m_nNext, &m_nPrev, &m_nChild})
+        if (*link > removed)
+            --*link;
+}
+
+void CItem::RaiseReadFloor(int32_t n)
+{
+    // In 64 bits: a latest number near the bottom of the range must not wrap.
+    const int64_t floor = static_cast<int64_t>(m_nNew) - n;
+    if (m_nRef2 < floor)
+        m_nRef2 = static_cast<int32_t>(floor);
+}
+
+std::string CItem::GetLinkText() const
+{
+    if (GetStoreDocument() == nullptr)
+        return std::string();
+    if (m_nKind == KIND_HOME_PARTY)
+        return std::string("kavex:HP/") + m_szCode;
+    return "kavex:" + m_strPath;
+}
+
+bool CItem::IsReservationKind() const
+{
+    switch (m_nKind) {
+    case KIND_MAIL_TO_SEND:
+    case KIND_POST:
+    case KIND_TEMPLATE:
+    case KIND_UPLOAD_FILE:
+    case KIND_POST_OFFLINE:
+        return true;
+    case KIND_FORWARD_MAIL:
+        return (m_dwFlags & ITEM_FORWARDED) == 0;
+    default:
+        return false;
+    }
+}
+
+bool CItem::IsUnsentKind() const
+{
+    switch (m_nKind) {
+    case KIND_MAIL_TO_SEND:
+    case KIND_POST:
+    case KIND_BINARY_MAIL:
+    case KIND_UPLOAD_FILE:
+    case KIND_POST_OFFLINE:
+        return true;
+    case KIND_FORWARD_MAIL:
+        return (m_dwFlags & ITEM_FORWARDED) == 0;
+    default:
+        return false;
+    }
+}
+
+bool CItem::IsMessagePlace() const
+{
+    const int32_t k = m_nKind;
+    return k == KIND_FORUM || (k >= 0 && k <= 10) || k == 12 || k == 13 || (k >= 16 && k <= 20) ||
+           (k >= 22 && k <= 24);
+}
+
+int CItem::Validate() const
+{
+    struct Rule {
+        bool fails;
+        int code;
+    };
+    const Rule rules[] = {
+        {m_nParent < -1, 200},
+        {m_nNext < -1, 201},
+        {m_nPrev < -1, 202},
+        {m_nChild < -1, 203},
+        {m_nNumber < 0, 204},
+        {m_nOffset < 0, 205},
+        {m_nNew < (m_nKind == KIND_CLIPPING_FOLDER ? -1 : 0), 206},
+        {m_nKind < KIND_MIN, 207},
+        {m_nKind > KIND_MAX, 208},
+        {m_nRef < -1, 209},
+        {m_nValue < 0, 210},
+        {m_nTemplate < -1, 211},
+        {FieldLength(m_szCode, sizeof m_szCode) >= sizeof m_szCode, 212},
+        {FieldLength(m_szTitle, sizeof m_szTitle) >= sizeof m_szTitle, 213},
+        {FieldLength(m_szID, sizeof m_szID) >= sizeof m_szID, 214},
+        {FieldLength(m_szName, sizeof m_szName) >= sizeof m_szName, 215},
+        {m_strText.size() >= MAX_TEXT, 216},
+        {m_nRef2 < -1, 217},
+        {m_strPath.size() >= MAX_PATH_TEXT, 218},
+        {m_nExtra < -1, 219},
+        {m_nExtra2 < -1, 220},
+        {m_nLength < -1, 221},
+    };
+    for (const Rule& r : rules)
+        if (r.fails)
+            return r.code;
+    return 0;
+}
+
+int CItem::CheckEntryKind() const
+{
+    switch (m_nKind) {
+    case KIND_LIST_HEADER:
+    case KIND_MESSAGE:
+    case KIND_MAIL_TO_SEND:
+    case -7: case -8: case -9: case -10:
+    case KIND_SENT_MAIL:
+    case KIND_POST:
+    case KIND_TEMPLATE: case KIND_RECEIVED_MAIL: case KIND_ABSENCE_NOTICE: case KIND_FORWARD_MAIL:
+    case KIND_SENT_MAIL_2: case KIND_BINARY_MAIL: case KIND_FORWARDED_BINARY_MAIL: case KIND_UPLOAD_FILE:
+    case KIND_MESSAGE_SHORTCUT:
+    case KIND_SEND_STATUS:
+    case KIND_POST_OFFLINE:
+        break;
+    default:
+        return 400;
+    }
+    if (m_nKind == KIND_MESSAGE && m_nRef2 > m_nNumber)
+        return 611;
+    return 0;
+}
+
+int CItem::CheckPlaceKind() const
+{
+    switch (m_nKind) {
+    case KIND_TRASH:
+    case KIND_SHORTCUT:
+    case KIND_FAVORITES:
+    case KIND_ROOT:
+    case KIND_FORUM:
+        break;
+    default:
+        if (m_nKind < KIND_FOLDER || m_nKind > KIND_MAX)
+            return 300;
+    }
+    if (m_nKind != KIND_ROOT)
+        return 0;
+    const bool wellFormedRoot = m_nParent == -1 && m_nNext == -1 && m_nPrev == -1 && m_nChild == 1 &&
+                                m_nNumber == 0 && m_nOffset == 0 && m_nNew == 0 &&
+                                (m_nLength == 0 || m_nLength == -1) &&
+                                (m_nReserve == 0 || m_nReserve == -1) && m_nRef == 0 &&
+                                m_nValue == 0 && m_nTemplate == 0 && m_nRef2 == 0;
+    return wellFormedRoot ? 0 : 301;
+}
+
+// ---- Archive form ----------------------------------------------------------------
+
+void CItem::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        Store(ar);
+    else
+        Load(ar);
+}
+
+void CItem::Store(CArchive& ar) const
+{
+    uint32_t packed1 = 0, packed2 = 0;
+    bool idPacked = false;
+    if (IsPackedIdKind(m_nKind) && m_szID[0] != '\0') {
+        // An ID holding a byte the packing cannot carry (a control byte, which no
+        // typed ID has) goes in clear rather than being cut short.
+        idPacked = PackScrambledString(m_szID, packed1, packed2);
+        if (!idPacked)
+            packed1 = packed2 = 0;
+    }
+    ar.WriteUInt32(CURRENT_FORM_MARK);
+    ar.WriteUInt32(CURRENT_FORM_VERSION);
+    ar.WriteUInt32(CURRENT_WORDS);
+    ar.WriteUInt32(packed1);
+    ar.WriteUInt32(packed2);
+    for (int32_t v : {m_nParent, m_nNext, m_nPrev, m_nChild, m_nNumber, m_nOffset, m_nNew, m_nKind,
+                      m_nReserve, static_cast<int32_t>(m_dwFlags), m_nRef, m_nValue, m_nTemplate,
+                      m_nRef2, m_nPatrol, static_cast<int32_t>(m_nUID), m_nExtra, m_nExtra2,
+                      m_nLength, m_nDeleteRule})
+        ar.WriteInt32(v);
+    ar.WriteUInt32(CURRENT_STRINGS);
+    ar.WriteString(m_szCode);
+    ar.WriteString(m_szTitle);
+    ar.WriteString(m_szName);
+    ar.WriteString(m_strText);
+    ar.WriteString(m_strPath);
+    ar.WriteString(idPacked ? std::string() : std::string(m_szID));
+    ar.WriteUInt32(CURRENT_TIME_PAIRS);
+    ar.WriteUInt64(m_ftTime);
+    ar.WriteUInt64(m_ftTime2);
+}
+
+void CItem::Load(CArchive& ar)
+{
+    m_szCode[0] = m_szTitle[0] = m_szID[0] = m_szName[0] = '\0';
+    m_strText.clear();
+    m_strPath.clear();
+    const uint32_t first = ar.ReadUInt32();
+    if (first == CURRENT_FORM_MARK)
+        LoadCurrentForm(ar);
+    else
+        LoadOlderForm(ar, first);
+}
+
+namespace {
+
+// The words from m_nParent to m_nKind, in the order both forms keep them.
+void ReadLinksToKind(CArchive& ar, CItem& it)
+{
+    for (int32_t* f : {&it.m_nParent, &it.m_nNext, &it.m_nPrev, &it.m_nChild, &it.m_nNumber,
+                       &it.m_nOffset, &it.m_nNew, &it.m_nKind})
+        *f = ar.ReadInt32();
+}
+
+void ReadReserveToTemplate(CArchive& ar, CItem& it)
+{
+    it.m_nReserve = ar.ReadInt32();
+    it.m_dwFlags = ar.ReadUInt32();
+    it.m_nRef = ar.ReadInt32();
+    it.m_nValue = ar.ReadInt32();
+    it.m_nTemplate = ar.ReadInt32();
+}
+
+// Unpacks the pair into the ID field; answers whether an ID came packed.
+bool UnpackId(CItem& it, uint32_t w1, uint32_t w2)
+{
+    if (w1 == 0 && w2 == 0)
+        return false;
+    UnpackScrambledString(it.m_szID, w1, w2);
+    return true;
+}
+
+}  // namespace
+
+void CItem::LoadCurrentForm(CArchive& ar)
+{
+    ar.ReadUInt32();  // version: every version so far shares this layout
+    const uint32_t words = ar.ReadUInt32();
+    const uint32_t packed1 = ar.ReadUInt32();
+    const uint32_t packed2 = ar.ReadUInt32();
+    ReadLinksToKind(ar, *this);
+    const bool idPacked = UnpackId(*this, packed1, packed2);
+    ReadReserveToTemplate(ar, *this);
+    m_nRef2 = ar.ReadInt32();
+    m_nPatrol = ar.ReadInt32();
+    m_nUID = ar.ReadUInt32();
+    m_nExtra = ar.ReadInt32();
+    m_nExtra2 = ar.ReadInt32();
+    m_nLength = ar.ReadInt32();
+    m_nDeleteRule = 0;
+    if (words > CURRENT_WORDS_ALWAYS_READ) {
+        m_nDeleteRule = ar.ReadInt32();
+        SkipWords(ar, uint64_t(words) - CURRENT_WORDS_ALWAYS_READ - 1);
+    }
+
+    const uint32_t strings = ar.ReadUInt32();
+    SetCode(ar.ReadString().c_str());
+    SetTitle(ar.ReadString().c_str());
+    SetName(ar.ReadString().c_str());
+    m_strText = ar.ReadString();
+    m_strPath = ar.ReadString();
+    const std::string clearId = ar.ReadString();
+    if (!idPacked)
+        SetID(clearId.c_str());
+    if (strings > CURRENT_STRINGS)
+        SkipStrings(ar, uint64_t(strings) - CURRENT_STRINGS);
+
+    const uint32_t pairs = ar.ReadUInt32();
+    m_ftTime = ar.ReadUInt64();
+    m_ftTime2 = ar.ReadUInt64();
+    if (pairs > CURRENT_TIME_PAIRS)
+        SkipTimePairs(ar, uint64_t(pairs) - CURRENT_TIME_PAIRS);
+}
+
+void CItem::LoadOlderForm(CArchive& ar, uint32_t words)
+{
+    const uint32_t packed1 = ar.ReadUInt32();
+    const uint32_t packed2 = ar.ReadUInt32();
+    m_ftTime = ReadOldDate(ar);
+    ReadLinksToKind(ar, *this);
+    const bool idPacked = UnpackId(*this, packed1, packed2);
+    ReadReserveToTemplate(ar, *this);
+    m_nRef2 = -1;
+    m_nPatrol = 0;
+    m_nUID = 0;
+    m_nExtra = 0;
+    m_nExtra2 = 0;
+    m_nLength = 0;
+    m_ftTime2 = 0;
+    m_nDeleteRule = 0;
+    // Words 13 onwards were added one at a time by later versions.
+    int32_t* const later[] = {&m_nRef2, &m_nPatrol, reinterpret_cast<int32_t*>(&m_nUID),
+                              &m_nExtra, &m_nExtra2, &m_nLength};
+    const uint64_t known = OLDER_WORDS_ALWAYS_READ + std::size(later);
+    if (words > OLDER_WORDS_ALWAYS_READ && uint64_t(words - OLDER_WORDS_ALWAYS_READ) > ar.Remaining() / 4)
+        throw CArchiveException("item: word count larger than the record");
+    for (uint64_t w = OLDER_WORDS_ALWAYS_READ; w < words && w < known; ++w)
+        *later[w - OLDER_WORDS_ALWAYS_READ] = ar.ReadInt32();
+    if (words > known)
+        SkipWords(ar, uint64_t(words) - known);
+    if (words < OLDER_WORDS_WITH_LENGTH)
+        m_nLength = -1;
+
+    const uint32_t strings = ar.ReadUInt32();
+    SetCode(ar.ReadString().c_str());
+    SetTitle(ar.ReadString().c_str());
+    SetName(ar.ReadString().c_str());
+    m_strText = ar.ReadString();
+    if (strings > OLDER_STRINGS_ALWAYS_READ)
+        m_strPath = ar.ReadString();
+    if (strings > OLDER_STRINGS_ALWAYS_READ + 1) {
+        const std::string clearId = ar.ReadString();
+        if (!idPacked)
+            SetID(clearId.c_str());
+    }
+    if (strings > OLDER_STRINGS_ALWAYS_READ + 2)
+        SkipStrings(ar, uint64_t(strings) - OLDER_STRINGS_ALWAYS_READ - 2);
+    ar.ReadUInt32();  // a word no reader has used
+    if (m_nKind == KIND_SEND_STATUS)
+        m_ftTime2 = ReadOldDate(ar);
+}

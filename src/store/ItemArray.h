@@ -1,0 +1,240 @@
+#pragma once
+// The items of the place tree or of one place's list, linked into a tree by array
+// index. Item 0 is the root: the service root in the place tree, the list header in
+// a list. Items are appended in order of arrival; the tree order is in the links.
+//
+// Two threads (the UI thread and the patrol) work on the same arrays. The array
+// lock covers the storage and every multi-step link change, the id counter and the
+// counters; field reads and writes through item pointers are not locked. The body
+// file has a lock of its own, taken inside the array lock and never the other way.
+
+#include "framework/Archive.h"
+#include "platform/FileTime.h"
+#include "platform/Sync.h"
+#include "store/BodyFile.h"
+#include "store/Item.h"
+#include "store/MyFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CItemArray;
+
+// Names an item and carries a partial record: what to insert or assign, and which
+// fields (mask). For an insertion the index is the parent's.
+struct ItemCursor {
+    int32_t m_nIndex = -1;
+    CItem* m_pItem = nullptr;          // owned by whoever made the cursor
+    CItemArray* m_pList = nullptr;     // null when the cursor names a place
+    uint32_t m_dwMask = 0;
+    int32_t m_nValue = 0;              // the read mark that IM_LIST_READ_MARK sets
+    char m_szHandle[40] = {};
+    int32_t m_nSelectionKind = 0;      // 0 nothing, 1 an item, 2 the terminal, 3 the event log
+};
+
+class CItemArray : public CObject {
+public:
+    static const CRuntimeClass classCItemArray;
+    static CObject* CreateObject();
+
+    CItemArray();
+    ~CItemArray() override;
+    CItemArray(const CItemArray&) = delete;
+    CItemArray& operator=(const CItemArray&) = delete;
+
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCItemArray; }
+    // The items and the list's trailer; a reader accepts every older trailer and
+    // repairs what it did not carry. Holds the array lock throughout.
+    void Serialize(CArchive& ar) override;
+
+    // ---- List file
+    static constexpr uint32_t LIST_VERSION = 6;
+    enum LoadResult { LOAD_NO_FILE = 0, LOAD_OK = 1, LOAD_DAMAGED = 2 };
+    // true when written, or when the array is empty (an existing file then stays).
+    bool SaveFile(const std::string& path);
+    // Empties the array and sets the owner first, whatever the result.
+    LoadResult LoadFile(const std::string& path, CItem* owner);
+    // Whether an unread entry (not read, m_nNew above 0) lies below the index; for
+    // index 0 the answer is kept in m_bHasUnread.
+    bool HasUnread(int32_t index);
+
+    // ---- Counting and access
+    int32_t GetCount() const;
+    CItem* GetItem(int32_t index) const;
+    CCriticalSection& GetArrayLock() { return m_arrayLock; }
+    CCriticalSection& GetBodyLock() { return m_bodyLock; }
+
+    int32_t GetParent(int32_t i) const { return GetItem(i)->m_nParent; }
+    int32_t GetNextSibling(int32_t i) const { return GetItem(i)->m_nNext; }
+    int32_t GetFirstChild(int32_t i) const;
+    int32_t GetNumber(int32_t i) const { return GetItem(i)->m_nNumber; }
+    void SetNumber(int32_t i, int32_t v) { GetItem(i)->m_nNumber = v; }
+    int32_t GetNewCount(int32_t i) const { return GetItem(i)->m_nNew; }
+    void SetNewCount(int32_t i, int32_t v);
+    int32_t GetKind(int32_t i) const { return GetItem(i)->m_nKind; }
+    uint32_t GetFlags(int32_t i) const { return GetItem(i)->m_dwFlags; }
+    void SetItemFlags(int32_t i, uint32_t value, uint32_t mask);
+    int32_t GetRef(int32_t i) const { return GetItem(i)->m_nRef; }
+    void SetRef(int32_t i, int32_t v);
+    void SetTemplate(int32_t i, int32_t v);
+    int32_t GetRef2(int32_t i) const { return GetItem(i)->m_nRef2; }
+    void SetRef2(int32_t i, int32_t v) { GetItem(i)->m_nRef2 = v; }
+    void SetBodyOffset(int32_t i, int32_t v);
+    const char* GetTitle(int32_t i) const { return GetItem(i)->m_szTitle; }
+    void SetTitle(int32_t i, const char* s);
+    const char* GetCodePtr(int32_t i) const { return GetItem(i)->m_szCode; }
+    void SetCode(int32_t i, const char* s);
+    const char* GetNamePtr(int32_t i) const { return GetItem(i)->m_szName; }
+    void SetName(int32_t i, const char* s);
+    char* GetIDFieldPtr(int32_t i) const { return GetItem(i)->m_szID; }
+    const char* GetTextPtr(int32_t i) const { return GetItem(i)->m_strText.c_str(); }
+    void SetText(int32_t i, const std::string& s);
+    std::string GetPathName(int32_t i) const { return GetItem(i)->m_strPath; }
+    void SetPath(int32_t i, const std::string& s);
+    FileTime GetTime(int32_t i) const { return GetItem(i)->m_ftTime; }
+    void SetTime(int32_t i, FileTime t);
+    uint32_t GetUniqueID(int32_t i) const { return GetItem(i)->m_nUID; }
+    int32_t GetReservationId(int32_t i) const;
+
+    // ---- Unique ids
+    // The next id of the counter: never 0 and never 0xFFFFFFFF (which reads as -1 in
+    // the fields that hold ids), going on at 1 after the top.
+    uint32_t TakeUniqueID();
+    // Gives an id back when the addition it was taken for did not happen; only the
+    // id taken last can be given back.
+    void GiveBackUniqueID(uint32_t uid);
+
+    // ---- Tree operations
+    int32_t InsertItemEx(int32_t parent, int32_t number, int32_t offset, const char* code,
+                         const char* title, int32_t kind, int32_t nNew, FileTime time,
+                         const char* id, const char* name, int32_t ref, int32_t value);
+    int32_t InsertItem(int32_t parent, int32_t number, int32_t offset, const char* code,
+                       const char* title, int32_t kind, int32_t nNew);
+    // -1 when the cursor's parent index is not -1 or an item of the array.
+    int32_t InsertFromCursor(ItemCursor& cursor);
+    void UpdateFromCursor(const ItemCursor& cursor);
+    int32_t FindMatching(const ItemCursor& cursor) const;
+    // false (and nothing moves) when either index is not an item, or the new parent
+    // is the item itself or lies below it.
+    bool MoveItem(int32_t newParent, int32_t index);
+    bool MoveChildrenById(int32_t newParent, int32_t value);
+    int MoveChildrenToRoot(int32_t parent);
+    void RemoveItem(int32_t index);
+    void RemoveAll();
+    int32_t GetLastChild(int32_t parent) const;
+    bool IsDescendantOf(int32_t index, int32_t candidate) const;
+    int GetDepth(int32_t index) const;
+    std::string GetFullTitle(int32_t index) const;
+    void UpdateItemAndAncestors(int32_t index);
+
+    // ---- Counters and reservation state
+    void SetReservationId(int32_t index, int32_t id);
+    void UpdateFirstReserved(int32_t index);
+    void SetFirstReservedIndex(int32_t index);
+    void ClearReservationId(int32_t index);
+    int32_t FindFirstReserved() const;
+    void RaiseReadFloor();
+    void DecUnsentCount();
+    void SetHasUnread();
+    void ToggleMark(int32_t index);
+
+    // ---- Standard children
+    int32_t AddForum(int32_t parent, const char* code, const char* title);
+    int32_t AddForumRooms(int32_t forum, const char* code, const std::string& basePath);
+    int32_t AddMaintenanceArea(int32_t place);
+    int32_t AddGuestArea(int32_t place, bool withMaintenance);
+
+    // ---- Predicates on the owner and on entries
+    bool IsRoomList() const;
+    bool IsOwnerForumRoom() const;
+    bool IsNewByPatrol(int32_t index) const;
+    std::string GetEntryLinkText(int32_t index) const;
+
+    // ---- Finders (index or -1)
+    int32_t FindByIDField(const char* id) const;
+    int32_t FindByCode(const char* code) const;
+    int32_t FindByCodeAndKind(const char* code, int32_t kind) const;
+    int32_t FindByCodeAndKindDeep(int32_t parent, const char* code, int32_t kind) const;
+    int32_t FindByKind(int32_t kind) const;
+    int32_t FindChildByKind(int32_t parent, int32_t kind) const;
+    int32_t FindChildByKinds(int32_t parent, int32_t kind1, int32_t kind2) const;
+    int32_t FindChildPostOrShortcut(int32_t parent) const;
+    bool HasPostOrShortcut(int32_t parent) const;
+    int32_t FindChildByCodeKindNumber(int32_t parent, const char* code, int32_t kind, int32_t number) const;
+    int32_t FindByTitleDeep(int32_t parent, const char* title) const;
+    int32_t FindByTitleAndKind(const char* title, int32_t kind) const;
+    int32_t FindByTitleAndTime(const char* title, FileTime time) const;
+    int32_t FindByTitleAndTimeAny(const char* title, FileTime time) const;
+    int32_t FindDescendantByNumber2(int32_t parent, int32_t number) const;
+    int32_t FindChildByNumberNotSysop(int32_t parent, int32_t number) const;
+    int32_t FindChildByNumber(int32_t parent, int32_t number) const;
+    int32_t FindByNumber(int32_t number) const;
+    int32_t FindByNumberAndKind(int32_t number, int32_t kind) const;
+    int32_t FindByNumberKindTime(int32_t number, int32_t kind, FileTime time) const;
+    int32_t FindDescendantByRef2(int32_t parent, int32_t value) const;
+    int32_t FindByUniqueID(uint32_t uid) const;
+    int32_t FindByPathName(const std::string& path) const;
+    int32_t FindTrashCopy(const CItem& place) const;
+    int32_t FindTrashOriginal(const CItem& copy) const;
+
+    // ---- Checks
+    // 0, an item's validation code (200-221) or the first broken link (100-107).
+    int CheckLinks() const;
+
+    // The body file that removals cut bodies out of; none means bodies stay.
+    void SetBodyFile(std::unique_ptr<IBodyFile> file);
+    // The read handle of the body file; used under the body-file lock.
+    CMyFile& GetBodyReader() { return m_bodyReader; }
+    void SetOwner(CItem* owner) { m_pOwner = owner; }
+    CItem* GetOwner() const { return m_pOwner; }
+    int32_t AddRef() { return ++m_nUsers; }
+    int32_t Release() { return --m_nUsers; }
+
+    int32_t m_nUsers = 0;
+    uint32_t m_nVersion = 0;
+    std::unique_ptr<int32_t[]> m_pSelection;
+    int32_t m_nReadMark = -1;
+    int32_t m_bHasUnread = 0;
+    int32_t m_bModified = 0;
+    FileTime m_ftListTime = 0;
+    int32_t m_nFirstReserved = -1;
+    CItem* m_pOwner = nullptr;
+    uint32_t m_nLastUID = 256;
+    int32_t m_nMarked = 0;
+    int32_t m_nUnsent = 0;
+
+private:
+    // Appends under the array lock; the id was taken by the caller under the same
+    // lock and is given back when the append fails.
+    int32_t Add(std::unique_ptr<CItem> item);
+    // Links a new last child of parent (or a top-level item for -1) that will take
+    // the index `index`; answers its previous sibling.
+    int32_t LinkAsLastChild(int32_t parent, int32_t index);
+    void Unlink(int32_t index);
+    void CutBody(int32_t index);
+    bool MoveBodyBytes(uint64_t from, uint64_t to, uint64_t count);
+    void SetOwnerFlag(uint32_t bit, bool on);
+    void StoreList(CArchive& ar);
+    void LoadList(CArchive& ar);
+    void LoadOlderTrailer(CArchive& ar, uint32_t version);
+    void ResetListState();
+    void RepairOlderList();
+    void RepairRoomReadMark();
+    bool IsIndex(int32_t i) const { return i >= 0 && i < static_cast<int32_t>(m_items.size()); }
+    template <class Pred>
+    int32_t FindForward(int32_t from, Pred pred) const;
+    template <class Pred>
+    int32_t FindBackward(int32_t downTo, Pred pred) const;
+    template <class Pred>
+    int32_t FindChild(int32_t parent, Pred pred) const;
+    template <class Pred>
+    int32_t FindDeep(int32_t parent, Pred pred) const;
+
+    std::vector<std::unique_ptr<CItem>> m_items;
+    mutable CCriticalSection m_arrayLock;
+    CCriticalSection m_bodyLock;
+    std::unique_ptr<IBodyFile> m_pBodyFile;
+    CMyFile m_bodyReader;
+};
