@@ -1,0 +1,359 @@
+#include "store/KavDoc.h"
+
+#include "framework/AppState.h"
+#include "framework/Messages.h"
+#include "framework/UiServices.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
+#include "store/FieldKeyFile.h"
+#include "store/PathUtil.h"
+#include "store/TextChecks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+std::string g_strUserFolder;
+
+int ShowMessage(uint32_t id, uint32_t style, std::string_view arg)
+{
+    CUiServices* ui = GetApp().m_pUiServices;
+    return ui != nullptr ? ui->MessageBox(id, style, 0, arg) : IDCANCEL;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DropTrailingSeparator(std::string path)
+{
+    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path;
+}
+
+// The user ID of a document path: the file name's part before its first ".".
+std::string UserIDOfPath(const std::string& path)
+{
+    const std::string name = GetFileNameOfPath(path);
+    return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
+const std::string& GetUserFolderString()
+{
+    return g_strUserFolder;
+}
+
+void SetUserFolderString(std::string folder)
+{
+    g_strUserFolder = std::move(folder);
+}
+
+const CDocRuntimeClass CKavDoc::classCKavDoc{"CKavDoc", &CKavDoc::CreateObject};
+
+// Every lock and event of the document is made here and nowhere later: the
+// cache lock and the search event as members, the line block's and the host
+// block's with their blocks.
+CKavDoc::CKavDoc()
+    : m_pPlaceTree(std::make_unique<CItemArray>()),
+      m_pDeleteRules(std::make_unique<CDeleteArray>()),
+      m_pAddrBook(std::make_unique<CAddrArray>()),
+      m_pCommPort(std::make_unique<CommPort>()),
+      m_pHostSession(std::make_unique<HostSessionBlock>())
+{
+    for (auto& reserve : m_pReserve)
+        reserve = std::make_unique<CReserveArray>();
+    m_bTemplateShowProps.fill(1);
+    m_pHostSession->m_pPlaceTree = m_pPlaceTree.get();
+}
+
+CKavDoc::~CKavDoc()
+{
+    GetApp().ClearCurrentDoc(this);
+    m_pTermLines.reset();
+    FreeContentsCaches();
+    m_pPlaceTree->RemoveAll();
+    m_OwnMaintenance.Reset();
+    m_mapMaintenance.RemoveAll();
+}
+
+std::unique_ptr<CKavDoc> CKavDoc::OpenMemberDocument(const std::string& path)
+{
+    std::unique_ptr<CKavDoc> doc(CreateObject());
+    if (!doc->OnOpenDocument(path))
+        return nullptr;
+    return doc;
+}
+
+void CKavDoc::FreeContentsCaches()
+{
+    CSingleLock lock(m_csContents);
+    m_mapContents.clear();
+    m_mapMessageDocs.clear();
+    m_mapTemplateDocs.clear();
+}
+
+void CKavDoc::AllocateTerminal()
+{
+    const size_t bytes = static_cast<size_t>(m_nTermLines) * TERM_LINE_BYTES;
+    m_pTermLines = std::make_unique<char[]>(bytes);
+    std::memset(m_pTermLines.get(), 0, bytes);
+}
+
+void CKavDoc::RebuildAccelerators()
+{
+    m_hAccel = std::make_unique<AccelTable>();
+    m_hAccel->m_entries.assign(m_pAccel.begin(), m_pAccel.begin() + std::min<size_t>(m_pAccel.size(),
+                                                                                      static_cast<size_t>(m_nAccel)));
+}
+
+void CKavDoc::DeleteContents()
+{
+    m_nLastMessageFile = 0;
+    m_nLastTemplateFile = 0;
+    m_nLastMailFolderFile = 0;
+    m_nLastClipFolderFile = 0;
+    m_nLastUnknownPlaceFile = 0;
+    m_nLastTrashFile = 0;
+    m_nReservedCounter1 = 0;
+    m_nReservedCounter2 = 0;
+
+    m_nTermLine = 0;
+    m_nTermColumn = 0;
+    m_nTermWrap = 0;
+    m_pHostSession->m_bOnline = false;
+    m_pHostSession->m_bDialling = false;
+    std::memset(m_pHostSession->m_szNewPassword, 0, sizeof m_pHostSession->m_szNewPassword);
+
+    for (auto& reserve : m_pReserve) {
+        reserve->RemoveAll();
+        reserve->m_nLastId = ID_COUNTER_START;
+    }
+    FreeContentsCaches();
+    m_pPlaceTree->RemoveAll();
+
+    ResetSettings(GetUserFolderString());
+    m_pTermLines.reset();
+    m_EventLog.RemoveAll();
+    m_pPatterns.clear();
+    m_nPattern = 0;
+    m_arrSearchResults.clear();
+    m_listSearchWords.clear();
+    m_strSearch.clear();
+    m_strSearchUpper.clear();
+    m_bSearchOptions = {1, 0, 0};
+    m_bSearchActive = 0;
+    m_rcSearchWindow = {};
+
+    m_ftPatrols.fill(0);
+    m_ftSaved = m_ftLineCut = m_ftLastLogin = m_ftFirstPatrol = m_ftAutoDelete = 0;
+    m_ftReserved4 = m_ftReserved6 = 0;
+
+    // Every list of the own-patio record goes, not only the first one: a reset
+    // document must not carry the previous member's applicants or refused IDs.
+    m_OwnMaintenance.Reset();
+    m_mapMaintenance.RemoveAll();
+    m_pAddrBook->RemoveAll();
+
+    m_pDeleteRules->RemoveAll();
+    m_pDeleteRules->m_nLastId = ID_COUNTER_START;
+    m_pReceiveRules.clear();
+    m_pSendRules.clear();
+    m_nDefaultTemplate.fill(0);
+    m_bTemplateShowProps.fill(1);
+    m_nDefaultDeleteRule.fill(0);
+    m_listFrameStates.clear();
+    m_bOpenDefaultWindows = 0;
+    m_bShowPatrolBar = 1;
+    m_bLastCloseClean = 1;
+    m_nTermLines = TERM_LINES_DEFAULT;
+    m_bTermInputDuringPatrol = 0;
+    m_nPatrol = 1;
+    m_nNewPatrols = 0;
+    m_bMailPhaseMark = 0;
+    m_nPriorityFilter = 2;
+}
+
+bool CKavDoc::IsNewYearGreetingDue(FileTime saved, FileTime now)
+{
+    CalendarTime s{}, n{};
+    if (saved == 0 || !FileTimeToCalendarTime(saved, s) || !FileTimeToCalendarTime(now, n))
+        return false;
+    return s.month == 12 && n.month == 1 && n.year == s.year + 1;
+}
+
+bool CKavDoc::OnOpenDocument(const std::string& path)
+{
+    if (!InitNewDocument(path)) {
+        GetApp().ClearCurrentDoc(this);
+        return false;
+    }
+    GetApp().SetCurrentDoc(this);
+    AfterOpen();
+    return true;
+}
+
+void CKavDoc::AfterOpen()
+{
+    if (m_bLastCloseClean == 0) {
+        CUiServices* ui = GetApp().m_pUiServices;
+        if (ui != nullptr && ui->AskYesNo(1164, {}, MB_ICONEXCLAMATION))
+            RunFileCheck();
+    }
+    if (m_bLastCloseClean == 0)
+        m_bOpenDefaultWindows = 1;
+
+    const std::string pattern = GetApp().TakeRequestPattern();
+    if (!pattern.empty()) {
+        bool found = false;
+        for (size_t i = 0; i < m_pPatterns.size() && !found; ++i) {
+            if (m_pPatterns[i]->m_strName == pattern) {
+                // TODO(pattern selection): selecting also applies the pattern's
+                // definitions to the places; only the index is taken here.
+                m_nPattern = static_cast<int32_t>(i);
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string arg = pattern;
+            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(&arg));
+        }
+    }
+    const int32_t priority = GetApp().TakeRequestPriority();
+    if (priority >= 0 && priority <= 4)
+        m_nPriorityFilter = priority;
+
+    const FileTime now = GetLocalClockFileTime();
+    if (IsNewYearGreetingDue(m_ftSaved, now)) {
+        CalendarTime n{};
+        FileTimeToCalendarTime(now, n);
+        std::string signature;
+        for (int i = 0; i < 17; ++i)
+            signature += "　";
+        const std::string text = Utf8ToCp932(
+            "  ==========================================\r\n"
+            "   ♪  H A P P Y    N E W   Y E A R ! !  ♪\r\n"
+            "      ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\n"
+            "  ==========================================\r\n"
+            "\r\n"
+            "本年も、あなたにとって、良い年でありますように。\r\n"
+            "\r\n"
+            "\r\n"
+            "　" + std::to_string(n.year) + "年元旦\r\n" +
+            signature + "デュバーン\r\n"
+            "\r\n");
+        PostNotice(Utf8ToCp932("あけましておめでとうございます"), text);
+    }
+    CheckSettingsFolders();
+}
+
+bool CKavDoc::CheckDataRoot(const std::string& root)
+{
+    if (root.empty() || !IsFolder(root)) {
+        ShowMessage(1029, MB_ICONERROR, root);
+        return false;
+    }
+    return true;
+}
+
+// The member's folder is always the data root followed by the checked user ID:
+// the ID comes from a file name that the command line or a dialog supplied, so
+// it is the only part of the path that is taken from outside.
+bool CKavDoc::InitNewDocument(const std::string& path)
+{
+    if (m_pPlaceTree == nullptr)
+        return false;
+    const std::string root = DropTrailingSeparator(GetApp().GetBasePath());
+    if (!CheckDataRoot(root))
+        return false;
+
+    const std::string userID = UserIDOfPath(path);
+    if (!IsUserID(userID)) {
+        ShowMessage(1066, MB_ICONEXCLAMATION, userID);
+        return false;
+    }
+    std::memset(m_pHostSession->m_szUserID, 0, sizeof m_pHostSession->m_szUserID);
+    std::memcpy(m_pHostSession->m_szUserID, userID.data(), std::min(userID.size(), USER_ID_MAX));
+    const std::string folder = MakeSafeChildPath(root, userID);
+    SetUserFolderString(folder + "/");
+    GetApp().SetUserFolder(folder);
+    const std::string docPath = MakeSafeChildPath(folder, userID + ".KAV");
+
+    if (IsFolder(folder)) {
+        if (!OpenExistingMember(docPath, userID))
+            return false;
+    } else if (!OpenNewMember(folder, docPath, userID)) {
+        return false;
+    }
+
+    SetModifiedFlag(true);
+    m_EventLog.AddEventLog(16857, userID);
+    return true;
+}
+
+bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, const std::string& userID)
+{
+    if (GetApp().m_bOpenFromCommandLine || !GetApp().HasPassword()) {
+        ShowMessage(1030, MB_ICONEXCLAMATION, userID);
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        ShowMessage(1028, MB_ICONERROR, folder);
+        return false;
+    }
+    m_fieldKey = LoadOrCreateFieldKey(userID);
+
+    DeleteContents();
+    SetPathName(path);
+    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, GetApp().GetPassword().c_str());
+    AllocateTerminal();
+    SetUpNewMember();
+    PostNotice(Utf8ToCp932("Velumin へようこそ"),
+               Utf8ToCp932("Velumin をお使いいただき、ありがとうございます。\r\n"
+                           "最新の情報は、デュバーンフォーラム(FDUVARN)でご案内しています。\r\n"));
+    m_pAddrBook->AddEntry(-1, Utf8ToCp932("ｱﾄﾞﾚｽ帳"));
+
+    // Saved before any window opens, so that a crash right after the set-up still
+    // leaves a readable file.
+    if (!SaveDocumentFile(path)) {
+        ShowMessage(28731, MB_ICONEXCLAMATION, path);
+        return false;
+    }
+    m_bLastCloseClean = 1;
+    m_bOpenDefaultWindows = 1;
+    return true;
+}
+
+bool CKavDoc::OpenExistingMember(const std::string& path, const std::string& userID)
+{
+    m_fieldKey = LoadOrCreateFieldKey(userID);
+    if (!LoadDocumentFile(path))
+        return false;
+    SetPathName(path);
+    if (!GetApp().PasswordEquals(m_pHostSession->m_szPassword)) {
+        ShowMessage(28685, MB_ICONEXCLAMATION, {});
+        return false;
+    }
+    CProfile::Instance().OpenUserSection(userID).SetDword("CloseSuccess", 0);
+    return true;
+}
+
+// TODO(new items): the notice goes into the received-mail folder as a new mail
+// with its body; until new items can be made it is dropped.
+void CKavDoc::PostNotice(const std::string&, const std::string&) {}
+
+// TODO(file check): runs the check of every list and body file.
+void CKavDoc::RunFileCheck() {}
+
+// TODO(settings pages): the folder check of the download and log folders
+// (expand, length 3 to 260, offer to create a missing folder).
+void CKavDoc::CheckSettingsFolders() {}
+
+// TODO(file check): the lines go to the file check's log.
+void CKavDoc::WriteCheckLog(uint32_t, std::string_view) {}

@@ -1,0 +1,303 @@
+#pragma once
+// The document of one member (one user ID): everything the program keeps for
+// that member while the data is open. The process holds at most one; the
+// application object keeps it as its current document, and the views, the
+// patrol thread, the line layer and the dialogs all reach the store through it.
+//
+// Layout. The members are grouped below as the rest of the program sees them;
+// each group's operations live in a source file of its own, named
+// KavDoc<Topic>.cpp (KavDoc.cpp: construction, opening, reset; KavDocLists.cpp:
+// place lists, file names and counters; KavDocNewMember.cpp: a new member's
+// set-up; KavDocFile.cpp: the document file). A later topic adds its members to
+// its group here and its operations in its own file.
+//
+// Threads. Every member is used on the UI thread only, except the place tree,
+// the contents cache and the cached lists (the patrol thread takes and gives
+// back lists itself under m_csContents and the lists' own locks), the host
+// block and the line block. Lock order: m_csContents before a list's array or
+// body-file lock; the host block's and the line block's locks are taken alone.
+
+#include "framework/Document.h"
+#include "platform/FileTime.h"
+#include "platform/Sync.h"
+#include "store/CommPort.h"
+#include "store/Delete.h"
+#include "store/DocPlaceholders.h"
+#include "store/HostSessionBlock.h"
+#include "store/ItemArray.h"
+#include "store/Maintenance.h"
+#include "store/Reserve.h"
+#include "store/ScrambledField.h"
+#include "store/SettingsStandIn.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class IListFileStore;
+class CKavDoc;
+
+inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
+inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
+inline constexpr int PATROL_TIME_COUNT = 8;
+inline constexpr int32_t TERM_LINE_BYTES = 80;
+inline constexpr int32_t TERM_LINES_DEFAULT = 3000;
+inline constexpr int32_t EVENT_LOG_LIMIT_DEFAULT = 100;
+inline constexpr size_t USER_ID_MAX = 8;
+inline constexpr size_t PASSWORD_MAX = 24;
+inline constexpr uint32_t DOC_FILE_MARKER = 0xAAAAAAAAu;
+inline constexpr uint32_t DOC_FILE_VERSION = 63;
+inline constexpr uint32_t DOC_FILE_OLDEST_VERSION = 35;
+// The counters hand out 1 to COUNTER_MAX; NO_FREE_NUMBER says the whole range is taken.
+inline constexpr int32_t COUNTER_MAX = 999999;
+inline constexpr int32_t NO_FREE_NUMBER = 0;
+// Place-tree indexes of the fixed places of every member's tree.
+inline constexpr int32_t PLACE_MAIL = 1;
+inline constexpr int32_t PLACE_RECEIVED_MAIL = 2;
+inline constexpr int32_t PLACE_TEMPLATES = 4;
+inline constexpr int32_t PLACE_FORUMS = 5;
+
+// The process-wide user folder string: the open member's folder followed by
+// "/". Set on the UI thread when a document opens, before any worker starts.
+const std::string& GetUserFolderString();
+void SetUserFolderString(std::string folder);
+
+// A message template's text as its file holds it: at most 599 bytes, cut on a
+// character boundary, with the field brackets "(" and ")" as the bytes 0x01 and
+// 0x02.
+std::string MakeTemplateFileText(const std::string& source);
+
+// The document class as the document templates create it (dynamically, never
+// from an archive by class name).
+struct CDocRuntimeClass {
+    const char* m_lpszClassName;
+    CKavDoc* (*m_pfnCreateObject)();
+};
+
+struct DocRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CKavDoc : public CDocument, public CKavDocSettings {
+public:
+    static const CDocRuntimeClass classCKavDoc;
+    static CKavDoc* CreateObject() { return new CKavDoc; }
+    const CDocRuntimeClass* GetRuntimeClass() const { return &classCKavDoc; }
+
+    CKavDoc();
+    ~CKavDoc() override;
+
+    // ---- Opening and reset (KavDoc.cpp)
+    // Opens the member whose document file is path (".../<ID>/<ID>.KAV"). On false
+    // the document is not open and not current; its creator deletes it.
+    bool OnOpenDocument(const std::string& path);
+    // Creates a document and opens it; none when the open failed.
+    static std::unique_ptr<CKavDoc> OpenMemberDocument(const std::string& path);
+    bool InitNewDocument(const std::string& path);
+    void DeleteContents() override;
+    const AccelTable* GetDefaultAccelerator() const { return m_hAccel.get(); }
+    // Rebuilds m_hAccel from m_pAccel after the table changed.
+    void RebuildAccelerators();
+    // True when a greeting belongs to this open: saved in December, opened in
+    // January of the next year.
+    static bool IsNewYearGreetingDue(FileTime saved, FileTime now);
+
+    // ---- The document file (KavDocFile.cpp)
+    void Serialize(CArchive& ar) override;
+    // Writes the document's bytes beside path and renames them into place.
+    bool SaveDocumentFile(const std::string& path);
+    // Reads path through Serialize; false (after its message) when it cannot.
+    bool LoadDocumentFile(const std::string& path);
+
+    // ---- A new member (KavDocNewMember.cpp)
+    void SetUpNewMember();
+    // Adds an unknown place (kind 20) with the next "~U" code as the last child of
+    // parent and gives it path; its index, or -1 when no code is free.
+    int32_t AddUnknownPlace(int32_t parent, const char* title, const std::string& path);
+
+    // ---- Place lists, file names, counters (KavDocLists.cpp)
+    static std::string MakeContentsName(const char* baseName, int32_t kind, int32_t number, uint32_t flags);
+    std::string MakeContentsPath(const char* baseName, int32_t kind, int32_t number, uint32_t flags) const;
+    std::string MakeDataPath(std::string_view fileName) const;
+    static bool HasContentsList(int32_t kind);
+
+    int32_t NewMessageFileNumber();
+    int32_t NewTemplateFileNumber();
+    int32_t NewMailFolderNumber();
+    int32_t NewClippingFileNumber();
+    int32_t NewForumFileNumber();
+    int32_t NewTrashPlaceFileNumber();
+
+    bool ContentsFileExists(int32_t index) const;
+    CItemArray* LoadContents(CItem* place, bool log);
+    CItemArray* LoadContentsByIndex(int32_t index, bool log);
+    CItemArray* LoadTemplateList();
+    CItemArray* LoadContents2(CItem* place);
+    CItemArray* LoadContentsAt(int32_t index);
+    void ReleaseContents(CItemArray* list);
+    bool SaveContents(CItemArray* list);
+    // Writes every modified cached list; lists that nobody holds any more (kept
+    // after a failed write) are dropped once written. False when a write failed.
+    bool SaveAllContents();
+    // How the list files are read and written (not owned); none restores the default.
+    void SetListFileStore(IListFileStore* store);
+    size_t GetCachedListCount() const;
+    // The cached list of a list-file name, or none (no use is added).
+    CItemArray* PeekCachedList(const std::string& name) const;
+
+    CComDoc* GetComDoc(int32_t number, int32_t kind);
+    CComDoc* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
+    void DeleteComDoc(int32_t number, int32_t kind);
+
+    // Thin forwards to the place tree.
+    int32_t GetItemCount() const { return m_pPlaceTree->GetCount(); }
+    CItem* GetItem(int32_t index) const { return m_pPlaceTree->GetItem(index); }
+    int32_t GetFirstChild(int32_t index) const { return m_pPlaceTree->GetFirstChild(index); }
+    int32_t GetNextSibling(int32_t index) const { return m_pPlaceTree->GetNextSibling(index); }
+    int32_t GetItemParent(int32_t index) const { return m_pPlaceTree->GetParent(index); }
+    int32_t GetItemKind(int32_t index) const { return m_pPlaceTree->GetKind(index); }
+    const char* GetItemFileName(int32_t index) const { return m_pPlaceTree->GetCodePtr(index); }
+    int32_t GetPlaceReservationId(int32_t index) const { return GetItem(index)->m_nReserve; }
+    void SetPlaceReservationId(int32_t index, int32_t id) { GetItem(index)->m_nReserve = id; }
+
+    // ---- Accessors
+    CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
+    CReserveArray* GetReserveArray(int kind) const
+    {
+        return kind >= 0 && kind < RESERVE_KIND_COUNT ? m_pReserve[static_cast<size_t>(kind)].get() : nullptr;
+    }
+    std::vector<std::unique_ptr<CRsrvPat>>& GetPatterns() { return m_pPatterns; }
+    int32_t GetPatternIndex() const { return m_nPattern; }
+    CDeleteArray* GetDeleteRules() const { return m_pDeleteRules.get(); }
+    std::vector<std::unique_ptr<CAssist>>& GetReceiveRules() { return m_pReceiveRules; }
+    std::vector<std::unique_ptr<CAssistSend>>& GetSendRules() { return m_pSendRules; }
+    CAddrArray* GetAddrBook() const { return m_pAddrBook.get(); }
+    CEventLog& GetEventLog() { return m_EventLog; }
+    CMaintenanceMap& GetMaintenanceMap() { return m_mapMaintenance; }
+    HostSessionBlock& GetHostSession() { return *m_pHostSession; }
+    CommPort& GetCommPort() { return *m_pCommPort; }
+    const FieldKey* GetFieldKey() const { return m_fieldKey ? &*m_fieldKey : nullptr; }
+
+    // ---- Store
+    std::unique_ptr<CItemArray> m_pPlaceTree;
+    // Open place lists by list-file name; owned here, shared by use count.
+    std::map<std::string, std::unique_ptr<CItemArray>> m_mapContents;
+    mutable CCriticalSection m_csContents;
+    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapMessageDocs;   // "~C%06d.MSG"
+    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapTemplateDocs;  // "~T%06d.MSG"
+    int32_t m_nLastMessageFile = 0;
+    int32_t m_nLastTemplateFile = 0;
+    int32_t m_nLastMailFolderFile = 0;
+    int32_t m_nLastClipFolderFile = 0;
+    int32_t m_nLastUnknownPlaceFile = 0;
+    int32_t m_nLastTrashFile = 0;
+    int32_t m_nReservedCounter1 = 0;  // carried by the document file unchanged
+    int32_t m_nReservedCounter2 = 0;
+
+    // ---- Reservations, rules and records
+    std::array<std::unique_ptr<CReserveArray>, RESERVE_KIND_COUNT> m_pReserve;
+    std::vector<std::unique_ptr<CRsrvPat>> m_pPatterns;
+    int32_t m_nPattern = 0;
+    std::unique_ptr<CDeleteArray> m_pDeleteRules;
+    std::vector<std::unique_ptr<CAssist>> m_pReceiveRules;
+    std::vector<std::unique_ptr<CAssistSend>> m_pSendRules;
+    std::unique_ptr<CAddrArray> m_pAddrBook;
+    CMaintenanceMap m_mapMaintenance;
+    OwnPatioMaintenance m_OwnMaintenance;
+    std::array<int32_t, TEMPLATE_SITUATION_COUNT> m_nDefaultTemplate{};
+    std::array<int32_t, TEMPLATE_SITUATION_COUNT> m_bTemplateShowProps{};
+    std::array<int32_t, AUTO_DELETE_KIND_COUNT> m_nDefaultDeleteRule{};
+
+    // ---- Event log and windows
+    CEventLog m_EventLog;
+    std::list<std::unique_ptr<FrameState>> m_listFrameStates;
+    int32_t m_bOpenDefaultWindows = 0;
+    int32_t m_bShowPatrolBar = 1;
+    int32_t m_bLastCloseClean = 1;
+    DocRect m_rcSearchWindow;
+    // The last open page of the definitions, customise and mail-assistant sheets.
+    int32_t m_nDefinitionsPage = 0;
+    int32_t m_nCustomizePage = 0;
+    int32_t m_nAssistPage = 0;
+
+    // ---- Search
+    std::list<std::string> m_listSearchWords;  // newest first
+    std::string m_strSearch;
+    std::string m_strSearchUpper;
+    std::array<int32_t, 3> m_bSearchOptions{1, 0, 0};
+    int32_t m_bSearchActive = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_arrSearchResults;
+    CEvent m_hSearchStop{true, false};
+
+    // ---- Keyboard
+    std::vector<AccelEntry> m_pAccel;
+    int32_t m_nAccel = 0;
+    std::unique_ptr<AccelTable> m_hAccel;
+
+    // ---- Terminal (the line layer keeps the text; the document owns the ring)
+    std::unique_ptr<char[]> m_pTermLines;
+    int32_t m_nTermLines = TERM_LINES_DEFAULT;
+    int32_t m_nTermLine = 0;
+    int32_t m_nTermColumn = 0;
+    int32_t m_nTermWrap = 0;
+    int32_t m_bTermInputDuringPatrol = 0;
+
+    // ---- Patrol record
+    int32_t m_nPatrol = 1;
+    std::array<FileTime, PATROL_TIME_COUNT> m_ftPatrols{};
+    int32_t m_nNewPatrols = 0;
+    FileTime m_ftSaved = 0;
+    FileTime m_ftLineCut = 0;
+    FileTime m_ftLastLogin = 0;
+    FileTime m_ftFirstPatrol = 0;
+    FileTime m_ftAutoDelete = 0;
+    FileTime m_ftReserved4 = 0;  // carried by the document file unchanged
+    FileTime m_ftReserved6 = 0;
+    int32_t m_bMailPhaseMark = 0;
+    int32_t m_nPriorityFilter = 2;
+
+    // ---- Line and host blocks (the patrol and the line layer add their thread,
+    // the current access point and their run-time state beside these)
+    std::unique_ptr<CommPort> m_pCommPort;
+    std::unique_ptr<HostSessionBlock> m_pHostSession;
+
+private:
+    // Allocates the terminal ring of m_nTermLines lines, all zero.
+    void AllocateTerminal();
+    void FreeContentsCaches();
+    // Steps of the open, each false after its message.
+    bool CheckDataRoot(const std::string& root);
+    bool OpenNewMember(const std::string& folder, const std::string& path, const std::string& userID);
+    bool OpenExistingMember(const std::string& path, const std::string& userID);
+    void AfterOpen();
+    // TEMPORARY stand-ins for steps that are built elsewhere later.
+    void PostNotice(const std::string& title, const std::string& text);  // into the received mail
+    void RunFileCheck();                                                 // the file check
+    void CheckSettingsFolders();                                          // download and log folders
+    void WriteCheckLog(uint32_t id, std::string_view arg);               // the file check's log
+
+    // Counters.
+    int32_t NextFreeNumber(int32_t& counter, const char* format);
+    // Place lists.
+    enum class MissingList { Refuse, MakeEmpty };
+    CItemArray* LoadList(CItem* place, bool log, MissingList missing);
+    // Saves under the cache lock; the failure notice is left in failedPath.
+    bool SaveContentsLocked(CItemArray* list, std::string& failedPath);
+    void ReportWriteFailure(const std::string& path, bool kept);
+    IListFileStore& ListFiles() const;
+    CItemArray* FindCachedLocked(const std::string& name) const;
+
+    IListFileStore* m_pListFiles = nullptr;
+    // One loader per list-file name at a time: a second loader of the same list
+    // waits for the first and then finds the list in the cache, so no stale read
+    // can enter the cache after a newer save of the same list.
+    std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
+    std::optional<FieldKey> m_fieldKey;
+};

@@ -1,0 +1,393 @@
+// Place lists: the names of the list and body files of a place, the counters
+// that name new files, the cache of open place lists shared by the UI thread and
+// the patrol thread, and the cache of composed texts (UI thread only).
+
+#include "store/KavDoc.h"
+
+#include "framework/AppState.h"
+#include "framework/Messages.h"
+#include "framework/UiServices.h"
+#include "store/ListFileStore.h"
+#include "store/PathUtil.h"
+
+#include <cstdio>
+
+namespace {
+
+// The first character of a list file's extension for a (folded) kind; 0 for a
+// kind without a list. The body file's character is the next one up.
+char KindCharacter(int32_t kind)
+{
+    if (kind == KIND_FORUM || kind == KIND_ROOT || kind == KIND_TRASH)
+        return '0';
+    if ((kind >= 0 && kind <= 12) || kind == KIND_PLAIN_PLACE)
+        return static_cast<char>('A' + 2 * kind);
+    if (kind >= 13 && kind <= 16)
+        return static_cast<char>('2' + 2 * (kind - 13));
+    return 0;
+}
+
+std::string FormatCounterName(const char* format, int32_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, format, static_cast<int>(number));
+    return name;
+}
+
+void SendStatusText(uint32_t id, const std::string& arg)
+{
+    std::string text = arg;
+    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(&text));
+}
+
+}  // namespace
+
+// ---- File names
+
+bool CKavDoc::HasContentsList(int32_t kind)
+{
+    return kind >= 0 || kind == KIND_FORUM || kind == KIND_ROOT || kind == KIND_TRASH;
+}
+
+std::string CKavDoc::MakeContentsName(const char* baseName, int32_t kind, int32_t number, uint32_t flags)
+{
+    if (kind == KIND_CLIPPING_FOLDER || kind == KIND_BOARD || kind >= KIND_UNKNOWN_PLACE || (flags & ITEM_IN_TRASH)) {
+        if (kind != KIND_OWNER_LIST && kind != KIND_OWNER_MESSAGE)
+            number = 0;
+        kind = kind == KIND_MAINTENANCE ? KIND_CLIPPING : KIND_MAIL_FOLDER;
+    }
+    const char k = KindCharacter(kind);
+    if (k == 0)
+        return {};
+    std::string name = baseName;
+    name += '.';
+    name += k;
+    name += static_cast<char>('A' + number % 26);
+    name += static_cast<char>('0' + number / 26);
+    return name;
+}
+
+std::string CKavDoc::MakeContentsPath(const char* baseName, int32_t kind, int32_t number, uint32_t flags) const
+{
+    std::string name = MakeContentsName(baseName, kind, number, flags);
+    if (name.empty())
+        return {};
+    char& k = name[name.size() - 3];
+    ++k;
+    return MakeDataPath(name);
+}
+
+std::string CKavDoc::MakeDataPath(std::string_view fileName) const
+{
+    return GetUserFolderString() + std::string(fileName);
+}
+
+// ---- Counters
+
+int32_t CKavDoc::NextFreeNumber(int32_t& counter, const char* format)
+{
+    int32_t n = counter;
+    for (int32_t tried = 0; tried < COUNTER_MAX; ++tried) {
+        n = n >= COUNTER_MAX || n < 0 ? 1 : n + 1;
+        if (!IsExistingFile(MakeDataPath(FormatCounterName(format, n)))) {
+            counter = n;
+            return n;
+        }
+    }
+    return NO_FREE_NUMBER;
+}
+
+int32_t CKavDoc::NewMessageFileNumber() { return NextFreeNumber(m_nLastMessageFile, "~C%06d.MSG"); }
+int32_t CKavDoc::NewTemplateFileNumber() { return NextFreeNumber(m_nLastTemplateFile, "~T%06d.MSG"); }
+int32_t CKavDoc::NewMailFolderNumber() { return NextFreeNumber(m_nLastMailFolderFile, "~M%06d.4A0"); }
+int32_t CKavDoc::NewClippingFileNumber() { return NextFreeNumber(m_nLastClipFolderFile, "~C%06d.4A0"); }
+int32_t CKavDoc::NewForumFileNumber() { return NextFreeNumber(m_nLastUnknownPlaceFile, "~U%06d.4A0"); }
+int32_t CKavDoc::NewTrashPlaceFileNumber() { return NextFreeNumber(m_nLastTrashFile, "~R%06d.4A0"); }
+
+// ---- The contents cache
+
+void CKavDoc::SetListFileStore(IListFileStore* store)
+{
+    CSingleLock lock(m_csContents);
+    m_pListFiles = store;
+}
+
+IListFileStore& CKavDoc::ListFiles() const
+{
+    return m_pListFiles != nullptr ? *m_pListFiles : GetStandInListFileStore();
+}
+
+size_t CKavDoc::GetCachedListCount() const
+{
+    CSingleLock lock(m_csContents);
+    return m_mapContents.size();
+}
+
+CItemArray* CKavDoc::PeekCachedList(const std::string& name) const
+{
+    CSingleLock lock(m_csContents);
+    return FindCachedLocked(name);
+}
+
+CItemArray* CKavDoc::FindCachedLocked(const std::string& name) const
+{
+    const auto it = m_mapContents.find(name);
+    return it == m_mapContents.end() ? nullptr : it->second.get();
+}
+
+bool CKavDoc::ContentsFileExists(int32_t index) const
+{
+    const CItem* place = GetItem(index);
+    if (place == nullptr || !HasContentsList(place->m_nKind))
+        return false;
+    const std::string name = MakeContentsName(place->m_szCode, place->m_nKind, place->m_nNumber, place->m_dwFlags);
+    return !name.empty() && IsExistingFile(MakeDataPath(name));
+}
+
+// Must not be called with m_csContents held: a second loader of the same list
+// waits for the first one's file lock outside the cache lock.
+CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
+{
+    if (place == nullptr || !HasContentsList(place->m_nKind))
+        return nullptr;
+    const std::string name = MakeContentsName(place->m_szCode, place->m_nKind, place->m_nNumber, place->m_dwFlags);
+    if (name.empty())
+        return nullptr;
+
+    std::shared_ptr<CCriticalSection> fileLock;
+    {
+        CSingleLock lock(m_csContents);
+        if (CItemArray* cached = FindCachedLocked(name)) {
+            cached->AddRef();
+            return cached;
+        }
+        auto& slot = m_mapLoading[name];
+        if (!slot)
+            slot = std::make_shared<CCriticalSection>();
+        fileLock = slot;
+    }
+
+    // Drops this loader's claim on the name's file lock, and the lock itself once
+    // no other loader waits for it.
+    auto finish = [&]() {
+        fileLock->Unlock();
+        fileLock.reset();
+        const auto it = m_mapLoading.find(name);
+        if (it != m_mapLoading.end() && it->second.use_count() == 1)
+            m_mapLoading.erase(it);
+    };
+
+    fileLock->Lock();
+    {
+        CSingleLock lock(m_csContents);
+        if (CItemArray* cached = FindCachedLocked(name)) {
+            cached->AddRef();
+            finish();
+            return cached;
+        }
+    }
+
+    const std::string path = MakeDataPath(name);
+    if (log)
+        WriteCheckLog(1204, name);
+    auto list = std::make_unique<CItemArray>();
+    const CItemArray::LoadResult result = ListFiles().Load(*list, path, place);
+    if (result == CItemArray::LOAD_OK || (result == CItemArray::LOAD_NO_FILE && missing == MissingList::MakeEmpty)) {
+        if (result == CItemArray::LOAD_NO_FILE) {
+            list->RemoveAll();
+            list->SetOwner(place);
+            AddListHeader(*list, name, place);
+        }
+        CItemArray* entered = list.get();
+        {
+            CSingleLock lock(m_csContents);
+            m_mapContents.emplace(name, std::move(list));
+            entered->AddRef();
+            finish();
+        }
+        if (log)
+            WriteCheckLog(1205, name);
+        if (result == CItemArray::LOAD_NO_FILE)
+            GetApp().SendToMainWnd(WM_KAV_PLACELOADED, 0, reinterpret_cast<LPARAM>(place));
+        return entered;
+    }
+
+    {
+        CSingleLock lock(m_csContents);
+        finish();
+    }
+    if (result == CItemArray::LOAD_DAMAGED) {
+        if (log)
+            WriteCheckLog(28730, path);
+        SendStatusText(28730, path);
+    } else if (log) {
+        WriteCheckLog(1106, name);
+    }
+    return nullptr;
+}
+
+CItemArray* CKavDoc::LoadContents(CItem* place, bool log)
+{
+    return LoadList(place, log, MissingList::Refuse);
+}
+
+CItemArray* CKavDoc::LoadContentsByIndex(int32_t index, bool log)
+{
+    return LoadContents(GetItem(index), log);
+}
+
+CItemArray* CKavDoc::LoadTemplateList()
+{
+    return LoadContentsByIndex(PLACE_TEMPLATES, false);
+}
+
+CItemArray* CKavDoc::LoadContents2(CItem* place)
+{
+    return LoadList(place, false, MissingList::MakeEmpty);
+}
+
+CItemArray* CKavDoc::LoadContentsAt(int32_t index)
+{
+    return LoadContents2(GetItem(index));
+}
+
+bool CKavDoc::SaveContentsLocked(CItemArray* list, std::string& failedPath)
+{
+    if (list == nullptr || list->GetCount() == 0 || !list->m_bModified)
+        return true;
+    const std::string path = MakeDataPath(list->GetCodePtr(0));
+    if (ListFiles().Save(*list, path)) {
+        list->m_bModified = 0;
+        return true;
+    }
+    failedPath = path;
+    return false;
+}
+
+bool CKavDoc::SaveContents(CItemArray* list)
+{
+    std::string failedPath;
+    bool ok;
+    {
+        CSingleLock lock(m_csContents);
+        ok = SaveContentsLocked(list, failedPath);
+    }
+    if (!ok)
+        SendStatusText(28731, failedPath);
+    return ok;
+}
+
+// The last user's release writes the list and drops it. A list whose write
+// failed stays cached with no users (its changes would otherwise be lost): the
+// next load hands it out again, and the next release or document save tries the
+// write again.
+void CKavDoc::ReleaseContents(CItemArray* list)
+{
+    if (list == nullptr)
+        return;
+    std::string failedPath;
+    {
+        CSingleLock lock(m_csContents);
+        if (list->Release() > 0)
+            return;
+        if (list->m_nUsers < 0)
+            list->m_nUsers = 0;
+        if (SaveContentsLocked(list, failedPath)) {
+            const std::string name = list->GetCount() > 0 ? list->GetCodePtr(0) : std::string();
+            const auto it = m_mapContents.find(name);
+            if (it != m_mapContents.end() && it->second.get() == list) {
+                m_mapContents.erase(it);
+            } else {
+                // A header whose code was changed: find the entry by the list itself.
+                for (auto i = m_mapContents.begin(); i != m_mapContents.end(); ++i) {
+                    if (i->second.get() == list) {
+                        m_mapContents.erase(i);
+                        break;
+                    }
+                }
+            }
+            return;
+        }
+    }
+    ReportWriteFailure(failedPath, true);
+}
+
+bool CKavDoc::SaveAllContents()
+{
+    std::vector<std::string> failed;
+    {
+        CSingleLock lock(m_csContents);
+        for (auto it = m_mapContents.begin(); it != m_mapContents.end();) {
+            std::string failedPath;
+            if (!SaveContentsLocked(it->second.get(), failedPath)) {
+                failed.push_back(failedPath);
+                ++it;
+            } else if (it->second->m_nUsers <= 0) {
+                it = m_mapContents.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const std::string& path : failed)
+        ReportWriteFailure(path, true);
+    return failed.empty();
+}
+
+// Outside the cache lock: the main window and the message box run on the UI
+// thread, which may itself be waiting for the cache lock.
+void CKavDoc::ReportWriteFailure(const std::string& path, bool kept)
+{
+    SendStatusText(28731, path);
+    if (kept) {
+        if (CUiServices* ui = GetApp().m_pUiServices)
+            ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, path);
+    }
+}
+
+// ---- Composed texts (UI thread only)
+
+CComDoc* CKavDoc::GetComDoc(int32_t number, int32_t kind)
+{
+    const bool isTemplate = kind == KIND_TEMPLATE;
+    auto& map = isTemplate ? m_mapTemplateDocs : m_mapMessageDocs;
+    const uint16_t key = static_cast<uint16_t>(number);
+    const auto it = map.find(key);
+    if (it != map.end())
+        return it->second.get();
+    auto doc = std::make_unique<CComDoc>(MakeDataPath(FormatCounterName(isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number)));
+    doc->Open();
+    return map.emplace(key, std::move(doc)).first->second.get();
+}
+
+void CKavDoc::DeleteComDoc(int32_t number, int32_t kind)
+{
+    const bool isTemplate = kind == KIND_TEMPLATE;
+    auto& map = isTemplate ? m_mapTemplateDocs : m_mapMessageDocs;
+    map.erase(static_cast<uint16_t>(number));
+    std::remove(MakeDataPath(FormatCounterName(isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number)).c_str());
+}
+
+CComDoc* CKavDoc::GetComDocByIndex(int32_t templateNumber, int32_t& ref)
+{
+    ref = 0;
+    if (templateNumber == 0)
+        return nullptr;
+    // The template list stays cached once read (the template lookups keep it), so
+    // a use is added only when it is read for the first time.
+    const CItem* folder = GetItem(PLACE_TEMPLATES);
+    CItemArray* list = folder != nullptr ? PeekCachedList(MakeContentsName(folder->m_szCode, folder->m_nKind,
+                                                                           folder->m_nNumber, folder->m_dwFlags))
+                                         : nullptr;
+    if (list == nullptr)
+        list = LoadTemplateList();
+    if (list == nullptr)
+        return nullptr;
+    for (int32_t i = 1; i < list->GetCount(); ++i) {
+        if (list->GetNumber(i) == templateNumber) {
+            ref = list->GetRef(i);
+            return GetComDoc(templateNumber, KIND_TEMPLATE);
+        }
+    }
+    return nullptr;
+}
