@@ -99,7 +99,9 @@ void CKavDocSettings::ReadProfileSettings(const ProfileKey& key, std::string_vie
                                           HostSessionBlock& session)
 {
     const std::string folder = FolderWithSeparator(userFolder);
-    auto readFolder = [&](const FolderKey& f) { this->*f.member = Cut(RegGetString(key, f.key, folder), kMaxFolderPath); };
+    auto readFolder = [&](const FolderKey& f) {
+        this->*f.member = Cut(RegGetString(key, f.key, folder), kMaxFolderPath);
+    };
 
     for (const FolderKey& f : kFoldersBeforeFilter)
         readFolder(f);
