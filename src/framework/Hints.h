@@ -35,3 +35,25 @@ inline constexpr int32_t HINT_COMMIT_EDIT = 61;
 inline constexpr int32_t HINT_IDLE_UPDATE = 63;
 // The event log: 100 to 103.
 inline constexpr int32_t HINT_EVENTLOG = 100;
+
+// The terminal's hints pack everything into the hint number: a code in bits 24
+// to 30, a column in bits 16 to 23 and a row or a count in bits 0 to 15. A
+// packed number is never below 1 << 24, so it cannot be taken for one of the
+// numbered hints above. Rows and counts beyond 16 bits (a ring may hold up to
+// 100000 lines) travel whole as the hint's value beside the packed number.
+inline constexpr int32_t HINT_TERM_ROW_REDRAW = 0x01;  // a row changed from the column on, while rows moved
+inline constexpr int32_t HINT_TERM_ROWS_ADDED = 0x02;  // the low word is the number of rows added
+inline constexpr int32_t HINT_TERM_SCROLLED = 0x04;    // the ring scrolled by the low word's number of rows
+inline constexpr int32_t HINT_TERM_BACKSPACE = 0x05;   // the row's caret stepped back to the column
+inline constexpr int32_t HINT_TERM_CARET = 0x0A;       // the one-second caret tick, at the column and row
+inline constexpr int32_t HINT_TERM_ROW = 0x0D;         // a row changed from the column on, little else moved
+inline constexpr int32_t HINT_TERM_RESET = 0x0F;       // the ring was resized or cleared: draw it all again
+
+constexpr int32_t MakeTermHint(int32_t code, int32_t column, int32_t rowOrCount)
+{
+    return ((code & 0x7F) << 24) | ((column & 0xFF) << 16) | (rowOrCount & 0xFFFF);
+}
+constexpr bool IsTermHint(int64_t hint) { return hint >= (int64_t{1} << 24) && hint <= INT32_MAX; }
+constexpr int32_t TermHintCode(int64_t hint) { return static_cast<int32_t>((hint >> 24) & 0x7F); }
+constexpr int32_t TermHintColumn(int64_t hint) { return static_cast<int32_t>((hint >> 16) & 0xFF); }
+constexpr int32_t TermHintRow(int64_t hint) { return static_cast<int32_t>(hint & 0xFFFF); }
