@@ -37,9 +37,11 @@ std::string DropTrailingSeparator(std::string path)
 }
 
 // The user ID of a document path: the file name's part before its first ".".
+// Taken as it stands (no environment expansion): it is checked as an ID next.
 std::string UserIDOfPath(const std::string& path)
 {
-    const std::string name = GetFileNameOfPath(path);
+    const size_t slash = path.find_last_of("/\\:");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.find('.'));
 }
 
