@@ -141,6 +141,9 @@ public:
     std::atomic<int32_t> m_nPriority{2};
     AccessPointRecord* m_pAccessPoint = nullptr;  // owned by the document
     std::atomic<int32_t> m_nLongMail{0};
+    // The member's choice that downloaded file names are made lower case; read by
+    // the library procedures, set by the settings.
+    std::atomic<bool> m_bLowerCaseFileNames{true};
     // Written by the transfer before the host's next prompt reaches the engine,
     // read by the patrol after that prompt: the engine lock orders the two.
     char m_szXferFile[260] = {};
