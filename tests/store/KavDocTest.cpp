@@ -1,5 +1,6 @@
 #include "KavDocTestUtil.h"
 
+#include "res/StringTable.h"
 #include "store/FieldKeyFile.h"
 
 #include <cstring>
@@ -47,9 +48,10 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
     EXPECT_EQ(doc->m_bLastCloseClean, 1);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
     EXPECT_TRUE(doc->IsModified());
-    ASSERT_EQ(doc->GetEventLog().m_entries.size(), 1u);
-    EXPECT_EQ(doc->GetEventLog().m_entries[0].id, 16857u);
-    EXPECT_EQ(doc->GetEventLog().m_entries[0].arg, kID);
+    ASSERT_EQ(doc->GetEventLog().GetEventLogCount(), 1);
+    EXPECT_EQ(doc->GetEventLog().GetEventLogEntry(0)->m_strText, FormatStringId(16857, {kID}));
+    // The settings' folders are the member's.
+    EXPECT_EQ(doc->m_szDownPath, MemberFolder(kID) + "/DOWN/");
     EXPECT_TRUE(IsExistingFile(MemberFolder(kID) + "/~T000001.MSG"));
 
     doc.reset();
@@ -261,7 +263,10 @@ void Disturb(CKavDoc& doc)
     doc.m_nDefaultTemplate.fill(4);
     doc.m_bTemplateShowProps.fill(0);
     doc.m_nDefaultDeleteRule.fill(257);
-    doc.GetEventLog().AddEventLog(1, "x");
+    doc.GetEventLog().AddEventLogFormat(16857, "x");
+    doc.GetEventLog().SetEventLogLimit(5);
+    doc.m_bConfirmTrash = false;
+    doc.m_nLogMode = 2;
     doc.m_listFrameStates.push_back(std::make_unique<FrameState>());
     doc.m_bOpenDefaultWindows = 1;
     doc.m_bShowPatrolBar = 0;
@@ -317,7 +322,10 @@ void ExpectNewValues(CKavDoc& doc)
         EXPECT_EQ(v, 1);
     for (int32_t v : doc.m_nDefaultDeleteRule)
         EXPECT_EQ(v, 0);
-    EXPECT_EQ(doc.GetEventLog().GetCount(), 0u);
+    EXPECT_EQ(doc.GetEventLog().GetEventLogCount(), 0);
+    EXPECT_EQ(doc.GetEventLog().GetEventLogLimit(), 100);
+    EXPECT_TRUE(doc.m_bConfirmTrash);
+    EXPECT_EQ(doc.m_nLogMode, 1);
     EXPECT_TRUE(doc.m_listFrameStates.empty());
     EXPECT_EQ(doc.m_bShowPatrolBar, 1);
     EXPECT_EQ(doc.m_bLastCloseClean, 1);
