@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CItem;
-struct CUpdateHint;
+class CUpdateHint;
 
 class IStoreDocument {
 public:

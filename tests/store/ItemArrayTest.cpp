@@ -63,7 +63,7 @@ struct RecordingDocument : IStoreDocument {
     std::vector<std::pair<int32_t, int32_t>> hints;  // hint number, index
     int32_t patrol = 10, recent = 2;
     void SetPlaceUnread(CItem* place, bool on) override { unread.emplace_back(place, on); }
-    void UpdateAllViews(int32_t hint, CUpdateHint* p) override { hints.emplace_back(hint, p ? p->m_nSecond : -1); }
+    void UpdateAllViews(int32_t hint, CUpdateHint* p) override { hints.emplace_back(hint, p ? p->m_nIndex : -1); }
     int32_t GetPatrolNumber() const override { return patrol; }
     int32_t GetRecentPatrolCount() const override { return recent; }
 };
