@@ -8,6 +8,7 @@
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
 #include "store/TextChecks.h"
+#include "store/UpdateHint.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,6 +80,8 @@ CKavDoc::CKavDoc()
 CKavDoc::~CKavDoc()
 {
     GetApp().ClearCurrentDoc(this);
+    if (GetStoreDocument() == this)
+        SetStoreDocument(nullptr);
     m_pTermLines.reset();
     FreeContentsCaches();
     m_pPlaceTree->RemoveAll();
@@ -183,6 +186,25 @@ void CKavDoc::DeleteContents()
     m_nPriorityFilter = 2;
 }
 
+void CKavDoc::SetPlaceUnread(CItem* place, bool on)
+{
+    if (place == nullptr)
+        return;
+    place->SetFlags(on ? PLACE_HAS_UNREAD : 0, PLACE_HAS_UNREAD);
+    if (IsUiThread()) {
+        CUpdateHint hint(place, -1, 1);
+        CDocument::UpdateAllViews(nullptr, HINT_PLACE_UNREAD, &hint);
+    } else {
+        GetApp().PostToMainWnd(WM_KAV_PLACEUNREAD, on ? 1 : 0, reinterpret_cast<LPARAM>(place));
+    }
+}
+
+void CKavDoc::UpdateAllViews(int32_t hint, CUpdateHint* pHint)
+{
+    if (IsUiThread())
+        CDocument::UpdateAllViews(nullptr, hint, pHint);
+}
+
 bool CKavDoc::IsNewYearGreetingDue(FileTime saved, FileTime now)
 {
     CalendarTime s{}, n{};
@@ -195,9 +217,12 @@ bool CKavDoc::OnOpenDocument(const std::string& path)
 {
     if (!InitNewDocument(path)) {
         GetApp().ClearCurrentDoc(this);
+        if (GetStoreDocument() == this)
+            SetStoreDocument(nullptr);
         return false;
     }
     GetApp().SetCurrentDoc(this);
+    SetStoreDocument(this);
     AfterOpen();
     return true;
 }

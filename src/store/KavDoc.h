@@ -30,6 +30,7 @@
 #include "store/Maintenance.h"
 #include "store/Reserve.h"
 #include "store/ScrambledField.h"
+#include "store/StoreDocument.h"
 
 #include <array>
 #include <cstdint>
@@ -39,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,7 +87,7 @@ struct DocRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-class CKavDoc : public CDocument, public CKavDocSettings {
+class CKavDoc : public CDocument, public CKavDocSettings, public IStoreDocument {
 public:
     static const CDocRuntimeClass classCKavDoc;
     static CKavDoc* CreateObject() { return new CKavDoc; }
@@ -108,6 +110,19 @@ public:
     // True when a greeting belongs to this open: saved in December, opened in
     // January of the next year.
     static bool IsNewYearGreetingDue(FileTime saved, FileTime now);
+
+    // ---- What the store's records ask of the open document
+    using CDocument::UpdateAllViews;
+    // Sets or clears the place's has-unread flag; the views hear of it at once on
+    // the UI thread, through the main window from any other.
+    void SetPlaceUnread(CItem* place, bool on) override;
+    // On the UI thread only; the hint object stays the caller's.
+    // TODO(patrol notices): a worker's hints are dropped until the notices
+    // to the main window carry them.
+    void UpdateAllViews(int32_t hint, CUpdateHint* pHint) override;
+    int32_t GetPatrolNumber() const override { return m_nPatrol; }
+    int32_t GetRecentPatrolCount() const override { return m_nNewPatrols; }
+    bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
 
     // ---- The document file (KavDocFile.cpp)
     void Serialize(CArchive& ar) override;
@@ -300,4 +315,5 @@ private:
     // can enter the cache after a newer save of the same list.
     std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
     std::optional<FieldKey> m_fieldKey;
+    const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 };

@@ -9,3 +9,4 @@
 
 inline constexpr int32_t HINT_ITEM_STATE = 25;  // an entry's mark or read state changed
 inline constexpr int32_t HINT_NEW_MARKED = 29;  // the new flags of a list changed
+inline constexpr int32_t HINT_PLACE_UNREAD = 41;  // a place's has-unread state changed

@@ -1,7 +1,11 @@
 #include "KavDocTestUtil.h"
 
 #include "res/StringTable.h"
+#include "framework/View.h"
 #include "store/FieldKeyFile.h"
+#include "store/UpdateHint.h"
+
+#include <thread>
 
 #include <cstring>
 
@@ -200,6 +204,48 @@ TEST_F(KavDocOpenTest, TheFolderComesFromTheRootAndTheID)
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(IsExistingFile(DocPath(kID)));
     EXPECT_FALSE(IsDirectory(m_dir + "/elsewhere"));
+}
+
+// ---- What the store's records ask of the document
+
+class HintView : public CView {
+public:
+    void OnUpdate(CView*, LPARAM hint, CHintObject* object) override
+    {
+        const auto* h = dynamic_cast<CUpdateHint*>(object);
+        told.push_back({hint, h != nullptr ? h->m_pOwner : nullptr});
+    }
+    std::vector<std::pair<LPARAM, CItem*>> told;
+};
+
+TEST_F(KavDocOpenTest, RecordsReachTheOpenDocument)
+{
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(GetStoreDocument(), doc.get());
+    HintView view;
+    doc->AddView(&view);
+
+    CItem* received = doc->GetItem(PLACE_RECEIVED_MAIL);
+    doc->SetPlaceUnread(received, true);
+    EXPECT_NE(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_EQ(view.told[0], (std::pair<LPARAM, CItem*>{HINT_PLACE_UNREAD, received}));
+    doc->SetPlaceUnread(received, false);
+    EXPECT_EQ(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+
+    // A hint from another thread never reaches a view directly.
+    std::thread([&]() { doc->SetPlaceUnread(received, true); }).join();
+    EXPECT_NE(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+    EXPECT_EQ(view.told.size(), 2u);
+
+    doc->m_nPatrol = 5;
+    doc->m_nNewPatrols = 2;
+    EXPECT_EQ(GetStoreDocument()->GetPatrolNumber(), 5);
+    EXPECT_EQ(GetStoreDocument()->GetRecentPatrolCount(), 2);
+    doc->RemoveView(&view);
+    doc.reset();
+    EXPECT_EQ(GetStoreDocument(), nullptr);
 }
 
 // ---- Construction and reset
