@@ -240,6 +240,27 @@ TEST_F(DefaultTreeTest, TemplatesWithTheirFilesAndTheDefaultPerSituation)
     EXPECT_EQ(m_doc->m_bTemplateShowProps, showProps);
 }
 
+TEST_F(DefaultTreeTest, TemplatesAreFoundByNumber)
+{
+    SetUpMember();
+    int32_t ref = -1;
+    CComDoc* text = m_doc->GetComDocByIndex(2, ref);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(ref, 2);
+    EXPECT_EQ(text->GetPath(), PathOf("~T000002.MSG"));
+    EXPECT_EQ(text->GetText(), MakeTemplateFileText(LoadString(24577)));
+    EXPECT_EQ(m_doc->GetComDocByIndex(6, ref), m_doc->GetComDoc(6, KIND_TEMPLATE));
+    EXPECT_EQ(ref, 14);
+    // The template list stays cached with one use however often it is asked.
+    EXPECT_EQ(m_doc->GetCachedListCount(), 1u);
+    EXPECT_EQ(m_doc->PeekCachedList("~MSGTMPL.WA0")->m_nUsers, 1);
+
+    EXPECT_EQ(m_doc->GetComDocByIndex(0, ref), nullptr);
+    EXPECT_EQ(ref, 0);
+    EXPECT_EQ(m_doc->GetComDocByIndex(8, ref), nullptr);
+    EXPECT_EQ(ref, 0);
+}
+
 TEST(TemplateFileText, CutOnACharacterBoundaryAtItsBound)
 {
     EXPECT_EQ(MakeTemplateFileText("(a) b"), "\x01" "a\x02 b");

@@ -83,7 +83,8 @@ protected:
 };
 
 // "Files" kept in memory: a file holds one number, which a load puts into the
-// header item's m_nValue and a save takes from it.
+// header item's m_nValue and a save takes from it, and, once saved, the list in
+// its archive form, which a load reads back.
 class FakeListFileStore : public IListFileStore {
 public:
     CItemArray::LoadResult Load(CItemArray& list, const std::string& path, CItem* owner) override
@@ -93,6 +94,7 @@ public:
         list.SetOwner(owner);
         CItemArray::LoadResult result = CItemArray::LOAD_NO_FILE;
         int32_t value = 0;
+        std::vector<uint8_t> bytes;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_damaged.count(path) != 0) {
@@ -100,12 +102,18 @@ public:
             } else if (m_files.count(path) != 0) {
                 result = CItemArray::LOAD_OK;
                 value = m_files[path];
+                bytes = m_bytes[path];
             }
             ++m_loads[path];
         }
         if (m_delayMs > 0)
             SleepMs(m_delayMs);
-        if (result == CItemArray::LOAD_OK) {
+        if (result == CItemArray::LOAD_OK && !bytes.empty()) {
+            CArchive ar = CArchive::ForLoading(std::move(bytes));
+            list.Serialize(ar);
+            list.SetOwner(owner);
+            list.m_bModified = 0;
+        } else if (result == CItemArray::LOAD_OK) {
             AddListHeader(list, GetFileNameOfPath(path), owner);
             list.GetItem(0)->m_nValue = value;
             list.m_bModified = 0;
@@ -119,6 +127,9 @@ public:
         if (m_delayMs > 0)
             SleepMs(m_delayMs);
         bool ok = !m_failSaves.load();
+        CArchive ar = CArchive::ForStoring();
+        if (ok)
+            list.Serialize(ar);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_saveAttempts[path];
@@ -128,6 +139,7 @@ public:
                 for (int32_t i = 0; i < list.GetCount(); ++i)
                     items.push_back(*list.GetItem(i));
                 m_saved[path] = std::move(items);
+                m_bytes[path] = ar.TakeBytes();
             }
         }
         Leave(path);
@@ -189,6 +201,7 @@ private:
     std::map<std::string, int> m_saveAttempts;
     std::map<std::string, int> m_loads;
     std::map<std::string, std::vector<CItem>> m_saved;
+    std::map<std::string, std::vector<uint8_t>> m_bytes;  // a saved list in its archive form
 };
 
 // A document whose user folder is a scratch folder, without opening a member.
