@@ -107,6 +107,8 @@ void CKavDoc::FreeContentsCaches()
 
 void CKavDoc::AllocateTerminal()
 {
+    if (m_nTermLines <= 0)
+        m_nTermLines = TERM_LINES_DEFAULT;
     const size_t bytes = static_cast<size_t>(m_nTermLines) * TERM_LINE_BYTES;
     m_pTermLines = std::make_unique<char[]>(bytes);
     std::memset(m_pTermLines.get(), 0, bytes);

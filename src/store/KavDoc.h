@@ -304,7 +304,8 @@ private:
     enum class MissingList { Refuse, MakeEmpty };
     CItemArray* LoadList(CItem* place, bool log, MissingList missing);
     // Saves under the cache lock; the failure notice is left in failedPath.
-    bool SaveContentsLocked(CItemArray* list, std::string& failedPath);
+    bool SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath);
+    std::map<std::string, std::unique_ptr<CItemArray>>::iterator FindCacheEntryLocked(const CItemArray* list);
     void ReportWriteFailure(const std::string& path, bool kept);
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;

@@ -252,11 +252,13 @@ CItemArray* CKavDoc::LoadContentsAt(int32_t index)
     return LoadContents2(GetItem(index));
 }
 
-bool CKavDoc::SaveContentsLocked(CItemArray* list, std::string& failedPath)
+// The list's file is named by its cache key, which was made from the place: the
+// header's code comes from the file itself and never names the file to write.
+bool CKavDoc::SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath)
 {
     if (list == nullptr || list->GetCount() == 0 || !list->m_bModified)
         return true;
-    const std::string path = MakeDataPath(list->GetCodePtr(0));
+    const std::string path = MakeDataPath(name);
     if (ListFiles().Save(*list, path)) {
         list->m_bModified = 0;
         return true;
@@ -265,13 +267,28 @@ bool CKavDoc::SaveContentsLocked(CItemArray* list, std::string& failedPath)
     return false;
 }
 
+std::map<std::string, std::unique_ptr<CItemArray>>::iterator CKavDoc::FindCacheEntryLocked(const CItemArray* list)
+{
+    if (list != nullptr && list->GetCount() > 0) {
+        const auto it = m_mapContents.find(list->GetCodePtr(0));
+        if (it != m_mapContents.end() && it->second.get() == list)
+            return it;
+    }
+    for (auto it = m_mapContents.begin(); it != m_mapContents.end(); ++it)
+        if (it->second.get() == list)
+            return it;
+    return m_mapContents.end();
+}
+
 bool CKavDoc::SaveContents(CItemArray* list)
 {
     std::string failedPath;
-    bool ok;
+    bool ok = true;
     {
         CSingleLock lock(m_csContents);
-        ok = SaveContentsLocked(list, failedPath);
+        const auto it = FindCacheEntryLocked(list);
+        if (it != m_mapContents.end())
+            ok = SaveContentsLocked(it->first, list, failedPath);
     }
     if (!ok)
         SendStatusText(28731, failedPath);
@@ -291,22 +308,12 @@ void CKavDoc::ReleaseContents(CItemArray* list)
         CSingleLock lock(m_csContents);
         if (list->Release() > 0)
             return;
-        if (list->m_nUsers < 0)
-            list->m_nUsers = 0;
-        if (SaveContentsLocked(list, failedPath)) {
-            const std::string name = list->GetCount() > 0 ? list->GetCodePtr(0) : std::string();
-            const auto it = m_mapContents.find(name);
-            if (it != m_mapContents.end() && it->second.get() == list) {
-                m_mapContents.erase(it);
-            } else {
-                // A header whose code was changed: find the entry by the list itself.
-                for (auto i = m_mapContents.begin(); i != m_mapContents.end(); ++i) {
-                    if (i->second.get() == list) {
-                        m_mapContents.erase(i);
-                        break;
-                    }
-                }
-            }
+        list->m_nUsers = 0;
+        const auto it = FindCacheEntryLocked(list);
+        if (it == m_mapContents.end())
+            return;  // not one of the cache's lists
+        if (SaveContentsLocked(it->first, list, failedPath)) {
+            m_mapContents.erase(it);
             return;
         }
     }
@@ -320,7 +327,7 @@ bool CKavDoc::SaveAllContents()
         CSingleLock lock(m_csContents);
         for (auto it = m_mapContents.begin(); it != m_mapContents.end();) {
             std::string failedPath;
-            if (!SaveContentsLocked(it->second.get(), failedPath)) {
+            if (!SaveContentsLocked(it->first, it->second.get(), failedPath)) {
                 failed.push_back(failedPath);
                 ++it;
             } else if (it->second->m_nUsers <= 0) {

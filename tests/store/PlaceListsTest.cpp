@@ -200,6 +200,22 @@ TEST_F(PlaceListsTest, SharedByTwoUsersAndWrittenOnTheLastReleaseOnly)
     EXPECT_EQ(m_doc->GetCachedListCount(), 0u);
 }
 
+TEST_F(PlaceListsTest, TheFileWrittenIsTheOneThePlaceNames)
+{
+    // A header code read from a damaged or foreign file never names the file.
+    m_files.AddFile(RoomPath());
+    CItemArray* list = m_doc->LoadContents(Place(m_room), false);
+    ASSERT_NE(list, nullptr);
+    list->SetCode(0, "../../x.MD0");
+    list->m_bModified = 1;
+    EXPECT_TRUE(m_doc->SaveContents(list));
+    list->m_bModified = 1;
+    m_doc->ReleaseContents(list);
+    EXPECT_EQ(m_files.SaveAttempts(RoomPath()), 2);
+    EXPECT_EQ(m_files.SaveAttempts(m_dir + "/../../x.MD0"), 0);
+    EXPECT_EQ(m_doc->GetCachedListCount(), 0u);
+}
+
 TEST_F(PlaceListsTest, UnmodifiedListIsNotWritten)
 {
     m_files.AddFile(RoomPath());
