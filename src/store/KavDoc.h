@@ -171,16 +171,41 @@ public:
     CComDoc* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
     void DeleteComDoc(int32_t number, int32_t kind);
 
-    // Thin forwards to the place tree.
+    // ---- Place-tree operations (KavDocPlaces.cpp): thin forwards to the place
+    // tree for the patrol and the windows. An index that is not a place gives
+    // none, -1 or an empty text, and setters do nothing.
     int32_t GetItemCount() const { return m_pPlaceTree->GetCount(); }
-    CItem* GetItem(int32_t index) const { return m_pPlaceTree->GetItem(index); }
-    int32_t GetFirstChild(int32_t index) const { return m_pPlaceTree->GetFirstChild(index); }
-    int32_t GetNextSibling(int32_t index) const { return m_pPlaceTree->GetNextSibling(index); }
-    int32_t GetItemParent(int32_t index) const { return m_pPlaceTree->GetParent(index); }
-    int32_t GetItemKind(int32_t index) const { return m_pPlaceTree->GetKind(index); }
-    const char* GetItemFileName(int32_t index) const { return m_pPlaceTree->GetCodePtr(index); }
-    int32_t GetPlaceReservationId(int32_t index) const { return GetItem(index)->m_nReserve; }
-    void SetPlaceReservationId(int32_t index, int32_t id) { GetItem(index)->m_nReserve = id; }
+    CItem* GetItem(int32_t index) const;
+    int32_t GetFirstChild(int32_t index) const;  // of -1: 0 for a non-empty tree
+    int32_t GetNextSibling(int32_t index) const;
+    int32_t GetItemParent(int32_t index) const;
+    const char* GetItemName(int32_t index) const;
+    void SetItemName(int32_t index, const char* title);  // marks the tree modified
+    const char* GetItemFileName(int32_t index) const;
+    int32_t GetItemKind(int32_t index) const;
+    int32_t GetItemNumber(int32_t index) const;
+    int32_t GetItemId(int32_t index) const;  // m_nRef2
+    uint32_t GetItemUid(int32_t index) const;
+    int32_t GetPlaceReservationId(int32_t index) const;
+    void SetPlaceReservationId(int32_t index, int32_t id);
+    void SetItemTime(int32_t index, FileTime time);
+    void UnhidePlace(int32_t index);
+    // The first place below the electronic-mail folder, depth first, whose m_nRef2
+    // is the value (mail folders keep their "~M" number there); none when absent.
+    CItem* FindItemById(int32_t value) const;
+    // Stored by one of the last m_nNewPatrols patrols up to the current one.
+    bool IsItemNew(int32_t index) const;
+    // The member's handle at a place: the enclosing forum's for rooms, libraries
+    // and sent mail, the parent's for patio rooms, else (or when that is empty) the
+    // service root's.
+    std::string GetPlaceHandle(int32_t index) const;
+    // A forum (kind -4) comes with its standard rooms; a home party gets its flags,
+    // text and path. The new index, or -1.
+    int32_t InsertItem(int32_t parent, const char* code, const char* title, int32_t kind, const char* id,
+                       int32_t number);
+    // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
+    // m_nRef2; the new index, or -1 when no number is free.
+    int32_t NewMailFolder(int32_t parent);
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }

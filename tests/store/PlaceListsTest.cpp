@@ -314,6 +314,98 @@ TEST_F(PlaceListsTest, ConcurrentLoadAndReleaseLoseNoChange)
     EXPECT_EQ(m_files.FileValue(RoomPath()) + m_files.FileValue(PathOf("~M000001.4A0")), kThreads * kRounds);
 }
 
+// ---- Place-tree operations
+
+TEST_F(PlaceListsTest, PlaceOperationsByIndex)
+{
+    CKavDoc& doc = *m_doc;
+    // An index that is not a place is answered, never followed.
+    for (int32_t bad : {-1, 99}) {
+        EXPECT_EQ(doc.GetItem(bad), nullptr);
+        EXPECT_EQ(doc.GetItemKind(bad), -1);
+        EXPECT_STREQ(doc.GetItemName(bad), "");
+        EXPECT_EQ(doc.GetPlaceReservationId(bad), -1);
+        EXPECT_FALSE(doc.ContentsFileExists(bad));
+        EXPECT_FALSE(doc.IsItemNew(bad));
+        doc.SetItemName(bad, "x");
+        doc.UnhidePlace(bad);
+    }
+    EXPECT_EQ(doc.GetFirstChild(-1), 0);
+    EXPECT_EQ(doc.GetFirstChild(0), m_room);
+    EXPECT_EQ(doc.GetNextSibling(m_room), m_folder);
+
+    doc.GetPlaceTree()->m_bModified = 0;
+    doc.SetItemName(m_room, "new title");
+    EXPECT_STREQ(doc.GetItemName(m_room), "new title");
+    EXPECT_EQ(doc.GetPlaceTree()->m_bModified, 1);
+    Place(m_room)->m_dwFlags |= PLACE_HIDDEN;
+    doc.UnhidePlace(m_room);
+    EXPECT_EQ(Place(m_room)->m_dwFlags & PLACE_HIDDEN, 0u);
+
+    doc.m_nPatrol = 10;
+    doc.m_nNewPatrols = 2;
+    for (auto [patrol, isNew] : {std::pair{7, false}, {8, true}, {10, true}, {11, false}}) {
+        Place(m_room)->m_nPatrol = patrol;
+        EXPECT_EQ(doc.IsItemNew(m_room), isNew) << patrol;
+    }
+}
+
+TEST_F(PlaceListsTest, InsertedPlacesAndMailFolders)
+{
+    CKavDoc& doc = *m_doc;
+    doc.GetPlaceTree()->RemoveAll();
+    doc.InsertItem(-1, "TOP", "root", KIND_ROOT, "", 0);
+    const int32_t mail = doc.InsertItem(0, "", "mail", KIND_FOLDER, "", 0);
+    ASSERT_EQ(mail, PLACE_MAIL);
+    const int32_t forum = doc.InsertItem(0, "FABC", "forum", KIND_FORUM, "", 0);
+    ASSERT_GE(forum, 0);
+    EXPECT_EQ(doc.GetItemKind(forum), KIND_FORUM);
+    EXPECT_NE(doc.GetFirstChild(forum), -1);  // with its standard rooms
+
+    const int32_t party = doc.InsertItem(0, "HP1", "party", KIND_HOME_PARTY, "ABC00001", 4);
+    ASSERT_GE(party, 0);
+    EXPECT_EQ(Place(party)->m_dwFlags & 0x1800u, 0x1800u);
+    EXPECT_EQ(Place(party)->m_strText, Sjis("/／"));
+    EXPECT_EQ(Place(party)->m_strPath, "/");
+    EXPECT_STREQ(Place(party)->m_szID, "ABC00001");
+    EXPECT_EQ(doc.GetItemNumber(party), 4);
+
+    // A mail folder below the electronic-mail folder is found by its number; one
+    // elsewhere is not.
+    const int32_t outside = doc.InsertItem(forum, "~M000009", "outside", KIND_MAIL_FOLDER, "", 0);
+    doc.GetPlaceTree()->SetRef2(outside, 2);
+    Touch("~M000001.4A0");
+    const int32_t folder = doc.NewMailFolder(mail);
+    ASSERT_GE(folder, 0);
+    EXPECT_STREQ(doc.GetItemFileName(folder), "~M000002");
+    EXPECT_EQ(doc.GetItemId(folder), 2);
+    EXPECT_EQ(std::string(doc.GetItemName(folder)), Sjis("新しいﾒｰﾙ ﾌｫﾙﾀﾞ"));
+    EXPECT_EQ(doc.FindItemById(2), Place(folder));
+    EXPECT_EQ(doc.FindItemById(3), nullptr);
+}
+
+TEST_F(PlaceListsTest, HandleOfAPlace)
+{
+    CItemArray& tree = *m_doc->GetPlaceTree();
+    tree.SetName(0, "root handle");
+    const int32_t forum = tree.InsertItem(0, 0, 0, "F", "forum", KIND_FORUM, 0);
+    tree.SetName(forum, "forum handle");
+    const int32_t folder = tree.InsertItem(forum, 0, 0, "F", "folder", KIND_CONFERENCE_FOLDER, 0);
+    const int32_t room = tree.InsertItem(folder, 1, 0, "F", "room", KIND_CONFERENCE_ROOM, 0);
+    const int32_t patio = tree.InsertItem(0, 0, 0, "P", "patio", KIND_PATIO, 0);
+    const int32_t patioRoom = tree.InsertItem(patio, 1, 0, "P", "room", KIND_PATIO_ROOM, 0);
+    const int32_t otherForum = tree.InsertItem(0, 0, 0, "G", "forum", KIND_FORUM, 0);
+    const int32_t library = tree.InsertItem(otherForum, 1, 0, "G", "lib", KIND_LIBRARY, 0);
+    tree.SetName(patio, "patio handle");
+
+    EXPECT_EQ(m_doc->GetPlaceHandle(room), "forum handle");
+    EXPECT_EQ(m_doc->GetPlaceHandle(patioRoom), "patio handle");
+    EXPECT_EQ(m_doc->GetPlaceHandle(library), "root handle");  // the forum has no handle of its own
+    EXPECT_EQ(m_doc->GetPlaceHandle(folder), "root handle");   // not a kind with a forum handle
+    EXPECT_EQ(m_doc->GetPlaceHandle(m_room), "root handle");   // no enclosing forum
+    EXPECT_EQ(m_doc->GetPlaceHandle(99), "root handle");
+}
+
 // ---- Composed texts
 
 TEST_F(PlaceListsTest, ComposedTextsAreCachedByNumberAndKind)
