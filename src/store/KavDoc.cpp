@@ -101,6 +101,7 @@ void CKavDoc::FreeContentsCaches()
 {
     CSingleLock lock(m_csContents);
     m_mapContents.clear();
+    m_setUnsavedLists.clear();
     m_mapMessageDocs.clear();
     m_mapTemplateDocs.clear();
 }

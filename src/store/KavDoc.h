@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -328,10 +329,12 @@ private:
     // Place lists.
     enum class MissingList { Refuse, MakeEmpty };
     CItemArray* LoadList(CItem* place, bool log, MissingList missing);
-    // Saves under the cache lock; the failure notice is left in failedPath.
-    bool SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath);
+    // Saves under the cache lock; on a failure the path is left in failedPath, and
+    // firstFailure says whether the list's last write had succeeded.
+    bool SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath,
+                            bool* firstFailure = nullptr);
     std::map<std::string, std::unique_ptr<CItemArray>>::iterator FindCacheEntryLocked(const CItemArray* list);
-    void ReportWriteFailure(const std::string& path, bool kept);
+    void ReportWriteFailure(const std::string& path, bool askMember);
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
 
@@ -340,6 +343,9 @@ private:
     // waits for the first and then finds the list in the cache, so no stale read
     // can enter the cache after a newer save of the same list.
     std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
+    // Lists whose last write failed: the member is told once per list, not at
+    // every release of it.
+    std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 };

@@ -104,6 +104,31 @@ TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheFileCheckIsOffered)
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
 }
 
+TEST_F(KavDocOpenTest, CommandLineRequestsAreTakenOnce)
+{
+    struct Case {
+        const char* pattern;
+        int32_t priority;
+        int32_t wantFilter;
+    };
+    const Case cases[] = {
+        {"標準の予約ﾊﾟﾀｰﾝ", 4, 4},
+        {"no such pattern", -1, 2},  // an unknown name is reported and forgotten
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        GetApp().SetRequestPattern(Sjis(c.pattern));
+        GetApp().SetRequestPriority(c.priority);
+        std::unique_ptr<CKavDoc> doc = Open();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_nPriorityFilter, c.wantFilter);
+        EXPECT_EQ(doc->GetPatternIndex(), 0);
+        EXPECT_EQ(GetApp().PeekRequestPattern(), "");
+        EXPECT_EQ(GetApp().PeekRequestPriority(), -1);
+    }
+}
+
 TEST_F(KavDocOpenTest, WrongPasswordIsRefused)
 {
     MakeMember();

@@ -258,6 +258,8 @@ TEST_F(PlaceListsTest, FailedWriteKeepsTheListUntilAWriteSucceeds)
     m_doc->ReleaseContents(again);
     EXPECT_EQ(m_files.SaveAttempts(RoomPath()), 2);
     EXPECT_EQ(m_doc->GetCachedListCount(), 1u);
+    // The member was told once, not at every release.
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28731});
 
     // Once a write succeeds (here the document's save of all lists) it goes.
     m_files.m_failSaves = false;
