@@ -7,9 +7,10 @@
 // Layout. The members are grouped below as the rest of the program sees them;
 // each group's operations live in a source file of its own, named
 // KavDoc<Topic>.cpp (KavDoc.cpp: construction, opening, reset; KavDocLists.cpp:
-// place lists, file names and counters; KavDocNewMember.cpp: a new member's
-// set-up; KavDocFile.cpp: the document file). A later topic adds its members to
-// its group here and its operations in its own file.
+// place lists, file names, counters and composed texts; KavDocPlaces.cpp: the
+// place-tree operations by index; KavDocNewMember.cpp: a new member's set-up;
+// KavDocFile.cpp: the document file). A later topic adds its members to its
+// group here and its operations in its own file.
 //
 // Threads. Every member is used on the UI thread only, except the place tree,
 // the contents cache and the cached lists (the patrol thread takes and gives
