@@ -33,8 +33,11 @@ inline constexpr int32_t HINT_MESSAGE_SELECTED = 54;
 inline constexpr int32_t HINT_MESSAGE_CHANGED = 56;
 inline constexpr int32_t HINT_COMMIT_EDIT = 61;
 inline constexpr int32_t HINT_IDLE_UPDATE = 63;
-// The event log: 100 to 103.
-inline constexpr int32_t HINT_EVENTLOG = 100;
+// The event log; the hint object is a CUpdateHint whose index is the entry's (or -1).
+inline constexpr int32_t HINT_EVENTLOG = 100;          // an entry was added at the index
+inline constexpr int32_t HINT_EVENTLOG_CLEARED = 101;  // every entry was deleted
+inline constexpr int32_t HINT_EVENTLOG_TRIMMED = 102;  // the limit was lowered; the oldest went
+inline constexpr int32_t HINT_EVENTLOG_ROLLED = 103;   // an entry was added at the index, the oldest went
 
 // The terminal's hints pack everything into the hint number: a code in bits 24
 // to 30, a column in bits 16 to 23 and a row or a count in bits 0 to 15. A

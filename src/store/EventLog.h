@@ -17,6 +17,7 @@
 // the entries are under a lock either way, and the hint of an entry is broadcast
 // under it, so hints arrive in the order of the entries and their indexes hold.
 
+#include "framework/Hints.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,6 @@ struct CKavDocSettings;
 
 inline constexpr int32_t EVENTLOG_CATEGORY_INFO = 14;
 inline constexpr int32_t EVENTLOG_CATEGORY_ERROR = 15;
-
-// Update hints of the event log; the hint object is a CUpdateHint whose index is
-// the new entry's (or -1).
-inline constexpr LPARAM HINT_EVENTLOG = 100;          // an entry was added at the index
-inline constexpr LPARAM HINT_EVENTLOG_CLEARED = 101;  // every entry was deleted
-inline constexpr LPARAM HINT_EVENTLOG_TRIMMED = 102;  // the limit was lowered; the oldest went
-inline constexpr LPARAM HINT_EVENTLOG_ROLLED = 103;   // an entry was added at the index, the oldest went
 
 // Ids with a behaviour of their own.
 inline constexpr uint32_t IDS_EVENT_FIRST_SOUND = 30208;  // sounds 0 to 14: ids 30208 to 30222

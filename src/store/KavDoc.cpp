@@ -8,6 +8,8 @@
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
 #include "store/TextChecks.h"
+#include "framework/Hints.h"
+#include "framework/UpdateHint.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +39,11 @@ std::string DropTrailingSeparator(std::string path)
 }
 
 // The user ID of a document path: the file name's part before its first ".".
+// Taken as it stands (no environment expansion): it is checked as an ID next.
 std::string UserIDOfPath(const std::string& path)
 {
-    const std::string name = GetFileNameOfPath(path);
+    const size_t slash = path.find_last_of("/\\:");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.find('.'));
 }
 
@@ -71,11 +75,14 @@ CKavDoc::CKavDoc()
         reserve = std::make_unique<CReserveArray>();
     m_bTemplateShowProps.fill(1);
     m_pHostSession->m_pPlaceTree = m_pPlaceTree.get();
+    m_EventLog.SetHintTarget(this);
 }
 
 CKavDoc::~CKavDoc()
 {
     GetApp().ClearCurrentDoc(this);
+    if (GetStoreDocument() == this)
+        SetStoreDocument(nullptr);
     m_pTermLines.reset();
     FreeContentsCaches();
     m_pPlaceTree->RemoveAll();
@@ -95,12 +102,15 @@ void CKavDoc::FreeContentsCaches()
 {
     CSingleLock lock(m_csContents);
     m_mapContents.clear();
+    m_setUnsavedLists.clear();
     m_mapMessageDocs.clear();
     m_mapTemplateDocs.clear();
 }
 
 void CKavDoc::AllocateTerminal()
 {
+    if (m_nTermLines <= 0)
+        m_nTermLines = TERM_LINES_DEFAULT;
     const size_t bytes = static_cast<size_t>(m_nTermLines) * TERM_LINE_BYTES;
     m_pTermLines = std::make_unique<char[]>(bytes);
     std::memset(m_pTermLines.get(), 0, bytes);
@@ -138,9 +148,9 @@ void CKavDoc::DeleteContents()
     FreeContentsCaches();
     m_pPlaceTree->RemoveAll();
 
-    ResetSettings(GetUserFolderString());
+    ResetSettings(GetUserFolderString(), *m_pHostSession);
     m_pTermLines.reset();
-    m_EventLog.RemoveAll();
+    m_EventLog.ResetEventLog();
     m_pPatterns.clear();
     m_nPattern = 0;
     m_arrSearchResults.clear();
@@ -180,6 +190,25 @@ void CKavDoc::DeleteContents()
     m_nPriorityFilter = 2;
 }
 
+void CKavDoc::SetPlaceUnread(CItem* place, bool on)
+{
+    if (place == nullptr)
+        return;
+    place->SetFlags(on ? PLACE_HAS_UNREAD : 0, PLACE_HAS_UNREAD);
+    if (IsUiThread()) {
+        CUpdateHint hint(place, -1, 1);
+        CDocument::UpdateAllViews(nullptr, HINT_PLACE_UNREAD, &hint);
+    } else {
+        GetApp().PostToMainWnd(WM_KAV_PLACEUNREAD, on ? 1 : 0, reinterpret_cast<LPARAM>(place));
+    }
+}
+
+void CKavDoc::UpdateAllViews(int32_t hint, CUpdateHint* pHint)
+{
+    if (IsUiThread())
+        CDocument::UpdateAllViews(nullptr, hint, pHint);
+}
+
 bool CKavDoc::IsNewYearGreetingDue(FileTime saved, FileTime now)
 {
     CalendarTime s{}, n{};
@@ -192,9 +221,12 @@ bool CKavDoc::OnOpenDocument(const std::string& path)
 {
     if (!InitNewDocument(path)) {
         GetApp().ClearCurrentDoc(this);
+        if (GetStoreDocument() == this)
+            SetStoreDocument(nullptr);
         return false;
     }
     GetApp().SetCurrentDoc(this);
+    SetStoreDocument(this);
     AfterOpen();
     return true;
 }
@@ -221,8 +253,7 @@ void CKavDoc::AfterOpen()
             }
         }
         if (!found) {
-            std::string arg = pattern;
-            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(&arg));
+            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(pattern.c_str()));
         }
     }
     const int32_t priority = GetApp().TakeRequestPriority();
@@ -293,7 +324,7 @@ bool CKavDoc::InitNewDocument(const std::string& path)
     }
 
     SetModifiedFlag(true);
-    m_EventLog.AddEventLog(16857, userID);
+    m_EventLog.AddEventLogFormat(16857, userID);
     return true;
 }
 

@@ -7,9 +7,10 @@
 // Layout. The members are grouped below as the rest of the program sees them;
 // each group's operations live in a source file of its own, named
 // KavDoc<Topic>.cpp (KavDoc.cpp: construction, opening, reset; KavDocLists.cpp:
-// place lists, file names and counters; KavDocNewMember.cpp: a new member's
-// set-up; KavDocFile.cpp: the document file). A later topic adds its members to
-// its group here and its operations in its own file.
+// place lists, file names, counters and composed texts; KavDocPlaces.cpp: the
+// place-tree operations by index; KavDocNewMember.cpp: a new member's set-up;
+// KavDocFile.cpp: the document file). A later topic adds its members to its
+// group here and its operations in its own file.
 //
 // Threads. Every member is used on the UI thread only, except the place tree,
 // the contents cache and the cached lists (the patrol thread takes and gives
@@ -23,12 +24,14 @@
 #include "store/CommPort.h"
 #include "store/Delete.h"
 #include "store/DocPlaceholders.h"
+#include "store/EventLog.h"
 #include "store/HostSessionBlock.h"
 #include "store/ItemArray.h"
+#include "store/KavDocSettings.h"
 #include "store/Maintenance.h"
 #include "store/Reserve.h"
 #include "store/ScrambledField.h"
-#include "store/SettingsStandIn.h"
+#include "store/StoreDocument.h"
 
 #include <array>
 #include <cstdint>
@@ -36,8 +39,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,7 +54,6 @@ inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations wit
 inline constexpr int PATROL_TIME_COUNT = 8;
 inline constexpr int32_t TERM_LINE_BYTES = 80;
 inline constexpr int32_t TERM_LINES_DEFAULT = 3000;
-inline constexpr int32_t EVENT_LOG_LIMIT_DEFAULT = 100;
 inline constexpr size_t USER_ID_MAX = 8;
 inline constexpr size_t PASSWORD_MAX = 24;
 inline constexpr uint32_t DOC_FILE_MARKER = 0xAAAAAAAAu;
@@ -85,7 +89,7 @@ struct DocRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-class CKavDoc : public CDocument, public CKavDocSettings {
+class CKavDoc : public CDocument, public CKavDocSettings, public IStoreDocument {
 public:
     static const CDocRuntimeClass classCKavDoc;
     static CKavDoc* CreateObject() { return new CKavDoc; }
@@ -108,6 +112,19 @@ public:
     // True when a greeting belongs to this open: saved in December, opened in
     // January of the next year.
     static bool IsNewYearGreetingDue(FileTime saved, FileTime now);
+
+    // ---- What the store's records ask of the open document
+    using CDocument::UpdateAllViews;
+    // Sets or clears the place's has-unread flag; the views hear of it at once on
+    // the UI thread, through the main window from any other.
+    void SetPlaceUnread(CItem* place, bool on) override;
+    // On the UI thread only; the hint object stays the caller's.
+    // TODO(patrol notices): a worker's hints are dropped until the notices
+    // to the main window carry them.
+    void UpdateAllViews(int32_t hint, CUpdateHint* pHint) override;
+    int32_t GetPatrolNumber() const override { return m_nPatrol; }
+    int32_t GetRecentPatrolCount() const override { return m_nNewPatrols; }
+    bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
 
     // ---- The document file (KavDocFile.cpp)
     void Serialize(CArchive& ar) override;
@@ -156,16 +173,41 @@ public:
     CComDoc* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
     void DeleteComDoc(int32_t number, int32_t kind);
 
-    // Thin forwards to the place tree.
+    // ---- Place-tree operations (KavDocPlaces.cpp): thin forwards to the place
+    // tree for the patrol and the windows. An index that is not a place gives
+    // none, -1 or an empty text, and setters do nothing.
     int32_t GetItemCount() const { return m_pPlaceTree->GetCount(); }
-    CItem* GetItem(int32_t index) const { return m_pPlaceTree->GetItem(index); }
-    int32_t GetFirstChild(int32_t index) const { return m_pPlaceTree->GetFirstChild(index); }
-    int32_t GetNextSibling(int32_t index) const { return m_pPlaceTree->GetNextSibling(index); }
-    int32_t GetItemParent(int32_t index) const { return m_pPlaceTree->GetParent(index); }
-    int32_t GetItemKind(int32_t index) const { return m_pPlaceTree->GetKind(index); }
-    const char* GetItemFileName(int32_t index) const { return m_pPlaceTree->GetCodePtr(index); }
-    int32_t GetPlaceReservationId(int32_t index) const { return GetItem(index)->m_nReserve; }
-    void SetPlaceReservationId(int32_t index, int32_t id) { GetItem(index)->m_nReserve = id; }
+    CItem* GetItem(int32_t index) const;
+    int32_t GetFirstChild(int32_t index) const;  // of -1: 0 for a non-empty tree
+    int32_t GetNextSibling(int32_t index) const;
+    int32_t GetItemParent(int32_t index) const;
+    const char* GetItemName(int32_t index) const;
+    void SetItemName(int32_t index, const char* title);  // marks the tree modified
+    const char* GetItemFileName(int32_t index) const;
+    int32_t GetItemKind(int32_t index) const;
+    int32_t GetItemNumber(int32_t index) const;
+    int32_t GetItemId(int32_t index) const;  // m_nRef2
+    uint32_t GetItemUid(int32_t index) const;
+    int32_t GetPlaceReservationId(int32_t index) const;
+    void SetPlaceReservationId(int32_t index, int32_t id);
+    void SetItemTime(int32_t index, FileTime time);
+    void UnhidePlace(int32_t index);
+    // The first place below the electronic-mail folder, depth first, whose m_nRef2
+    // is the value (mail folders keep their "~M" number there); none when absent.
+    CItem* FindItemById(int32_t value) const;
+    // Stored by one of the last m_nNewPatrols patrols up to the current one.
+    bool IsItemNew(int32_t index) const;
+    // The member's handle at a place: the enclosing forum's for rooms, libraries
+    // and sent mail, the parent's for patio rooms, else (or when that is empty) the
+    // service root's.
+    std::string GetPlaceHandle(int32_t index) const;
+    // A forum (kind -4) comes with its standard rooms; a home party gets its flags,
+    // text and path. The new index, or -1.
+    int32_t InsertItem(int32_t parent, const char* code, const char* title, int32_t kind, const char* id,
+                       int32_t number);
+    // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
+    // m_nRef2; the new index, or -1 when no number is free.
+    int32_t NewMailFolder(int32_t parent);
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
@@ -215,8 +257,8 @@ public:
     std::array<int32_t, TEMPLATE_SITUATION_COUNT> m_bTemplateShowProps{};
     std::array<int32_t, AUTO_DELETE_KIND_COUNT> m_nDefaultDeleteRule{};
 
-    // ---- Event log and windows
-    CEventLog m_EventLog;
+    // ---- Event log (entries and limit) and windows
+    CEventLog m_EventLog{*this};
     std::list<std::unique_ptr<FrameState>> m_listFrameStates;
     int32_t m_bOpenDefaultWindows = 0;
     int32_t m_bShowPatrolBar = 1;
@@ -288,9 +330,12 @@ private:
     // Place lists.
     enum class MissingList { Refuse, MakeEmpty };
     CItemArray* LoadList(CItem* place, bool log, MissingList missing);
-    // Saves under the cache lock; the failure notice is left in failedPath.
-    bool SaveContentsLocked(CItemArray* list, std::string& failedPath);
-    void ReportWriteFailure(const std::string& path, bool kept);
+    // Saves under the cache lock; on a failure the path is left in failedPath, and
+    // firstFailure says whether the list's last write had succeeded.
+    bool SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath,
+                            bool* firstFailure = nullptr);
+    std::map<std::string, std::unique_ptr<CItemArray>>::iterator FindCacheEntryLocked(const CItemArray* list);
+    void ReportWriteFailure(const std::string& path, bool askMember);
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
 
@@ -299,5 +344,9 @@ private:
     // waits for the first and then finds the list in the cache, so no stale read
     // can enter the cache after a newer save of the same list.
     std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
+    // Lists whose last write failed: the member is told once per list, not at
+    // every release of it.
+    std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
+    const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 };

@@ -34,10 +34,11 @@ std::string FormatCounterName(const char* format, int32_t number)
     return name;
 }
 
+// The main window's handler logs and shows it; the argument is a C text that
+// stays valid while the message is sent.
 void SendStatusText(uint32_t id, const std::string& arg)
 {
-    std::string text = arg;
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(&text));
+    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
 }
 
 }  // namespace
@@ -251,26 +252,48 @@ CItemArray* CKavDoc::LoadContentsAt(int32_t index)
     return LoadContents2(GetItem(index));
 }
 
-bool CKavDoc::SaveContentsLocked(CItemArray* list, std::string& failedPath)
+// The list's file is named by its cache key, which was made from the place: the
+// header's code comes from the file itself and never names the file to write.
+bool CKavDoc::SaveContentsLocked(const std::string& name, CItemArray* list, std::string& failedPath,
+                                 bool* firstFailure)
 {
     if (list == nullptr || list->GetCount() == 0 || !list->m_bModified)
         return true;
-    const std::string path = MakeDataPath(list->GetCodePtr(0));
+    const std::string path = MakeDataPath(name);
     if (ListFiles().Save(*list, path)) {
         list->m_bModified = 0;
+        m_setUnsavedLists.erase(name);
         return true;
     }
     failedPath = path;
+    const bool first = m_setUnsavedLists.insert(name).second;
+    if (firstFailure != nullptr)
+        *firstFailure = first;
     return false;
+}
+
+std::map<std::string, std::unique_ptr<CItemArray>>::iterator CKavDoc::FindCacheEntryLocked(const CItemArray* list)
+{
+    if (list != nullptr && list->GetCount() > 0) {
+        const auto it = m_mapContents.find(list->GetCodePtr(0));
+        if (it != m_mapContents.end() && it->second.get() == list)
+            return it;
+    }
+    for (auto it = m_mapContents.begin(); it != m_mapContents.end(); ++it)
+        if (it->second.get() == list)
+            return it;
+    return m_mapContents.end();
 }
 
 bool CKavDoc::SaveContents(CItemArray* list)
 {
     std::string failedPath;
-    bool ok;
+    bool ok = true;
     {
         CSingleLock lock(m_csContents);
-        ok = SaveContentsLocked(list, failedPath);
+        const auto it = FindCacheEntryLocked(list);
+        if (it != m_mapContents.end())
+            ok = SaveContentsLocked(it->first, list, failedPath);
     }
     if (!ok)
         SendStatusText(28731, failedPath);
@@ -286,41 +309,33 @@ void CKavDoc::ReleaseContents(CItemArray* list)
     if (list == nullptr)
         return;
     std::string failedPath;
+    bool firstFailure = false;
     {
         CSingleLock lock(m_csContents);
         if (list->Release() > 0)
             return;
-        if (list->m_nUsers < 0)
-            list->m_nUsers = 0;
-        if (SaveContentsLocked(list, failedPath)) {
-            const std::string name = list->GetCount() > 0 ? list->GetCodePtr(0) : std::string();
-            const auto it = m_mapContents.find(name);
-            if (it != m_mapContents.end() && it->second.get() == list) {
-                m_mapContents.erase(it);
-            } else {
-                // A header whose code was changed: find the entry by the list itself.
-                for (auto i = m_mapContents.begin(); i != m_mapContents.end(); ++i) {
-                    if (i->second.get() == list) {
-                        m_mapContents.erase(i);
-                        break;
-                    }
-                }
-            }
+        list->m_nUsers = 0;
+        const auto it = FindCacheEntryLocked(list);
+        if (it == m_mapContents.end())
+            return;  // not one of the cache's lists
+        if (SaveContentsLocked(it->first, list, failedPath, &firstFailure)) {
+            m_mapContents.erase(it);
             return;
         }
     }
-    ReportWriteFailure(failedPath, true);
+    ReportWriteFailure(failedPath, firstFailure);
 }
 
 bool CKavDoc::SaveAllContents()
 {
-    std::vector<std::string> failed;
+    std::vector<std::pair<std::string, bool>> failed;
     {
         CSingleLock lock(m_csContents);
         for (auto it = m_mapContents.begin(); it != m_mapContents.end();) {
             std::string failedPath;
-            if (!SaveContentsLocked(it->second.get(), failedPath)) {
-                failed.push_back(failedPath);
+            bool firstFailure = false;
+            if (!SaveContentsLocked(it->first, it->second.get(), failedPath, &firstFailure)) {
+                failed.emplace_back(failedPath, firstFailure);
                 ++it;
             } else if (it->second->m_nUsers <= 0) {
                 it = m_mapContents.erase(it);
@@ -329,17 +344,18 @@ bool CKavDoc::SaveAllContents()
             }
         }
     }
-    for (const std::string& path : failed)
-        ReportWriteFailure(path, true);
+    for (const auto& [path, first] : failed)
+        ReportWriteFailure(path, first);
     return failed.empty();
 }
 
 // Outside the cache lock: the main window and the message box run on the UI
-// thread, which may itself be waiting for the cache lock.
-void CKavDoc::ReportWriteFailure(const std::string& path, bool kept)
+// thread, which may itself be waiting for the cache lock. The status text goes
+// out at every failure, the box only at the first failure of a list.
+void CKavDoc::ReportWriteFailure(const std::string& path, bool askMember)
 {
     SendStatusText(28731, path);
-    if (kept) {
+    if (askMember) {
         if (CUiServices* ui = GetApp().m_pUiServices)
             ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, path);
     }

@@ -158,17 +158,21 @@ void CKavDoc::SetUpNewMember()
     m_pDeleteRules->AddDefaultRules();
 
     CItemArray& tree = *m_pPlaceTree;
+    auto setReserve = [&](int32_t index, uint32_t id) {
+        if (CItem* place = GetItem(index))
+            place->m_nReserve = static_cast<int32_t>(id);
+    };
     auto addPlace = [&](int32_t parent, const char* code, const char* title, int32_t kind, int32_t nNew = 0) {
         const int32_t index = tree.InsertItem(parent, 0, 0, code, Utf8ToCp932(title).c_str(), kind, nNew);
-        if (index >= 0)
-            tree.GetItem(index)->m_nReserve = 0;
+        setReserve(index, 0);
         return index;
     };
     const int32_t root = addPlace(-1, "TOP", "KAVEX SERVE", KIND_ROOT);
-    tree.GetItem(root)->m_dwFlags |= 0x80000000u;
+    if (CItem* top = GetItem(root))
+        top->m_dwFlags |= 0x80000000u;
     const int32_t mail = addPlace(root, "", "電子ﾒｰﾙ", KIND_FOLDER);
     const int32_t received = addPlace(mail, "MAIL", "受信ﾒｰﾙ", KIND_RECEIVED_MAIL_FOLDER);
-    tree.GetItem(received)->m_nReserve = static_cast<int32_t>(m_pReserve[KIND_RECEIVED_MAIL_FOLDER]->GetIdAt(0));
+    setReserve(received, m_pReserve[KIND_RECEIVED_MAIL_FOLDER]->GetIdAt(0));
     addPlace(mail, "MAIL", "送信ﾒｰﾙ", KIND_SENT_MAIL_FOLDER, 1);
     addPlace(root, "~MSGTMPL", "ﾃﾝﾌﾟﾚｰﾄ", KIND_TEMPLATE_FOLDER);
     const int32_t forums = addPlace(root, "", "ﾌｫｰﾗﾑ", KIND_FOLDER);
@@ -176,10 +180,12 @@ void CKavDoc::SetUpNewMember()
     addPlace(root, "", "ﾎｰﾑ ﾊﾟｰﾃｨｰ", KIND_FOLDER);
     const int32_t guide = addPlace(root, "", "ｻｰﾋﾞｽ案内", KIND_FOLDER);
     const int32_t weekly = addPlace(guide, "NEW", "今週のお知らせ", KIND_WEEKLY_NOTICES);
-    tree.SetPath(weekly, "NEW");
-    tree.GetItem(weekly)->m_nReserve = static_cast<int32_t>(m_pReserve[KIND_WEEKLY_NOTICES]->GetIdAt(0));
+    if (weekly >= 0)
+        tree.SetPath(weekly, "NEW");
+    setReserve(weekly, m_pReserve[KIND_WEEKLY_NOTICES]->GetIdAt(0));
     const int32_t clip = addPlace(guide, "CLIP", "ｸﾘｯﾋﾟﾝｸﾞ ｻｰﾋﾞｽ", KIND_CLIPPING);
-    tree.SetPath(clip, "CLIP");
+    if (clip >= 0)
+        tree.SetPath(clip, "CLIP");
     addPlace(root, "", "お気に入り", KIND_FAVORITES);
     addPlace(mail, "MAIL", "送信簿", KIND_MAIL_SEND_RECORD);
 
@@ -187,8 +193,7 @@ void CKavDoc::SetUpNewMember()
     for (const GuidePlace& g : kServiceGuide)
         AddUnknownPlace(guide, Utf8ToCp932(g.title).c_str(), g.path);
     const int32_t maker = AddUnknownPlace(forums, Utf8ToCp932("デュバーンフォーラム").c_str(), "FDUVARN");
-    if (maker >= 0)
-        tree.GetItem(maker)->m_nReserve = static_cast<int32_t>(m_pReserve[KIND_UNKNOWN_PLACE]->GetIdAt(0));
+    setReserve(maker, m_pReserve[KIND_UNKNOWN_PLACE]->GetIdAt(0));
     addPlace(root, "~TRASH", "ごみ箱", KIND_TRASH);
 
     int32_t templateNumbers[std::size(kDefaultTemplates)] = {};

@@ -1,0 +1,487 @@
+#include "KavDocTestUtil.h"
+
+#include "res/StringTable.h"
+#include "framework/View.h"
+#include "store/FieldKeyFile.h"
+#include "framework/Hints.h"
+#include "framework/UpdateHint.h"
+
+#include <thread>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kID = "ABC12345";
+
+class KavDocOpenTest : public DocFolderFixture {
+protected:
+    std::unique_ptr<CKavDoc> Open(const std::string& id = kID)
+    {
+        return CKavDoc::OpenMemberDocument(DocPath(id));
+    }
+    // A member whose folder and document file exist, closed again.
+    void MakeMember()
+    {
+        std::unique_ptr<CKavDoc> doc = Open();
+        ASSERT_NE(doc, nullptr);
+        doc.reset();
+        m_scope.Ui().Clear();
+    }
+    ProfileKey Section() { return CProfile::Instance().OpenUserSection(kID); }
+};
+
+TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
+{
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    EXPECT_EQ(GetApp().GetCurrentDoc(), doc.get());
+    EXPECT_TRUE(IsDirectory(MemberFolder(kID)));
+    EXPECT_TRUE(IsExistingFile(DocPath(kID)));
+    EXPECT_EQ(doc->GetPathName(), DocPath(kID));
+    EXPECT_EQ(GetUserFolderString(), MemberFolder(kID) + "/");
+    EXPECT_EQ(GetApp().GetUserFolder(), MemberFolder(kID));
+
+    EXPECT_STREQ(doc->GetHostSession().m_szUserID, kID);
+    EXPECT_STREQ(doc->GetHostSession().m_szPassword, "pass1234");
+    EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
+    EXPECT_EQ(doc->GetDeleteRules()->GetSize(), 3);
+    ASSERT_EQ(doc->GetAddrBook()->GetCount(), 1);
+    EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, Sjis("ｱﾄﾞﾚｽ帳"));
+    EXPECT_NE(doc->m_pTermLines, nullptr);
+    EXPECT_EQ(doc->m_bLastCloseClean, 1);
+    EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_EQ(doc->GetEventLog().GetEventLogCount(), 1);
+    EXPECT_EQ(doc->GetEventLog().GetEventLogEntry(0)->m_strText, FormatStringId(16857, {kID}));
+    // The settings' folders are the member's.
+    EXPECT_EQ(doc->m_szDownPath, MemberFolder(kID) + "/DOWN/");
+    EXPECT_TRUE(IsExistingFile(MemberFolder(kID) + "/~T000001.MSG"));
+
+    doc.reset();
+    EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
+}
+
+// The stand-in document file: marker, version and the password as a block
+// that does not show the password.
+TEST_F(KavDocOpenTest, DocumentFileHoldsThePasswordOnlyAsItsBlock)
+{
+    MakeMember();
+    const std::string bytes = ReadTextFile(DocPath(kID));
+    ASSERT_EQ(bytes.size(), 8u + SCRAMBLED_FIELD_SIZE);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\xAA\xAA\xAA\xAA\x3F\x00\x00\x00", 8));
+    EXPECT_EQ(bytes.find("pass1234"), std::string::npos);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(FieldKeyFilePath(kID).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(KavDocOpenTest, ExistingMemberWithTheRightPassword)
+{
+    MakeMember();
+    EXPECT_FALSE(Section().HasValue("CloseSuccess"));
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    EXPECT_EQ(GetApp().GetCurrentDoc(), doc.get());
+    EXPECT_STREQ(doc->GetHostSession().m_szPassword, "pass1234");
+    EXPECT_EQ(doc->m_bLastCloseClean, 1);
+    EXPECT_EQ(doc->m_bOpenDefaultWindows, 0);
+    // Until a clean close writes 1 again, the profile says the use is not over.
+    EXPECT_EQ(Section().GetDword("CloseSuccess", 9), 0u);
+}
+
+TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheFileCheckIsOffered)
+{
+    MakeMember();
+    Section().SetDword("CloseSuccess", 0);
+    m_scope.Ui().QueueReply(IDNO);
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1164});
+    EXPECT_EQ(doc->m_bLastCloseClean, 0);
+    EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
+}
+
+TEST_F(KavDocOpenTest, CommandLineRequestsAreTakenOnce)
+{
+    struct Case {
+        const char* pattern;
+        int32_t priority;
+        int32_t wantFilter;
+    };
+    const Case cases[] = {
+        {"標準の予約ﾊﾟﾀｰﾝ", 4, 4},
+        {"no such pattern", -1, 2},  // an unknown name is reported and forgotten
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        GetApp().SetRequestPattern(Sjis(c.pattern));
+        GetApp().SetRequestPriority(c.priority);
+        std::unique_ptr<CKavDoc> doc = Open();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->m_nPriorityFilter, c.wantFilter);
+        EXPECT_EQ(doc->GetPatternIndex(), 0);
+        EXPECT_EQ(GetApp().PeekRequestPattern(), "");
+        EXPECT_EQ(GetApp().PeekRequestPriority(), -1);
+    }
+}
+
+TEST_F(KavDocOpenTest, WrongPasswordIsRefused)
+{
+    MakeMember();
+    GetApp().SetPassword("other999");
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28685});
+    EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
+    EXPECT_FALSE(Section().HasValue("CloseSuccess"));
+    // A password that only differs in case is another password.
+    GetApp().SetPassword("PASS1234");
+    EXPECT_EQ(Open(), nullptr);
+}
+
+TEST_F(KavDocOpenTest, MissingDataRoot)
+{
+    GetApp().SetBasePath(m_dir + "/nowhere");
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1029});
+    EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
+}
+
+TEST_F(KavDocOpenTest, NewMemberNeedsAPasswordAndTheDialog)
+{
+    GetApp().ClearPassword();
+    EXPECT_EQ(Open(), nullptr);
+    GetApp().SetPassword("pass1234");
+    GetApp().m_bOpenFromCommandLine = true;
+    EXPECT_EQ(Open(), nullptr);
+    GetApp().m_bOpenFromCommandLine = false;
+    EXPECT_EQ(m_scope.Ui().AskedIds(), (std::vector<uint32_t>{1030, 1030}));
+    EXPECT_FALSE(IsDirectory(MemberFolder(kID)));
+}
+
+TEST_F(KavDocOpenTest, UnreadableDocumentFiles)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;  // none: no file at all
+        bool present;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"missing file", "", false, 28730},
+        {"wrong marker", std::string("\x01\x02\x03\x04\x3F\x00\x00\x00", 8), true, 1135},
+        {"newer version", std::string("\xAA\xAA\xAA\xAA\x40\x00\x00\x00", 8), true, 1068},
+        {"older than 35", std::string("\xAA\xAA\xAA\xAA\x22\x00\x00\x00", 8), true, 1145},
+        {"cut after the version", std::string("\xAA\xAA\xAA\xAA\x3F\x00\x00\x00\x01", 9), true, 28730},
+    };
+    ASSERT_EQ(::mkdir(MemberFolder(kID).c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(DocPath(kID).c_str());
+        if (c.present)
+            WriteTextFile(DocPath(kID), c.bytes);
+        m_scope.Ui().Clear();
+        EXPECT_EQ(Open(), nullptr);
+        EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{c.message});
+        EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
+    }
+}
+
+TEST_F(KavDocOpenTest, BadUserIDsNeverReachAFolder)
+{
+    const std::string names[] = {
+        "",           // ".KAV"
+        "..",         // "...KAV" has the ID ".."
+        "ABC1234",    // one short
+        "ABC123456",  // too long
+        "abc12345",   // not upper case
+        "AB%12345",
+        "ABC 2345",
+    };
+    for (const std::string& id : names) {
+        SCOPED_TRACE("ID '" + id + "'");
+        m_scope.Ui().Clear();
+        EXPECT_EQ(CKavDoc::OpenMemberDocument(m_root + "/" + id + "/" + id + ".KAV"), nullptr);
+        EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1066});
+    }
+    // Separators inside the name: only the last component is the file name, and
+    // what is left of it is no user ID either.
+    for (const std::string& path : {m_root + "/x/ABC/12345.KAV", m_root + "/x/ABC\\12345.KAV",
+                                    m_root + "/../ABC12345/..KAV"}) {
+        SCOPED_TRACE(path);
+        m_scope.Ui().Clear();
+        EXPECT_EQ(CKavDoc::OpenMemberDocument(path), nullptr);
+        EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1066});
+    }
+    EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
+    // Nothing was made under the data root or beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), std::filesystem::directory_iterator()), 0);
+    EXPECT_FALSE(IsDirectory(m_dir + "/ABC12345"));
+}
+
+TEST_F(KavDocOpenTest, TheFolderComesFromTheRootAndTheID)
+{
+    // Whatever folder the path names, the member's folder is the root's child.
+    std::unique_ptr<CKavDoc> doc = CKavDoc::OpenMemberDocument(m_dir + "/elsewhere/" + kID + ".KAV");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(IsExistingFile(DocPath(kID)));
+    EXPECT_FALSE(IsDirectory(m_dir + "/elsewhere"));
+}
+
+// ---- What the store's records ask of the document
+
+class HintView : public CView {
+public:
+    void OnUpdate(CView*, LPARAM hint, CHintObject* object) override
+    {
+        const auto* h = dynamic_cast<CUpdateHint*>(object);
+        told.push_back({hint, h != nullptr ? h->m_pOwner : nullptr});
+    }
+    std::vector<std::pair<LPARAM, CItem*>> told;
+};
+
+TEST_F(KavDocOpenTest, RecordsReachTheOpenDocument)
+{
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(GetStoreDocument(), doc.get());
+    HintView view;
+    doc->AddView(&view);
+
+    CItem* received = doc->GetItem(PLACE_RECEIVED_MAIL);
+    doc->SetPlaceUnread(received, true);
+    EXPECT_NE(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+    ASSERT_EQ(view.told.size(), 1u);
+    EXPECT_EQ(view.told[0], (std::pair<LPARAM, CItem*>{HINT_PLACE_UNREAD, received}));
+    doc->SetPlaceUnread(received, false);
+    EXPECT_EQ(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+
+    // A hint from another thread never reaches a view directly.
+    std::thread([&]() { doc->SetPlaceUnread(received, true); }).join();
+    EXPECT_NE(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+    EXPECT_EQ(view.told.size(), 2u);
+
+    doc->m_nPatrol = 5;
+    doc->m_nNewPatrols = 2;
+    EXPECT_EQ(GetStoreDocument()->GetPatrolNumber(), 5);
+    EXPECT_EQ(GetStoreDocument()->GetRecentPatrolCount(), 2);
+    doc->RemoveView(&view);
+    doc.reset();
+    EXPECT_EQ(GetStoreDocument(), nullptr);
+}
+
+// ---- Construction and reset
+
+TEST(KavDocConstruction, LocksEventsAndEmptyStore)
+{
+    CKavDoc doc;
+    EXPECT_STREQ(doc.GetRuntimeClass()->m_lpszClassName, "CKavDoc");
+    std::unique_ptr<CKavDoc> created(CKavDoc::classCKavDoc.m_pfnCreateObject());
+    EXPECT_NE(created, nullptr);
+
+    EXPECT_EQ(doc.GetHostSession().m_pPlaceTree, doc.GetPlaceTree());
+    EXPECT_EQ(doc.GetPlaceTree()->GetCount(), 0);
+    for (int kind = 0; kind < RESERVE_KIND_COUNT; ++kind) {
+        ASSERT_NE(doc.GetReserveArray(kind), nullptr);
+        EXPECT_EQ(doc.GetReserveArray(kind)->m_nLastId, ID_COUNTER_START);
+    }
+    EXPECT_EQ(doc.GetReserveArray(RESERVE_KIND_COUNT), nullptr);
+    EXPECT_EQ(doc.GetReserveArray(-1), nullptr);
+
+    CommPort& port = doc.GetCommPort();
+    EXPECT_FALSE(port.m_hRecvEvent.IsSet());
+    EXPECT_FALSE(port.m_hReaderWaiting.IsSet());
+    EXPECT_TRUE(port.m_hReaderMayRun.IsSet());
+    EXPECT_FALSE(port.m_hWriteDone.IsSet());
+    EXPECT_FALSE(port.m_hReadDone.IsSet());
+    EXPECT_EQ(port.m_hComm, CommPort::INVALID_HANDLE);
+    EXPECT_EQ(port.m_hSocket, CommPort::INVALID_HANDLE);
+    EXPECT_EQ(sizeof port.m_szStaging, 12800u);
+    EXPECT_EQ(sizeof port.m_szSend, 2000u);
+    EXPECT_TRUE(doc.GetHostSession().m_hDataEvent.IsSet());
+    EXPECT_FALSE(doc.GetHostSession().m_hCancelEvent.IsSet());
+    EXPECT_FALSE(doc.m_hSearchStop.IsSet());
+    EXPECT_EQ(doc.GetDefaultAccelerator(), nullptr);
+}
+
+// Fills members of every group with other values than a new document's.
+void Disturb(CKavDoc& doc)
+{
+    doc.m_nLastMessageFile = doc.m_nLastTemplateFile = doc.m_nLastMailFolderFile = 5;
+    doc.m_nLastClipFolderFile = doc.m_nLastUnknownPlaceFile = doc.m_nLastTrashFile = 6;
+    doc.m_nReservedCounter1 = doc.m_nReservedCounter2 = 7;
+    doc.m_nTermLine = doc.m_nTermColumn = doc.m_nTermWrap = 3;
+    doc.m_nTermLines = 10;
+    doc.GetHostSession().m_bOnline = true;
+    doc.GetHostSession().m_bDialling = true;
+    std::strcpy(doc.GetHostSession().m_szNewPassword, "newpass1");
+    doc.GetPlaceTree()->InsertItem(-1, 0, 0, "TOP", "root", KIND_ROOT, 0);
+    doc.GetReserveArray(6)->AddNew("x", 0, 2, 0x10);
+    doc.GetDeleteRules()->AddDefaultRules();
+    doc.GetPatterns().push_back(std::make_unique<CRsrvPat>("p"));
+    doc.m_nPattern = 1;
+    doc.GetReceiveRules().push_back(std::make_unique<CAssist>());
+    doc.GetSendRules().push_back(std::make_unique<CAssistSend>());
+    doc.GetAddrBook()->AddEntry(-1, "book");
+    doc.GetMaintenanceMap().Add("FORUM");
+    for (auto* list : {&doc.m_OwnMaintenance.m_arrApplicants, &doc.m_OwnMaintenance.m_arrRefused})
+        list->push_back(std::make_unique<MaintenanceEntry>());
+    doc.m_OwnMaintenance.m_arrHeldIDs.push_back("ABC00001");
+    doc.m_OwnMaintenance.m_szPassword = "owner";
+    doc.m_nDefaultTemplate.fill(4);
+    doc.m_bTemplateShowProps.fill(0);
+    doc.m_nDefaultDeleteRule.fill(257);
+    doc.GetEventLog().AddEventLogFormat(16857, "x");
+    doc.GetEventLog().SetEventLogLimit(5);
+    doc.m_bConfirmTrash = false;
+    doc.m_nLogMode = 2;
+    doc.m_listFrameStates.push_back(std::make_unique<FrameState>());
+    doc.m_bOpenDefaultWindows = 1;
+    doc.m_bShowPatrolBar = 0;
+    doc.m_bLastCloseClean = 0;
+    doc.m_rcSearchWindow = {1, 2, 3, 4};
+    doc.m_listSearchWords.push_back("w");
+    doc.m_strSearch = doc.m_strSearchUpper = "w";
+    doc.m_bSearchOptions = {0, 1, 1};
+    doc.m_bSearchActive = 1;
+    doc.m_arrSearchResults.push_back({1, 2});
+    doc.m_bTermInputDuringPatrol = 1;
+    doc.m_nPatrol = 9;
+    doc.m_ftPatrols.fill(123);
+    doc.m_nNewPatrols = 3;
+    doc.m_ftSaved = doc.m_ftLineCut = doc.m_ftLastLogin = doc.m_ftFirstPatrol = doc.m_ftAutoDelete = 77;
+    doc.m_ftReserved4 = doc.m_ftReserved6 = 78;
+    doc.m_bMailPhaseMark = 1;
+    doc.m_nPriorityFilter = 4;
+    doc.GetComDoc(1, KIND_POST);
+    doc.GetComDoc(1, KIND_TEMPLATE);
+}
+
+void ExpectNewValues(CKavDoc& doc)
+{
+    for (int32_t v : {doc.m_nLastMessageFile, doc.m_nLastTemplateFile, doc.m_nLastMailFolderFile,
+                      doc.m_nLastClipFolderFile, doc.m_nLastUnknownPlaceFile, doc.m_nLastTrashFile,
+                      doc.m_nReservedCounter1, doc.m_nReservedCounter2, doc.m_nTermLine, doc.m_nTermColumn,
+                      doc.m_nTermWrap, doc.m_nPattern, doc.m_bOpenDefaultWindows, doc.m_bSearchActive,
+                      doc.m_bTermInputDuringPatrol, doc.m_nNewPatrols, doc.m_bMailPhaseMark})
+        EXPECT_EQ(v, 0);
+    EXPECT_FALSE(doc.GetHostSession().m_bOnline);
+    EXPECT_FALSE(doc.GetHostSession().m_bDialling);
+    EXPECT_STREQ(doc.GetHostSession().m_szNewPassword, "");
+    EXPECT_EQ(doc.GetPlaceTree()->GetCount(), 0);
+    for (int kind = 0; kind < RESERVE_KIND_COUNT; ++kind) {
+        EXPECT_EQ(doc.GetReserveArray(kind)->GetSize(), 0);
+        EXPECT_EQ(doc.GetReserveArray(kind)->m_nLastId, ID_COUNTER_START);
+    }
+    EXPECT_EQ(doc.GetDeleteRules()->GetSize(), 0);
+    EXPECT_TRUE(doc.GetPatterns().empty());
+    EXPECT_TRUE(doc.GetReceiveRules().empty());
+    EXPECT_TRUE(doc.GetSendRules().empty());
+    EXPECT_EQ(doc.GetAddrBook()->GetCount(), 0);
+    EXPECT_EQ(doc.GetMaintenanceMap().GetCount(), 0u);
+    // Every list of the own patio, not only the first.
+    EXPECT_TRUE(doc.m_OwnMaintenance.m_arrApplicants.empty());
+    EXPECT_TRUE(doc.m_OwnMaintenance.m_arrRefused.empty());
+    EXPECT_TRUE(doc.m_OwnMaintenance.m_arrHeldIDs.empty());
+    EXPECT_EQ(doc.m_OwnMaintenance.m_szPassword, "");
+    for (int32_t v : doc.m_nDefaultTemplate)
+        EXPECT_EQ(v, 0);
+    for (int32_t v : doc.m_bTemplateShowProps)
+        EXPECT_EQ(v, 1);
+    for (int32_t v : doc.m_nDefaultDeleteRule)
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(doc.GetEventLog().GetEventLogCount(), 0);
+    EXPECT_EQ(doc.GetEventLog().GetEventLogLimit(), 100);
+    EXPECT_TRUE(doc.m_bConfirmTrash);
+    EXPECT_EQ(doc.m_nLogMode, 1);
+    EXPECT_TRUE(doc.m_listFrameStates.empty());
+    EXPECT_EQ(doc.m_bShowPatrolBar, 1);
+    EXPECT_EQ(doc.m_bLastCloseClean, 1);
+    EXPECT_EQ(doc.m_rcSearchWindow.left + doc.m_rcSearchWindow.top + doc.m_rcSearchWindow.right +
+                  doc.m_rcSearchWindow.bottom,
+              0);
+    EXPECT_TRUE(doc.m_listSearchWords.empty());
+    EXPECT_EQ(doc.m_strSearch, "");
+    EXPECT_EQ(doc.m_strSearchUpper, "");
+    EXPECT_EQ(doc.m_bSearchOptions, (std::array<int32_t, 3>{1, 0, 0}));
+    EXPECT_TRUE(doc.m_arrSearchResults.empty());
+    EXPECT_EQ(doc.m_pTermLines, nullptr);
+    EXPECT_EQ(doc.m_nTermLines, 3000);
+    EXPECT_EQ(doc.m_nPatrol, 1);
+    for (FileTime t : doc.m_ftPatrols)
+        EXPECT_EQ(t, 0u);
+    for (FileTime t : {doc.m_ftSaved, doc.m_ftLineCut, doc.m_ftLastLogin, doc.m_ftFirstPatrol, doc.m_ftAutoDelete,
+                       doc.m_ftReserved4, doc.m_ftReserved6})
+        EXPECT_EQ(t, 0u);
+    EXPECT_EQ(doc.m_nPriorityFilter, 2);
+    EXPECT_EQ(doc.GetCachedListCount(), 0u);
+    EXPECT_TRUE(doc.m_mapMessageDocs.empty());
+    EXPECT_TRUE(doc.m_mapTemplateDocs.empty());
+}
+
+TEST(KavDocReset, AfterDeleteContentsEveryMemberHasItsNewValue)
+{
+    CTestUiScope scope;
+    CKavDoc fresh;
+    ExpectNewValues(fresh);
+
+    CKavDoc doc;
+    Disturb(doc);
+    doc.DeleteContents();
+    ExpectNewValues(doc);
+    // The reset leaves the constructor's objects in place.
+    EXPECT_EQ(doc.GetHostSession().m_pPlaceTree, doc.GetPlaceTree());
+}
+
+// ---- Greeting and field key
+
+TEST(NewYearGreeting, OnlyTheFirstJanuaryAfterADecemberSave)
+{
+    auto at = [](int year, int month) {
+        CalendarTime c{};
+        c.year = year;
+        c.month = month;
+        c.day = 15;
+        FileTime t = 0;
+        EXPECT_TRUE(CalendarTimeToFileTime(c, t));
+        return t;
+    };
+    struct Case {
+        FileTime saved, now;
+        bool due;
+    };
+    const Case cases[] = {
+        {at(2025, 12), at(2026, 1), true},
+        {at(2024, 12), at(2026, 1), false},  // two years later
+        {at(2025, 11), at(2026, 1), false},
+        {at(2025, 12), at(2026, 2), false},
+        {at(2026, 12), at(2026, 1), false},
+        {0, at(2026, 1), false},             // never saved
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CKavDoc::IsNewYearGreetingDue(c.saved, c.now), c.due);
+}
+
+using FieldKeyFileTest = DocFolderFixture;
+
+TEST_F(FieldKeyFileTest, MadeOnceAndKeptPrivate)
+{
+    const std::optional<FieldKey> first = LoadOrCreateFieldKey(kID);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(LoadOrCreateFieldKey(kID), first);
+    EXPECT_NE(LoadOrCreateFieldKey("XYZ00001"), first);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(FieldKeyFilePath(kID).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A file that is not a key is left alone rather than replaced.
+    WriteTextFile(FieldKeyFilePath(kID).string(), "short");
+    EXPECT_FALSE(LoadOrCreateFieldKey(kID).has_value());
+    EXPECT_EQ(ReadTextFile(FieldKeyFilePath(kID).string()), "short");
+}
+
+}  // namespace
