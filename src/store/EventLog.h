@@ -18,6 +18,7 @@
 // under it, so hints arrive in the order of the entries and their indexes hold.
 
 #include "framework/Hints.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
