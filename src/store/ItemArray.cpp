@@ -1081,7 +1081,7 @@ int CItemArray::CheckLinks() const
         if (it.m_nPrev >= count) return 105;
         if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
     }
-    return 0;
+    return CheckLinkCycles();
 }
 
 // ---- List file -----------------------------------------------------------------------------
