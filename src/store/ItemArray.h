@@ -9,6 +9,7 @@
 // file has a lock of its own, taken inside the array lock and never the other way.
 
 #include "framework/Archive.h"
+#include "framework/Wnd.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"
 #include "store/AttachmentRecord.h"
@@ -260,6 +261,17 @@ public:
     void MakeForwardTitle(char (&out)[REPLY_TITLE_SIZE], int32_t index) const;
     // Renames the item and, below it, its comment chain (kind -3 children only).
     void RenameRecursive(int32_t index, const char* title, bool reply);
+
+    // ---- Export of chosen entries' raw bodies to a text file
+    enum ExportSortKey { SORT_INDEX = 0, SORT_NUMBER = 1, SORT_TITLE = 2, SORT_CODE = 3, SORT_NAME = 4, SORT_TIME = 5 };
+    // Sorts chosen indexes by the key (array order where the key does not decide).
+    void SortSelection(std::vector<int32_t>& selection, int key, bool descending) const;
+    // Writes the bodies in the selection's order, nothing between them; append 1
+    // adds to an existing file, any other value replaces it. Progress (code 0, in
+    // percent) goes to the dialog when there is one, and the cancel event stops
+    // the run. false on failure (a partly written file stays).
+    bool ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append, CWnd* dialog,
+                      CEvent* cancel);
 
     // ---- Icons: the picture of an entry in the subject tree's image list.
     int GetIconIndex(int32_t index, bool open, bool noThreadTest) const;
