@@ -343,3 +343,58 @@ TEST(ListCheck, ASecondTrashIsRemovedWhenEmptyAndKeptWithAWarningWhenNot)
 }
 
 }  // namespace
+
+namespace {
+
+// Every array of random links that the link check passes can be walked: the walk
+// from the root ends, every parent chain ends and every sibling chain ends.
+TEST(ListCheck, WhateverTheLinkCheckPassesCanBeWalkedToTheEnd)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % static_cast<uint32_t>(n + 1)) - 1;  // -1 .. n-1
+    };
+    int passed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const int32_t n = 1 + round % 5;
+        CItemArray a;
+        for (int32_t i = 0; i < n; ++i)
+            a.InsertItem(-1, 0, 0, "", "", KIND_MESSAGE, 0);
+        for (int32_t i = 0; i < n; ++i) {
+            CItem& it = *a.GetItem(i);
+            it.m_nParent = next(n);
+            it.m_nNext = next(n);
+            it.m_nPrev = next(n);
+            it.m_nChild = next(n);
+        }
+        if (a.CheckLinks() != 0)
+            continue;
+        ++passed;
+        // The walk of the views: item 0 and its siblings, children first.
+        std::vector<int32_t> pending{0};
+        int steps = 0;
+        while (!pending.empty() && steps <= n) {
+            const CItem& it = *a.GetItem(pending.back());
+            pending.pop_back();
+            ++steps;
+            if (it.m_nNext >= 0)
+                pending.push_back(it.m_nNext);
+            if (it.m_nChild >= 0)
+                pending.push_back(it.m_nChild);
+        }
+        ASSERT_LE(steps, n) << "round " << round;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t up = i, sib = i;
+            for (int32_t s = 0; s <= n && up >= 0; ++s)
+                up = a.GetItem(up)->m_nParent;
+            for (int32_t s = 0; s <= n && sib >= 0; ++s)
+                sib = a.GetItem(sib)->m_nNext;
+            ASSERT_EQ(up, -1) << "round " << round << " item " << i;
+            ASSERT_EQ(sib, -1) << "round " << round << " item " << i;
+        }
+    }
+    EXPECT_GT(passed, 100);
+}
+
+}  // namespace
