@@ -649,6 +649,8 @@ void CItemArray::SetHasUnread()
 void CItemArray::ToggleMark(int32_t index)
 {
     CSingleLock lock(m_arrayLock);
+    if (!IsIndex(index))
+        return;
     CItem& it = *m_items[static_cast<size_t>(index)];
     it.m_dwFlags ^= ITEM_MARKED;
     if (it.m_dwFlags & ITEM_MARKED) {

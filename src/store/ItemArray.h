@@ -185,9 +185,10 @@ public:
 
     // ---- Checks
     // 0, an item's validation code (200-221) or the first broken link (100-107).
-    // Links that close a loop are broken links too: 106 for a sibling chain or a
-    // walk of the tree that comes back to an item, 103 for an item that is its own
-    // ancestor.
+    // Links that close a loop are broken links too, since a walk of the tree would
+    // never end: 106 for a sibling chain that loops or a walk that comes back to an
+    // item through a sibling link, 103 for an item that is its own ancestor or is
+    // reached again through a child link.
     int CheckLinks() const;
     // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
     // asks before it removes a dead favorites shortcut or a second trash.

@@ -151,6 +151,8 @@ TEST(ReadingState, OperationsOnIndexesOutsideTheListChangeNothing)
     f.list.MarkRead(99);
     EXPECT_FALSE(f.list.MarkUnread(-3));
     f.list.SetMark(99);
+    f.list.ToggleMark(-1);
+    f.list.ToggleMark(99);
     EXPECT_FALSE(f.list.IsRead(99));
     EXPECT_EQ(f.list.m_bModified, 0);
     EXPECT_EQ(f.list.m_nMarked, 0);
