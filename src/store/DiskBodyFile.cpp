@@ -14,6 +14,14 @@ bool CDiskBodyFile::Open()
     return m_fd >= 0;
 }
 
+bool CDiskBodyFile::OpenOrCreate()
+{
+    if (m_fd >= 0)
+        return true;
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return m_fd >= 0;
+}
+
 void CDiskBodyFile::Close()
 {
     if (m_fd >= 0)

@@ -13,6 +13,11 @@ public:
     CDiskBodyFile& operator=(const CDiskBodyFile&) = delete;
 
     bool Open() override;
+    // Opens for reading and writing, making an empty file when there is none; an
+    // existing file keeps its bytes.
+    bool OpenOrCreate();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& GetPath() const { return m_path; }
     void Close() override;
     bool GetLength(uint64_t& length) override;
     bool ReadAt(uint64_t pos, void* buf, size_t n) override;

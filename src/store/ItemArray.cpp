@@ -649,6 +649,8 @@ void CItemArray::SetHasUnread()
 void CItemArray::ToggleMark(int32_t index)
 {
     CSingleLock lock(m_arrayLock);
+    if (!IsIndex(index))
+        return;
     CItem& it = *m_items[static_cast<size_t>(index)];
     it.m_dwFlags ^= ITEM_MARKED;
     if (it.m_dwFlags & ITEM_MARKED) {
@@ -1081,7 +1083,7 @@ int CItemArray::CheckLinks() const
         if (it.m_nPrev >= count) return 105;
         if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
     }
-    return 0;
+    return CheckLinkCycles();
 }
 
 // ---- List file -----------------------------------------------------------------------------

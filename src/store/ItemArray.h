@@ -9,15 +9,19 @@
 // file has a lock of its own, taken inside the array lock and never the other way.
 
 #include "framework/Archive.h"
+#include "framework/Wnd.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"
+#include "store/AttachmentRecord.h"
 #include "store/BodyFile.h"
+#include "store/DiskBodyFile.h"
 #include "store/Item.h"
 #include "store/MyFile.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CItemArray;
@@ -181,7 +185,97 @@ public:
 
     // ---- Checks
     // 0, an item's validation code (200-221) or the first broken link (100-107).
+    // Links that close a loop are broken links too, since a walk of the tree would
+    // never end: 106 for a sibling chain that loops or a walk that comes back to an
+    // item through a sibling link, 103 for an item that is its own ancestor or is
+    // reached again through a child link.
     int CheckLinks() const;
+    // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
+    // asks before it removes a dead favorites shortcut or a second trash.
+    int CheckPlaceTree();
+    // CheckLinks, then the rules of entries (400, 600-611) on a place's list; asks
+    // before it removes message shortcuts whose target is gone.
+    int CheckList();
+
+    // ---- Body file: one append handle and readers of its own per read. Every step
+    // takes the body-file lock for itself; the storing pattern (open, position,
+    // write, close) holds it per step, not for the whole pattern.
+    static constexpr int DATA_FILE_ERROR = -3;
+    // The owner place's body file by the document's naming; empty without one.
+    std::string MakeDataFileName() const;
+    // Opens the append handle at the end of the file (made when missing); text mode
+    // writes each LF of WriteDataText as CR LF. 0, or -3 after an error box.
+    int OpenDataFile(int textMode);
+    // Opens the array's own reader at the offset (for the thread that owns the
+    // list); 0, or -3 after an event-log entry.
+    int OpenForRead(int32_t offset);
+    // The same on a reader of the caller's, so that two threads never share one.
+    int OpenForRead(CMyFile& reader, int64_t offset);
+    int64_t GetDataPosition();
+    // Bytes written (in text mode the CRs added count too); -1 when not open.
+    int64_t WriteDataText(std::string_view text);
+    // Each line followed by CR LF; the bytes written.
+    int64_t WriteBodies(const std::vector<std::string>& lines);
+    // Plain bytes at the append position, in either mode.
+    bool WriteData(const void* buffer, size_t n);
+    size_t ReadData(void* buffer, size_t n);
+    void SeekData(int64_t position);
+    int64_t GetDataLength();
+    bool SetDataLength(int64_t n);
+    void SeekDataEnd();
+    void CloseDataFile();
+    bool IsDataFileOpen();
+    // The entry's body; empty for no body, a body file that cannot be read or an
+    // offset that lies outside the file; a cut file gives what is there.
+    std::string ReadBody(int32_t index);
+
+    // ---- Mail text
+    // The header block of a received mail (-17); empty for other kinds.
+    std::string GetMailHeader(int32_t index, bool always);
+    // The text to show for a mail; its attachments are appended to the list.
+    std::string GetMailText(int32_t index, std::vector<AttachmentRecord>& attachments);
+    // The Reply-To address, or empty.
+    std::string GetReplyToAddress(int32_t index);
+    // Appends the form-feed line and the file's lines (CR LF) through the open
+    // append handle and fills a received mail's name, title, time and flags from
+    // its header. The bytes appended; 0 when the file or the handle is not open.
+    int32_t ImportMailFile(const std::string& path, CItem* item);
+
+    // ---- Read state and marks
+    // The mail sort reads mails without marking them read: a process-wide switch.
+    static void SetMarkReadSuppressed(bool on);
+    static bool IsMarkReadSuppressed();
+    bool IsRead(int32_t index) const;
+    void MarkRead(int32_t index);
+    bool MarkUnread(int32_t index);
+    void MarkAllRead();
+    bool IsMarked(int32_t index) const;
+    void SetMark(int32_t index);
+    void ClearAllMarks();
+    bool IsInMarkedThread(int32_t index) const;
+
+    // ---- Titles
+    static constexpr size_t REPLY_TITLE_SIZE = 41;  // 40 bytes and the NUL
+    // 0 when an existing reply prefix was renumbered or normalised, 1 when "RE:" was
+    // added or the title copied as it is.
+    int MakeReplyTitle(char (&out)[REPLY_TITLE_SIZE], int32_t index, bool plain, bool numbered) const;
+    void MakeForwardTitle(char (&out)[REPLY_TITLE_SIZE], int32_t index) const;
+    // Renames the item and, below it, its comment chain (kind -3 children only).
+    void RenameRecursive(int32_t index, const char* title, bool reply);
+
+    // ---- Export of chosen entries' raw bodies to a text file
+    enum ExportSortKey { SORT_INDEX = 0, SORT_NUMBER = 1, SORT_TITLE = 2, SORT_CODE = 3, SORT_NAME = 4, SORT_TIME = 5 };
+    // Sorts chosen indexes by the key (array order where the key does not decide).
+    void SortSelection(std::vector<int32_t>& selection, int key, bool descending) const;
+    // Writes the bodies in the selection's order, nothing between them; append 1
+    // adds to an existing file, any other value replaces it. Progress (code 0, in
+    // percent) goes to the dialog when there is one, and the cancel event stops
+    // the run. false on failure (a partly written file stays).
+    bool ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append, CWnd* dialog,
+                      CEvent* cancel);
+
+    // ---- Icons: the picture of an entry in the subject tree's image list.
+    int GetIconIndex(int32_t index, bool open, bool noThreadTest) const;
 
     // The body file that removals cut bodies out of; none means bodies stay.
     void SetBodyFile(std::unique_ptr<IBodyFile> file);
@@ -214,6 +308,9 @@ private:
     int32_t LinkAsLastChild(int32_t parent, int32_t index);
     void Unlink(int32_t index);
     void CutBody(int32_t index);
+    int CheckLinkCycles() const;
+    int CheckEntryRules(int32_t index, int32_t ownerKind, int64_t bodySize, bool& removeAllDead);
+    int CheckPlaceRules(int32_t index, int& trashCount);
     bool MoveBodyBytes(uint64_t from, uint64_t to, uint64_t count);
     void SetOwnerFlag(uint32_t bit, bool on);
     void StoreList(CArchive& ar);
@@ -237,4 +334,7 @@ private:
     CCriticalSection m_bodyLock;
     std::unique_ptr<IBodyFile> m_pBodyFile;
     CMyFile m_bodyReader;
+    std::unique_ptr<CDiskBodyFile> m_pDataFile;  // the append handle, while open
+    uint64_t m_nDataPos = 0;
+    bool m_bDataTextMode = false;
 };
