@@ -141,7 +141,7 @@ public:
 
     // ---- Place lists, file names, counters (KavDocLists.cpp)
     static std::string MakeContentsName(const char* baseName, int32_t kind, int32_t number, uint32_t flags);
-    std::string MakeContentsPath(const char* baseName, int32_t kind, int32_t number, uint32_t flags) const;
+    std::string MakeContentsPath(const char* baseName, int32_t kind, int32_t number, uint32_t flags) const override;
     std::string MakeDataPath(std::string_view fileName) const;
     static bool HasContentsList(int32_t kind);
 
@@ -222,6 +222,8 @@ public:
     std::vector<std::unique_ptr<CAssistSend>>& GetSendRules() { return m_pSendRules; }
     CAddrArray* GetAddrBook() const { return m_pAddrBook.get(); }
     CEventLog& GetEventLog() { return m_EventLog; }
+    void AddEventLog(uint32_t id) { m_EventLog.AddEventLog(id); }
+    void AddEventLogFormat(uint32_t id, const std::string& arg) override { m_EventLog.AddEventLogFormat(id, arg); }
     CMaintenanceMap& GetMaintenanceMap() { return m_mapMaintenance; }
     HostSessionBlock& GetHostSession() { return *m_pHostSession; }
     CommPort& GetCommPort() { return *m_pCommPort; }

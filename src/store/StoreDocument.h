@@ -26,7 +26,7 @@ public:
 
     // The full name of a place's body file, from the place's code, kind, number and
     // flags; empty when no name can be made (then the body file cannot be opened).
-    virtual std::string MakeContentsPath(const char* code, int32_t kind, int32_t number, uint32_t flags)
+    virtual std::string MakeContentsPath(const char* code, int32_t kind, int32_t number, uint32_t flags) const
     {
         (void)code, (void)kind, (void)number, (void)flags;
         return std::string();

@@ -63,7 +63,7 @@ struct ReadingDocument : IStoreDocument {
     void UpdateAllViews(int32_t hint, CUpdateHint* p) override { hints.emplace_back(hint, p != nullptr); }
     int32_t GetPatrolNumber() const override { return 1; }
     int32_t GetRecentPatrolCount() const override { return 1; }
-    std::string MakeContentsPath(const char* code, int32_t, int32_t, uint32_t) override
+    std::string MakeContentsPath(const char* code, int32_t, int32_t, uint32_t) const override
     {
         return noBodyName ? std::string() : m_folder.Path(std::string(code) + ".BDY");
     }
