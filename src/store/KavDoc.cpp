@@ -242,20 +242,8 @@ void CKavDoc::AfterOpen()
         m_bOpenDefaultWindows = 1;
 
     const std::string pattern = GetApp().TakeRequestPattern();
-    if (!pattern.empty()) {
-        bool found = false;
-        for (size_t i = 0; i < m_pPatterns.size() && !found; ++i) {
-            if (m_pPatterns[i]->m_strName == pattern) {
-                // TODO(pattern selection): selecting also applies the pattern's
-                // definitions to the places; only the index is taken here.
-                m_nPattern = static_cast<int32_t>(i);
-                found = true;
-            }
-        }
-        if (!found) {
-            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(pattern.c_str()));
-        }
-    }
+    if (!pattern.empty())
+        SelectPatternByName(pattern);
     const int32_t priority = GetApp().TakeRequestPriority();
     if (priority >= 0 && priority <= 4)
         m_nPriorityFilter = priority;

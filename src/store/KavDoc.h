@@ -48,6 +48,7 @@
 
 class IListFileStore;
 class CKavDoc;
+struct DefinitionsSheetData;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
@@ -209,6 +210,21 @@ public:
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
 
+    // ---- Reservation definitions and patterns (KavDocReserve.cpp)
+    // The definition a place carries; none in the trash, for 0 or -1, or when its
+    // kind's array has no such id.
+    CReserve* GetItemReservation(const CItem* item) const;
+    // The current pattern becomes what the places carry now.
+    void SaveReservationState();
+    // Every place takes what the current pattern says (0 where it says nothing).
+    void ApplyReservationPattern();
+    // The command line's pattern request: false (with status text 28733) when no
+    // pattern has the name.
+    bool SelectPatternByName(const std::string& name);
+    void OnDefinitions();
+    // Runs the definitions sheet on copies and takes them back on OK; the result.
+    int DoDefinitionsSheet(int32_t page, int32_t kind);
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
@@ -313,6 +329,7 @@ public:
     std::unique_ptr<HostSessionBlock> m_pHostSession;
 
 private:
+    void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
     // Allocates the terminal ring of m_nTermLines lines, all zero.
     void AllocateTerminal();
     void FreeContentsCaches();

@@ -1,0 +1,51 @@
+#pragma once
+// The document's sheets as the store sees them: the store copies what a sheet
+// edits into a plain record, asks the shell to run the sheet on it, and copies
+// the record back when the member pressed OK. The pages themselves are the
+// shell's; a document without a shell (tests, start-up) gets Cancel.
+
+#include "store/Delete.h"
+#include "store/Reserve.h"
+#include "store/ShellServices.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+inline constexpr int RESERVABLE_KIND_COUNT = 20;
+inline constexpr int SHEET_TEMPLATE_SITUATIONS = 14;
+
+// What the definitions sheet edits: copies of the document's records.
+struct DefinitionsSheetData {
+    int32_t m_nStartPage = 0;   // the page to open at; the sheet leaves its last page here
+    int32_t m_nFirstList = -1;  // reservation list shown first (list index), -1 none
+    // Reservation page: a copy of each reservable kind's definitions, in list order.
+    std::array<CReserveArray, RESERVABLE_KIND_COUNT> m_reserve;
+    // Default-template page: the number of entries of the template list (1 when
+    // there is none), and per situation the chosen index in that list and the flag.
+    int32_t m_nTemplateCount = 1;
+    std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_nTemplateIndex{};
+    std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_bTemplateShowProps{};
+    // Keyboard page.
+    std::vector<AccelEntry> m_accel;
+    // Delete-rule pages: the rules, the switches, and per auto-delete kind the
+    // chosen rule index plus 1 (0 none).
+    CDeleteArray m_rules;
+    bool m_bAutoDeleteOn = false;
+    bool m_bConfirmAutoDelete = true;
+    int32_t m_nAutoDeleteHours = 12;
+    int32_t m_nRuleChoices = 1;  // rules plus one
+    std::array<int32_t, AUTO_DELETE_KIND_COUNT> m_nDefaultRuleIndex{};
+    int32_t m_nFirstDeleteKind = -1;
+};
+
+class IDocSheets {
+public:
+    virtual ~IDocSheets() = default;
+    // Runs the definitions sheet modally; IDOK or IDCANCEL.
+    virtual int RunDefinitionsSheet(DefinitionsSheetData& data) = 0;
+};
+
+// The shell's sheets, or none. Not owned.
+void SetDocSheets(IDocSheets* sheets);
+IDocSheets* GetDocSheets();
