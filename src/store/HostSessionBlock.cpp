@@ -115,12 +115,8 @@ int32_t HostSessionBlock::SetStatusIfOk(int32_t nStatus)
 void HostSessionBlock::SetStatusAfterText(int32_t nStatus)
 {
     CSingleLock lock(m_csRecv);
-    if (m_bEnded || !HoldsTextLocked()) {
-        m_nStatus.store(nStatus);
-        NotifyStatusLocked();
-        return;
-    }
     m_nStatusAfterText = nStatus;
+    ApplyStatusAfterTextLocked();
 }
 
 void HostSessionBlock::NotifyStatusLocked()

@@ -82,7 +82,8 @@ public:
     // status is therefore set only once the patrol has consumed or thrown away
     // everything appended before the loss (at once when nothing waits, and at
     // the latest when the patrol ends), and only while the status word is still
-    // 0 then (a cancel in between is the better reason and stays).
+    // 0 then: a cancel, a refused login or a time-out that came first is the
+    // better reason and stays (a cancel must stay a cancel for the caller).
     void SetStatusAfterText(int32_t nStatus);
 
     // --- signals -------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
         const std::string busy = Sjis(HostTexts::kServiceBusy);
         if (!Step("password prompt", [&] { return m_patrol.WaitFor2("d --->", busy.c_str(), false); }))
             return;
+        if (m_run.Last() == 1) {
+            Refuse("service busy", PATROL_LOGIN_FAILED);
+            return;
+        }
         m_patrol.SendText(kPassword, false);
         m_patrol.SendText("\r", false);
         if (!ReadBanner())
@@ -101,14 +105,31 @@ private:
         return r >= 0;
     }
 
+    // The host refused the login: the status word says why, as the login and the
+    // banner check set it.
+    void Refuse(std::string name, int32_t status)
+    {
+        m_patrol.m_pBlock->SetStatus(status);
+        m_run.steps.push_back({std::move(name), status});
+    }
+
     bool ReadBanner()
     {
         constexpr size_t kMaxLines = 1000;
+        const std::string doubleLogin = Sjis(HostTexts::kDoubleLogin);
         for (size_t n = 0; n < kMaxLines; ++n) {
             std::string line;
             const int r = m_patrol.ReadLine(line, HOST_FULLWIDTH_GT);
             if (r == 0) {
                 m_run.banner.push_back(line);
+                if (line.find(" Password ERROR") != line.npos) {
+                    Refuse("password error", PATROL_BAD_PASSWORD);
+                    return false;
+                }
+                if (line.find(doubleLogin) != line.npos) {
+                    Refuse("double login", PATROL_DOUBLE_LOGIN);
+                    return false;
+                }
                 continue;
             }
             return Step("main prompt", [r] { return r; });
@@ -177,9 +198,12 @@ void ExpectFullRun(const PatrolRun& run)
     EXPECT_EQ(run.logoutTime, "2026/12/26 10:46:22");
 
     // The banner as the logged-in steps read it: the masked echo of the password
-    // first, the lines the banner check looks for, the main menu's title.
+    // first (all of it, or nothing when the send of the CR threw it away before
+    // the wait began), the lines the banner check looks for, the main menu's
+    // title; the password itself nowhere.
     ASSERT_FALSE(run.banner.empty());
-    EXPECT_EQ(run.banner.front(), "********");
+    EXPECT_EQ(run.banner.front().find_first_not_of('*'), std::string::npos) << run.banner.front();
+    EXPECT_FALSE(HasLine(run.banner, [](const std::string& l) { return l.find(kPassword) != l.npos; }));
     EXPECT_TRUE(HasLine(run.banner, [](const std::string& l) { return l.find(Sjis(HostTexts::kWelcome)) != l.npos; }));
     EXPECT_TRUE(HasLine(run.banner, [](const std::string& l) { return l == " All Rights Reserved"; }));
     EXPECT_TRUE(HasLine(run.banner, [](const std::string& l) {
@@ -311,6 +335,50 @@ TEST(EngineHost, HostSilenceGivesTheReceiveTimeout)
     EXPECT_TRUE(line.IsOnline());  // silence is not a lost line
 }
 
+// The host refuses the login in each of its ways: the texts are matched where
+// the login and the banner check look for them, and a host that hangs up after
+// its refusal does not turn the refusal into a lost line.
+TEST(EngineHost, RefusedLoginsEndWithTheirStatus)
+{
+    struct Case {
+        const char* name;
+        HostLoginOutcome outcome;
+        const char* hostPassword;
+        int32_t status;
+        const char* step;
+        std::vector<std::string> hostLines;
+        bool hangsUp;
+    };
+    const Case cases[] = {
+        {"wrong password", HostLoginOutcome::Accept, "other", PATROL_BAD_PASSWORD, "password error",
+         {"SVC", "KAV00001", "****"}, false},
+        {"double login", HostLoginOutcome::DoubleLogin, kPassword, PATROL_DOUBLE_LOGIN, "double login",
+         {"SVC", "KAV00001", "****"}, true},
+        {"service busy", HostLoginOutcome::ServiceBusy, kPassword, PATROL_LOGIN_FAILED, "service busy",
+         {"SVC", "KAV00001"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHostScenario sc = MemberScenario();
+        sc.outcome = c.outcome;
+        sc.password = c.hostPassword;
+        CTelnetHost host(sc);
+        Patrol p;
+        ASSERT_TRUE(p.Start(host));
+        ASSERT_TRUE(p.Finish());
+        EXPECT_EQ(p.run.Last(), c.status);
+        EXPECT_EQ(p.run.LastName(), c.step);
+        EXPECT_EQ(host.Transcript().Lines(), c.hostLines);
+        if (c.hangsUp) {
+            EXPECT_TRUE(p.line.WaitLineLost(kBound));
+            EXPECT_TRUE(host.Transcript().WaitForNote("session end: ended", kBound));
+        } else {
+            EXPECT_TRUE(p.line.IsOnline());
+        }
+        EXPECT_EQ(p.block.GetStatus(), c.status);
+    }
+}
+
 // The line refuses every option but the two the host needs, answers only changes
 // of state, and hands the engine the data bytes alone (IAC IAC as one 0xFF).
 TEST(EngineHost, LineNegotiatesMinimallyAndStripsTelnetCommands)
@@ -336,6 +404,12 @@ TEST(EngineHost, LineNegotiatesMinimallyAndStripsTelnetCommands)
     const std::vector<std::string> replies = {b({0xFF, 0xFD, 1}), b({0xFF, 0xFD, 3}), b({0xFF, 0xFC, 24}),
                                               b({0xFF, 0xFE, 200}), b({0xFF, 0xFC, 201})};
     EXPECT_EQ(p.line.TelnetSent(), replies);
+    // Every command the host sent was taken out of the data (the subnegotiation
+    // is skipped whole and not listed).
+    const std::vector<std::string> fromHost = {b({0xFF, 0xFB, 1}),   b({0xFF, 0xFB, 3}),   b({0xFF, 0xFD, 24}),
+                                               b({0xFF, 0xFB, 200}), b({0xFF, 0xFD, 201}), b({0xFF, 0xFB, 1}),
+                                               b({0xFF, 0xF1})};
+    EXPECT_EQ(p.line.TelnetReceived(), fromHost);
     EXPECT_EQ(host.Transcript().Telnet(HostDirection::FromClient), replies);
     EXPECT_TRUE(host.TerminalType().empty());
     ASSERT_TRUE(p.line.WaitLineLost(kBound));

@@ -585,8 +585,14 @@ TEST(LineLost, SendTextThrowsTheTextAwayAndSendsNothing)
     EXPECT_TRUE(e.ui->m_sent.empty());
 }
 
-TEST(LineLost, CancelInBetweenStaysAndTheEndOfThePatrolSettlesIt)
+TEST(LineLost, AnEarlierStatusStaysAndTheEndOfThePatrolSettlesIt)
 {
+    {
+        Engine e;
+        e.block.SetStatus(PATROL_DOUBLE_LOGIN);
+        e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+        EXPECT_EQ(e.block.GetStatus(), PATROL_DOUBLE_LOGIN);
+    }
     {
         Engine e;
         e.ui->Append("left");
