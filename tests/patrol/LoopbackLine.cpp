@@ -68,14 +68,14 @@ void CLoopbackLine::Close()
 {
     m_stop = true;
     m_thread.Join();
+    m_block.m_bOnline = false;
+    std::lock_guard lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
+        ::close(m_wakeFd);  // under the lock: a request wakes the thread under it
     m_fd = m_wakeFd = -1;
-    m_block.m_bOnline = false;
-    std::lock_guard lock(m_mutex);
-    for (Job* job : m_jobs)
+    for (const auto& job : m_jobs)
         job->done = true;
     m_jobs.clear();
     m_changed.notify_all();
@@ -99,34 +99,38 @@ int CLoopbackLine::Request(int nCode, intptr_t nArg)
     if (nCode != KAV_COMM_SENDTEXT)
         return 0;
     const std::string text = nArg ? reinterpret_cast<const char*>(nArg) : "";
-    Job job;
-    job.bytes = Escaped(text);
+    auto job = std::make_shared<Job>();
+    job->bytes = Escaped(text);
     std::unique_lock lock(m_mutex);
     m_sent.push_back(text);
     if (text.empty())
         return 1;
-    if (m_lost || m_stop)
+    if (m_lost || m_stop || m_fd < 0)
         return 0;
-    m_jobs.push_back(&job);
+    m_jobs.push_back(job);
     Wake();
-    if (!m_changed.wait_for(lock, std::chrono::milliseconds(kSendTimeoutMs), [&] { return job.done; })) {
-        // Still queued: take it back so that the line thread never sees it again.
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(kSendTimeoutMs), [&] { return job->done; })) {
+        // Given up: a job still queued is taken back so that it is never sent late.
         for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it)
-            if (*it == &job) {
+            if (*it == job) {
                 m_jobs.erase(it);
                 break;
             }
         return 0;
     }
-    return job.ok ? 1 : 0;
+    return job->ok ? 1 : 0;
 }
 
 void CLoopbackLine::Run()
 {
     while (!m_stop.load() && m_fd >= 0) {
         pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(p, 2, static_cast<int>(kSliceMs)) < 0 && errno != EINTR)
+        if (::poll(p, 2, static_cast<int>(kSliceMs)) < 0) {
+            if (errno == EINTR)
+                continue;
+            LineLost();
             break;
+        }
         if (p[1].revents & POLLIN) {
             uint64_t n;
             (void)!::read(m_wakeFd, &n, sizeof n);
@@ -143,7 +147,7 @@ void CLoopbackLine::Run()
 void CLoopbackLine::RunJobs()
 {
     for (;;) {
-        Job* job;
+        std::shared_ptr<Job> job;
         {
             std::lock_guard lock(m_mutex);
             if (m_jobs.empty() || m_lost)
@@ -293,7 +297,7 @@ void CLoopbackLine::LineLost()
         if (m_lost)
             return;
         m_lost = true;
-        for (Job* job : m_jobs)
+        for (const auto& job : m_jobs)
             job->done = true;  // ok stays false
         m_jobs.clear();
         m_changed.notify_all();

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -89,7 +90,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Job*> m_jobs;
+    // Shared with the requesting patrol thread, which may give up waiting.
+    std::deque<std::shared_ptr<Job>> m_jobs;
     bool m_lost = false;
     std::vector<std::string> m_sent;
     std::vector<std::string> m_telnetReceived;
