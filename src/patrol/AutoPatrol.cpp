@@ -200,6 +200,9 @@ void CAutoPatrol::SendText(const char* pszText, bool bEcho)
         CSingleLock lock(m_pBlock->m_csRecv);
         m_pBlock->DiscardLocked();
     }
+    // Throwing away the text of a line that has gone sets the lost line's status.
+    if (m_pBlock->GetStatus() != PATROL_OK)
+        return;
     m_pRequests->Request(KAV_COMM_SENDTEXT, reinterpret_cast<intptr_t>(pszText));
     if (bEcho && *pszText)
         WaitFor1(pszText, false);

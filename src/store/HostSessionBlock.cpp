@@ -70,6 +70,7 @@ void HostSessionBlock::BeginPatrol()
     m_nPendingHead = 0;
     m_nOverflowBytes = 0;
     m_bEnded = false;
+    m_nStatusAfterText = PATROL_OK;
     m_hDataEvent.ResetEvent();
     m_hConsumedEvent.ResetEvent();
 }
@@ -87,6 +88,7 @@ void HostSessionBlock::EndPatrol()
     m_bEnded = true;
     m_strPending.clear();
     m_nPendingHead = 0;
+    ApplyStatusAfterTextLocked();
     // Left set: nobody is left to consume.
     m_cvSignal.notify_all();
     m_hConsumedEvent.SetEvent();
@@ -97,8 +99,7 @@ void HostSessionBlock::SetStatus(int32_t nStatus)
     // Store first, signal second: a waiter that wakes must find the new value.
     m_nStatus.store(nStatus);
     CSingleLock lock(m_csRecv);
-    m_cvSignal.notify_all();
-    m_hDataEvent.SetEvent();
+    NotifyStatusLocked();
 }
 
 int32_t HostSessionBlock::SetStatusIfOk(int32_t nStatus)
@@ -107,9 +108,36 @@ int32_t HostSessionBlock::SetStatusIfOk(int32_t nStatus)
     if (!m_nStatus.compare_exchange_strong(expected, nStatus))
         return expected;
     CSingleLock lock(m_csRecv);
+    NotifyStatusLocked();
+    return nStatus;
+}
+
+void HostSessionBlock::SetStatusAfterText(int32_t nStatus)
+{
+    CSingleLock lock(m_csRecv);
+    m_nStatusAfterText = nStatus;
+    ApplyStatusAfterTextLocked();
+}
+
+void HostSessionBlock::NotifyStatusLocked()
+{
     m_cvSignal.notify_all();
     m_hDataEvent.SetEvent();
-    return nStatus;
+}
+
+bool HostSessionBlock::HoldsTextLocked() const
+{
+    return m_nRecv > 0 || m_strPending.size() != m_nPendingHead;
+}
+
+void HostSessionBlock::ApplyStatusAfterTextLocked()
+{
+    if (m_nStatusAfterText == PATROL_OK || (HoldsTextLocked() && !m_bEnded))
+        return;
+    int32_t expected = PATROL_OK;
+    m_nStatus.compare_exchange_strong(expected, m_nStatusAfterText);
+    m_nStatusAfterText = PATROL_OK;
+    NotifyStatusLocked();
 }
 
 uint64_t HostSessionBlock::GetDataSeq()
@@ -169,16 +197,18 @@ void HostSessionBlock::ConsumeLocked(size_t nBytes)
     m_nRecv -= static_cast<int32_t>(nBytes);
     RefillLocked();
     NoteConsumedLocked();
+    ApplyStatusAfterTextLocked();
 }
 
 void HostSessionBlock::DiscardLocked()
 {
-    const bool had = m_nRecv > 0 || m_strPending.size() != m_nPendingHead;
+    const bool had = HoldsTextLocked();
     m_nRecv = 0;
     m_strPending.clear();
     m_nPendingHead = 0;
     if (had)
         NoteConsumedLocked();
+    ApplyStatusAfterTextLocked();
 }
 
 void HostSessionBlock::RefillLocked()

@@ -75,6 +75,16 @@ public:
     // overwritten by a time-out noticed at the same moment; returns the status
     // word as it then stands.
     int32_t SetStatusIfOk(int32_t nStatus);
+    // The line is gone (UI side). A host ends its session by printing its last
+    // text and closing at once, so the close is often noticed while that text
+    // still waits for the patrol: setting the status then would end the waits
+    // before they scan it (the logout text and its time would be lost). The
+    // status is therefore set only once the patrol has consumed or thrown away
+    // everything appended before the loss (at once when nothing waits, and at
+    // the latest when the patrol ends), and only while the status word is still
+    // 0 then: a cancel, a refused login or a time-out that came first is the
+    // better reason and stays (a cancel must stay a cancel for the caller).
+    void SetStatusAfterText(int32_t nStatus);
 
     // --- signals -------------------------------------------------------------
     uint64_t GetDataSeq();
@@ -106,6 +116,9 @@ public:
 private:
     void RefillLocked();
     void NoteConsumedLocked();
+    bool HoldsTextLocked() const;
+    void ApplyStatusAfterTextLocked();
+    void NotifyStatusLocked();
 
     char m_szRecv[RECV_SIZE];
     int32_t m_nRecv = 0;
@@ -156,5 +169,6 @@ private:
     uint64_t m_nConsumedSeq = 0;
     uint64_t m_nOverflowBytes = 0;
     bool m_bEnded = false;
+    int32_t m_nStatusAfterText = PATROL_OK;  // a lost line's status waiting for the text before it
     std::condition_variable_any m_cvSignal;
 };

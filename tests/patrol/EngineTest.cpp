@@ -545,4 +545,83 @@ TEST(Signals, NoWakeUpIsLostInEitherDirection)
     EXPECT_EQ(block.GetStatus(), PATROL_OK);
 }
 
+// A host prints its last text and closes at once: the lost line's status waits
+// until the patrol has read what came before the close.
+TEST(LineLost, StatusAtOnceWhenNothingWaits)
+{
+    Engine e;
+    e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+    EXPECT_EQ(e.block.GetStatus(), PATROL_CONNECT_FAILED);
+    EXPECT_EQ(e.patrol->WaitFor1("x", false), PATROL_CONNECT_FAILED);
+}
+
+TEST(LineLost, TextBeforeTheCloseIsStillReadThenTheStatusEndsTheWaits)
+{
+    Engine e;
+    e.ui->Append("\r\n        LOG OUT 10:46\r\nthanks\r\n");
+    ASSERT_TRUE(e.ui->Finish());
+    e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+    EXPECT_EQ(e.block.GetStatus(), PATROL_OK);
+    EXPECT_EQ(e.patrol->WaitFor1("LOG OUT ", false), 0);
+    std::string time;
+    EXPECT_EQ(e.patrol->CaptureUntil1(time, "\r"), 0);
+    EXPECT_EQ(time, "10:46");
+    EXPECT_EQ(e.block.GetStatus(), PATROL_OK);  // "\nthanks\r\n" still waits
+    // A wait that finds nothing more in the text ends with the status, not a time-out.
+    const uint32_t start = GetTickCount32();
+    EXPECT_EQ(e.patrol->WaitFor1("never", false), PATROL_CONNECT_FAILED);
+    EXPECT_LT(GetTickCount32() - start, AT_ONCE_LIMIT);
+    EXPECT_EQ(e.block.PeekReceived(), "");
+}
+
+TEST(LineLost, SendTextThrowsTheTextAwayAndSendsNothing)
+{
+    Engine e;
+    e.ui->Append("left");
+    ASSERT_TRUE(e.ui->Finish());
+    e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+    e.patrol->SendText("BYE\r", false);
+    EXPECT_EQ(e.block.GetStatus(), PATROL_CONNECT_FAILED);
+    EXPECT_TRUE(e.ui->m_sent.empty());
+}
+
+TEST(LineLost, AnEarlierStatusStaysAndTheEndOfThePatrolSettlesIt)
+{
+    {
+        Engine e;
+        e.block.SetStatus(PATROL_DOUBLE_LOGIN);
+        e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+        EXPECT_EQ(e.block.GetStatus(), PATROL_DOUBLE_LOGIN);
+    }
+    {
+        Engine e;
+        e.ui->Append("left");
+        ASSERT_TRUE(e.ui->Finish());
+        e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+        e.block.SetStatus(PATROL_CANCELLED);
+        EXPECT_EQ(e.patrol->WaitFor1("left", false), PATROL_CANCELLED);
+        e.patrol.reset();
+        EXPECT_EQ(e.block.GetStatus(), PATROL_CANCELLED);
+    }
+    {
+        Engine e;
+        e.ui->Append("left");
+        ASSERT_TRUE(e.ui->Finish());
+        e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+        e.patrol.reset();  // nobody is left to read the text
+        EXPECT_EQ(e.block.GetStatus(), PATROL_CONNECT_FAILED);
+    }
+    {
+        // A new patrol starts without the old loss.
+        Engine e;
+        e.ui->Append("left");
+        ASSERT_TRUE(e.ui->Finish());
+        e.block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+        e.block.BeginPatrol();
+        e.ui->Append("ok");
+        EXPECT_EQ(e.patrol->WaitFor1("ok", false), 0);
+        EXPECT_EQ(e.block.GetStatus(), PATROL_OK);
+    }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ void CHostKnobs::SetTiming(const HostTiming& timing)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_timing = timing;
     m_timing.promptGapMs = Bounded(timing.promptGapMs);
+    m_timing.promptInnerGapMs = Bounded(timing.promptInnerGapMs);
     m_timing.answerDelayMs = Bounded(timing.answerDelayMs);
     m_timing.echoDelayMs = Bounded(timing.echoDelayMs);
     m_timing.splitGapMs = Bounded(timing.splitGapMs);
@@ -45,6 +46,12 @@ void CHostKnobs::SetPromptGap(uint32_t ms)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_timing.promptGapMs = Bounded(ms);
+}
+
+void CHostKnobs::SetPromptInnerGap(uint32_t ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_timing.promptInnerGapMs = Bounded(ms);
 }
 
 void CHostKnobs::SetAnswerDelay(uint32_t ms)

@@ -11,6 +11,7 @@
 
 struct HostTiming {
     uint32_t promptGapMs = 0;    // quiet gap before every prompt
+    uint32_t promptInnerGapMs = 0;  // >0: every prompt goes out in two writes, cut before its last byte
     uint32_t answerDelayMs = 0;  // pause between a received line and its answer
     uint32_t echoDelayMs = 0;    // the echo of received bytes comes this late
     bool withholdEcho = false;   // received bytes are not echoed at all
@@ -28,6 +29,7 @@ public:
     void SetSplit(size_t bytes, uint32_t gapMs);
     void SetEcho(bool withhold, uint32_t delayMs);
     void SetPromptGap(uint32_t ms);
+    void SetPromptInnerGap(uint32_t ms);
     void SetAnswerDelay(uint32_t ms);
 
     // Silence: the host goes on reading but writes nothing, not even echoes, and

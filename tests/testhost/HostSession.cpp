@@ -239,8 +239,18 @@ void CHostSession::Prompt()
         return;
     if (Setting("MEN") != "OFF")
         PrintBytes(m->menuText);
-    Pause(m_knobs.Timing().promptGapMs);
-    PrintBytes(m->prompt);
+    const HostTiming t = m_knobs.Timing();
+    Pause(t.promptGapMs);
+    if (t.promptInnerGapMs == 0 || m->prompt.size() < 2) {
+        PrintBytes(m->prompt);
+        return;
+    }
+    // Cut before the last byte: the client has all of the prompt but its end,
+    // and for "＞" that is the middle of the character.
+    const std::string_view prompt = m->prompt;
+    PrintBytes(prompt.substr(0, prompt.size() - 1));
+    Pause(t.promptInnerGapMs);
+    PrintBytes(prompt.substr(prompt.size() - 1));
 }
 
 void CHostSession::Logout()
