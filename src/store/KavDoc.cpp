@@ -71,6 +71,7 @@ CKavDoc::CKavDoc()
         reserve = std::make_unique<CReserveArray>();
     m_bTemplateShowProps.fill(1);
     m_pHostSession->m_pPlaceTree = m_pPlaceTree.get();
+    m_EventLog.SetHintTarget(this);
 }
 
 CKavDoc::~CKavDoc()
@@ -138,9 +139,9 @@ void CKavDoc::DeleteContents()
     FreeContentsCaches();
     m_pPlaceTree->RemoveAll();
 
-    ResetSettings(GetUserFolderString());
+    ResetSettings(GetUserFolderString(), *m_pHostSession);
     m_pTermLines.reset();
-    m_EventLog.RemoveAll();
+    m_EventLog.ResetEventLog();
     m_pPatterns.clear();
     m_nPattern = 0;
     m_arrSearchResults.clear();
@@ -221,8 +222,7 @@ void CKavDoc::AfterOpen()
             }
         }
         if (!found) {
-            std::string arg = pattern;
-            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(&arg));
+            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(pattern.c_str()));
         }
     }
     const int32_t priority = GetApp().TakeRequestPriority();
@@ -293,7 +293,7 @@ bool CKavDoc::InitNewDocument(const std::string& path)
     }
 
     SetModifiedFlag(true);
-    m_EventLog.AddEventLog(16857, userID);
+    m_EventLog.AddEventLogFormat(16857, userID);
     return true;
 }
 

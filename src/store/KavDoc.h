@@ -23,12 +23,13 @@
 #include "store/CommPort.h"
 #include "store/Delete.h"
 #include "store/DocPlaceholders.h"
+#include "store/EventLog.h"
 #include "store/HostSessionBlock.h"
 #include "store/ItemArray.h"
+#include "store/KavDocSettings.h"
 #include "store/Maintenance.h"
 #include "store/Reserve.h"
 #include "store/ScrambledField.h"
-#include "store/SettingsStandIn.h"
 
 #include <array>
 #include <cstdint>
@@ -49,7 +50,6 @@ inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations wit
 inline constexpr int PATROL_TIME_COUNT = 8;
 inline constexpr int32_t TERM_LINE_BYTES = 80;
 inline constexpr int32_t TERM_LINES_DEFAULT = 3000;
-inline constexpr int32_t EVENT_LOG_LIMIT_DEFAULT = 100;
 inline constexpr size_t USER_ID_MAX = 8;
 inline constexpr size_t PASSWORD_MAX = 24;
 inline constexpr uint32_t DOC_FILE_MARKER = 0xAAAAAAAAu;
@@ -215,8 +215,8 @@ public:
     std::array<int32_t, TEMPLATE_SITUATION_COUNT> m_bTemplateShowProps{};
     std::array<int32_t, AUTO_DELETE_KIND_COUNT> m_nDefaultDeleteRule{};
 
-    // ---- Event log and windows
-    CEventLog m_EventLog;
+    // ---- Event log (entries and limit) and windows
+    CEventLog m_EventLog{*this};
     std::list<std::unique_ptr<FrameState>> m_listFrameStates;
     int32_t m_bOpenDefaultWindows = 0;
     int32_t m_bShowPatrolBar = 1;

@@ -73,8 +73,10 @@ void CKavDoc::Serialize(CArchive& ar)
         WriteScrambledField(ar, m_pHostSession->m_szPassword, *m_fieldKey);
         return;
     }
-    m_bLastCloseClean = static_cast<int32_t>(
-        CProfile::Instance().OpenUserSection(m_pHostSession->m_szUserID).GetDword("CloseSuccess", 1));
+    // The profile values come first, as for the full file.
+    const ProfileKey section = CProfile::Instance().OpenUserSection(m_pHostSession->m_szUserID);
+    ReadProfileSettings(section, GetUserFolderString(), *m_pHostSession);
+    m_bLastCloseClean = static_cast<int32_t>(section.GetDword("CloseSuccess", 1));
     if (ar.ReadUInt32() != DOC_FILE_MARKER) {
         ShowMessage(1135, MB_ICONEXCLAMATION);
         throw CRefusedFileException("not a document file");

@@ -34,10 +34,11 @@ std::string FormatCounterName(const char* format, int32_t number)
     return name;
 }
 
+// The main window's handler logs and shows it; the argument is a C text that
+// stays valid while the message is sent.
 void SendStatusText(uint32_t id, const std::string& arg)
 {
-    std::string text = arg;
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(&text));
+    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
 }
 
 }  // namespace
