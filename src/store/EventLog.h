@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/Hints.h"
 #include "framework/Wnd.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"
@@ -40,8 +41,8 @@ inline constexpr int32_t EVENTLOG_CATEGORY_INFO = 14;
 inline constexpr int32_t EVENTLOG_CATEGORY_ERROR = 15;
 
 // Update hints of the event log; the hint object is a CUpdateHint whose index is
-// the new entry's (or -1).
-inline constexpr LPARAM HINT_EVENTLOG = 100;          // an entry was added at the index
+// the new entry's (or -1). HINT_EVENTLOG (100, an entry was added at the index)
+// is the framework's, beside the document's other hints.
 inline constexpr LPARAM HINT_EVENTLOG_CLEARED = 101;  // every entry was deleted
 inline constexpr LPARAM HINT_EVENTLOG_TRIMMED = 102;  // the limit was lowered; the oldest went
 inline constexpr LPARAM HINT_EVENTLOG_ROLLED = 103;   // an entry was added at the index, the oldest went
