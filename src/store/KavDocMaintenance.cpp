@@ -69,14 +69,14 @@ void BroadcastPlaceHint(CKavDoc& doc, int32_t hint, int32_t place)
 // The places of a subtree, every place after everything below it.
 void CollectPostOrder(const CItemArray& tree, int32_t place, std::vector<CItem*>& out)
 {
-    // A damaged tree with a cycle would never end; no walk visits more items than
-    // the tree has.
-    const size_t limit = static_cast<size_t>(tree.GetCount());
+    // A damaged tree with a cycle would never end: every item is visited once.
+    std::vector<bool> visited(static_cast<size_t>(tree.GetCount()), false);
     std::function<void(int32_t)> visit = [&](int32_t i) {
-        for (int32_t c = tree.GetFirstChild(i); IsTreeIndex(tree, c) && out.size() < limit; c = tree.GetNextSibling(c))
+        visited[static_cast<size_t>(i)] = true;
+        for (int32_t c = tree.GetFirstChild(i); IsTreeIndex(tree, c) && !visited[static_cast<size_t>(c)];
+             c = tree.GetNextSibling(c))
             visit(c);
-        if (out.size() < limit)
-            out.push_back(tree.GetItem(i));
+        out.push_back(tree.GetItem(i));
     };
     visit(place);
 }
@@ -99,10 +99,13 @@ bool DeletePlaceTreePermanently(CKavDoc& doc, int32_t place)
     CItemArray& tree = *doc.GetPlaceTree();
     if (place <= 0 || !IsTreeIndex(tree, place))
         return false;
+    // Cache before tree, as everywhere; held to the end so that no list of the
+    // subtree is taken while its place goes.
+    CSingleLock cacheLock(doc.m_csContents);
+    CSingleLock treeLock(tree.GetArrayLock());
     std::vector<CItem*> order;
     CollectPostOrder(tree, place, order);
 
-    CSingleLock lock(doc.m_csContents);
     std::vector<std::string> cachedNames;
     for (const auto& [name, list] : doc.m_mapContents) {
         for (const CItem* item : order) {
@@ -124,8 +127,10 @@ bool DeletePlaceTreePermanently(CKavDoc& doc, int32_t place)
             const std::string name =
                 CKavDoc::MakeContentsName(item->m_szCode, item->m_nKind, item->m_nNumber, item->m_dwFlags);
             if (!name.empty()) {
+                const std::string body =
+                    doc.MakeContentsPath(item->m_szCode, item->m_nKind, item->m_nNumber, item->m_dwFlags);
                 std::remove(doc.MakeDataPath(name).c_str());
-                std::remove(doc.MakeContentsPath(item->m_szCode, item->m_nKind, item->m_nNumber, item->m_dwFlags).c_str());
+                std::remove(body.c_str());
             }
         }
         BroadcastPlaceHint(doc, HINT_PLACE_REMOVED, i);
@@ -350,10 +355,14 @@ LRESULT CKavDoc::DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wP
 }
 
 // ---- Place-tree functions
+//
+// The patrol thread walks the tree too (the UI thread may add places meanwhile):
+// a walk holds the tree's array lock, which is re-entrant.
 
 int32_t CKavDoc::FindForumOf(int32_t place) const
 {
     const CItemArray& tree = *m_pPlaceTree;
+    CSingleLock lock(m_pPlaceTree->GetArrayLock());
     for (int32_t steps = 0, i = place; i > 0 && IsTreeIndex(tree, i) && steps < tree.GetCount(); ++steps) {
         if (tree.GetKind(i) == KIND_FORUM)
             return i;
@@ -367,6 +376,7 @@ int32_t CKavDoc::FindForumOfItem(const CItem* item) const
     if (item == nullptr)
         return -1;
     const CItemArray& tree = *m_pPlaceTree;
+    CSingleLock lock(m_pPlaceTree->GetArrayLock());
     if (item->m_nKind != KIND_FORUM)
         return FindForumOf(item->m_nParent);
     // An item does not know its own index; a forum's first child does.
@@ -383,6 +393,7 @@ int32_t CKavDoc::FindForumOfItem(const CItem* item) const
 int32_t CKavDoc::FindOwningForum(int32_t place) const
 {
     const CItemArray& tree = *m_pPlaceTree;
+    CSingleLock lock(m_pPlaceTree->GetArrayLock());
     auto kindOf = [&](int32_t i) { return i > 0 && IsTreeIndex(tree, i) ? tree.GetKind(i) : KIND_ROOT; };
     auto parentOf = [&](int32_t i) { return IsTreeIndex(tree, i) ? tree.GetParent(i) : -1; };
     if (place <= 0 || !IsTreeIndex(tree, place))
@@ -417,6 +428,7 @@ int32_t CKavDoc::FindOwningForum(int32_t place) const
 int32_t CKavDoc::FindFreeChildNumber(int32_t place) const
 {
     const CItemArray& tree = *m_pPlaceTree;
+    CSingleLock lock(m_pPlaceTree->GetArrayLock());
     if (!IsTreeIndex(tree, place))
         return NO_FREE_NUMBER;
     const int32_t parent = tree.GetParent(place);

@@ -422,6 +422,11 @@ TEST_F(ForumTreeFixture, FindForumOfAndOwningForum)
         EXPECT_EQ(doc.FindForumOf(c.place), c.forumOf) << c.place;
         EXPECT_EQ(doc.FindOwningForum(c.place), c.owning) << c.place;
     }
+
+    // A damaged tree whose parent links run in a circle still gives an answer.
+    t.GetItem(patio)->m_nParent = patioList;
+    t.GetItem(patioList)->m_nParent = patio;
+    EXPECT_EQ(doc.FindForumOf(patioList), -1);
 }
 
 TEST_F(ForumTreeFixture, FindForumOfItem)
