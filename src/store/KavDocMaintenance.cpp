@@ -234,6 +234,7 @@ void CKavDoc::CreateMaintenanceRecord(int32_t forum)
         return;
     tree.SetItemFlags(forum, FORUM_MAINTAINED, FORUM_MAINTAINED);
     m_mapMaintenance.Add(tree.GetPathName(forum));
+    SetModifiedFlag(true);
     if (tree.FindChildByKind(forum, KIND_MAINTENANCE) != -1)
         return;
     const int32_t node = tree.AddMaintenanceArea(forum);
@@ -256,6 +257,7 @@ bool CKavDoc::RemoveMaintenanceRecord(int32_t forum)
         return false;
     FreeMaintenanceRecordArrays(record);
     m_mapMaintenance.Remove(key);
+    SetModifiedFlag(true);
     // Without its record the forum is no longer maintained; a kept flag would make
     // the views and the next patrol treat it as maintained.
     const int32_t now = IndexOfItem(tree, forumItem);
@@ -278,18 +280,22 @@ int32_t CKavDoc::UpdateMaintenanceRecord(const char* key, MaintenanceEntry* appl
         if ((*it)->m_szID != entry->m_szID)
             continue;
         const int32_t decision = (*it)->m_nValue;
-        if (decision != 0)
+        if (decision != 0) {
             applicants.erase(it);  // a decision is carried out once
+            SetModifiedFlag(true);
+        }
         return decision;
     }
     // An unknown mode (from a damaged file) approves nobody by itself.
     if (view.mode != 1 && view.mode != 2) {
         applicants.push_back(std::move(entry));
+        SetModifiedFlag(true);
         return 0;
     }
     for (const std::string& held : view.lists->m_arrHeldIDs) {
         if (entry->m_szID.find(held) != std::string::npos) {
             applicants.push_back(std::move(entry));
+            SetModifiedFlag(true);
             return 0;
         }
     }
@@ -304,10 +310,12 @@ void CKavDoc::AddMaintenanceEntry(const char* key, MaintenanceEntry* entry)
         return;
     if (owned == nullptr) {
         view.lists->m_arrRefused.clear();
+        SetModifiedFlag(true);
         return;
     }
     CutEntryFields(*owned);
     view.lists->m_arrRefused.push_back(std::move(owned));
+    SetModifiedFlag(true);
 }
 
 MaintenanceEntry* CKavDoc::FindMaintenanceEntry(const char* key, int32_t* pos, int32_t value)
@@ -491,6 +499,7 @@ void ToggleRootFlag(CKavDoc& doc, uint32_t bit)
     if (tree.GetCount() == 0)
         return;
     tree.SetItemFlags(0, tree.GetFlags(0) ^ bit, bit);
+    doc.SetModifiedFlag(true);
     BroadcastPlaceHint(doc, HINT_PLACE_STATE, 0);
 }
 

@@ -110,6 +110,7 @@ TEST_F(ForumTreeFixture, CreateRecordMarksForumAddsRecordAndOneMaintenanceNode)
     EXPECT_NE(Tree().FindChildByKind(node, KIND_OWNER_MESSAGE), -1);
     ASSERT_EQ(view.Count(HINT_PLACE_INSERTED), 1);
     EXPECT_EQ(view.m_hints.back().value, node);
+    EXPECT_TRUE(doc.IsModified());
 
     // Again: the record keeps what it holds, no second node, no second hint.
     doc.LookupMaintenanceRecord("FA")->m_szPassword = "secret";
@@ -285,6 +286,7 @@ TEST_F(ForumTreeFixture, KeyWithoutRecordDoesNothing)
     EXPECT_EQ(doc.LookupMaintenanceRecord("NOPE"), nullptr);
     EXPECT_EQ(doc.LookupMaintenanceRecord(nullptr), nullptr);
     EXPECT_EQ(doc.UpdateMaintenanceRecord("FA", nullptr), 0);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 // ---- Refused IDs
