@@ -549,7 +549,7 @@ TEST_F(ForumTreeFixture, RefreshMessageViewsReachesOnlyMessageViews)
 // Lists kept in memory by list-file path; saves are recorded.
 class MemoryListStore : public IListFileStore {
 public:
-    struct EntrySpec {
+    struct EntryRecipe {
         int32_t kind;
         uint32_t flags;
         std::string path;
@@ -562,7 +562,7 @@ public:
         if (it == m_lists.end())
             return CItemArray::LOAD_NO_FILE;
         AddListHeader(list, GetFileNamePart(path), owner);
-        for (const EntrySpec& e : it->second) {
+        for (const EntryRecipe& e : it->second) {
             const int32_t i = list.InsertItem(0, 0, 0, "", "entry", e.kind, 0);
             list.SetItemFlags(i, e.flags, 0xFFFFFFFFu);
             list.SetPath(i, e.path);
@@ -578,7 +578,7 @@ public:
             paths.push_back(list.GetPathName(i));
         return true;
     }
-    std::map<std::string, std::vector<EntrySpec>> m_lists;
+    std::map<std::string, std::vector<EntryRecipe>> m_lists;
     std::map<std::string, std::vector<std::string>> m_saved;
 };
 
