@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/Hints.h"
 #include "framework/Wnd.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"

@@ -225,6 +225,62 @@ public:
     // Runs the definitions sheet on copies and takes them back on OK; the result.
     int DoDefinitionsSheet(int32_t page, int32_t kind);
 
+    // ---- Maintenance records and place-tree functions (KavDocMaintenance.cpp)
+    // Records are used on the UI thread only: the patrol reaches them through the
+    // record messages sent to the main window (DispatchRecordMessage). A null key
+    // always names the own-patio block. Entries handed to Update/Add belong to the
+    // document from the call on (they must come from new), also when nothing keeps
+    // them. IDs and names of entries are cut to 8 and 18 bytes on a character
+    // boundary before they are compared or kept.
+    static constexpr uint32_t FORUM_MAINTAINED = 0x80000;  // a forum's place flag: it has a record
+    MaintenanceRecord* LookupMaintenanceRecord(const char* key) const;
+    void FreeMaintenanceRecords();
+    void FreeMaintenanceRecordArrays(MaintenanceRecord* record);
+    // KAV_COMM_CREATERECORD (lParam the forum's tree index): marks the forum as
+    // maintained, makes its record and its maintenance node. An index that is not
+    // a forum of the tree does nothing.
+    void CreateMaintenanceRecord(int32_t forum);
+    // Drops the forum's record and deletes its maintenance node with everything
+    // below it; false when the forum has no record or the node is still in use.
+    bool RemoveMaintenanceRecord(int32_t forum);
+    // WM_KAV_RECORDUPDATE (wParam key, lParam applicant): the answer for the host,
+    // 0 undecided, 1 approve with the welcome mail, 2 approve, other refuse.
+    int32_t UpdateMaintenanceRecord(const char* key, MaintenanceEntry* applicant);
+    // WM_KAV_RECORDADD (wParam key, lParam entry): appends a refused ID; a null
+    // entry empties the refused-ID list.
+    void AddMaintenanceEntry(const char* key, MaintenanceEntry* entry);
+    // WM_KAV_RECORDFIND2 / WM_KAV_RECORDFIND1 (wParam key, lParam pos; value 2 / 1):
+    // the next refused-ID entry from *pos with that value, *pos then one past it;
+    // none (and *pos at the end) when there is no more. The entry stays the
+    // document's and is valid until the record next changes.
+    MaintenanceEntry* FindMaintenanceEntry(const char* key, int32_t* pos, int32_t value);
+    // The main window's handling of WM_KAV_RECORDUPDATE to WM_KAV_RECORDFIND1; with
+    // no document open the entry that came with the message is freed and the
+    // result is 0. Any other message: 0.
+    static LRESULT DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+    // Tree indexes; -1 for none or for an index outside the tree.
+    int32_t FindForumOf(int32_t place) const;  // the place or its nearest forum above; never the root
+    int32_t FindForumOfItem(const CItem* item) const;
+    int32_t FindOwningForum(int32_t place) const;  // by the fixed shapes of a forum's subtree
+    // The first number from 21 to 259 that nothing below the place's parent
+    // carries; NO_FREE_NUMBER when all are taken or the place is none.
+    int32_t FindFreeChildNumber(int32_t place) const;
+    int32_t FindChildByNumber(int32_t place, int32_t number) const;  // at any depth
+    bool IsInTrash(int32_t place) const;
+    bool GetNoLogout() const;
+    void ToggleNoLogout();
+    bool GetGetForumList() const;
+    void ToggleGetForumList();
+    // Whether the one- or two-byte character is one of the quote marks.
+    bool ContainsChar(std::string_view ch) const;
+    // Every message view lays out its message bars again.
+    void RefreshMessageViews();
+    // Moves the files of downloaded entries that lie in the download folder to
+    // newFolder; called before the new folder is stored.
+    void MoveDownloadedFiles(const std::string& newFolder);
+    bool MoveEntryFile(CItem* entry, const std::string& newFolder) const;
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
