@@ -67,6 +67,11 @@ struct CommPort {
     char m_abStaging[STAGING_SIZE] = {};
     int32_t m_nStaged = 0;
 
+    // Output waits for room once this many bytes would be queued. The default fits
+    // the 12800-byte driver queue the program asks for; a device whose driver
+    // queue is smaller may be given its own figure.
+    size_t m_nOutputLimit = OUTPUT_QUEUE_LIMIT;
+
     // Bytes collected for one write while buffering is on (UI thread only).
     char m_szSend[SEND_SIZE] = {};
     int32_t m_nSend = 0;
