@@ -187,7 +187,8 @@ int CKavDoc::OnReceive()
             if (len > 0) {
                 if (m_lineHooks.textSendReceived)
                     m_lineHooks.textSendReceived(text.data(), len);
-                m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
+                if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
+                    m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
             }
         }
     }
