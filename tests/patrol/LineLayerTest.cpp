@@ -6,6 +6,7 @@
 
 #include "framework/Messages.h"
 #include "patrol/PatrolNotices.h"
+#include "patrol/PatrolRequests.h"
 #include "patrol/SerialReader.h"
 #include "testhost/ModemHost.h"
 
@@ -197,6 +198,27 @@ TEST_F(LineOnPty, StopWhileTheFirstNoticeIsBeingSent)
     m_bench.Doc().StopReaderThread();
     EXPECT_LT(GetTickCount32() - start, 3000u);
     EXPECT_FALSE(m_bench.Port().HasReader());
+}
+
+TEST_F(LineOnPty, OpenRequestServedDuringAStopFails)
+{
+    // The reader's first notice and the patrol's open request both wait for the
+    // UI thread; the stop serves them while it joins the reader.
+    ASSERT_TRUE(m_bench.Open());
+    int opened = -1;
+    CThread patrol;
+    patrol.Start([&] { opened = static_cast<int>(GetApp().SendToMainWnd(WM_KAV_COMM, KAV_COMM_OPENPORT, 0)); });
+    const uint32_t start = GetTickCount32();
+    while (m_bench.Queue().PendingCount() < 2 && GetTickCount32() - start < 2000)
+        SleepMs(1);
+    ASSERT_EQ(m_bench.Queue().PendingCount(), 2u);
+    m_bench.Doc().StopReaderThread();
+    patrol.Join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(m_bench.Port().HasReader());
+    EXPECT_FALSE(m_bench.Port().m_hComm.IsOpen());
+    // Once the stop is over the port opens again.
+    EXPECT_TRUE(m_bench.Open());
 }
 
 TEST_F(LineOnPty, OutputRoomWaitIsBounded)
