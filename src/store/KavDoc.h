@@ -43,6 +43,7 @@
 #include <vector>
 
 class IListFileStore;
+class AccessPointRecord;
 class CKavDoc;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
