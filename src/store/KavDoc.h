@@ -204,15 +204,6 @@ public:
     bool m_bSocketSendWaiting = false;  // a socket send waits for room
     int32_t m_nTransferMode = 0;        // CommPort::TRANSFER_MODE_BINARY while a transfer runs
 
-private:
-    void OnLineLost();  // going offline with the entry that the line was cut
-    // One write with the output-room wait before it; false after its entry.
-    bool WriteToPort(const char* data, size_t n);
-    bool m_bInGoOffline = false;   // guards against re-entering GoOffline
-    bool m_bInStopReader = false;  // and StopReaderThread
-
-public:
-    // ---- End of the line
     // ---- Place lists, file names, counters (KavDocLists.cpp)
     static std::string MakeContentsName(const char* baseName, int32_t kind, int32_t number, uint32_t flags);
     std::string MakeContentsPath(const char* baseName, int32_t kind, int32_t number, uint32_t flags) const;
@@ -384,6 +375,12 @@ private:
     void ReportWriteFailure(const std::string& path, bool kept);
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
+
+    // ---- The line (src/patrol/KavDocLine.cpp)
+    void OnLineLost();
+    bool WriteToPort(const char* data, size_t n);
+    bool m_bInGoOffline = false;
+    bool m_bInStopReader = false;
 
     IListFileStore* m_pListFiles = nullptr;
     // One loader per list-file name at a time: a second loader of the same list
