@@ -294,14 +294,11 @@ TEST(KavDocConstruction, LocksEventsAndEmptyStore)
 
     CommPort& port = doc.GetCommPort();
     EXPECT_FALSE(port.m_hRecvEvent.IsSet());
-    EXPECT_FALSE(port.m_hReaderWaiting.IsSet());
-    EXPECT_TRUE(port.m_hReaderMayRun.IsSet());
-    EXPECT_FALSE(port.m_hWriteDone.IsSet());
-    EXPECT_FALSE(port.m_hReadDone.IsSet());
-    EXPECT_EQ(port.m_hComm, CommPort::INVALID_HANDLE);
+    EXPECT_FALSE(port.m_hInWaitEvent.IsSet());
+    EXPECT_TRUE(port.m_hRunEvent.IsSet());
+    EXPECT_FALSE(port.m_hComm.IsOpen());
     EXPECT_EQ(port.m_hSocket, CommPort::INVALID_HANDLE);
-    EXPECT_EQ(sizeof port.m_szStaging, 12800u);
-    EXPECT_EQ(sizeof port.m_szSend, 2000u);
+    EXPECT_EQ(sizeof port.m_abStaging, 12800u);
     EXPECT_TRUE(doc.GetHostSession().m_hDataEvent.IsSet());
     EXPECT_FALSE(doc.GetHostSession().m_hCancelEvent.IsSet());
     EXPECT_FALSE(doc.m_hSearchStop.IsSet());
