@@ -8,6 +8,8 @@
 #include "framework/Messages.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/MainFrameRequests.h"
+#include "patrol/SerialReader.h"
 #include "platform/Codepage.h"
 #include "testhost/ModemHost.h"
 
@@ -81,7 +83,7 @@ TEST_P(ModemAnswer, EndsTheConnectWithItsStatusWordAndText)
     EXPECT_TRUE(rig.HasEvent(c.text));
     EXPECT_EQ(rig.Dials(), std::vector<std::string>{"ATDT0312345678"});
     // A dial that failed is no carrier: nothing may mark the line online.
-    EXPECT_EQ(rig.Count(WM_KAV_SERIALNOTIFY, 0), 0);
+    EXPECT_EQ(rig.m_relay.CountSerial(SERIAL_MODEM_CONNECT), 0);
     EXPECT_FALSE(rig.Block().m_bOnline);
     EXPECT_FALSE(rig.HasEvent(1235)) << "no login after a failed connect";
     EXPECT_FALSE(rig.HasEvent(30214)) << "the connect step reports its own failure only";
@@ -239,7 +241,7 @@ TEST(Redial, NoEnabledAccessPointStartsNothing)
 
     EXPECT_FALSE(rig.m_doc->HasPatrolThread());
     EXPECT_FALSE(rig.m_doc->IsAutoPatrol());
-    EXPECT_TRUE(rig.m_ui.WasAsked(18194));
+    EXPECT_TRUE(rig.Ui().WasAsked(18194));
     EXPECT_TRUE(rig.modem.Commands().empty());
 }
 
@@ -300,7 +302,7 @@ TEST(Abort, DuringTheRedialPauseEndsAtOnce)
 
     rig.m_doc->StartPatrolIfIdle();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.HasEvent(28682); }, 20000));
-    rig.m_queue.RunFor(300);  // well inside the five seconds
+    rig.Queue().RunFor(300);  // well inside the five seconds
     const auto start = Clock::now();
     rig.m_doc->AbortPatrol();
     ASSERT_TRUE(rig.WaitPatrolEnd(10000));
@@ -343,17 +345,17 @@ struct ScriptedLogin : PatrolRig {
     std::vector<std::string> sent;
     std::function<std::string(const std::string&)> answer;
 
+    CMainFrameRequests requests;
+
     ScriptedLogin()
     {
-        m_onRequest = [this](int code, intptr_t arg) {
-            if (code != KAV_COMM_SENDTEXT)
-                return 0;
+        m_relay.SetCommHandler(KAV_COMM_SENDTEXT, [this](CKavDoc&, LPARAM arg) -> LRESULT {
             const std::string text = reinterpret_cast<const char*>(arg);
             sent.push_back(text);
             const std::string reply = answer ? answer(text) : text;
             Block().AppendToEngine(reply.data(), reply.size());
-            return 1;
-        };
+            return 0;
+        });
         Block().m_pAccessPoint = &ap;
         Block().BeginPatrol();
     }
@@ -361,10 +363,10 @@ struct ScriptedLogin : PatrolRig {
 
     int32_t Login()
     {
-        CAutoPatrol patrol(&Block(), &m_relay);
+        CAutoPatrol patrol(&Block(), &requests);
         Block().m_dwRecvTimeout = 3000;
         patrol.Login();
-        m_queue.RunUntilIdle();
+        Queue().RunUntilIdle();
         return Block().GetStatus();
     }
 };
