@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 class CItem;
 class CItemArray;
@@ -109,6 +110,13 @@ public:
     CItem* m_pCurrent = nullptr;
     // Tree indexes of the patios met in the place loop, visited after it.
     std::list<int32_t> m_listDeferred;
+    // Host paths that a patrol must not enter, read from the program's menu file
+    // at construction.
+    std::vector<std::string> m_listForbidden;
+    // The "Forbidden URL" entries of that file: keys "0", "1", ... in order up to
+    // the first missing or empty one (key 9999 at the latest), each at most 255
+    // bytes. Empty when the file cannot be read.
+    static std::vector<std::string> ReadForbiddenList(const std::string& iniPath);
     // The connection settings' outside-line prefix and home area code, copied
     // at the patrol start (the settings themselves belong to the UI thread).
     std::string m_strPrefixCode;

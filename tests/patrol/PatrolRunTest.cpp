@@ -18,6 +18,9 @@
 #include "testhost/SjisLine.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -291,5 +294,22 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"line_lost", PATROL_CONNECT_FAILED, 2, 1, false, false, false, {30214}},
         LogoutCase{"cancelled", PATROL_CANCELLED, 2, 1, false, false, false, {30214}},
         LogoutCase{"skipped", PATROL_SKIPPED, 2, 1, false, false, false, {30214}}));
+
+// ---------------------------------------------------------------- the menu file
+
+TEST(ForbiddenList, ReadsKeysInOrderUpToTheFirstGap)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("velumin-kavmenu-" + std::to_string(::getpid()) + ".ini");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Other]\r\n0=not this\r\n"
+            << "[Forbidden URL]\r\n0=/FORUM/SECRET\r\n1=" << std::string(300, 'x') << "\r\n3=/AFTER/GAP\r\n";
+    }
+    const auto list = CAutoPatrol::ReadForbiddenList(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(list, (std::vector<std::string>{"/FORUM/SECRET", std::string(255, 'x')}));
+    EXPECT_TRUE(CAutoPatrol::ReadForbiddenList(path.string()).empty()) << "a missing file forbids nothing";
+}
 
 }  // namespace
