@@ -132,6 +132,8 @@ private:
     bool RedialWait();
     // false when the login gave up (the status word says why).
     bool NetworkStep(int32_t route);
+    // The packet network's call of the service, retried while it is not ready.
+    bool CallService();
     void SelectService(int32_t route);
     void RunLoginScript(const std::string& script);
     bool TelnetLoginRetry();
