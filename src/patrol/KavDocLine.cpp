@@ -74,6 +74,8 @@ bool CKavDoc::IsOnline() const
 bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
 {
     CommPort& port = *m_pCommPort;
+    if (port.IsStoppingReader())
+        return false;  // asked from inside a stop's join: the line is going
     if (port.m_hComm.IsOpen() || port.m_hSocket != CommPort::INVALID_HANDLE)
         return true;
     if (ap.Port == 0) {
@@ -187,7 +189,8 @@ int CKavDoc::OnReceive()
             if (len > 0) {
                 if (m_lineHooks.textSendReceived)
                     m_lineHooks.textSendReceived(text.data(), len);
-                m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
+                if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
+                    m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
             }
         }
     }

@@ -19,6 +19,14 @@ void CMainFrameRelay::SetCommHandler(int nCode, CommHandler handler)
         m_commHandlers.erase(nCode);
 }
 
+void CMainFrameRelay::SetMessageHandler(uint32_t message, MessageHandler handler)
+{
+    if (handler)
+        m_messageHandlers[message] = std::move(handler);
+    else
+        m_messageHandlers.erase(message);
+}
+
 void CMainFrameRelay::SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler)
 {
     m_patrolEnd = std::move(handler);
@@ -34,6 +42,8 @@ LRESULT CMainFrameRelay::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
     CKavDoc* doc = CurrentDoc();
     if (!doc)
         return 0;
+    if (auto it = m_messageHandlers.find(message); it != m_messageHandlers.end())
+        return it->second(*doc, wParam, lParam);
     switch (message) {
     case WM_KAV_COMM:
         return OnComm(*doc, static_cast<int>(wParam), lParam);

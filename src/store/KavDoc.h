@@ -134,7 +134,7 @@ public:
     // block (CommPort).
     static constexpr uint32_t OUTPUT_ROOM_TIMEOUT_MS = 5000;  // as long as one write may take
 
-    // Opens the access point's port and starts its reader (TRUE at once when a
+    // Opens the access point's port and starts its reader (true at once when a
     // port or socket is open already); false after its message or event-log entry.
     bool OpenDirectPort(const AccessPointRecord& ap);
     bool OpenComPort(const AccessPointRecord& ap);
@@ -190,6 +190,9 @@ public:
         std::function<void()> caretTick;  // the terminal's caret hint, when one is pending
         // The receive conversion: text for the engine (at most cap bytes) from the line's bytes.
         std::function<size_t(char* out, size_t cap, const char* in, size_t n)> convertReceived;
+        // Whether a patrol thread exists: only then does received text go to the
+        // engine. Empty: always (the block drops text once a patrol has ended).
+        std::function<bool()> patrolRunning;
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
         std::function<bool(const char* data, size_t n)> socketSend;  // the telnet socket

@@ -6,6 +6,7 @@
 
 #include "framework/Messages.h"
 #include "patrol/PatrolNotices.h"
+#include "patrol/PatrolRequests.h"
 #include "patrol/SerialReader.h"
 #include "testhost/ModemHost.h"
 
@@ -199,6 +200,27 @@ TEST_F(LineOnPty, StopWhileTheFirstNoticeIsBeingSent)
     EXPECT_FALSE(m_bench.Port().HasReader());
 }
 
+TEST_F(LineOnPty, OpenRequestServedDuringAStopFails)
+{
+    // The reader's first notice and the patrol's open request both wait for the
+    // UI thread; the stop serves them while it joins the reader.
+    ASSERT_TRUE(m_bench.Open());
+    int opened = -1;
+    CThread patrol;
+    patrol.Start([&] { opened = static_cast<int>(GetApp().SendToMainWnd(WM_KAV_COMM, KAV_COMM_OPENPORT, 0)); });
+    const uint32_t start = GetTickCount32();
+    while (m_bench.Queue().PendingCount() < 2 && GetTickCount32() - start < 2000)
+        SleepMs(1);
+    ASSERT_EQ(m_bench.Queue().PendingCount(), 2u);
+    m_bench.Doc().StopReaderThread();
+    patrol.Join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(m_bench.Port().HasReader());
+    EXPECT_FALSE(m_bench.Port().m_hComm.IsOpen());
+    // Once the stop is over the port opens again.
+    EXPECT_TRUE(m_bench.Open());
+}
+
 TEST_F(LineOnPty, OutputRoomWaitIsBounded)
 {
     OpenLine();
@@ -275,6 +297,54 @@ TEST_F(LineOnPty, TimerReArmsTheWaitingReader)
     EXPECT_EQ(m_bench.Port().m_hComm.EventMask(), SERIAL_READER_EVENTS);
     ASSERT_TRUE(m_pty.Send("after"));
     EXPECT_TRUE(m_bench.RunUntil([&] { return EngineHas("after"); }));
+}
+
+TEST_F(LineOnPty, CarrierNoticesAndTheModemCommandPhase)
+{
+    int logsOpened = 0, timersStarted = 0, timersStopped = 0;
+    m_bench.Doc().m_lineHooks.openRawLog = [&] { ++logsOpened; };
+    m_bench.Doc().m_lineHooks.startConnectTimer = [&] { ++timersStarted; };
+    m_bench.Doc().m_lineHooks.stopConnectTimer = [&] { ++timersStopped; };
+    OpenLine();
+    // While the AT commands go out the carrier line is not believed.
+    m_bench.Host().m_bModemCommandPhase = true;
+    m_bench.Doc().SetOnline(true);
+    EXPECT_FALSE(m_bench.Doc().IsOnline());
+    m_bench.Host().m_bModemCommandPhase = false;
+
+    m_bench.Doc().SetOnline(true);
+    EXPECT_TRUE(m_bench.Doc().IsOnline());
+    m_bench.Doc().SetOnline(true);  // no change: no second entry
+    EXPECT_EQ(logsOpened, 1);
+    EXPECT_EQ(timersStarted, 1);
+
+    m_bench.Doc().SetOnline(false);
+    EXPECT_FALSE(m_bench.Doc().IsOnline());
+    EXPECT_TRUE(m_bench.EventLogged(IDS_LINE_CUT));
+    EXPECT_EQ(timersStopped, 1);
+    EXPECT_FALSE(m_bench.Port().HasReader());
+}
+
+TEST_F(LineOnPty, ReceivedBytesPassTheConversionToEngineAndTextSend)
+{
+    std::string toTextSend;
+    bool patrol = false;
+    m_bench.Doc().m_lineHooks.convertReceived = [](char* out, size_t cap, const char* in, size_t n) {
+        size_t len = 0;
+        for (size_t i = 0; i < n && len < cap; ++i)
+            if (in[i] != '\a')
+                out[len++] = in[i];
+        return len;
+    };
+    m_bench.Doc().m_lineHooks.textSendReceived = [&](const char* text, size_t n) { toTextSend.append(text, n); };
+    m_bench.Doc().m_lineHooks.patrolRunning = [&] { return patrol; };
+    OpenLine();
+    ASSERT_TRUE(m_pty.Send("no patrol\a\r\n"));
+    ASSERT_TRUE(m_bench.RunUntil([&] { return toTextSend == "no patrol\r\n"; }));
+    EXPECT_EQ(m_bench.Host().PeekReceived(), "");
+    patrol = true;
+    ASSERT_TRUE(m_pty.Send("\aMAIL>"));
+    ASSERT_TRUE(m_bench.RunUntil([&] { return m_bench.Host().PeekReceived() == "MAIL>"; }));
 }
 
 TEST(LineOpen, PortsThatCannotBeOpened)

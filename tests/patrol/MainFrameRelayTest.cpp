@@ -232,17 +232,24 @@ TEST_F(RelayTest, StatusTextIsCopiedDuringTheCall)
     EXPECT_EQ(entries[1].arg, "");
 }
 
-TEST_F(RelayTest, SerialNoticesAndPatrolEnd)
+TEST_F(RelayTest, SerialNoticesPatrolEndAndHandlersOfOtherParts)
 {
     int ended = 0;
     m_bench.Relay().SetPatrolEndHandler([&](CKavDoc& doc) {
         EXPECT_EQ(&doc, &m_bench.Doc());
         ++ended;
     });
+    uint32_t sortMask = 0;
+    m_bench.Relay().SetMessageHandler(WM_KAV_MAILSORT, [&](CKavDoc&, WPARAM mask, LPARAM) -> LRESULT {
+        sortMask = static_cast<uint32_t>(mask);
+        return 0;
+    });
     EXPECT_EQ(m_bench.Relay().SendMessage(WM_KAV_SERIALNOTIFY, 0, SERIAL_DATA), 1);
     GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0);
     m_bench.Queue().RunUntilIdle();
     EXPECT_EQ(ended, 1);
+    OnPatrolThread([] { RequestMailSort(3); });
+    EXPECT_EQ(sortMask, 3u);
 
     GetApp().SetCurrentDoc(nullptr);
     EXPECT_EQ(m_bench.Relay().SendMessage(WM_KAV_SERIALNOTIFY, 0, SERIAL_DATA), 0);
