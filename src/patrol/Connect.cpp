@@ -182,7 +182,8 @@ void CAutoPatrol::ConnectTelnet()
     }
     if (block.GetStatus() != PATROL_OK)
         return;
-    if (!block.m_hResolvedEvent.Wait(kConnectWaitMs)) {
+    // The look-ups report on their own event, which a cancel does not set.
+    if (CEvent::WaitForAny({&block.m_hResolvedEvent, &block.m_hCancelEvent}, kConnectWaitMs) == WAIT_TIMED_OUT) {
         block.SetStatusIfOk(PATROL_CONNECT_FAILED);
         Request(KAV_COMM_CLEANUPWINSOCK);
         return;
@@ -238,7 +239,7 @@ void CAutoPatrol::ConnectModem()
     dial += MakeDialNumber(ap.PhoneNumber, ap.AreaCode, m_strPrefixCode, m_strHomeAreaCode);
     dial += "\r";
     SendText(dial.c_str(), false);
-    SleepMs(1000);
+    Pause(1000);
     m_pBlock->m_bModemCommandPhase = false;
 
     switch (WaitFor6("CONNECT", "BUSY", "NO ", "FORBIDDEN", "DELAYED", "ERROR", false)) {
