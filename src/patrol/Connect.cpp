@@ -54,15 +54,6 @@ const std::string& ServiceBusyText()
     return text;
 }
 
-// The first n characters of a text, never splitting a double-byte character.
-std::string FirstChars(const std::string& text, size_t n)
-{
-    size_t i = 0;
-    for (size_t chars = 0; i < text.size() && chars < n; ++chars)
-        i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-    return text.substr(0, i);
-}
-
 // The position of the next "]" that is a character of its own (not the trail
 // byte of a double-byte character), or npos.
 size_t FindClosingBracket(const std::string& text, size_t from)
@@ -215,7 +206,11 @@ void CAutoPatrol::ConnectModem()
     for (const std::string* init : {&ap.Init1, &ap.Init2, &ap.Init3}) {
         if (init->empty())
             continue;
-        SendText((FirstChars(*init, kMaxInitLength) + "\r").c_str(), false);
+        char command[kMaxInitLength + 2];  // the characters, CR and NUL
+        const size_t n = SafeStrCopyN(command, init->c_str(), kMaxInitLength + 1);
+        command[n] = '\r';
+        command[n + 1] = '\0';
+        SendText(command, false);
         if (WaitFor2("\nOK", "\nERROR", false) == 1) {
             block.SetStatusIfOk(PATROL_MODEM_ERROR);
             PatrolStatus(28681);
