@@ -10,6 +10,7 @@
 #include "patrol/AutoPatrol.h"
 #include "patrol/MainFrameRequests.h"
 #include "patrol/SerialReader.h"
+#include "platform/Thread.h"
 #include "store/DateTime.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -190,6 +191,25 @@ TEST(PatrolRun, ExitAfterPatrolStaysOpenWhenThePatrolWasCancelled)
     EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_CANCELLED);
     EXPECT_FALSE(GetApp().m_bCloseRequest);
     EXPECT_TRUE(GetApp().m_bExitAfterPatrol);
+}
+
+TEST(PatrolRun, AbortWhileWaitingForTheHostEndsAtOnceWithoutLogout)
+{
+    RunRig rig;
+    rig.modem.Knobs().SilenceOnLine("pass1234");
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForNote("silent", 0); }, 20000));
+    rig.Queue().RunFor(300);  // the patrol now waits for the banner
+    const uint32_t start = GetTickCount32();
+    rig.m_doc->AbortPatrol();
+    ASSERT_TRUE(rig.WaitPatrolEnd(10000));
+
+    EXPECT_LT(GetTickCount32() - start, 3000u) << "the wait would have lasted the 8 s time-out";
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_FALSE(rig.Received("BYE"));
+    EXPECT_TRUE(rig.HasEvent(30214));
+    EXPECT_FALSE(rig.HasEvent(28713)) << "the connect step had ended";
+    EXPECT_EQ(rig.HangUps(), 0);
 }
 
 TEST(PatrolRun, ALineLostMidPatrolEndsItAndTheNextPatrolRuns)
