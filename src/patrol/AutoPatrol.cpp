@@ -1,8 +1,12 @@
 #include "patrol/AutoPatrol.h"
 
+#include "framework/AppState.h"
+#include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Thread.h"
+#include "store/ItemArray.h"
+#include "store/TextUtil.h"
 
 #include <algorithm>
 
@@ -29,9 +33,28 @@ void AppendCapture(std::string* pCapture, const char* pData, size_t nLen)
 CAutoPatrol::CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests)
     : m_pBlock(pBlock), m_pPlaceTree(pBlock->m_pPlaceTree), m_pRequests(pRequests)
 {
+    m_pCurrent = m_pPlaceTree && m_pPlaceTree->GetCount() > 0 ? m_pPlaceTree->GetItem(0) : nullptr;
     m_pBlock->m_dwRecvTimeout = INFINITE_WAIT;
     m_pBlock->SetStatus(PATROL_OK);
     m_pBlock->AttachPatrol();
+    m_listForbidden = ReadForbiddenList(GetApp().GetKavMenuIniPath());
+}
+
+std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPath)
+{
+    constexpr int kLastKey = 9999;
+    std::vector<std::string> list;
+    CDataIniFile file;
+    if (iniPath.empty() || !file.Read(iniPath))
+        return list;
+    for (int key = 0; key <= kLastKey; ++key) {
+        const std::string entry = file.Get("Forbidden URL", std::to_string(key));
+        if (entry.empty())
+            break;
+        char bounded[256];  // 255 bytes and the NUL
+        list.emplace_back(bounded, SafeStrCopyN(bounded, entry.c_str(), sizeof bounded));
+    }
+    return list;
 }
 
 CAutoPatrol::~CAutoPatrol()

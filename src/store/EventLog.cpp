@@ -85,7 +85,7 @@ void CEventLog::AddEventLog(uint32_t id)
 {
     if (RelayToUiThread(id, nullptr))
         return;
-    AddEntry(id, FormatString(LoadString(id), std::vector<std::string>{}));
+    AddEntry(id, FormatString(LoadString(id), std::vector<std::string>{}), {});
 }
 
 void CEventLog::AddEventLogFormat(uint32_t id, std::string_view argument)
@@ -93,7 +93,7 @@ void CEventLog::AddEventLogFormat(uint32_t id, std::string_view argument)
     const std::string arg(argument.substr(0, Cp932CutLength(argument, kMaxArgument)));
     if (RelayToUiThread(id, &arg))
         return;
-    AddEntry(id, FormatString(LoadString(id), std::vector<std::string>{arg}));
+    AddEntry(id, FormatString(LoadString(id), std::vector<std::string>{arg}), arg);
 }
 
 LRESULT CEventLog::OnStatusText(WPARAM wParam, LPARAM lParam)
@@ -123,7 +123,7 @@ bool CEventLog::RelayToUiThread(uint32_t id, const std::string* argument)
     return true;
 }
 
-void CEventLog::AddEntry(uint32_t id, const std::string& text)
+void CEventLog::AddEntry(uint32_t id, const std::string& text, const std::string& arg)
 {
     if (m_statusBar)
         m_statusBar(text);
@@ -131,7 +131,7 @@ void CEventLog::AddEntry(uint32_t id, const std::string& text)
     // shown, never kept.
     if (id != IDS_TRANSFER_BYTES) {
         CSingleLock lock(m_cs);
-        AppendLocked(id, text);
+        AppendLocked(id, text, arg);
     }
     if (id != IDS_TRANSFER_BYTES)
         PlaySoundOf(id);
@@ -143,7 +143,7 @@ void CEventLog::AddEntry(uint32_t id, const std::string& text)
     }
 }
 
-void CEventLog::AppendLocked(uint32_t id, const std::string& text)
+void CEventLog::AppendLocked(uint32_t id, const std::string& text, const std::string& arg)
 {
     // A limit of 0 keeps no entries at all; there is then nothing to drop either.
     if (m_nEventLogLimit <= 0)
@@ -158,6 +158,8 @@ void CEventLog::AppendLocked(uint32_t id, const std::string& text)
     entry.m_strText = text;
     entry.m_ftTime = m_clock ? m_clock() : GetLocalClockFileTime();
     entry.m_nCategory = GetEventLogCategory(id);
+    entry.m_nId = id;
+    entry.m_strArg = arg;
     m_arrEventLog.push_back(std::move(entry));
     SendHint(dropped ? HINT_EVENTLOG_ROLLED : HINT_EVENTLOG, static_cast<int32_t>(m_arrEventLog.size()) - 1);
 }

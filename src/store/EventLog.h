@@ -52,7 +52,15 @@ struct CEventLogEntry {
     std::string m_strText;  // Shift-JIS
     FileTime m_ftTime = 0;  // local time of the add
     int32_t m_nCategory = EVENTLOG_CATEGORY_INFO;
-    bool operator==(const CEventLogEntry&) const = default;
+    // What the entry was made from, while the program runs; an entry read from the
+    // document file has only its text (id 0).
+    uint32_t m_nId = 0;
+    std::string m_strArg;
+    // Equal when what the document file keeps is equal.
+    bool operator==(const CEventLogEntry& o) const
+    {
+        return m_strText == o.m_strText && m_ftTime == o.m_ftTime && m_nCategory == o.m_nCategory;
+    }
 };
 
 // 15 for the ids of error entries, 14 for the others.
@@ -134,9 +142,9 @@ public:
     void Serialize(CArchive& ar);
 
 private:
-    void AddEntry(uint32_t id, const std::string& text);
+    void AddEntry(uint32_t id, const std::string& text, const std::string& arg);
     bool RelayToUiThread(uint32_t id, const std::string* argument);
-    void AppendLocked(uint32_t id, const std::string& text);
+    void AppendLocked(uint32_t id, const std::string& text, const std::string& arg);
     void SendHint(LPARAM hint, int32_t index);
     void PlaySoundOf(uint32_t id);
 

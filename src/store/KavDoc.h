@@ -21,6 +21,7 @@
 #include "framework/Document.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"
+#include "platform/Thread.h"
 #include "store/CommPort.h"
 #include "store/Delete.h"
 #include "store/DocPlaceholders.h"
@@ -34,6 +35,7 @@
 #include "store/StoreDocument.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -51,6 +53,7 @@ class IListFileStore;
 class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
+class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
@@ -512,4 +515,73 @@ private:
     std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
+
+    // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp; the patrol
+    // thread's own side is CAutoPatrol in src/patrol/Connect.cpp and
+    // AutoPatrolRun.cpp). The last block of the class: it sets its own access.
+public:
+    // UI thread only. The patrol thread reaches the document through the host
+    // block, the requests and the few members named below as its own.
+    //
+    // A full patrol from the menu, the toolbar or the command line; nothing
+    // while a patrol, its thread or a dial-up hang-up is in progress.
+    void StartPatrolIfIdle();
+    // Offline: a login-only patrol. Online or dialling: disconnects.
+    void OnLoginOnly();
+    // Picks the first enabled access point and starts the patrol thread; false
+    // when there is none or the thread would not start.
+    bool StartPatrol();
+    // ID_PATROL_END: joins the thread (serving sends meanwhile), saves and ends
+    // the patrol state.
+    void OnPatrolThreadEnd();
+    void AbortPatrol();
+    void OnSkip();
+    bool CanStartPatrol() const;
+    bool CanSkip() const;
+    bool IsAutoPatrol() const;
+    bool HasPatrolThread() const { return m_pPatrolThread != nullptr; }
+    // The exit code of the last patrol thread: its final status word.
+    int32_t GetLastPatrolResult() const { return m_nLastPatrolResult; }
+
+    // The connect step's access points: the first enabled one at the patrol
+    // start; the next one on KAV_COMM_NEXTAP, with the seconds to wait before
+    // trying it (0: give up).
+    bool FirstAccessPoint();
+    int NextAccessPoint();
+    // Handlers of the connect requests whose lines are not built yet: each says
+    // so in the event log and answers failure (the dial-up one answers success
+    // when there is nothing to dial).
+    int DialTapi();
+    int DialRas();
+    int ResolveTelnetHost();
+    int ConnectTelnet();
+    // Patrol thread: counts a patrol and records its time.
+    void RecordPatrolTime();
+
+    // The requests object the patrol thread sends through (not owned); none
+    // means the main window's requests.
+    IPatrolRequests* m_pPatrolRequests = nullptr;
+    // The connect step's place in the access-point list and its redial passes.
+    int32_t m_nAccessPoint = 0;
+    int32_t m_nRedialCount = 0;
+    // The block's access-point copy (m_pAccessPoint points at it); shared only
+    // so that its deleter is made where the record's type is known.
+    std::shared_ptr<AccessPointRecord> m_pPatrolAccessPoint;
+    std::unique_ptr<CThread> m_pPatrolThread;
+    std::atomic<int32_t> m_nPatrolThreadResult{0};
+    int32_t m_nLastPatrolResult = 0;
+    // The telnet login is retried when the gateway does not echo the service
+    // name. TEMPORARY here until the member's settings carry it.
+    int32_t m_bRetryTelnetLogin = 0;
+
+private:
+    void SetPatrolAccessPoint(const AccessPointRecord* ap);
+    // TEMPORARY seams for steps built elsewhere; each names what fills it.
+    bool SaveBeforeAndAfterPatrol();         // the ordinary save with backups
+    bool CheckOutgoingMail();                // pre-patrol checks: "go" for now
+    bool CheckReservationsBeforePatrol();
+    bool IsDialupHangUpRunning() const;      // dial-up networking
+    void MinimizeTerminals();                // terminal windows
+    void ShowTerminal();
+    void DoConnectionSheet();                // the connection settings sheet
 };
