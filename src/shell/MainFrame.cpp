@@ -163,7 +163,7 @@ void CMainFrame::RegisterCommands()
         if (m_bConnectRunning) {
             cmdUI.Enable(true);
             cmdUI.SetText(FormatConnectTime((GetTickCount32() - m_nConnectStart) / 1000));
-        } else if (m_nConnectStart != 0 && m_nConnectStop != 0) {
+        } else if (m_bConnectStopped) {
             cmdUI.Enable(true);
             cmdUI.SetText(FormatConnectTime((m_nConnectStop - m_nConnectStart) / 1000));
         } else {
@@ -199,10 +199,10 @@ std::string CMainFrame::FormatConnectTime(uint32_t seconds)
 
 void CMainFrame::StartConnectTimer()
 {
-    // A tick of 0 means "not set"; a start at that very tick is moved by one.
-    m_nConnectStart = GetTickCount32() | 1u;
+    m_nConnectStart = GetTickCount32();
     m_nConnectStop = 0;
     m_bConnectRunning = true;
+    m_bConnectStopped = false;
     RequestIdle();
 }
 
@@ -211,7 +211,8 @@ void CMainFrame::StopConnectTimer()
     if (!m_bConnectRunning)
         return;
     m_bConnectRunning = false;
-    m_nConnectStop = GetTickCount32() | 1u;
+    m_bConnectStopped = true;
+    m_nConnectStop = GetTickCount32();
     RequestIdle();
 }
 
@@ -447,12 +448,5 @@ LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
         return result;
     if (RelayHint(*doc, message, wParam, lParam))
         return 0;
-    if (message == WM_KAV_STATUSTEXT) {
-        // The argument is the sender's and valid only during the call: the log
-        // keeps its own copy.
-        const auto* arg = reinterpret_cast<const std::string*>(lParam);
-        doc->GetEventLog().AddEventLog(static_cast<uint32_t>(wParam), arg ? *arg : std::string());
-        return 0;
-    }
     return DefaultResult(message);
 }

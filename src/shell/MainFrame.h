@@ -92,5 +92,6 @@ private:
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;
     bool m_bConnectRunning = false;
+    bool m_bConnectStopped = false;  // a connection ended and its duration is kept
     bool m_bPlacementSaved = false;
 };

@@ -1,0 +1,329 @@
+// The main window: its menus and commands, the status panes and timers, the
+// relay of the workers' requests and notices to the document, and pictures of
+// the windows with their Japanese texts.
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "ShellTestSupport.h"
+#include "framework/AppState.h"
+#include "framework/Hints.h"
+#include "framework/Messages.h"
+#include "framework/View.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
+#include "shell/LoginDlg.h"
+#include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
+#include "shell/VersionDlg.h"
+#include "store/KavDoc.h"
+
+namespace {
+
+struct SeenHint {
+    LPARAM hint;
+    CItem* owner;
+    int32_t first;
+    int32_t index;
+    int32_t flag;
+    bool hasObject;
+    bool operator==(const SeenHint&) const = default;
+};
+
+class RecordingView : public CView {
+public:
+    void OnUpdate(CView*, LPARAM hint, CHintObject* object) override
+    {
+        const auto* h = dynamic_cast<CUpdateHint*>(object);
+        seen.push_back({hint, h ? h->m_pOwner : nullptr, h ? h->m_nFirst : 0, h ? h->m_nIndex : -1,
+                        h ? h->m_nFlag : 0, h != nullptr});
+    }
+    std::vector<SeenHint> seen;
+};
+
+// A main window over a document that is current but not opened from a file.
+class MainFrame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        CProfile::Instance().SetFolder(m_profile.path().toStdString());
+        m_doc.AddView(&m_view);
+    }
+    void TearDown() override
+    {
+        GetApp().ClearCurrentDoc(&m_doc);
+        m_frame.reset();
+        m_queue.RunUntilIdle();
+        CProfile::Instance().SetFolder(CProfile::DefaultFolder());
+    }
+    CMainFrame& Frame()
+    {
+        if (!m_frame)
+            m_frame = std::make_unique<CMainFrame>(m_queue, m_link);
+        return *m_frame;
+    }
+    void OpenDoc()
+    {
+        std::strcpy(m_doc.GetHostSession().m_szUserID, "ABC12345");
+        GetApp().SetCurrentDoc(&m_doc);
+    }
+
+    QTemporaryDir m_profile;
+    CMessageQueue m_queue;
+    CQtMessagePump m_pump{m_queue};
+    FakeLink m_link;
+    CKavDoc m_doc;
+    RecordingView m_view;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(MainFrame, HintRelaysGiveTheHintsOfTheirMessage)
+{
+    OpenDoc();
+    auto* owner = reinterpret_cast<CItem*>(0x1000);
+    struct Case {
+        uint32_t message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::vector<SeenHint> hints;
+    };
+    const Case cases[] = {
+        {WM_KAV_ITEMRENAMED, 3, 0x1000, {{24, owner, 0, 3, 0, true}, {65, nullptr, 0, -1, 0, false}}},
+        {WM_KAV_ITEMEDITED, 4, 0x1000, {{24, owner, 0, 4, 1, true}, {65, nullptr, 0, -1, 0, false}}},
+        {WM_KAV_ITEMSTATE, 5, 0x1000, {{25, owner, 0, 5, 0, true}}},
+        {WM_KAV_ITEMRESERVED, 6, 0x1000, {{25, owner, 0, 6, 1, true}}},
+        {WM_KAV_LISTITEMEDITED, 7, 0x1000, {{26, owner, 0, 7, 1, true}}},
+        {WM_KAV_LISTADDED, 8, 0x1000, {{20, owner, 0, 8, 0, true}}},
+        {WM_KAV_LISTUPDATED, 9, 0x1000, {{21, owner, 0, 9, 0, true}}},
+        {WM_KAV_ITEMCHANGED, 2, 0x1000, {{56, owner, 0, 2, 0, true}, {54, owner, 0, 2, 0, true}}},
+        {WM_KAV_PLACELOADED, 0x1000, 0, {{33, owner, 0, -1, 0, true}}},
+        {WM_KAV_SELECTITEM, 0x1000, 0, {{40, owner, 0, -1, 0, true}}},
+        {WM_KAV_SELECTITEM, 0x1000, 1, {{47, owner, 0, -1, 0, true}}},
+        {WM_KAV_PLACEUNREAD, 12, 0, {{41, nullptr, 12, -1, 0, true}}},
+        {WM_KAV_PLACEADDED, 13, 0, {{31, nullptr, 13, -1, 0, true}}},
+        {WM_KAV_PLACECHANGED, 14, 0, {{30, nullptr, 14, -1, 0, true}}},
+        {WM_KAV_LISTRELOAD, 0, 0, {{44, nullptr, 0, -1, 0, true}}},
+        {WM_KAV_PATROLCOUNT, 0, 0, {{52, nullptr, 0, -1, 0, false}}},
+    };
+    for (const Case& c : cases) {
+        m_view.seen.clear();
+        EXPECT_EQ(Frame().SendMessage(c.message, c.wParam, c.lParam), 0) << c.message;
+        EXPECT_EQ(m_view.seen, c.hints) << c.message - WM_USER;
+    }
+}
+
+TEST_F(MainFrame, WithoutADocumentNothingIsRelayedAndTheDefaultsAnswer)
+{
+    EXPECT_EQ(Frame().SendMessage(WM_KAV_ITEMSTATE, 1, 0x1000), 0);
+    EXPECT_EQ(Frame().SendMessage(WM_KAV_COMM, 101, 0), 0);
+    EXPECT_EQ(Frame().SendMessage(WM_KAV_SERIALNOTIFY, 0, 101), 1);
+    EXPECT_EQ(Frame().SendMessage(WM_KAV_SOCKET, 0, 1), 1);
+    EXPECT_TRUE(m_view.seen.empty());
+    EXPECT_TRUE(m_link.requests.empty());
+}
+
+TEST_F(MainFrame, ThePatrolsRequestsReachTheDocumentThroughTheRelay)
+{
+    OpenDoc();
+    Frame();
+    LRESULT answer = 0;
+    std::thread patrol([&] { answer = GetApp().SendToMainWnd(WM_KAV_COMM, 104, 0); });
+    GetApp().SetMainWnd(&Frame());
+    std::thread second([&] {});
+    second.join();
+    EXPECT_TRUE(RunEventsUntil([&] { return !m_link.requests.empty(); }));
+    patrol.join();
+    GetApp().SetMainWnd(nullptr);
+    // The first send may have gone before the main window was known: then it
+    // got 0 and was never seen.
+    if (!m_link.requests.empty()) {
+        EXPECT_EQ(m_link.requests.front(), 104u);
+        EXPECT_EQ(answer, 1104);
+    }
+    GetApp().SetMainWnd(&Frame());
+    std::thread again([&] { answer = GetApp().SendToMainWnd(WM_KAV_COMM, 140, 0); });
+    EXPECT_TRUE(RunEventsUntil([&] { return m_link.requests.size() >= 1 && m_link.requests.back() == 140u; }));
+    again.join();
+    EXPECT_EQ(answer, 1140);
+
+    // The end of the patrol thread comes as a posted command.
+    EXPECT_TRUE(GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0));
+    EXPECT_TRUE(RunEventsUntil([&] { return m_link.patrolEnds == 1; }));
+    GetApp().SetMainWnd(nullptr);
+}
+
+TEST_F(MainFrame, TheTimersCallTheDocument)
+{
+    OpenDoc();
+    Frame();
+    EXPECT_TRUE(Frame().HasTimer(TIMER_COMM_TICK));
+    Frame().StartBreakTimer();
+    EXPECT_TRUE(RunEventsUntil([&] { return m_link.breakEnds == 1; }, 3000));
+    EXPECT_FALSE(Frame().HasTimer(TIMER_BREAK));
+    EXPECT_TRUE(RunEventsUntil([&] { return m_link.commTicks >= 1; }, 3000));
+    RunEventsFor(100);
+    EXPECT_EQ(m_link.breakEnds, 1);
+}
+
+TEST_F(MainFrame, TheConnectionTimePaneKeepsTheLastDuration)
+{
+    EXPECT_EQ(CMainFrame::FormatConnectTime(125), Sjis("  2分05秒"));
+    EXPECT_EQ(CMainFrame::FormatConnectTime(0), Sjis("  0分00秒"));
+    EXPECT_EQ(CMainFrame::FormatConnectTime(60000), Sjis("1000分00秒"));
+    Frame().UpdateIdleCommands();
+    EXPECT_FALSE(Frame().IsPaneEnabled(2));  // never connected
+    Frame().StartConnectTimer();
+    Frame().UpdateIdleCommands();
+    EXPECT_TRUE(Frame().IsPaneEnabled(2));
+    EXPECT_EQ(Frame().GetPaneText(2), Screen("  0分00秒"));
+    Frame().StopConnectTimer();
+    Frame().UpdateIdleCommands();
+    EXPECT_TRUE(Frame().IsPaneEnabled(2));  // after the line dropped
+    EXPECT_EQ(Frame().GetPaneText(2), Screen("  0分00秒"));
+    EXPECT_FALSE(Frame().IsPaneEnabled(1));  // no text view has a caret
+}
+
+TEST_F(MainFrame, CommandsNeedADocumentAndThePriorityIsARadioChoice)
+{
+    EXPECT_FALSE(Frame().QueryCommandState(ID_FILE_SAVE_ALL).m_bEnabled);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_COMM_PRIORITY_AB).m_bEnabled);
+    OpenDoc();
+    EXPECT_TRUE(Frame().QueryCommandState(ID_FILE_SAVE_ALL).m_bEnabled);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_COMM_AUTOPATROL).m_bEnabled);  // the patrol's own say
+    m_doc.m_nPriorityFilter = 2;
+    for (int32_t filter = 0; filter < 5; ++filter) {
+        const CCmdUI state = Frame().QueryCommandState(PriorityCommand(filter));
+        EXPECT_TRUE(state.m_bRadio);
+        EXPECT_EQ(state.m_nCheck, filter == 2 ? 1 : 0) << filter;
+    }
+    EXPECT_TRUE(Frame().ExecuteCommand(ID_COMM_PRIORITY_ALL));
+    EXPECT_EQ(m_doc.m_nPriorityFilter, 4);
+    EXPECT_FALSE(Frame().ExecuteCommand(ID_COMM_AUTOPATROL));
+}
+
+TEST_F(MainFrame, TheMenuBarHasTheProgramsMenus)
+{
+    QStringList titles;
+    for (QAction* a : Frame().menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{Screen("ﾌｧｲﾙ(&F)"), Screen("編集(&E)"), Screen("表示(&V)"), Screen("挿入(&I)"),
+                                   Screen("通信(&C)"), Screen("ｵﾌﾟｼｮﾝ(&O)"), Screen("ｳｨﾝﾄﾞｳ(&W)"),
+                                   Screen("ﾍﾙﾌﾟ(&H)")}));
+    EXPECT_EQ(Frame().GetAction(ID_COMM_AUTOPATROL)->shortcut(), QKeySequence(QStringLiteral("F4")));
+    EXPECT_EQ(Frame().GetAction(ID_COMM_ABORT)->shortcut(), QKeySequence(QStringLiteral("Shift+F5")));
+    EXPECT_EQ(Frame().GetAction(ID_COMM_LOGIN_ONLY)->text(), Screen("ﾛｸﾞｲﾝのみ/切断(&L)"));
+}
+
+TEST_F(MainFrame, APlacementRecordIsFortyFourBytesAndComesBack)
+{
+    const std::vector<uint8_t> bytes = CMainFrame::MakePlacement(QRect(10, 20, 300, 200), 3);
+    ASSERT_EQ(bytes.size(), PLACEMENT_BYTES);
+    QRect rect;
+    int show = 0;
+    ASSERT_TRUE(CMainFrame::ReadPlacement(bytes, rect, show));
+    EXPECT_EQ(rect, QRect(10, 20, 300, 200));
+    EXPECT_EQ(show, 3);
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - 1);
+    EXPECT_FALSE(CMainFrame::ReadPlacement(shorter, rect, show));
+
+    // A stored placement is taken; a minimised one shows normally.
+    const std::vector<uint8_t> minimised = CMainFrame::MakePlacement(QRect(30, 40, 500, 300), 2);
+    CProfile::Instance().WriteProfileBinary("Settings", "MainFrame", minimised.data(), minimised.size());
+    Frame().RestorePlacement();
+    EXPECT_FALSE(Frame().isMinimized());
+    EXPECT_EQ(Frame().geometry().size(), QSize(500, 300));
+}
+
+TEST_F(MainFrame, AnotherInstancesQuestionIsAnsweredWithoutRegardToCase)
+{
+    EXPECT_FALSE(Frame().IsUserIdOpen("ABC12345"));  // nothing open
+    OpenDoc();
+    EXPECT_TRUE(Frame().IsUserIdOpen("abc12345"));
+    EXPECT_TRUE(Frame().IsUserIdOpen("ABC12345XYZ"));  // at most 8 characters are compared
+    EXPECT_FALSE(Frame().IsUserIdOpen("ABC1234"));
+    EXPECT_FALSE(Frame().IsUserIdOpen(""));
+    Frame().UpdateFrameTitle();
+    EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Velumin - ABC12345"));
+}
+
+// ---- Pictures ----
+
+QString OutputPath(const char* name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
+}
+
+double DrawnShare(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        most = std::max(most, n);
+    const double total = static_cast<double>(image.width()) * image.height();
+    return total > 0 ? 1.0 - most / total : 0.0;
+}
+
+QImage Snapshot(QWidget& widget)
+{
+    RunEventsFor(50);
+    return widget.grab().toImage();
+}
+
+class Pictures : public testing::Test, public ShellFixture {};
+
+TEST_F(Pictures, TheMainWindowTheLoginAndTheVersionDialog)
+{
+    CreateMember("ABC12345", "pw");
+    CreateMember("XYZ00001", "pw");
+    CShellApp& app = MakeApp();
+    login = [&](CLoginDlg& dialog) {
+        return AnswerDialog(dialog, [&] {
+            dialog.IdBox()->setCurrentIndex(0);
+            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+            dialog.resize(420, 150);
+            const QImage picture = Snapshot(dialog);
+            EXPECT_TRUE(picture.save(OutputPath("shell-login.png")));
+            EXPECT_GT(DrawnShare(picture), 0.05);
+            dialog.OkButton()->click();
+        });
+    };
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(720, 460);
+    frame->SetStatusText(Sjis("ﾚﾃﾞｨ"));
+    frame->StartConnectTimer();
+    frame->RunIdle();
+    const QImage window = Snapshot(*frame);
+    EXPECT_TRUE(window.save(OutputPath("shell-mainframe.png")));
+    EXPECT_GT(DrawnShare(window), 0.03);
+
+    QMenu* comm = frame->FindMenu(Sjis("通信(&C)"));
+    ASSERT_NE(comm, nullptr);
+    comm->popup(frame->mapToGlobal(QPoint(120, 24)));
+    const QImage menu = Snapshot(*comm);
+    EXPECT_TRUE(menu.save(OutputPath("shell-menu-comm.png")));
+    comm->hide();
+
+    CVersionDlg about(frame);
+    about.show();
+    const QImage version = Snapshot(about);
+    EXPECT_TRUE(version.save(OutputPath("shell-version.png")));
+    EXPECT_GT(DrawnShare(version), 0.03);
+    about.close();
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+}  // namespace
