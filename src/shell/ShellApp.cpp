@@ -245,6 +245,12 @@ int CShellApp::RunNewUserStandIn(const CLoginDlg& dialog)
         ShowMessage(1066, MB_ICONEXCLAMATION);
         return WIZARD_USE_EXISTING;
     }
+    // At the first start the data folder root does not exist yet.
+    const QString root = QFile::decodeName(QByteArray::fromStdString(GetBasePath()));
+    if (!QDir().mkpath(root)) {
+        ShowMessage(1028, MB_ICONERROR, PathForMessage(GetBasePath()));
+        return IDCANCEL;
+    }
     m_strUserId = id;
     SetPassword(dialog.GetPassword());
     if (OpenUserDocument(MakeDocumentPath(id)) || !m_pDocument)

@@ -3,6 +3,7 @@
 // the idle requests.
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,14 +167,44 @@ TEST_F(Startup, CancellingTheLoginEndsTheStart)
     EXPECT_EQ(app.GetDocument(), nullptr);
 }
 
-TEST_F(Startup, WithoutADataRootInTheProfileTheRootIsInTheHomeFolder)
+TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheHomeFolder)
 {
     CProfile::Instance().WriteProfileString("Settings", "BasePath", "");
+    login = [](CLoginDlg& dialog) {
+        return AnswerDialog(dialog, [&] {
+            dialog.IdBox()->setEditText(QStringLiteral("NEW00001"));
+            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+            dialog.NewUserButton()->click();
+        });
+    };
     CShellApp& app = MakeApp();
-    EXPECT_FALSE(app.InitInstance({}));
-    EXPECT_TRUE(app.IsFirstStart());
-    EXPECT_EQ(GetApp().GetBasePath().substr(GetApp().GetBasePath().size() - 14), "/Velumin Users");
-    EXPECT_EQ(GetApp().GetBasePath().find(QDir::homePath().toStdString() + "/Velumin"), std::string::npos);
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_FALSE(app.IsFirstStart());
+    const std::string root = GetApp().GetBasePath();
+    EXPECT_EQ(root.substr(root.size() - 14), "/Velumin Users");
+    EXPECT_EQ(root.find(QDir::homePath().toStdString() + "/Velumin"), std::string::npos);  // never the real home
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "/NEW00001/NEW00001.KAV")));
+    EXPECT_EQ(CProfile::Instance().GetProfileString("Settings", "BasePath", ""), root);
+    EXPECT_EQ(CProfile::Instance().GetProfileString("Settings", "RecentUserID", ""), "NEW00001");
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+TEST_F(Startup, ANewMemberNeedsAUserId)
+{
+    std::vector<const char*> typed{"NEW0001", "NEW00001"};
+    login = [&](CLoginDlg& dialog) {
+        return AnswerDialog(dialog, [&] {
+            dialog.IdBox()->setEditText(QString::fromUtf8(typed.at(static_cast<size_t>(loginShown - 1))));
+            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+            dialog.NewUserButton()->click();
+        });
+    };
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(loginShown, 2);
+    EXPECT_EQ(ui->AskedIds(), std::vector<uint32_t>{1066});
+    EXPECT_EQ(app.GetUserId(), "NEW00001");
+    EXPECT_TRUE(CloseMainWindow());
 }
 
 TEST_F(Startup, AMissingProgramFileEndsTheStartWithItsName)
