@@ -372,12 +372,16 @@ void CMainFrame::BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, L
     Broadcast(doc, hint, &object);
 }
 
-// Place indexes travel as the first number of a hint object; place records as
-// its owner.
+// A place travels as a hint object whose owner is the place's record and whose
+// index is its place-tree index (none and -1 when the tree has no such place);
+// a place record alone as the owner with index -1.
 bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     const auto placeIndex = [&](int32_t hint) {
-        CUpdateHint object(static_cast<int32_t>(wParam), -1, 0);
+        const auto index = static_cast<int32_t>(wParam);
+        CItemArray* tree = doc.GetPlaceTree();
+        CItem* place = index >= 0 && index < tree->GetCount() ? tree->GetItem(index) : nullptr;
+        CUpdateHint object(place, index);
         Broadcast(doc, hint, &object);
     };
     const auto placeRecord = [&](int32_t hint, CItem* place) {

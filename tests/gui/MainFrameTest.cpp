@@ -109,10 +109,10 @@ TEST_F(MainFrame, HintRelaysGiveTheHintsOfTheirMessage)
         {WM_KAV_PLACELOADED, 0x1000, 0, {{33, owner, 0, -1, 0, true}}},
         {WM_KAV_SELECTITEM, 0x1000, 0, {{40, owner, 0, -1, 0, true}}},
         {WM_KAV_SELECTITEM, 0x1000, 1, {{47, owner, 0, -1, 0, true}}},
-        {WM_KAV_PLACEUNREAD, 12, 0, {{41, nullptr, 12, -1, 0, true}}},
-        {WM_KAV_PLACEADDED, 13, 0, {{31, nullptr, 13, -1, 0, true}}},
-        {WM_KAV_PLACECHANGED, 14, 0, {{30, nullptr, 14, -1, 0, true}}},
-        {WM_KAV_LISTRELOAD, 0, 0, {{44, nullptr, 0, -1, 0, true}}},
+        {WM_KAV_PLACEUNREAD, 12, 0, {{41, nullptr, 0, 12, 0, true}}},
+        {WM_KAV_PLACEADDED, 13, 0, {{31, nullptr, 0, 13, 0, true}}},
+        {WM_KAV_PLACECHANGED, 14, 0, {{30, nullptr, 0, 14, 0, true}}},
+        {WM_KAV_LISTRELOAD, 0, 0, {{44, nullptr, 0, 0, 0, true}}},
         {WM_KAV_PATROLCOUNT, 0, 0, {{52, nullptr, 0, -1, 0, false}}},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "GuiTestSupport.h"
 #include "ShellTestSupport.h"
@@ -31,6 +32,12 @@ struct CommandLineCase {
     std::string pattern;
     bool advanced;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    for (const std::string& a : c.args)
+        *os << a << ' ';
+}
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};
 
