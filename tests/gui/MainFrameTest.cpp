@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +28,7 @@
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/QtShellServices.h"
 #include "shell/VersionDlg.h"
 #include "store/KavDoc.h"
 
@@ -254,6 +258,73 @@ TEST_F(MainFrame, AnotherInstancesQuestionIsAnsweredWithoutRegardToCase)
     EXPECT_FALSE(Frame().IsUserIdOpen(""));
     Frame().UpdateFrameTitle();
     EXPECT_EQ(Frame().windowTitle(), QStringLiteral("Velumin - ABC12345"));
+}
+
+// ---- The desktop services ----
+
+TEST(QtShellServices, OnlyLinksOfKnownSchemesAreHandedOn)
+{
+    struct Case {
+        const char* path;
+        const char* url;  // empty: refused
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b=1", "https://example.com/a?b=1"},
+        {"mailto:abc12345@example.com", "mailto:abc12345@example.com"},
+        {"/tmp/x/file.txt", "file:///tmp/x/file.txt"},
+        {"/tmp/x/../y.txt", "file:///tmp/y.txt"},
+        {"javascript:alert(1)", ""},
+        {"smb://host/share", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CQtShellServices::UrlOf(c.path).toString(), QString::fromUtf8(c.url)) << c.path;
+}
+
+TEST(QtShellServices, OpensThroughTheDesktopAndReportsAFailure)
+{
+    CMessageQueue queue;
+    CTestUiServices ui(queue);
+    GetApp().m_pUiServices = &ui;
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/a.txt";
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    CQtShellServices services;
+    std::vector<QUrl> opened;
+    services.SetOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_TRUE(services.OpenWithShell(file, {}));
+    EXPECT_FALSE(services.OpenWithShell(file + ".missing", {}));
+    services.OpenWithShellAsync("javascript:alert(1)");
+    EXPECT_TRUE(RunEventsUntil([&] { return ui.WasAsked(1105); }));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(file)));
+    GetApp().m_pUiServices = nullptr;
+}
+
+TEST(QtShellServices, KeyNamesFiltersAndTheBuiltInKeys)
+{
+    CQtShellServices services;
+    EXPECT_EQ(services.GetKeyName(0x73), "F4");
+    EXPECT_EQ(services.GetKeyName('A'), "A");
+    EXPECT_EQ(services.GetKeyName(0x11), "Ctrl");
+    EXPECT_FALSE(services.GetKeyName(0x21).empty());  // Page Up
+    EXPECT_TRUE(services.GetKeyName(0xFF).empty());
+    EXPECT_EQ(CQtShellServices::QtFilterOf(Sjis("すべてのﾌｧｲﾙ (*.*) |*.*||")), Screen("すべてのﾌｧｲﾙ (*.*) (*.*)"));
+    EXPECT_EQ(CQtShellServices::QtFilterOf("Text|*.txt;*.log|All|*.*||"), QStringLiteral("Text (*.txt *.log);;All (*.*)"));
+    const std::vector<AccelEntry> keys = services.LoadAccelerators(102);
+    const auto has = [&](uint8_t flags, uint16_t key, uint32_t cmd) {
+        for (const AccelEntry& e : keys)
+            if (e.fVirt == flags && e.key == key && e.cmd == cmd)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(FVIRTKEY, 0x73, ID_COMM_AUTOPATROL));
+    EXPECT_TRUE(has(FVIRTKEY | FSHIFT, 0x74, ID_COMM_ABORT));
+    EXPECT_GT(services.GetWheelScrollLines(), 0);
 }
 
 // ---- Pictures ----

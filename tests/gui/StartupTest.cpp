@@ -17,7 +17,9 @@
 #include "platform/Profile.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
 #include "shell/MyCommandLineInfo.h"
+#include "shell/VersionDlg.h"
 #include "store/KavDoc.h"
 
 namespace {
@@ -358,6 +360,51 @@ TEST_F(Startup, AnotherIdReplacesTheOpenOneAfterSavingIt)
     EXPECT_EQ(CProfile::Instance().OpenUserSection("ABC12345").GetDword("CloseSuccess", 7), 1u);
     EXPECT_TRUE(app.GetMainFrame()->windowTitle().contains(QStringLiteral("XYZ00001")));
     EXPECT_TRUE(CloseMainWindow());
+}
+
+TEST_F(Startup, OtherIdWithoutADocumentAfterwardsClosesWithoutSaving)
+{
+    CreateMember("ABC12345", "pw");
+    CreateMember("XYZ00001", "pw2");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"ABC12345;pw"}));
+    // Cancelled at once: the open document stays.
+    EXPECT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_FILE_OTHERID));
+    EXPECT_NE(app.GetDocument(), nullptr);
+    EXPECT_FALSE(app.IsQuitWithoutSaving());
+
+    // A wrong password for the other ID, then cancelled: nothing is open.
+    login = [&](CLoginDlg& dialog) {
+        if (loginShown > 2)
+            return IDCANCEL;
+        return AnswerDialog(dialog, [&] {
+            dialog.IdBox()->setEditText(QStringLiteral("XYZ00001"));
+            dialog.PasswordEdit()->setText(QStringLiteral("wrong"));
+            dialog.OkButton()->click();
+        });
+    };
+    EXPECT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_FILE_OTHERID));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+    EXPECT_TRUE(app.IsQuitWithoutSaving());
+    EXPECT_TRUE(app.GetUserId().empty());
+    EXPECT_FALSE(GetApp().HasPassword());
+    EXPECT_TRUE(RunEventsUntil([&] { return !app.GetMainFrame()->isVisible(); }));
+    EXPECT_EQ(CProfile::Instance().OpenUserSection("ABC12345").GetDword("CloseSuccess", 7), 1u);
+}
+
+TEST_F(Startup, TheVersionCommandShowsTheVersionDialog)
+{
+    CShellApp& app = MakeApp();
+    int shown = 0;
+    app.SetAboutRunner([&](QWidget& dialog) {
+        ++shown;
+        EXPECT_TRUE(dynamic_cast<CVersionDlg*>(&dialog) != nullptr);
+    });
+    login = [](CLoginDlg&) { return IDCANCEL; };
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_APP_ABOUT));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(CVersionDlg::VersionText().startsWith(QStringLiteral("Velumin Version ")));
 }
 
 }  // namespace
