@@ -9,11 +9,11 @@ inline constexpr int32_t HINT_ITEM_UPDATED = 20;
 inline constexpr int32_t HINT_ITEM_ADDED = 21;
 inline constexpr int32_t HINT_ENTRY_REMOVING = 22;  // an entry is about to leave its list
 inline constexpr int32_t HINT_RESERVED_SENT = 23;
+inline constexpr int32_t HINT_ITEM_CHANGED = 24;    // an entry's text or header changed; 65 follows
 inline constexpr int32_t HINT_ITEM_STATE = 25;      // an entry's mark or read state changed
+inline constexpr int32_t HINT_LISTITEM_EDITED = 26; // an entry was edited in the Properties window
 inline constexpr int32_t HINT_ITEM_PARENT_CHANGED = 27;
 inline constexpr int32_t HINT_NEW_MARKED = 29;      // the new flags of a list changed
-inline constexpr int32_t HINT_ITEM_CHANGED = 24;    // an entry's text or header changed; 65 follows
-inline constexpr int32_t HINT_LISTITEM_EDITED = 26; // an entry was edited in the Properties window
 // Places.
 inline constexpr int32_t HINT_PLACE_STATE = 30;
 inline constexpr int32_t HINT_PLACE_INSERTED = 31;

@@ -336,7 +336,7 @@ void CMainFrame::ComeToFront()
     activateWindow();
 }
 
-// ---- Closing and keys ----
+// ---- Closing ----
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
@@ -350,13 +350,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     KillTimer(TIMER_COMM_TICK);
     event->accept();
-}
-
-void CMainFrame::keyPressEvent(QKeyEvent* event)
-{
-    // Escape without Shift or Ctrl belongs to the Properties and query windows,
-    // which hide on it; neither exists here yet, so the key goes on.
-    CMainFrameBase::keyPressEvent(event);
 }
 
 // ---- The workers' messages ----

@@ -3,6 +3,10 @@
 // one-second timer of the document, and the one window that the workers of the
 // connection and the patrol talk to. Their requests and notices arrive here on
 // the UI thread and become calls on the current document or update hints.
+//
+// TODO(properties and query windows, member's keys): Escape hides those
+// windows and the member's own key table is tried after the menus' keys; both
+// wait for the windows and the key table.
 
 #include <QIcon>
 #include <cstdint>
@@ -76,7 +80,6 @@ protected:
     void OnTimer(uint32_t id) override;
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void RegisterCommands();
