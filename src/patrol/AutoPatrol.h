@@ -12,11 +12,15 @@
 #include "patrol/StringMatcher.h"
 
 #include <cstdint>
+#include <list>
 #include <string>
+#include <vector>
 
 class CItem;
 class CItemArray;
+class CKavDoc;
 class IPatrolRequests;
+struct ItemCursor;
 
 class CAutoPatrol {
 public:
@@ -77,12 +81,82 @@ public:
     // capture.
     int SkipForumIntro(std::string& out);
 
+    // ---- Connect and log in (Connect.cpp)
+    // Dials the access point by its line kind and redials over the access points;
+    // afterwards the status word is 0 (connected) or the last failure.
+    void Connect();
+    // The network step of the access point's route, then the service's ID and
+    // password prompts. The banner that follows is left for the logged-in steps.
+    void Login();
+
+    // ---- The run (AutoPatrolRun.cpp)
+    // Connect, log in, the logged-in steps of a full patrol, log out and hang up,
+    // with the result in the event log.
+    void Run();
+    // The steps between the login and the logout of a full patrol.
+    void DoSession(ItemCursor& cursor);
+    // The end of a full patrol that came back from the logged-in steps with st:
+    // the logout exchange, the network logout and the hang-up where st allows
+    // them, and the closing text.
+    void FinishRun(int32_t st);
+
     HostSessionBlock* m_pBlock;
     CItemArray* m_pPlaceTree;
     IPatrolRequests* m_pRequests;
+    // The document whose patrol this is, for the few document values the run
+    // reads and sets (patrol count, logout time, options); none in engine tests.
+    CKavDoc* m_pDoc = nullptr;
+    // Where the patrol stands on the host: the service root at the start.
+    CItem* m_pCurrent = nullptr;
+    // Tree indexes of the patios met in the place loop, visited after it.
+    std::list<int32_t> m_listDeferred;
+    // Host paths that a patrol must not enter, read from the program's menu file
+    // at construction.
+    std::vector<std::string> m_listForbidden;
+    // The "Forbidden URL" entries of that file: keys "0", "1", ... in order up to
+    // the first missing or empty one (key 9999 at the latest), each at most 255
+    // bytes. Empty when the file cannot be read.
+    static std::vector<std::string> ReadForbiddenList(const std::string& iniPath);
+    // The connection settings' outside-line prefix and home area code, copied
+    // at the patrol start (the settings themselves belong to the UI thread).
+    std::string m_strPrefixCode;
+    std::string m_strHomeAreaCode;
 
 private:
+    // One attempt by line kind; each leaves its result in the status word.
+    void ConnectModem();
+    void ConnectTapi();
+    void ConnectTelnet();
+    // Asks for the next access point and waits the pause it names; false when
+    // there is none or the member cancelled during the pause.
+    bool RedialWait();
+    // false when the login gave up (the status word says why).
+    bool NetworkStep(int32_t route);
+    // The packet network's call of the service, retried while it is not ready.
+    bool CallService();
+    void SelectService(int32_t route);
+    void RunLoginScript(const std::string& script);
+    bool TelnetLoginRetry();
+    void Logout(int32_t st);
+
+    // The request's result, or 0 when no requests object is set.
+    int Request(int nCode);
+    // Sleeps, but ends at once when the member cancels.
+    void Pause(uint32_t ms);
+
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
 
     CStringMatcher m_matcher;
 };
+
+// What the patrol thread is started with besides the host block.
+struct PatrolRunSetup {
+    CKavDoc* pDoc = nullptr;
+    IPatrolRequests* pRequests = nullptr;
+    std::string strPrefixCode;
+    std::string strHomeAreaCode;
+};
+
+// The patrol thread: one run of a patrol object, then ID_PATROL_END to the main
+// window. Returns the final status word.
+int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup);
