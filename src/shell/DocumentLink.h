@@ -5,8 +5,8 @@
 // the default answers are those of a document with no line and no patrol, so
 // the program runs (offline) before those layers are joined in.
 //
-// TODO(line, run): replace the defaults with the line layer's relay
-// (CMainFrameRelay) and the document's patrol start, end and timers.
+// CPatrolLink is the program's: the line layer's relay and the document's
+// patrol; this base is what tests and a document without a line get.
 
 #include <cstdint>
 
@@ -14,10 +14,14 @@
 #include "framework/Wnd.h"
 
 class CKavDoc;
+class CMainFrame;
 
 class CDocumentLink {
 public:
     virtual ~CDocumentLink() = default;
+
+    // A document was opened under this main window.
+    virtual void OnDocumentOpened(CKavDoc& doc, CMainFrame& frame) {}
 
     // The main frame's private messages of the connection and the patrol
     // (WM_KAV_COMM and the notices): true when handled, with its result.

@@ -22,6 +22,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
 #include "shell/MyCommandLineInfo.h"
+#include "shell/PatrolLink.h"
 #include "shell/QtShellServices.h"
 #include "shell/VersionDlg.h"
 #include "store/KavDoc.h"
@@ -55,7 +56,11 @@ std::string PathForMessage(const std::string& path)
 }  // namespace
 
 CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* ui)
-    : m_queue(queue), m_options(std::move(options)), m_handoff(m_options.handoffFolder)
+    : m_queue(queue),
+      m_options(std::move(options)),
+      m_pOwnLink(std::make_unique<CPatrolLink>(queue)),
+      m_pLink(m_pOwnLink.get()),
+      m_handoff(m_options.handoffFolder)
 {
     if (ui == nullptr) {
         m_pOwnUi = std::make_unique<CQtUiServices>(queue, nullptr, &CHelpSystem::Global());
@@ -221,8 +226,11 @@ bool CShellApp::OpenUserDocument(const std::string& path)
 void CShellApp::OpenDocumentAt(const std::string& path)
 {
     m_pDocument = CKavDoc::OpenMemberDocument(path);
-    if (m_pMainFrame)
+    if (m_pMainFrame) {
+        if (m_pDocument)
+            m_pLink->OnDocumentOpened(*m_pDocument, *m_pMainFrame);
         m_pMainFrame->OnDocumentChanged();
+    }
 }
 
 int CShellApp::RunLoginDialog(CLoginDlg& dialog)

@@ -71,7 +71,8 @@ public:
     int32_t GetPatrolMode() const { return m_nPatrolMode; }
     CInstanceHandoff& GetHandoff() { return m_handoff; }
 
-    // The document's line and patrol (not owned; outlives the application).
+    // The document's line and patrol: the program's own unless another is set
+    // (not owned; outlives the application).
     void SetDocumentLink(CDocumentLink& link);
     CDocumentLink& GetDocumentLink() const { return *m_pLink; }
 
@@ -108,8 +109,8 @@ private:
     StartupOptions m_options;
     std::unique_ptr<CUiServices> m_pOwnUi;
     std::unique_ptr<CQtShellServices> m_pShellServices;
-    CDocumentLink m_defaultLink;
-    CDocumentLink* m_pLink = &m_defaultLink;
+    std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
+    CDocumentLink* m_pLink = nullptr;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CKavDoc> m_pDocument;
     CInstanceHandoff m_handoff;

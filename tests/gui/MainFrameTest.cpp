@@ -28,6 +28,10 @@
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/PatrolLink.h"
+#include "patrol/PatrolRequests.h"
+#include "store/ItemArray.h"
+#include "store/Item.h"
 #include "shell/QtShellServices.h"
 #include "shell/VersionDlg.h"
 #include "store/KavDoc.h"
@@ -136,33 +140,50 @@ TEST_F(MainFrame, WithoutADocumentNothingIsRelayedAndTheDefaultsAnswer)
     EXPECT_TRUE(m_link.requests.empty());
 }
 
-TEST_F(MainFrame, ThePatrolsRequestsReachTheDocumentThroughTheRelay)
+TEST_F(MainFrame, ThePatrolsRequestsReachTheDocumentThroughTheLink)
 {
     OpenDoc();
-    Frame();
+    GetApp().SetMainWnd(&Frame());
     LRESULT answer = 0;
     std::thread patrol([&] { answer = GetApp().SendToMainWnd(WM_KAV_COMM, 104, 0); });
-    GetApp().SetMainWnd(&Frame());
-    std::thread second([&] {});
-    second.join();
     EXPECT_TRUE(RunEventsUntil([&] { return !m_link.requests.empty(); }));
     patrol.join();
-    GetApp().SetMainWnd(nullptr);
-    // The first send may have gone before the main window was known: then it
-    // got 0 and was never seen.
-    if (!m_link.requests.empty()) {
-        EXPECT_EQ(m_link.requests.front(), 104u);
-        EXPECT_EQ(answer, 1104);
-    }
-    GetApp().SetMainWnd(&Frame());
-    std::thread again([&] { answer = GetApp().SendToMainWnd(WM_KAV_COMM, 140, 0); });
-    EXPECT_TRUE(RunEventsUntil([&] { return m_link.requests.size() >= 1 && m_link.requests.back() == 140u; }));
-    again.join();
-    EXPECT_EQ(answer, 1140);
+    EXPECT_EQ(m_link.requests, std::vector<WPARAM>{104});
+    EXPECT_EQ(answer, 1104);
 
     // The end of the patrol thread comes as a posted command.
     EXPECT_TRUE(GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0));
     EXPECT_TRUE(RunEventsUntil([&] { return m_link.patrolEnds == 1; }));
+    GetApp().SetMainWnd(nullptr);
+}
+
+TEST_F(MainFrame, TheLineLayersRelayTakesThePatrolsMessages)
+{
+    OpenDoc();
+    CItemArray* tree = m_doc.GetPlaceTree();
+    tree->InsertItem(-1, 0, 0, "", "KAVEX SERVE", -1, 0);
+    CItem* root = tree->GetItem(0);
+    CPatrolLink link(m_queue);
+    CMainFrame frame(m_queue, link);
+    GetApp().SetMainWnd(&frame);
+
+    const size_t logged = m_doc.GetEventLog().GetCount();
+    LRESULT next = -1;
+    std::thread patrol([&] {
+        GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 16857, reinterpret_cast<LPARAM>("KAV00001"));
+        next = GetApp().SendToMainWnd(WM_KAV_COMM, KAV_COMM_NEXTAP, 0);
+        GetApp().PostToMainWnd(WM_KAV_PLACEADDED, root->m_nUID, 0);
+        GetApp().PostToMainWnd(WM_KAV_PLACEADDED, root->m_nUID + 1000, 0);  // a place that has gone
+    });
+    EXPECT_TRUE(RunEventsUntil([&] { return !m_view.seen.empty(); }));
+    patrol.join();
+    RunEventsFor(20);
+    EXPECT_EQ(m_doc.GetEventLog().GetCount(), logged + 1);
+    EXPECT_EQ(next, 0);  // no access point to go on with
+    ASSERT_EQ(m_view.seen.size(), 1u);
+    EXPECT_EQ(m_view.seen[0].hint, HINT_PLACE_INSERTED);
+    EXPECT_EQ(m_view.seen[0].owner, root);
+    EXPECT_TRUE(link.CanCloseNow(m_doc));
     GetApp().SetMainWnd(nullptr);
 }
 

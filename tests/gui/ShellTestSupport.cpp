@@ -88,7 +88,8 @@ CShellApp& ShellFixture::MakeApp()
     options.handoffFolder = HandoffFolder();
     options.handoffTimeoutMs = 500;
     m_app = std::make_unique<CShellApp>(queue, options, ui.get());
-    m_app->SetDocumentLink(link);
+    if (!realLink)
+        m_app->SetDocumentLink(link);
     m_app->SetLoginRunner([this](CLoginDlg& dialog) {
         ++loginShown;
         return login ? login(dialog) : IDCANCEL;

@@ -65,6 +65,8 @@ public:
     std::unique_ptr<CTestUiServices> ui;
     FakeLink link;
     int loginShown = 0;
+    // The program's own line and patrol instead of the fake link.
+    bool realLink = false;
     // How the login dialog is answered; default: cancelled.
     std::function<int(CLoginDlg&)> login;
 

@@ -3,6 +3,7 @@
 // the idle requests.
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -20,7 +21,11 @@
 #include "shell/MainMenu.h"
 #include "shell/MyCommandLineInfo.h"
 #include "shell/VersionDlg.h"
+#include "patrol/AccessPointRecord.h"
+#include "patrol/AutoPatrol.h"
+#include "patrol/ConnectionSettings.h"
 #include "store/KavDoc.h"
+#include "testhost/ModemHost.h"
 
 namespace {
 
@@ -405,6 +410,46 @@ TEST_F(Startup, TheVersionCommandShowsTheVersionDialog)
     EXPECT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_APP_ABOUT));
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(CVersionDlg::VersionText().startsWith(QStringLiteral("Velumin Version ")));
+}
+
+// ---- A patrol from the command line, against the test host's fake modem ----
+
+TEST_F(Startup, PatrolThenQuitDialsLogsInAndEndsTheProgram)
+{
+    CreateMember("KAV00001", "pass1234");
+    CModemHost modem(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(modem.IsOpen());
+    realLink = true;
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
+    CKavDoc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    // The member's only access point is the fake modem (the list came from the
+    // temporary profile, which has none).
+    auto ap = std::make_unique<AccessPointRecord>();
+    ap->Line = LINE_COMPORT;
+    ap->Port = 1;
+    ap->Flow = 0;
+    ap->PortDevice = modem.SlavePath();
+    ap->APName = "Tokyo";
+    ap->PhoneNumber = "0312345678";
+    GetConnectionSettings().GetList().Add(std::move(ap));
+    doc->GetHostSession().m_dwIdleTime = 150;  // short, with margins under the sanitizers
+    doc->GetHostSession().m_dwTimeout = 8000;
+
+    CMainFrame* frame = app.GetMainFrame();
+    EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
+    EXPECT_FALSE(doc->HasPatrolThread());
+    EXPECT_FALSE(doc->IsOnline());
+    const std::vector<std::string> commands = modem.Commands();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "ATDT0312345678"), commands.end());
+    const std::string received = modem.Transcript().Received();
+    EXPECT_NE(received.find("KAV00001"), std::string::npos);
+    EXPECT_NE(received.find("BYE"), std::string::npos);
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
+    DestroyApp();
+    EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
+    GetConnectionSettings().GetList().RemoveAll();
 }
 
 }  // namespace
