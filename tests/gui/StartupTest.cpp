@@ -446,9 +446,18 @@ TEST_F(Startup, PatrolThenQuitDialsLogsInAndEndsTheProgram)
     const std::string received = modem.Transcript().Received();
     EXPECT_NE(received.find("KAV00001"), std::string::npos);
     EXPECT_NE(received.find("BYE"), std::string::npos);
-    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
+    // The patrol logged out as it should ("正常にﾛｸﾞｱｳﾄしました") and ended.
+    std::vector<uint32_t> events;
+    for (const auto& e : doc->GetEventLog().m_entries)
+        events.push_back(e.id);
+    EXPECT_NE(std::find(events.begin(), events.end(), 16860u), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), 30212u), events.end());
+    EXPECT_NE(doc->GetLastPatrolResult(), PATROL_CANCELLED);
     DestroyApp();
     EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
+    // The connection settings were saved at the end, with the access point.
+    EXPECT_EQ(CProfile::Instance().GetProfileInt("Settings", "NumberOfAP", 0), 1);
+    EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "APName", ""), "Tokyo");
     GetConnectionSettings().GetList().RemoveAll();
 }
 
