@@ -91,14 +91,17 @@ public:
 
     // ---- The run (AutoPatrolRun.cpp)
     // Connect, log in, the logged-in steps of a full patrol, log out and hang up,
-    // with the result in the event log.
-    void Run();
+    // with the result in the event log. Returns the run's result: the status
+    // word as the run left it, which the line going offline after the hang-up
+    // no longer changes.
+    int32_t Run();
     // The steps between the login and the logout of a full patrol.
     void DoSession(ItemCursor& cursor);
     // The end of a full patrol that came back from the logged-in steps with st:
     // the logout exchange, the network logout and the hang-up where st allows
-    // them, and the closing text.
-    void FinishRun(int32_t st);
+    // them, and the closing text. Returns the run's result: st, or
+    // PATROL_CANCELLED when the member cancelled the logout.
+    int32_t FinishRun(int32_t st);
 
     HostSessionBlock* m_pBlock;
     CItemArray* m_pPlaceTree;
@@ -137,6 +140,7 @@ private:
     void SelectService(int32_t route);
     void RunLoginScript(const std::string& script);
     bool TelnetLoginRetry();
+    // Leaves the status word at st unless the member cancelled meanwhile.
     void Logout(int32_t st);
 
     // The request's result, or 0 when no requests object is set.

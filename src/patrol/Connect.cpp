@@ -54,15 +54,6 @@ const std::string& ServiceBusyText()
     return text;
 }
 
-// The first n characters of a text, never splitting a double-byte character.
-std::string FirstChars(const std::string& text, size_t n)
-{
-    size_t i = 0;
-    for (size_t chars = 0; i < text.size() && chars < n; ++chars)
-        i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-    return text.substr(0, i);
-}
-
 // The position of the next "]" that is a character of its own (not the trail
 // byte of a double-byte character), or npos.
 size_t FindClosingBracket(const std::string& text, size_t from)
@@ -182,7 +173,8 @@ void CAutoPatrol::ConnectTelnet()
     }
     if (block.GetStatus() != PATROL_OK)
         return;
-    if (!block.m_hResolvedEvent.Wait(kConnectWaitMs)) {
+    // The look-ups report on their own event, which a cancel does not set.
+    if (CEvent::WaitForAny({&block.m_hResolvedEvent, &block.m_hCancelEvent}, kConnectWaitMs) == WAIT_TIMED_OUT) {
         block.SetStatusIfOk(PATROL_CONNECT_FAILED);
         Request(KAV_COMM_CLEANUPWINSOCK);
         return;
@@ -214,7 +206,11 @@ void CAutoPatrol::ConnectModem()
     for (const std::string* init : {&ap.Init1, &ap.Init2, &ap.Init3}) {
         if (init->empty())
             continue;
-        SendText((FirstChars(*init, kMaxInitLength) + "\r").c_str(), false);
+        char command[kMaxInitLength + 2];  // the characters, CR and NUL
+        const size_t n = SafeStrCopyN(command, init->c_str(), kMaxInitLength + 1);
+        command[n] = '\r';
+        command[n + 1] = '\0';
+        SendText(command, false);
         if (WaitFor2("\nOK", "\nERROR", false) == 1) {
             block.SetStatusIfOk(PATROL_MODEM_ERROR);
             PatrolStatus(28681);
@@ -238,7 +234,7 @@ void CAutoPatrol::ConnectModem()
     dial += MakeDialNumber(ap.PhoneNumber, ap.AreaCode, m_strPrefixCode, m_strHomeAreaCode);
     dial += "\r";
     SendText(dial.c_str(), false);
-    SleepMs(1000);
+    Pause(1000);
     m_pBlock->m_bModemCommandPhase = false;
 
     switch (WaitFor6("CONNECT", "BUSY", "NO ", "FORBIDDEN", "DELAYED", "ERROR", false)) {

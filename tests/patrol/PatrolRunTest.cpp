@@ -121,7 +121,7 @@ TEST(PatrolRun, LoginOnlyStaysOnlineAndTheNextPatrolUsesTheOpenLine)
     // On the open line: no dial, no network step, "LOG" and the service login.
     rig.m_doc->StartPatrolIfIdle();
     ASSERT_TRUE(rig.WaitPatrolEnd());
-    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_OK);
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_OK) << "the hang-up after the logout is no failure";
     EXPECT_EQ(rig.Dials(), 1);
     const auto lines = rig.modem.Transcript().Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
@@ -266,7 +266,7 @@ TEST_P(Logout, ByFinalStatus)
         CAutoPatrol patrol(&block, &requests);
         patrol.m_pDoc = rig.m_doc.get();
         block.SetStatus(c.status);
-        patrol.FinishRun(c.status);
+        EXPECT_EQ(patrol.FinishRun(c.status), c.status);
         EXPECT_EQ(block.GetStatus(), c.status) << "the run ends with its own status";
     }
     rig.Queue().RunUntilIdle();
