@@ -452,7 +452,7 @@ TEST_F(Startup, PatrolThenQuitDialsLogsInAndEndsTheProgram)
         events.push_back(e.id);
     EXPECT_NE(std::find(events.begin(), events.end(), 16860u), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), 30212u), events.end());
-    EXPECT_NE(doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
     DestroyApp();
     EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
     // The connection settings were saved at the end, with the access point.
