@@ -380,6 +380,7 @@ TEST_F(Pictures, TheMainWindowTheLoginAndTheVersionDialog)
 {
     CreateMember("ABC12345", "pw");
     CreateMember("XYZ00001", "pw");
+    realLink = true;  // the menus as the program enables them
     CShellApp& app = MakeApp();
     login = [&](CLoginDlg& dialog) {
         return AnswerDialog(dialog, [&] {
