@@ -1,0 +1,449 @@
+#include "shell/MainFrame.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+
+#include "framework/Hints.h"
+#include "framework/Messages.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
+#include "platform/Thread.h"
+#include "res/StringTable.h"
+#include "shell/DocumentLink.h"
+#include "shell/MainMenu.h"
+#include "store/KavDoc.h"
+#include "framework/AppState.h"
+
+namespace {
+
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int kDefaultWidth = 900;
+constexpr int kDefaultHeight = 640;
+// The pane texts whose width the panes take.
+const char kCaretSample[] = "00000行, 00桁";
+const char kTimeSample[] = "000分00秒";
+
+// The commands that the document's line and patrol carry out.
+constexpr uint32_t kLinkCommands[] = {ID_COMM_AUTOPATROL, ID_COMM_CONFIRM_PATROL, ID_COMM_LOGIN_ONLY,
+                                      ID_COMM_BREAK,      ID_COMM_SKIP,           ID_COMM_SEND_TEXT,
+                                      ID_COMM_ABORT,      ID_COMM_NO_LOGOUT,      ID_COMM_FORUM_LIST};
+
+void PutInt32(std::vector<uint8_t>& out, int32_t value)
+{
+    const auto u = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+int32_t GetInt32(const std::vector<uint8_t>& in, size_t at)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(in[at + static_cast<size_t>(i)]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+bool IsMinimisedShow(int showCmd)
+{
+    return showCmd == SW_SHOWMINIMIZED || showCmd == SW_MINIMIZE || showCmd == SW_SHOWMINNOACTIVE;
+}
+
+// The messages that answer 1 whether or not a document is open.
+LRESULT DefaultResult(uint32_t message)
+{
+    switch (message) {
+    case WM_KAV_SERIALNOTIFY:
+    case WM_KAV_TAPICONNECTED:
+    case WM_KAV_TAPIDROPPED:
+    case WM_KAV_TAPIDEVICES:
+    case WM_KAV_SOCKET:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CMessageQueue& queue, CDocumentLink& link) : CMainFrameBase(queue), m_pLink(&link)
+{
+    setObjectName(QStringLiteral("VeluminMainFrame"));
+    setWindowIcon(ProgramIcon());
+    SetCommandTable(MainFrameCommands());
+    BuildMenuBar(MainFrameMenus());
+    SetIndicators({{0, {}}, {ID_INDICATOR_CARET, Utf8ToCp932(kCaretSample)}, {ID_INDICATOR_TIME, Utf8ToCp932(kTimeSample)}});
+    RegisterCommands();
+    SetTimer(TIMER_COMM_TICK, COMM_TICK_MS);
+    UpdateFrameTitle();
+}
+
+CMainFrame::~CMainFrame()
+{
+    KillTimer(TIMER_COMM_TICK);
+    KillTimer(TIMER_BREAK);
+}
+
+CKavDoc* CMainFrame::GetDocument() const
+{
+    return GetApp().GetCurrentDoc();
+}
+
+QIcon CMainFrame::ProgramIcon()
+{
+    // A drawn icon: a blue tile with a white "V" and an orange signal dot.
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x4e, 0x9a));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(2, 2, 60, 60, 12, 12);
+    QPen pen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.drawPolyline(QPolygon({QPoint(16, 16), QPoint(32, 48), QPoint(48, 16)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xf0, 0x8c, 0x1e));
+    p.drawEllipse(QPoint(50, 50), 6, 6);
+    p.end();
+    return QIcon(pixmap);
+}
+
+// ---- Commands ----
+
+void CMainFrame::RegisterCommands()
+{
+    const auto needDoc = [this](CCmdUI& cmdUI) { cmdUI.Enable(GetDocument() != nullptr); };
+
+    OnCommand(ID_FILE_SAVE_ALL, [this] {
+        if (CKavDoc* doc = GetDocument()) {
+            doc->SaveAllContents();
+            if (!doc->SaveDocumentFile(doc->GetPathName()))
+                if (CUiServices* ui = GetApp().m_pUiServices)
+                    ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, doc->GetPathName());
+        }
+    });
+    OnUpdateCommand(ID_FILE_SAVE_ALL, needDoc);
+    OnCommand(ID_APP_EXIT, [this] { close(); });
+
+    OnCommandRange(ID_COMM_PRIORITY_ALL, ID_COMM_PRIORITY_A, [this](uint32_t id) {
+        CKavDoc* doc = GetDocument();
+        const int32_t filter = PriorityOfCommand(id);
+        if (doc && filter >= 0 && doc->m_nPriorityFilter != filter) {
+            doc->m_nPriorityFilter = filter;
+            doc->SetModifiedFlag();
+        }
+    });
+    OnUpdateCommandRange(ID_COMM_PRIORITY_ALL, ID_COMM_PRIORITY_A, [this](CCmdUI& cmdUI) {
+        CKavDoc* doc = GetDocument();
+        const int32_t filter = PriorityOfCommand(cmdUI.m_nID);
+        cmdUI.Enable(doc != nullptr && filter >= 0);
+        cmdUI.SetRadio(doc != nullptr && filter >= 0 && doc->m_nPriorityFilter == filter);
+    });
+
+    for (uint32_t id : kLinkCommands)
+        RegisterLinkCommand(id);
+
+    OnCommand(ID_PATROL_END, [this] {
+        if (CKavDoc* doc = GetDocument())
+            m_pLink->OnPatrolThreadEnd(*doc);
+    });
+
+    // No text view exists yet that has a caret to show.
+    OnUpdateCommand(ID_INDICATOR_CARET, [](CCmdUI& cmdUI) { cmdUI.Enable(false); });
+    OnUpdateCommand(ID_INDICATOR_TIME, [this](CCmdUI& cmdUI) {
+        if (m_bConnectRunning) {
+            cmdUI.Enable(true);
+            cmdUI.SetText(FormatConnectTime((GetTickCount32() - m_nConnectStart) / 1000));
+        } else if (m_bConnectStopped) {
+            cmdUI.Enable(true);
+            cmdUI.SetText(FormatConnectTime((m_nConnectStop - m_nConnectStart) / 1000));
+        } else {
+            cmdUI.Enable(false);
+        }
+    });
+}
+
+void CMainFrame::RegisterLinkCommand(uint32_t id)
+{
+    OnCommand(id, [this, id] {
+        if (CKavDoc* doc = GetDocument())
+            m_pLink->OnDocCommand(*doc, id);
+    });
+    OnUpdateCommand(id, [this](CCmdUI& cmdUI) {
+        if (CKavDoc* doc = GetDocument())
+            m_pLink->OnUpdateDocCommand(*doc, cmdUI);
+        else
+            cmdUI.Enable(false);
+    });
+}
+
+// ---- Status panes and timers ----
+
+std::string CMainFrame::FormatConnectTime(uint32_t seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%3u", seconds / 60);
+    char rest[16];
+    std::snprintf(rest, sizeof rest, "%02u", seconds % 60);
+    return std::string(text) + Utf8ToCp932("分") + rest + Utf8ToCp932("秒");
+}
+
+void CMainFrame::StartConnectTimer()
+{
+    m_nConnectStart = GetTickCount32();
+    m_nConnectStop = 0;
+    m_bConnectRunning = true;
+    m_bConnectStopped = false;
+    RequestIdle();
+}
+
+void CMainFrame::StopConnectTimer()
+{
+    if (!m_bConnectRunning)
+        return;
+    m_bConnectRunning = false;
+    m_bConnectStopped = true;
+    m_nConnectStop = GetTickCount32();
+    RequestIdle();
+}
+
+void CMainFrame::StartBreakTimer()
+{
+    SetTimer(TIMER_BREAK, BREAK_TIMER_MS);
+}
+
+void CMainFrame::OnTimer(uint32_t id)
+{
+    CKavDoc* doc = GetDocument();
+    if (id == TIMER_COMM_TICK) {
+        if (doc)
+            m_pLink->OnCommTimer(*doc);
+    } else if (id == TIMER_BREAK) {
+        KillTimer(TIMER_BREAK);
+        if (doc)
+            m_pLink->EndBreak(*doc);
+    }
+}
+
+// ---- Placement and title ----
+
+std::vector<uint8_t> CMainFrame::MakePlacement(const QRect& normal, int showCmd)
+{
+    std::vector<uint8_t> out;
+    PutInt32(out, static_cast<int32_t>(PLACEMENT_BYTES));
+    PutInt32(out, 0);  // flags
+    PutInt32(out, showCmd);
+    for (int i = 0; i < 4; ++i)
+        PutInt32(out, -1);  // the minimised and maximised positions: the system's choice
+    PutInt32(out, normal.left());
+    PutInt32(out, normal.top());
+    PutInt32(out, normal.left() + normal.width());
+    PutInt32(out, normal.top() + normal.height());
+    return out;
+}
+
+bool CMainFrame::ReadPlacement(const std::vector<uint8_t>& bytes, QRect& normal, int& showCmd)
+{
+    if (bytes.size() != PLACEMENT_BYTES)
+        return false;
+    showCmd = GetInt32(bytes, 8);
+    const int32_t left = GetInt32(bytes, 28), top = GetInt32(bytes, 32);
+    const int32_t right = GetInt32(bytes, 36), bottom = GetInt32(bytes, 40);
+    if (right <= left || bottom <= top)
+        return false;
+    normal = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    return true;
+}
+
+void CMainFrame::RestorePlacement()
+{
+    std::vector<uint8_t> bytes;
+    QRect normal;
+    int showCmd = SW_SHOWNORMAL;
+    if (CProfile::Instance().GetProfileBinary("Settings", "MainFrame", bytes) && ReadPlacement(bytes, normal, showCmd)) {
+        if (IsMinimisedShow(showCmd))
+            showCmd = SW_SHOWNORMAL;
+        // A window placed off every screen comes back at its size on the first.
+        bool visible = false;
+        for (QScreen* screen : QGuiApplication::screens())
+            visible = visible || screen->availableGeometry().intersects(normal);
+        if (!visible)
+            normal.moveTopLeft(QPoint(0, 0));
+        setGeometry(normal);
+    } else {
+        resize(kDefaultWidth, kDefaultHeight);
+    }
+    if (showCmd == SW_SHOWMAXIMIZED)
+        showMaximized();
+    else
+        show();
+}
+
+void CMainFrame::SavePlacement() const
+{
+    const int showCmd = isMaximized() ? SW_SHOWMAXIMIZED : isMinimized() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    const std::vector<uint8_t> bytes = MakePlacement(normalGeometry().isValid() ? normalGeometry() : geometry(), showCmd);
+    CProfile::Instance().WriteProfileBinary("Settings", "MainFrame", bytes.data(), bytes.size());
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    QString title = QString::fromStdString(Cp932ToUtf8(LoadString(2)));
+    if (CKavDoc* doc = GetDocument()) {
+        const std::string id(doc->GetHostSession().m_szUserID);
+        title += QStringLiteral(" - ") + QString::fromStdString(Cp932ToUtf8(id));
+    }
+    setWindowTitle(title);
+}
+
+void CMainFrame::OnDocumentChanged()
+{
+    UpdateFrameTitle();
+    RequestIdle();
+}
+
+bool CMainFrame::IsUserIdOpen(const std::string& offered) const
+{
+    CKavDoc* doc = GetDocument();
+    const std::string name = offered.substr(0, USER_ID_MAX);
+    if (doc == nullptr || name.empty())
+        return false;
+    const std::string id(doc->GetHostSession().m_szUserID);
+    if (id.size() != name.size())
+        return false;
+    for (size_t i = 0; i < id.size(); ++i) {
+        const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        if (up(id[i]) != up(name[i]))
+            return false;
+    }
+    return true;
+}
+
+void CMainFrame::ComeToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+// ---- Closing ----
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closeQuery && !m_closeQuery()) {
+        event->ignore();
+        return;
+    }
+    if (!m_bPlacementSaved) {
+        SavePlacement();
+        m_bPlacementSaved = true;
+    }
+    KillTimer(TIMER_COMM_TICK);
+    event->accept();
+}
+
+// ---- The workers' messages ----
+
+void CMainFrame::Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object)
+{
+    doc.UpdateAllViews(nullptr, hint, object);
+}
+
+void CMainFrame::BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, LPARAM lParam, int32_t flag)
+{
+    CUpdateHint object(reinterpret_cast<CItem*>(lParam), static_cast<int32_t>(wParam), flag);
+    Broadcast(doc, hint, &object);
+}
+
+// A place travels as a hint object whose owner is the place's record and whose
+// index is its place-tree index (none and -1 when the tree has no such place);
+// a place record alone as the owner with index -1.
+bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    const auto placeIndex = [&](int32_t hint) {
+        const auto index = static_cast<int32_t>(wParam);
+        CItemArray* tree = doc.GetPlaceTree();
+        CItem* place = index >= 0 && index < tree->GetCount() ? tree->GetItem(index) : nullptr;
+        CUpdateHint object(place, index);
+        Broadcast(doc, hint, &object);
+    };
+    const auto placeRecord = [&](int32_t hint, CItem* place) {
+        CUpdateHint object(place, -1, 0);
+        Broadcast(doc, hint, &object);
+    };
+    switch (message) {
+    case WM_KAV_ITEMRENAMED:
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 0);
+        Broadcast(doc, HINT_ITEM_HEADER);
+        return true;
+    case WM_KAV_ITEMEDITED:
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 1);
+        Broadcast(doc, HINT_ITEM_HEADER);
+        return true;
+    case WM_KAV_ITEMSTATE:
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 0);
+        return true;
+    case WM_KAV_ITEMRESERVED:
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 1);
+        return true;
+    case WM_KAV_LISTITEMEDITED:
+        BroadcastEntryHint(doc, HINT_LISTITEM_EDITED, wParam, lParam, 1);
+        return true;
+    case WM_KAV_PLACELOADED:
+        placeRecord(HINT_PLACE_RELOADED, reinterpret_cast<CItem*>(wParam));
+        return true;
+    case WM_KAV_LISTADDED:
+        BroadcastEntryHint(doc, HINT_ITEM_UPDATED, wParam, lParam, 0);
+        return true;
+    case WM_KAV_LISTUPDATED:
+        BroadcastEntryHint(doc, HINT_ITEM_ADDED, wParam, lParam, 0);
+        return true;
+    case WM_KAV_ITEMCHANGED:
+        BroadcastEntryHint(doc, HINT_MESSAGE_CHANGED, wParam, lParam, 0);
+        BroadcastEntryHint(doc, HINT_MESSAGE_SELECTED, wParam, lParam, 0);
+        return true;
+    case WM_KAV_SELECTITEM:
+        placeRecord(lParam == 0 ? HINT_LIST_REPLACED : HINT_LIST_REPLACED_SELECT, reinterpret_cast<CItem*>(wParam));
+        return true;
+    case WM_KAV_PLACEUNREAD:
+        placeIndex(HINT_PLACE_UNREAD);
+        return true;
+    case WM_KAV_PATROLCOUNT:
+        Broadcast(doc, HINT_REDRAW_MARKS);
+        return true;
+    case WM_KAV_LISTRELOAD:
+        placeIndex(HINT_LIST_COUNTS);
+        return true;
+    case WM_KAV_PLACEADDED:
+        placeIndex(HINT_PLACE_INSERTED);
+        return true;
+    case WM_KAV_PLACECHANGED:
+        placeIndex(HINT_PLACE_STATE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    CKavDoc* doc = GetDocument();
+    if (doc == nullptr)
+        return DefaultResult(message);
+    LRESULT result = 0;
+    if (m_pLink->RelayMessage(*doc, message, wParam, lParam, result))
+        return result;
+    if (RelayHint(*doc, message, wParam, lParam))
+        return 0;
+    return DefaultResult(message);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The program's main window: the menus and status panes of the commands, the
+// one-second timer of the document, and the one window that the workers of the
+// connection and the patrol talk to. Their requests and notices arrive here on
+// the UI thread and become calls on the current document or update hints.
+//
+// TODO(properties and query windows, member's keys): Escape hides those
+// windows and the member's own key table is tried after the menus' keys; both
+// wait for the windows and the key table.
+
+#include <QIcon>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/qt/MainFrameBase.h"
+
+class CDocumentLink;
+class CHintObject;
+class CKavDoc;
+
+inline constexpr uint32_t TIMER_BREAK = 2;
+inline constexpr uint32_t TIMER_COMM_TICK = 3;
+inline constexpr uint32_t BREAK_TIMER_MS = 600;
+inline constexpr uint32_t COMM_TICK_MS = 1000;
+// The stored placement: the 44 bytes of a window placement record.
+inline constexpr size_t PLACEMENT_BYTES = 44;
+
+class CMainFrame : public CMainFrameBase {
+    Q_OBJECT
+public:
+    // link: the document's line and patrol (not owned; outlives the frame).
+    CMainFrame(CMessageQueue& queue, CDocumentLink& link);
+    ~CMainFrame() override;
+
+    // The current document (none while no member's data is open).
+    CKavDoc* GetDocument() const;
+    void SetDocumentLink(CDocumentLink& link) { m_pLink = &link; }
+    CDocumentLink& GetDocumentLink() const { return *m_pLink; }
+
+    // Message pane.
+    void SetStatusTextId(uint32_t stringId) { SetMessageTextId(stringId); }
+    void SetStatusText(const std::string& sjis) { SetMessageText(sjis); }
+    // The connection time pane.
+    void StartConnectTimer();
+    void StopConnectTimer();
+    void StartBreakTimer();
+
+    // Placement: the stored one from "Settings"/"MainFrame" (a minimised one
+    // shows normally), else the default size; and back into the profile.
+    void RestorePlacement();
+    void SavePlacement() const;
+    // The 44-byte record of a placement and back; false for a record of
+    // another size.
+    static std::vector<uint8_t> MakePlacement(const QRect& normal, int showCmd);
+    static bool ReadPlacement(const std::vector<uint8_t>& bytes, QRect& normal, int& showCmd);
+
+    // The title: the program's name and, with a document, its user ID.
+    void UpdateFrameTitle();
+    // Called after a document was opened or closed.
+    void OnDocumentChanged();
+
+    // Another instance asks whether the ID (as offered) is open here.
+    bool IsUserIdOpen(const std::string& offered) const;
+    void ComeToFront();
+
+    // Asked before the window closes (the application's saving); false keeps
+    // it open.
+    using CloseQuery = std::function<bool()>;
+    void SetCloseQuery(CloseQuery query) { m_closeQuery = std::move(query); }
+
+    // The program's icon (also the version dialog's).
+    static QIcon ProgramIcon();
+
+    // The connection time pane's text for the seconds ("%3u分%02u秒"), Shift-JIS.
+    static std::string FormatConnectTime(uint32_t seconds);
+
+protected:
+    void OnTimer(uint32_t id) override;
+    LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void RegisterCommands();
+    void RegisterLinkCommand(uint32_t id);
+    // The shell's own messages that become update hints (and the patrol's
+    // notices that nobody else has taken).
+    bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
+    void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
+    void BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, LPARAM lParam, int32_t flag);
+
+    CDocumentLink* m_pLink;
+    CloseQuery m_closeQuery;
+    uint32_t m_nConnectStart = 0;
+    uint32_t m_nConnectStop = 0;
+    bool m_bConnectRunning = false;
+    bool m_bConnectStopped = false;  // a connection ended and its duration is kept
+    bool m_bPlacementSaved = false;
+};

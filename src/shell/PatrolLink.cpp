@@ -1,0 +1,120 @@
+#include "shell/PatrolLink.h"
+
+#include <QPointer>
+
+#include "framework/Messages.h"
+#include "patrol/PatrolHandlers.h"
+#include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
+#include "store/KavDoc.h"
+
+CPatrolLink::CPatrolLink(CMessageQueue& queue) : m_relay(queue)
+{
+    SetPatrolHandlers(m_relay);
+}
+
+bool CPatrolLink::IsRelayed(uint32_t message)
+{
+    switch (message) {
+    case WM_KAV_COMM:
+    case WM_KAV_SERIALNOTIFY:
+    case WM_KAV_STATUSTEXT:
+    case WM_KAV_PLACEADDED:
+    case WM_KAV_PLACECHANGED:
+    case WM_KAV_LISTADDED:
+    case WM_KAV_LISTUPDATED:
+    case WM_KAV_ITEMCHANGED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
+{
+    // The document may outlive the window in a test; a hook of a window that
+    // has gone does nothing.
+    QPointer<CMainFrame> window(&frame);
+    doc.m_lineHooks.startBreakTimer = [window] {
+        if (window)
+            window->StartBreakTimer();
+    };
+    doc.m_lineHooks.startConnectTimer = [window] {
+        if (window)
+            window->StartConnectTimer();
+    };
+    doc.m_lineHooks.stopConnectTimer = [window] {
+        if (window)
+            window->StopConnectTimer();
+    };
+}
+
+bool CPatrolLink::RelayMessage(CKavDoc&, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (!IsRelayed(message))
+        return false;
+    // On the UI thread a send runs the relay's handler at once.
+    result = m_relay.SendMessage(message, wParam, lParam);
+    return true;
+}
+
+bool CPatrolLink::OnDocCommand(CKavDoc& doc, uint32_t id)
+{
+    switch (id) {
+    case ID_COMM_AUTOPATROL: doc.StartPatrolIfIdle(); return true;
+    case ID_COMM_LOGIN_ONLY: doc.OnLoginOnly(); return true;
+    case ID_COMM_ABORT: doc.AbortPatrol(); return true;
+    case ID_COMM_SKIP: doc.OnSkip(); return true;
+    case ID_COMM_BREAK: doc.SendBreak(); return true;
+    default: return false;
+    }
+}
+
+void CPatrolLink::OnUpdateDocCommand(CKavDoc& doc, CCmdUI& cmdUI)
+{
+    switch (cmdUI.m_nID) {
+    case ID_COMM_AUTOPATROL: cmdUI.Enable(doc.CanStartPatrol()); break;
+    case ID_COMM_LOGIN_ONLY: cmdUI.Enable(doc.CanStartPatrol() || IsLineBusy(doc)); break;
+    case ID_COMM_ABORT: cmdUI.Enable(doc.HasPatrolThread()); break;
+    case ID_COMM_SKIP: cmdUI.Enable(doc.CanSkip()); break;
+    case ID_COMM_BREAK: cmdUI.Enable(doc.CanSendBreak()); break;
+    // The confirmation wizard, the text send and the no-logout and forum-list
+    // switches come with their own parts.
+    default: cmdUI.Enable(false); break;
+    }
+}
+
+void CPatrolLink::OnPatrolThreadEnd(CKavDoc& doc)
+{
+    doc.OnPatrolThreadEnd();
+}
+
+void CPatrolLink::StartPatrolIfIdle(CKavDoc& doc)
+{
+    doc.StartPatrolIfIdle();
+}
+
+void CPatrolLink::OnCommTimer(CKavDoc& doc)
+{
+    doc.OnCommTimer();
+}
+
+void CPatrolLink::EndBreak(CKavDoc& doc)
+{
+    doc.EndBreak();
+}
+
+bool CPatrolLink::CanCloseNow(CKavDoc& doc)
+{
+    return !doc.HasPatrolThread() && !doc.IsAutoPatrol() && !IsLineBusy(doc) && !doc.m_bTapiClosing;
+}
+
+bool CPatrolLink::IsAutoPatrolRunning(CKavDoc& doc)
+{
+    return doc.IsAutoPatrol();
+}
+
+bool CPatrolLink::IsLineBusy(CKavDoc& doc)
+{
+    return doc.IsOnline() || doc.GetHostSession().m_bDialling.load();
+}

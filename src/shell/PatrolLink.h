@@ -1,0 +1,33 @@
+#pragma once
+// The document's line and patrol as the program joins them to its main window:
+// the workers' requests and notices go to the line layer's relay, the patrol
+// commands and the timers to the document's own operations, and the line's
+// timer hooks to the main window.
+
+#include "patrol/MainFrameRelay.h"
+#include "shell/DocumentLink.h"
+
+class CMessageQueue;
+
+class CPatrolLink : public CDocumentLink {
+public:
+    explicit CPatrolLink(CMessageQueue& queue);
+
+    void OnDocumentOpened(CKavDoc& doc, CMainFrame& frame) override;
+    bool RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    bool OnDocCommand(CKavDoc& doc, uint32_t id) override;
+    void OnUpdateDocCommand(CKavDoc& doc, CCmdUI& cmdUI) override;
+    void OnPatrolThreadEnd(CKavDoc& doc) override;
+    void StartPatrolIfIdle(CKavDoc& doc) override;
+    void OnCommTimer(CKavDoc& doc) override;
+    void EndBreak(CKavDoc& doc) override;
+    bool CanCloseNow(CKavDoc& doc) override;
+    bool IsAutoPatrolRunning(CKavDoc& doc) override;
+    bool IsLineBusy(CKavDoc& doc) override;
+
+    // The messages the relay takes.
+    static bool IsRelayed(uint32_t message);
+
+private:
+    CMainFrameRelay m_relay;
+};

@@ -1,0 +1,172 @@
+#include "shell/QtShellServices.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "framework/AppState.h"
+#include "platform/Codepage.h"
+#include "res/StringTable.h"
+#include "shell/MainMenu.h"
+
+namespace {
+
+constexpr size_t kMaxKeyName = 31;
+
+QString PathOnScreen(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+struct VirtualKey {
+    uint32_t vk;
+    int key;
+};
+
+const VirtualKey kVirtualKeys[] = {
+    {0x08, Qt::Key_Backspace}, {0x09, Qt::Key_Tab},      {0x0D, Qt::Key_Return},   {0x10, Qt::Key_Shift},
+    {0x11, Qt::Key_Control},   {0x12, Qt::Key_Alt},      {0x13, Qt::Key_Pause},    {0x14, Qt::Key_CapsLock},
+    {0x1B, Qt::Key_Escape},    {0x20, Qt::Key_Space},    {0x21, Qt::Key_PageUp},   {0x22, Qt::Key_PageDown},
+    {0x23, Qt::Key_End},       {0x24, Qt::Key_Home},     {0x25, Qt::Key_Left},     {0x26, Qt::Key_Up},
+    {0x27, Qt::Key_Right},     {0x28, Qt::Key_Down},     {0x2C, Qt::Key_Print},    {0x2D, Qt::Key_Insert},
+    {0x2E, Qt::Key_Delete},    {0x5D, Qt::Key_Menu},     {0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus},
+    {0x6D, Qt::Key_Minus},     {0x6E, Qt::Key_Period},   {0x6F, Qt::Key_Slash},    {0x90, Qt::Key_NumLock},
+    {0x91, Qt::Key_ScrollLock}, {0xBA, Qt::Key_Semicolon}, {0xBB, Qt::Key_Equal},  {0xBC, Qt::Key_Comma},
+    {0xBD, Qt::Key_Minus},     {0xBE, Qt::Key_Period},   {0xBF, Qt::Key_Slash},    {0xC0, Qt::Key_QuoteLeft},
+    {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight},
+    {0xDE, Qt::Key_Apostrophe},
+};
+
+bool IsAllowedScheme(const QString& scheme)
+{
+    return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"mailto" || scheme == u"file";
+}
+
+}  // namespace
+
+QUrl CQtShellServices::UrlOf(const std::string& path)
+{
+    const QString text = PathOnScreen(path);
+    const qsizetype colon = text.indexOf(u':');
+    // "C:" or a path without a scheme is a file; only known link schemes are
+    // handed on as links, so a text from a message cannot start something else.
+    if (colon > 1 && !text.startsWith(u'/')) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && IsAllowedScheme(url.scheme().toLower()))
+            return url;
+        return {};
+    }
+    return QUrl::fromLocalFile(QDir::cleanPath(text));
+}
+
+bool CQtShellServices::Open(const std::string& path)
+{
+    const QUrl url = UrlOf(path);
+    if (url.isEmpty())
+        return false;
+    if (url.isLocalFile() && !QFile::exists(url.toLocalFile()))
+        return false;
+    return m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
+}
+
+bool CQtShellServices::OpenWithShell(const std::string& path, const std::string&)
+{
+    // The desktop's handler runs apart from this process: there is no process
+    // to wait for, so the copy stays in the private temporary folder.
+    return Open(path);
+}
+
+void CQtShellServices::OpenWithShellAsync(const std::string& path)
+{
+    QPointer<QWidget> owner = m_owner;
+    QTimer::singleShot(0, qApp, [this, path, owner] {
+        if (!Open(path))
+            if (CUiServices* ui = GetApp().m_pUiServices)
+                ui->MessageBox(1105, MB_ICONEXCLAMATION);
+    });
+}
+
+int CQtShellServices::DeleteToRecycleBin(const std::string& path)
+{
+    QString name = PathOnScreen(path);
+    return QFile::moveToTrash(name) ? 0 : 1;
+}
+
+QString CQtShellServices::QtFilterOf(const std::string& sjisFilter)
+{
+    const QStringList parts = QString::fromStdString(Cp932ToUtf8(sjisFilter)).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString pattern = parts[i + 1];
+        pattern.replace(u';', u' ');
+        filters << parts[i].trimmed() + QStringLiteral(" (") + pattern + u')';
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::string CQtShellServices::BrowseForSaveFile(const std::string& fileName, const std::string& startFolder)
+{
+    const QString start = QDir(PathOnScreen(startFolder)).filePath(PathOnScreen(fileName));
+    const QString chosen = QFileDialog::getSaveFileName(m_owner, QString::fromStdString(Cp932ToUtf8(LoadString(1103))),
+                                                        start, QtFilterOf(LoadString(1078)));
+    return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
+}
+
+int CQtShellServices::QtKeyOfVirtualKey(uint32_t vk)
+{
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+        return static_cast<int>(vk);
+    if (vk >= 0x60 && vk <= 0x69)
+        return Qt::Key_0 + static_cast<int>(vk - 0x60);
+    if (vk >= 0x70 && vk <= 0x87)
+        return Qt::Key_F1 + static_cast<int>(vk - 0x70);
+    for (const VirtualKey& k : kVirtualKeys)
+        if (k.vk == vk)
+            return k.key;
+    return 0;
+}
+
+std::string CQtShellServices::GetKeyName(uint32_t virtualKey)
+{
+    const int key = QtKeyOfVirtualKey(virtualKey);
+    if (key == 0)
+        return {};
+    QString name;
+    switch (key) {
+    case Qt::Key_Shift: name = QStringLiteral("Shift"); break;
+    case Qt::Key_Control: name = QStringLiteral("Ctrl"); break;
+    case Qt::Key_Alt: name = QStringLiteral("Alt"); break;
+    default: name = QKeySequence(key).toString(QKeySequence::NativeText); break;
+    }
+    std::string sjis = Utf8ToCp932(name.toStdString());
+    if (sjis.size() > kMaxKeyName)
+        sjis.resize(kMaxKeyName);
+    return sjis;
+}
+
+std::vector<AccelEntry> CQtShellServices::LoadAccelerators(uint32_t)
+{
+    // The main window's keys, as its command table gives them.
+    return {
+        {FVIRTKEY, 0x73, static_cast<uint16_t>(ID_COMM_AUTOPATROL)},                // F4
+        {FVIRTKEY, 0x74, static_cast<uint16_t>(ID_COMM_CONFIRM_PATROL)},            // F5
+        {FVIRTKEY | FCONTROL, 0x74, static_cast<uint16_t>(ID_COMM_LOGIN_ONLY)},     // Ctrl+F5
+        {FVIRTKEY | FSHIFT, 0x74, static_cast<uint16_t>(ID_COMM_ABORT)},            // Shift+F5
+        {FVIRTKEY, 0x7B, static_cast<uint16_t>(ID_COMM_SKIP)},                      // F12
+        {FVIRTKEY | FALT, 0x0D, static_cast<uint16_t>(ID_FILE_PROPERTIES)},         // Alt+Return
+        {FVIRTKEY | FCONTROL, 'S', static_cast<uint16_t>(ID_FILE_SAVE_ALL)},        // Ctrl+S
+    };
+}
+
+int CQtShellServices::GetWheelScrollLines()
+{
+    return QApplication::wheelScrollLines();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The application object of the desktop program: starts the process (the
+// program folder and its two INI files, the profile, the connection settings,
+// the main window), reads the command line, offers the user ID to the
+// instances already running and opens exactly one member's document; its idle
+// work carries out the command line's patrol requests, and its exit saves what
+// the process keeps.
+//
+// It is the framework's application object (GetApp() returns it), and the
+// last target of the main window's command route.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/AppState.h"
+#include "framework/CmdTarget.h"
+#include "framework/qt/InstanceHandoff.h"
+#include "shell/DocumentLink.h"
+
+class CKavDoc;
+class CLoginDlg;
+class CMainFrame;
+class CMessageQueue;
+class CQtShellServices;
+class CUiServices;
+
+// Where the program looks for things; the defaults are those of an installed
+// program, tests give their own folders.
+struct StartupOptions {
+    std::string modulePath;       // the program folder; empty: the executable's
+    std::string homePath;         // the member's home folder; empty: the user's
+    QString handoffFolder;        // the instances' rendezvous; empty: the default
+    int handoffTimeoutMs = CInstanceHandoff::kDefaultTimeoutMs;
+};
+
+// The new-user wizard's result "use the existing data files".
+inline constexpr int WIZARD_USE_EXISTING = 324;
+
+class CShellApp : public CVeluminApp, public CCmdTarget {
+public:
+    // ui: message boxes; none for the program's own (Qt) boxes.
+    explicit CShellApp(CMessageQueue& queue, StartupOptions options = {}, CUiServices* ui = nullptr);
+    ~CShellApp() override;
+
+    // Start-up with the arguments after the program's name; false when the
+    // program should end (nothing is saved then).
+    bool InitInstance(const std::vector<std::string>& arguments);
+    // Runs once the main loop has ended.
+    void ExitInstance();
+
+    bool OpenUserID(const std::string& id);
+    // true when another instance took the ID (no document was opened).
+    bool OpenUserDocument(const std::string& path);
+    bool ProcessStartupRequests();
+    // Before the main window closes: false keeps it open.
+    bool SaveAllModified();
+    // Idle steps; true asks for the next count.
+    bool OnIdle(int count);
+    // Lets the user interface run inside a long operation on the UI thread.
+    void PumpWaitingMessages();
+
+    CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    CKavDoc* GetDocument() const { return m_pDocument.get(); }
+    const std::string& GetUserId() const { return m_strUserId; }
+    bool IsQuitWithoutSaving() const { return m_bQuitWithoutSaving; }
+    bool IsFirstStart() const { return m_bFirstStart; }
+    int32_t GetPatrolMode() const { return m_nPatrolMode; }
+    CInstanceHandoff& GetHandoff() { return m_handoff; }
+
+    // The document's line and patrol: the program's own unless another is set
+    // (not owned; outlives the application).
+    void SetDocumentLink(CDocumentLink& link);
+    CDocumentLink& GetDocumentLink() const { return *m_pLink; }
+
+    // Modal steps that tests drive: the login dialog (its result), and the
+    // version dialog.
+    using LoginRunner = std::function<int(CLoginDlg& dialog)>;
+    void SetLoginRunner(LoginRunner runner) { m_runLogin = std::move(runner); }
+    using DialogRunner = std::function<void(QWidget& dialog)>;
+    void SetAboutRunner(DialogRunner runner) { m_runAbout = std::move(runner); }
+
+    // The path of a member's document file under the data folder root.
+    std::string MakeDocumentPath(const std::string& id) const;
+    // The name offered to the other instances for a document path.
+    static std::string OfferedName(const std::string& path);
+
+private:
+    bool FindProgramFiles();
+    void CreateMainFrame();
+    void ReadBasePath();
+    bool OpenFromCommandLine(const std::string& id, bool withPassword, const std::string& password);
+    int RunLoginDialog(CLoginDlg& dialog);
+    // Until the new-user wizard exists: the ID and the password typed in the
+    // login dialog open a new member's document as the store sets one up.
+    int RunNewUserStandIn(const CLoginDlg& dialog);
+    void OpenDocumentAt(const std::string& path);
+    bool SaveDocument(CKavDoc& doc);
+    void CloseDocument();
+    void DeleteEndedViewerFiles();
+    void RegisterCommands();
+    void OnFileOtherId();
+    void ShowMessage(uint32_t id, uint32_t style, const std::string& arg = {});
+
+    CMessageQueue& m_queue;
+    StartupOptions m_options;
+    std::unique_ptr<CUiServices> m_pOwnUi;
+    std::unique_ptr<CQtShellServices> m_pShellServices;
+    std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
+    CDocumentLink* m_pLink = nullptr;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CKavDoc> m_pDocument;
+    CInstanceHandoff m_handoff;
+    std::string m_strUserId;  // upper case
+    bool m_bQuitWithoutSaving = false;
+    bool m_bFirstStart = false;
+    bool m_bReplayRunning = false;
+    bool m_bPropertiesRequest = false;
+    bool m_bConnectionSettingsLoaded = false;
+    bool m_bExited = false;
+    int32_t m_nPatrolMode = 0;
+    uint16_t m_nPumpCalls = 0;
+    LoginRunner m_runLogin;
+    DialogRunner m_runAbout;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// What the shell's tests share: a program folder with the two INI files, a
+// data folder root, a profile folder and a rendezvous folder, all temporary
+// (never the real home); a document link that records what the shell asked;
+// and a way to answer a dialog as the member would.
+
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/MessageQueue.h"
+#include "framework/TestUiServices.h"
+#include "framework/qt/QtMessagePump.h"
+#include "shell/DocumentLink.h"
+#include "shell/ShellApp.h"
+
+class CMyDialog;
+
+// The line and the patrol as the tests want them.
+class FakeLink : public CDocumentLink {
+public:
+    bool RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnPatrolThreadEnd(CKavDoc&) override { ++patrolEnds; }
+    void StartPatrolIfIdle(CKavDoc&) override { ++patrolStarts; }
+    void OnCommTimer(CKavDoc&) override { ++commTicks; }
+    void EndBreak(CKavDoc&) override { ++breakEnds; }
+    bool CanCloseNow(CKavDoc&) override { return !busy; }
+    bool IsAutoPatrolRunning(CKavDoc&) override { return busy; }
+    bool IsLineBusy(CKavDoc&) override { return busy; }
+
+    bool busy = false;
+    int patrolEnds = 0, patrolStarts = 0, commTicks = 0, breakEnds = 0;
+    // Requests taken (WM_KAV_COMM): the codes seen; each answered code + 1000.
+    std::vector<WPARAM> requests;
+};
+
+// Shows the dialog (so that it initialises), lets the test act on it, and
+// gives the dialog's result as DoModal would; a dialog still open is cancelled.
+int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act);
+
+class ShellFixture {
+public:
+    ShellFixture();
+    ~ShellFixture();
+
+    // A fresh application object on the folders (the previous one goes first).
+    CShellApp& MakeApp();
+    void DestroyApp();
+    CShellApp& App() { return *m_app; }
+
+    // Closes the main window as the member would; true when it closed.
+    bool CloseMainWindow();
+    // Sets up a member through the login dialog's new-user button, then ends.
+    void CreateMember(const char* id, const char* password);
+
+    void RemoveProgramFile(const char* name);
+    std::string ModuleFolder() const;
+    std::string DataRoot() const;
+    QString HandoffFolder() const;
+
+    CMessageQueue queue;
+    std::unique_ptr<CQtMessagePump> pump;
+    std::unique_ptr<CTestUiServices> ui;
+    FakeLink link;
+    int loginShown = 0;
+    // The program's own line and patrol instead of the fake link.
+    bool realLink = false;
+    // How the login dialog is answered; default: cancelled.
+    std::function<int(CLoginDlg&)> login;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<CShellApp> m_app;
+};
