@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,20 @@ std::string PathByKind(const CItem& place, bool allKinds)
     }
 }
 
+// The children of a place in order; the walk never leaves the array and never
+// takes more steps than the array has items.
+std::vector<int32_t> ChildrenOf(const CItemArray& tree, int32_t parent)
+{
+    std::vector<int32_t> out;
+    const int32_t count = tree.GetCount();
+    if (parent < 0 || parent >= count)
+        return out;
+    for (int32_t c = tree.GetItem(parent)->m_nChild; c >= 0 && c < count && out.size() < static_cast<size_t>(count);
+         c = tree.GetItem(c)->m_nNext)
+        out.push_back(c);
+    return out;
+}
+
 }  // namespace
 
 void CKavDoc::UpgradePlaceTree(uint32_t v)
@@ -137,13 +152,13 @@ void CKavDoc::UpgradeDefinitions(uint32_t v)
             };
             makeUnknown(board);
             tree.SetPath(board, "BBS");
-            for (int32_t c = tree.GetFirstChild(board); c >= 0; c = tree.GetNextSibling(c)) {
+            for (const int32_t c : ChildrenOf(tree, board)) {
                 const int32_t number = tree.GetNumber(c);
                 tree.SetPath(c, FormatNumbers("BBS/%d", number, 0));
                 if (tree.GetKind(c) != KIND_OLD_BOARD_FOLDER)
                     continue;
                 makeUnknown(c);
-                for (int32_t g = tree.GetFirstChild(c); g >= 0; g = tree.GetNextSibling(g))
+                for (const int32_t g : ChildrenOf(tree, c))
                     tree.SetPath(g, FormatNumbers("BBS/%d/%d", number, tree.GetNumber(g)));
             }
         } else {
