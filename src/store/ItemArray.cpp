@@ -260,7 +260,11 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
         try {
             item = std::make_unique<CItem>(parent, -1, number, offset, code, title, kind, nNew, time,
                                            id, name, ref, value, uid);
-            m_items.reserve(m_items.size() + 1);
+            // Room for the append before anything is linked, so that the append
+            // cannot fail after the links changed; grown geometrically, or a long
+            // list would be copied whole at every insertion.
+            if (m_items.size() == m_items.capacity())
+                m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
             GiveBackUniqueID(uid);
             throw;
@@ -301,7 +305,11 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
         try {
             CItem probe(src, cursor.m_dwMask | IM_PARENT | IM_PREV | IM_UID);
             item = std::make_unique<CItem>(std::move(probe));
-            m_items.reserve(m_items.size() + 1);
+            // Room for the append before anything is linked, so that the append
+            // cannot fail after the links changed; grown geometrically, or a long
+            // list would be copied whole at every insertion.
+            if (m_items.size() == m_items.capacity())
+                m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
             GiveBackUniqueID(uid);
             throw;

@@ -740,6 +740,7 @@ void CKavDoc::WriteDocumentProfile() const
     const ProfileKey section = CProfile::Instance().OpenUserSection(m_pHostSession->m_szUserID);
     if (!section)
         return;
+    CProfileBatch batch(section);  // one write of the profile for all the values
     WriteProfileSettings(section, *m_pHostSession);
     const CProcessSettings& ps = GetProcessSettings();
     for (const ProcessProfileKey& k : kViewKeys)

@@ -809,7 +809,9 @@ TEST_F(DocumentFileTest, EveryTruncationIsAnError)
     FillEveryRecord(*full);
     const std::vector<std::vector<uint8_t>> files = {StoreDoc(*full), BuildOldFile({38, true, true}),
                                                      BuildOldFile({61, false, false})};
+    // A member without a profile section, so that each load reads only the file.
     std::unique_ptr<CKavDoc> doc = NewDoc();
+    doc->GetHostSession().m_szUserID[0] = '\0';
     for (const auto& bytes : files) {
         for (size_t n = 0; n < bytes.size(); ++n) {
             doc->GetEventLog().ResetEventLog();
@@ -836,6 +838,7 @@ TEST_F(DocumentFileTest, RandomCorruptionsGiveADocumentOrAnError)
     const std::vector<std::vector<uint8_t>> files = {StoreDoc(*full), BuildOldFile({38, true, true})};
     std::mt19937 random(20261226);
     std::unique_ptr<CKavDoc> doc = NewDoc();
+    doc->GetHostSession().m_szUserID[0] = '\0';
     int loaded = 0, refused = 0;
     for (int round = 0; round < 1500; ++round) {
         std::vector<uint8_t> bytes = files[static_cast<size_t>(round % 2)];
