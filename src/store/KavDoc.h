@@ -9,7 +9,8 @@
 // KavDoc<Topic>.cpp (KavDoc.cpp: construction, opening, reset; KavDocLists.cpp:
 // place lists, file names, counters and composed texts; KavDocPlaces.cpp: the
 // place-tree operations by index; KavDocNewMember.cpp: a new member's set-up;
-// KavDocFile.cpp: the document file). A later topic adds its members to its
+// KavDocFile.cpp: the document file; KavDocUpgrade.cpp: the upgrades of files
+// of older versions). A later topic adds its members to its
 // group here and its operations in its own file.
 //
 // Threads. Every member is used on the UI thread only, except the place tree,

@@ -653,6 +653,10 @@ void CKavDoc::SerializeCommonBlocks(CArchive& ar, uint32_t version)
         if (version >= V_SEND_RULES)
             m_pSendRules = ReadObjectArray<CAssistSend>(ar);
         m_pPatterns = ReadObjectArray<CRsrvPat>(ar);
+        // The current pattern is an index into the patterns: one the file's
+        // patterns do not have would reach past them.
+        if (m_nPattern < 0 || static_cast<size_t>(m_nPattern) >= m_pPatterns.size())
+            m_nPattern = 0;
     }
 
     // Auto-delete rules; files from before the rules get the default ones.

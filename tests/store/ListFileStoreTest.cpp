@@ -241,8 +241,9 @@ TEST_F(ListFileStoreTest, DamagedListFilesAreRefused)
         const CItemArray::LoadResult r = store.Load(list, PathOf("BAD.4A0"), &owner);
         EXPECT_NE(r, CItemArray::LOAD_NO_FILE);
         damaged += r == CItemArray::LOAD_DAMAGED ? 1 : 0;
-        if (r == CItemArray::LOAD_DAMAGED)
+        if (r == CItemArray::LOAD_DAMAGED) {
             EXPECT_EQ(list.GetCount(), 0);
+        }
         EXPECT_EQ(ReadTextFile(PathOf("BAD.4A0")), std::string(bytes.begin(), bytes.end()));
     }
     EXPECT_GT(damaged, 0);
