@@ -4,7 +4,10 @@
 // now (construction, emptying, the few calls the document makes), so the
 // document's layout is fixed and the real classes replace these one by one.
 
+#include "framework/Serial.h"
 #include "store/ShellServices.h"
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -12,32 +15,57 @@
 #include <utility>
 #include <vector>
 
+// A record of the stand-ins' stored form: a counted group of strings, a
+// counted group of values and a zero word. Every string and value read is kept
+// and written back, so a file written by the real classes later is carried
+// unchanged through this version.
+struct CountedGroups {
+    std::vector<std::string> m_strings;
+    std::vector<uint32_t> m_values;
+    void Serialize(CArchive& ar);
+    bool operator==(const CountedGroups&) const = default;
+};
+
 // TODO(mail text: mail-assistant rules): the receive rule with its conditions,
-// Match() and its archive form; replaces this stand-in.
-struct CAssist {
+// Match() and its own archive form; replaces this stand-in, which keeps the
+// record's groups and reads the enabled switch and the destination folder from
+// its first two values.
+class CAssist : public CObject {
+    DECLARE_SERIAL_CLASS(CAssist)
+public:
+    void Serialize(CArchive& ar) override;
     int32_t m_bEnabled = 0;
     int32_t m_nFolder = 0;  // m_nRef2 of the destination mail folder; 0 none
+    CountedGroups m_groups;
 };
 
 // TODO(mail text: mail-assistant rules): the send rule; replaces this stand-in.
-struct CAssistSend {
+class CAssistSend : public CObject {
+    DECLARE_SERIAL_CLASS(CAssistSend)
+public:
+    void Serialize(CArchive& ar) override;
     int32_t m_bEnabled = 0;
     int32_t m_nFolder = 0;
+    CountedGroups m_groups;
 };
 
 // TODO(mail text: address book): the tree of folders and addresses with its
-// archive form; replaces this stand-in, which keeps only titles and parents.
+// own archive form; replaces this stand-in, which keeps parents, titles, user
+// IDs and notes and stores them as: DWORD count; per entry DWORD parent, the
+// title, the user ID and the note; DWORD 0.
 class CAddrArray {
 public:
     struct Entry {
         int32_t m_nParent = -1;
         std::string m_strTitle;
         std::string m_strUserID;
+        std::string m_strNote;
+        bool operator==(const Entry&) const = default;
     };
     // Adds an entry as the last child of parent (-1 for a root); its index.
-    int32_t AddEntry(int32_t parent, std::string title, std::string userID = {})
+    int32_t AddEntry(int32_t parent, std::string title, std::string userID = {}, std::string note = {})
     {
-        m_entries.push_back({parent, std::move(title), std::move(userID)});
+        m_entries.push_back({parent, std::move(title), std::move(userID), std::move(note)});
         return static_cast<int32_t>(m_entries.size()) - 1;
     }
     int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
@@ -46,6 +74,8 @@ public:
         return index >= 0 && index < GetCount() ? &m_entries[static_cast<size_t>(index)] : nullptr;
     }
     void RemoveAll() { m_entries.clear(); }
+    // A parent outside the entries read before an entry becomes -1.
+    void Serialize(CArchive& ar);
 
 private:
     std::vector<Entry> m_entries;
@@ -67,10 +97,18 @@ private:
     std::string m_strText;
 };
 
-// TODO(shell: frame states): the window kind, the placement and, for a browser
-// window, the browser state that the document file keeps per window.
+inline constexpr size_t FRAME_PLACEMENT_BYTES = 44;
+inline constexpr int BROWSER_STATE_COUNT = 27;
+
+// TODO(shell: frame states): the shell makes these from its open windows when
+// the document is saved and reopens its windows from them; until then the
+// document writes back the records it read.
 struct FrameState {
     int32_t m_nKind = 0;  // 1 browser, 2 terminal, 3 event log
+    std::array<uint8_t, FRAME_PLACEMENT_BYTES> m_placement{};  // the WINDOWPLACEMENT record
+    // For a browser the browser-state values by field number: index 0 is field 1.
+    std::array<int32_t, BROWSER_STATE_COUNT> m_nBrowserState{};
+    bool operator==(const FrameState&) const = default;
 };
 
 // TODO(shell: accelerator table): the shell builds its shortcut table from the

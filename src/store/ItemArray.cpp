@@ -7,9 +7,12 @@
 #include "framework/UpdateHint.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -257,7 +260,11 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
         try {
             item = std::make_unique<CItem>(parent, -1, number, offset, code, title, kind, nNew, time,
                                            id, name, ref, value, uid);
-            m_items.reserve(m_items.size() + 1);
+            // Room for the append before anything is linked, so that the append
+            // cannot fail after the links changed; grown geometrically, or a long
+            // list would be copied whole at every insertion.
+            if (m_items.size() == m_items.capacity())
+                m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
             GiveBackUniqueID(uid);
             throw;
@@ -298,7 +305,11 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
         try {
             CItem probe(src, cursor.m_dwMask | IM_PARENT | IM_PREV | IM_UID);
             item = std::make_unique<CItem>(std::move(probe));
-            m_items.reserve(m_items.size() + 1);
+            // Room for the append before anything is linked, so that the append
+            // cannot fail after the links changed; grown geometrically, or a long
+            // list would be copied whole at every insertion.
+            if (m_items.size() == m_items.capacity())
+                m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
             GiveBackUniqueID(uid);
             throw;
@@ -1267,20 +1278,27 @@ bool CItemArray::SaveFile(const std::string& path)
             return true;
         Serialize(ar);
     }
-    // Written beside the list and put in its place only when complete, so that a
-    // failed write never leaves a cut list where the old one was.
-    const std::string temp = path + ".new";
-    try {
-        CFile file;
-        if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            return false;
-        file.Write(ar.Bytes().data(), ar.Bytes().size());
-        file.Close();
-    } catch (const CFileException&) {
-        std::remove(temp.c_str());
+    // Written beside the list, flushed to the disk and put in its place only
+    // when complete, so that a failed write never leaves a cut list where the
+    // old one was.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
         return false;
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }
@@ -1353,20 +1371,32 @@ void CItemArray::RepairOlderList()
     m_pBodyFile->Close();
     if (!known)
         return;
+    // A body reaches to the next body's start: the smallest offset above its own
+    // among the items that have a body. Message shortcuts keep a unique id in
+    // the offset field, not a position, so they neither bound a body nor get
+    // one. The offsets are sorted once, so a long list is repaired in
+    // n log n rather than n squared.
     const int64_t f = static_cast<int64_t>(fileLength);
+    std::vector<int32_t> starts;
+    starts.reserve(m_items.size());
+    for (const auto& item : m_items) {
+        if (item->m_nKind != KIND_MESSAGE_SHORTCUT && item->m_nOffset >= 0)
+            starts.push_back(item->m_nOffset);
+    }
+    std::sort(starts.begin(), starts.end());
     for (auto& item : m_items) {
         if (item->m_nLength != -1)
             continue;
-        if (item->m_nNew < 1) {
+        if (item->m_nNew < 1 || item->m_nKind == KIND_MESSAGE_SHORTCUT) {
             item->m_nLength = 0;
+            m_bModified = 1;
             continue;
         }
-        int64_t end = f;
-        for (const auto& other : m_items)
-            if (other->m_nOffset > item->m_nOffset && other->m_nOffset < end)
-                end = other->m_nOffset;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), item->m_nOffset);
+        const int64_t end = next != starts.end() && *next < f ? *next : f;
         // A body said to start beyond the end of the file has nothing left of it.
-        item->m_nLength = static_cast<int32_t>(std::max<int64_t>(0, end - item->m_nOffset));
+        item->m_nLength = static_cast<int32_t>(std::clamp<int64_t>(end - item->m_nOffset, 0, INT32_MAX));
+        m_bModified = 1;
     }
 }
 

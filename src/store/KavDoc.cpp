@@ -83,7 +83,6 @@ CKavDoc::~CKavDoc()
     GetApp().ClearCurrentDoc(this);
     if (GetStoreDocument() == this)
         SetStoreDocument(nullptr);
-    m_pTermLines.reset();
     FreeContentsCaches();
     m_pPlaceTree->RemoveAll();
     m_OwnMaintenance.Reset();
@@ -107,15 +106,6 @@ void CKavDoc::FreeContentsCaches()
     m_mapTemplateDocs.clear();
 }
 
-void CKavDoc::AllocateTerminal()
-{
-    if (m_nTermLines <= 0)
-        m_nTermLines = TERM_LINES_DEFAULT;
-    const size_t bytes = static_cast<size_t>(m_nTermLines) * TERM_LINE_BYTES;
-    m_pTermLines = std::make_unique<char[]>(bytes);
-    std::memset(m_pTermLines.get(), 0, bytes);
-}
-
 void CKavDoc::RebuildAccelerators()
 {
     m_hAccel = std::make_unique<AccelTable>();
@@ -134,9 +124,6 @@ void CKavDoc::DeleteContents()
     m_nReservedCounter1 = 0;
     m_nReservedCounter2 = 0;
 
-    m_nTermLine = 0;
-    m_nTermColumn = 0;
-    m_nTermWrap = 0;
     m_pHostSession->m_bOnline = false;
     m_pHostSession->m_bDialling = false;
     std::memset(m_pHostSession->m_szNewPassword, 0, sizeof m_pHostSession->m_szNewPassword);
@@ -149,7 +136,7 @@ void CKavDoc::DeleteContents()
     m_pPlaceTree->RemoveAll();
 
     ResetSettings(GetUserFolderString(), *m_pHostSession);
-    m_pTermLines.reset();
+    m_TermRing.Reset(TERM_LINES_DEFAULT);
     m_EventLog.ResetEventLog();
     m_pPatterns.clear();
     m_nPattern = 0;
@@ -182,8 +169,9 @@ void CKavDoc::DeleteContents()
     m_bOpenDefaultWindows = 0;
     m_bShowPatrolBar = 1;
     m_bLastCloseClean = 1;
-    m_nTermLines = TERM_LINES_DEFAULT;
     m_bTermInputDuringPatrol = 0;
+    m_nReservedValues.fill(0);
+    m_nFileVersion = DOC_FILE_VERSION;
     m_nPatrol = 1;
     m_nNewPatrols = 0;
     m_bMailPhaseMark = 0;
@@ -331,7 +319,6 @@ bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, 
     DeleteContents();
     SetPathName(path);
     CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, GetApp().GetPassword().c_str());
-    AllocateTerminal();
     SetUpNewMember();
     PostNotice(Utf8ToCp932("Velumin へようこそ"),
                Utf8ToCp932("Velumin をお使いいただき、ありがとうございます。\r\n"

@@ -9,7 +9,8 @@
 // KavDoc<Topic>.cpp (KavDoc.cpp: construction, opening, reset; KavDocLists.cpp:
 // place lists, file names, counters and composed texts; KavDocPlaces.cpp: the
 // place-tree operations by index; KavDocNewMember.cpp: a new member's set-up;
-// KavDocFile.cpp: the document file). A later topic adds its members to its
+// KavDocFile.cpp: the document file; KavDocUpgrade.cpp: the upgrades of files
+// of older versions). A later topic adds its members to its
 // group here and its operations in its own file.
 //
 // Threads. Every member is used on the UI thread only, except the place tree,
@@ -33,6 +34,7 @@
 #include "store/Reserve.h"
 #include "store/ScrambledField.h"
 #include "store/StoreDocument.h"
+#include "store/TermRing.h"
 
 #include <array>
 #include <atomic>
@@ -58,8 +60,7 @@ class IPatrolRequests;
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
 inline constexpr int PATROL_TIME_COUNT = 8;
-inline constexpr int32_t TERM_LINE_BYTES = 80;
-inline constexpr int32_t TERM_LINES_DEFAULT = 3000;
+inline constexpr int32_t TERM_LINES_DEFAULT = CTermRing::DEFAULT_TERM_LINES;
 inline constexpr size_t USER_ID_MAX = 8;
 inline constexpr size_t PASSWORD_MAX = 24;
 inline constexpr uint32_t DOC_FILE_MARKER = 0xAAAAAAAAu;
@@ -132,12 +133,22 @@ public:
     int32_t GetRecentPatrolCount() const override { return m_nNewPatrols; }
     bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
 
-    // ---- The document file (KavDocFile.cpp)
+    // ---- The document file (KavDocFile.cpp; upgrades of older files in KavDocUpgrade.cpp)
+    // Writes the current format or reads any format from the oldest readable
+    // version on. A damaged file throws CArchiveException; the store may then
+    // be half filled, and the caller resets it.
     void Serialize(CArchive& ar) override;
-    // Writes the document's bytes beside path and renames them into place.
-    bool SaveDocumentFile(const std::string& path);
-    // Reads path through Serialize; false (after its message) when it cannot.
+    // Writes the document's bytes to a new file beside path, flushed, and renames
+    // it into place, so a failed write leaves the previous file as it was. With
+    // backups > 0, the previous file is kept as NAME.BK1 and older backups move
+    // up to NAME.BK<backups> first. false when the file could not be written
+    // (the caller tells the member).
+    bool SaveDocumentFile(const std::string& path, int backups = 0);
+    // Reads path through Serialize; false (after its message) when it cannot,
+    // with the document reset.
     bool LoadDocumentFile(const std::string& path);
+    // The version of the file last read (DOC_FILE_VERSION after a save).
+    uint32_t GetLoadedFileVersion() const { return m_nFileVersion; }
 
     // ---- A new member (KavDocNewMember.cpp)
     void SetUpNewMember();
@@ -385,6 +396,9 @@ public:
     HostSessionBlock& GetHostSession() { return *m_pHostSession; }
     CommPort& GetCommPort() { return *m_pCommPort; }
     const FieldKey* GetFieldKey() const { return m_fieldKey ? &*m_fieldKey : nullptr; }
+    // The key of the member's secret fields; opening a member sets it from the
+    // member's key file.
+    void SetFieldKey(const FieldKey& key) { m_fieldKey = key; }
 
     // ---- Store
     std::unique_ptr<CItemArray> m_pPlaceTree;
@@ -401,6 +415,7 @@ public:
     int32_t m_nLastTrashFile = 0;
     int32_t m_nReservedCounter1 = 0;  // carried by the document file unchanged
     int32_t m_nReservedCounter2 = 0;
+    std::array<int32_t, 3> m_nReservedValues{};  // values 53 to 55 of the file, carried unchanged
 
     // ---- Reservations, rules and records
     std::array<std::unique_ptr<CReserveArray>, RESERVE_KIND_COUNT> m_pReserve;
@@ -442,12 +457,9 @@ public:
     int32_t m_nAccel = 0;
     std::unique_ptr<AccelTable> m_hAccel;
 
-    // ---- Terminal (the line layer keeps the text; the document owns the ring)
-    std::unique_ptr<char[]> m_pTermLines;
-    int32_t m_nTermLines = TERM_LINES_DEFAULT;
-    int32_t m_nTermLine = 0;
-    int32_t m_nTermColumn = 0;
-    int32_t m_nTermWrap = 0;
+    // ---- Terminal (the line layer writes the text; the document owns the ring,
+    // whose line count, row and column are the document file's values)
+    CTermRing m_TermRing;
     int32_t m_bTermInputDuringPatrol = 0;
 
     // ---- Patrol record
@@ -471,9 +483,24 @@ public:
 
 private:
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
-    // Allocates the terminal ring of m_nTermLines lines, all zero.
-    void AllocateTerminal();
     void FreeContentsCaches();
+    // The document file's parts (KavDocFile.cpp).
+    void StoreDocumentFile(CArchive& ar);
+    void LoadDocumentBlocks(CArchive& ar, uint32_t version);
+    void SerializeCommonBlocks(CArchive& ar, uint32_t version);
+    void SerializeValues(CArchive& ar);
+    void SerializeFrameStates(CArchive& ar);
+    void SerializeAccelerators(CArchive& ar);
+    void ReadDocumentProfile();
+    void WriteDocumentProfile() const;
+    void ReadOldIdentities(CArchive& ar);
+    // Upgrades of older files (KavDocUpgrade.cpp), by where they run in the load.
+    void UpgradePlaceTree(uint32_t version);
+    void UpgradeDefinitions(uint32_t version);
+    void UpgradeAfterDeleteRules(uint32_t version);
+    // The service guide's places under the folder (the new member's set-up and
+    // the upgrade of older files share them).
+    void AddServiceGuidePlaces(int32_t guide);
     // Steps of the open, each false after its message.
     bool CheckDataRoot(const std::string& root);
     bool OpenNewMember(const std::string& folder, const std::string& path, const std::string& userID);
@@ -514,6 +541,7 @@ private:
     // every release of it.
     std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
+    uint32_t m_nFileVersion = DOC_FILE_VERSION;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 
     // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp; the patrol
@@ -570,9 +598,6 @@ public:
     std::unique_ptr<CThread> m_pPatrolThread;
     std::atomic<int32_t> m_nPatrolThreadResult{0};
     int32_t m_nLastPatrolResult = 0;
-    // The telnet login is retried when the gateway does not echo the service
-    // name. TEMPORARY here until the member's settings carry it.
-    int32_t m_bRetryTelnetLogin = 0;
 
 private:
     void SetPatrolAccessPoint(const AccessPointRecord* ap);

@@ -115,7 +115,7 @@ void CKavDoc::SetListFileStore(IListFileStore* store)
 
 IListFileStore& CKavDoc::ListFiles() const
 {
-    return m_pListFiles != nullptr ? *m_pListFiles : GetStandInListFileStore();
+    return m_pListFiles != nullptr ? *m_pListFiles : GetDefaultListFileStore();
 }
 
 size_t CKavDoc::GetCachedListCount() const

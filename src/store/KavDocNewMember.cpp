@@ -150,6 +150,12 @@ int32_t CKavDoc::AddUnknownPlace(int32_t parent, const char* title, const std::s
     return index;
 }
 
+void CKavDoc::AddServiceGuidePlaces(int32_t guide)
+{
+    for (const GuidePlace& g : kServiceGuide)
+        AddUnknownPlace(guide, Utf8ToCp932(g.title).c_str(), g.path);
+}
+
 void CKavDoc::SetUpNewMember()
 {
     for (const DefaultDefinition& d : kDefaultDefinitions)
@@ -190,8 +196,7 @@ void CKavDoc::SetUpNewMember()
     addPlace(mail, "MAIL", "送信簿", KIND_MAIL_SEND_RECORD);
 
     AddUnknownPlace(guide, Utf8ToCp932("掲示板").c_str(), "BBS");
-    for (const GuidePlace& g : kServiceGuide)
-        AddUnknownPlace(guide, Utf8ToCp932(g.title).c_str(), g.path);
+    AddServiceGuidePlaces(guide);
     const int32_t maker = AddUnknownPlace(forums, Utf8ToCp932("デュバーンフォーラム").c_str(), "FDUVARN");
     setReserve(maker, m_pReserve[KIND_UNKNOWN_PLACE]->GetIdAt(0));
     addPlace(root, "~TRASH", "ごみ箱", KIND_TRASH);

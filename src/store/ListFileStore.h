@@ -2,10 +2,6 @@
 // How the document reads and writes the list file of a place. The document's
 // contents cache goes through this interface only, so the file form can change
 // (and tests can count writes or make them fail) without touching the cache.
-//
-// TEMPORARY: the stand-in in use until the list file's reader and writer are
-// built: a list file that exists loads as an empty list with its header item,
-// and a save writes nothing and succeeds.
 
 #include "store/ItemArray.h"
 
@@ -26,11 +22,20 @@ public:
 // code, the place's title, kind -2.
 void AddListHeader(CItemArray& list, const std::string& listFileName, const CItem* owner);
 
-class CStandInListFileStore : public IListFileStore {
+// The body file that belongs to a list file: the same name with the first
+// character of the extension one higher ("ABC.MD0" -> "ABC.ND0"); empty when the
+// path has no such extension.
+std::string BodyFilePathOfListFile(const std::string& listPath);
+
+// The list files on disk: CItemArray::LoadFile and SaveFile. A loaded list gets
+// its body file first, so that the repairs of older lists can measure it and
+// removals cut their bodies out of it. A file that loads without a header item
+// counts as damaged: every user of a list relies on index 0.
+class CDiskListFileStore : public IListFileStore {
 public:
     CItemArray::LoadResult Load(CItemArray& list, const std::string& path, CItem* owner) override;
     bool Save(CItemArray& list, const std::string& path) override;
 };
 
 // The store the document uses when none was set.
-IListFileStore& GetStandInListFileStore();
+IListFileStore& GetDefaultListFileStore();

@@ -44,7 +44,14 @@ void Crypt(const FieldKey& key, const std::array<uint8_t, NONCE_SIZE>& nonce, ui
     }
 }
 
+NonceSource g_nonceSource = nullptr;
+
 }  // namespace
+
+void SetNonceSourceForTests(NonceSource source)
+{
+    g_nonceSource = source;
+}
 
 void ChaCha20Block(const FieldKey& key, uint32_t counter, const std::array<uint8_t, 12>& nonce,
                    std::array<uint8_t, 64>& out)
@@ -87,7 +94,10 @@ ScrambledBlock ScrambleField(std::string_view text, const FieldKey& key)
 {
     ScrambledBlock block{};
     std::array<uint8_t, NONCE_SIZE> nonce;
-    RandomBytes(nonce.data(), nonce.size());
+    if (g_nonceSource != nullptr)
+        g_nonceSource(nonce.data(), nonce.size());
+    else
+        RandomBytes(nonce.data(), nonce.size());
     std::copy(nonce.begin(), nonce.end(), block.begin());
     uint8_t* body = block.data() + NONCE_SIZE;
     const size_t n = std::min(text.size(), SCRAMBLED_FIELD_MAX_TEXT);

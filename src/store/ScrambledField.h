@@ -26,6 +26,11 @@ FieldKey MakeFieldKey();
 ScrambledBlock ScrambleField(std::string_view text, const FieldKey& key);
 std::string UnscrambleField(const ScrambledBlock& block, const FieldKey& key);
 
+// Tests that compare written files byte for byte replace the random nonces with
+// their own; none restores the system's random source. Never used otherwise.
+using NonceSource = void (*)(uint8_t* out, size_t n);
+void SetNonceSourceForTests(NonceSource source);
+
 // The ChaCha20 block function, exposed so that it can be checked against the
 // published test vectors.
 void ChaCha20Block(const FieldKey& key, uint32_t counter, const std::array<uint8_t, 12>& nonce,

@@ -49,7 +49,7 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
     EXPECT_EQ(doc->GetDeleteRules()->GetSize(), 3);
     ASSERT_EQ(doc->GetAddrBook()->GetCount(), 1);
     EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, Sjis("ｱﾄﾞﾚｽ帳"));
-    EXPECT_NE(doc->m_pTermLines, nullptr);
+    EXPECT_EQ(doc->m_TermRing.GetLineCount(), 3000);
     EXPECT_EQ(doc->m_bLastCloseClean, 1);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
     EXPECT_TRUE(doc->IsModified());
@@ -63,13 +63,12 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
     EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
 }
 
-// The stand-in document file: marker, version and the password as a block
-// that does not show the password.
+// The document file: marker and version, and the password only as its block.
 TEST_F(KavDocOpenTest, DocumentFileHoldsThePasswordOnlyAsItsBlock)
 {
     MakeMember();
     const std::string bytes = ReadTextFile(DocPath(kID));
-    ASSERT_EQ(bytes.size(), 8u + SCRAMBLED_FIELD_SIZE);
+    ASSERT_GT(bytes.size(), 8u + SCRAMBLED_FIELD_SIZE);
     EXPECT_EQ(bytes.substr(0, 8), std::string("\xAA\xAA\xAA\xAA\x3F\x00\x00\x00", 8));
     EXPECT_EQ(bytes.find("pass1234"), std::string::npos);
 
@@ -311,8 +310,8 @@ void Disturb(CKavDoc& doc)
     doc.m_nLastMessageFile = doc.m_nLastTemplateFile = doc.m_nLastMailFolderFile = 5;
     doc.m_nLastClipFolderFile = doc.m_nLastUnknownPlaceFile = doc.m_nLastTrashFile = 6;
     doc.m_nReservedCounter1 = doc.m_nReservedCounter2 = 7;
-    doc.m_nTermLine = doc.m_nTermColumn = doc.m_nTermWrap = 3;
-    doc.m_nTermLines = 10;
+    doc.m_TermRing.RestoreValues(10, 3, 3);
+    doc.m_nReservedValues.fill(9);
     doc.GetHostSession().m_bOnline = true;
     doc.GetHostSession().m_bDialling = true;
     std::strcpy(doc.GetHostSession().m_szNewPassword, "newpass1");
@@ -362,8 +361,8 @@ void ExpectNewValues(CKavDoc& doc)
 {
     for (int32_t v : {doc.m_nLastMessageFile, doc.m_nLastTemplateFile, doc.m_nLastMailFolderFile,
                       doc.m_nLastClipFolderFile, doc.m_nLastUnknownPlaceFile, doc.m_nLastTrashFile,
-                      doc.m_nReservedCounter1, doc.m_nReservedCounter2, doc.m_nTermLine, doc.m_nTermColumn,
-                      doc.m_nTermWrap, doc.m_nPattern, doc.m_bOpenDefaultWindows, doc.m_bSearchActive,
+                      doc.m_nReservedCounter1, doc.m_nReservedCounter2, doc.m_TermRing.GetRow(),
+                      doc.m_TermRing.GetColumn(), doc.m_TermRing.GetFirstLine(), doc.m_nPattern, doc.m_bOpenDefaultWindows, doc.m_bSearchActive,
                       doc.m_bTermInputDuringPatrol, doc.m_nNewPatrols, doc.m_bMailPhaseMark})
         EXPECT_EQ(v, 0);
     EXPECT_FALSE(doc.GetHostSession().m_bOnline);
@@ -406,8 +405,9 @@ void ExpectNewValues(CKavDoc& doc)
     EXPECT_EQ(doc.m_strSearchUpper, "");
     EXPECT_EQ(doc.m_bSearchOptions, (std::array<int32_t, 3>{1, 0, 0}));
     EXPECT_TRUE(doc.m_arrSearchResults.empty());
-    EXPECT_EQ(doc.m_pTermLines, nullptr);
-    EXPECT_EQ(doc.m_nTermLines, 3000);
+    EXPECT_EQ(doc.m_TermRing.GetLineCount(), 3000);
+    for (int32_t v : doc.m_nReservedValues)
+        EXPECT_EQ(v, 0);
     EXPECT_EQ(doc.m_nPatrol, 1);
     for (FileTime t : doc.m_ftPatrols)
         EXPECT_EQ(t, 0u);

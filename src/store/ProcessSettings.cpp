@@ -1,0 +1,7 @@
+#include "store/ProcessSettings.h"
+
+CProcessSettings& GetProcessSettings()
+{
+    static CProcessSettings settings;
+    return settings;
+}
