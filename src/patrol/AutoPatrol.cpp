@@ -3,6 +3,7 @@
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Thread.h"
+#include "store/ItemArray.h"
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ void AppendCapture(std::string* pCapture, const char* pData, size_t nLen)
 CAutoPatrol::CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests)
     : m_pBlock(pBlock), m_pPlaceTree(pBlock->m_pPlaceTree), m_pRequests(pRequests)
 {
+    m_pCurrent = m_pPlaceTree && m_pPlaceTree->GetCount() > 0 ? m_pPlaceTree->GetItem(0) : nullptr;
     m_pBlock->m_dwRecvTimeout = INFINITE_WAIT;
     m_pBlock->SetStatus(PATROL_OK);
     m_pBlock->AttachPatrol();

@@ -81,6 +81,23 @@ public:
     // capture.
     int SkipForumIntro(std::string& out);
 
+    // ---- Connect and log in (Connect.cpp)
+    // Dials the access point by its line kind and redials over the access points;
+    // afterwards the status word is 0 (connected) or the last failure.
+    void Connect();
+    // The network step of the access point's route, then the service's ID and
+    // password prompts. The banner that follows is left for the logged-in steps.
+    void Login();
+
+    // ---- The run (AutoPatrolRun.cpp)
+    // Connect, log in, the logged-in steps of a full patrol, log out and hang up,
+    // with the result in the event log.
+    void Run();
+    // The end of a full patrol that came back from the logged-in steps with st:
+    // the logout exchange, the network logout and the hang-up where st allows
+    // them, and the closing text.
+    void FinishRun(int32_t st);
+
     // ---- The logged-in steps (LoggedInSteps.cpp)
     // Between the login and the logout of a full patrol: the banner, the opening
     // message, the host's terminal options, the account steps, the mail phase,
@@ -109,17 +126,52 @@ public:
     HostSessionBlock* m_pBlock;
     CItemArray* m_pPlaceTree;
     IPatrolRequests* m_pRequests;
-    // The document whose patrol this is, for its reservation definitions and
-    // the values the logged-in steps read and set; none in engine tests.
+    // The document whose patrol this is, for the few document values the run
+    // reads and sets (patrol count, logout time, options); none in engine tests.
     CKavDoc* m_pDoc = nullptr;
-    // Tree indexes of the patios met in the place walk, visited after it.
+    // Where the patrol stands on the host: the service root at the start.
+    CItem* m_pCurrent = nullptr;
+    // Tree indexes of the patios met in the place loop, visited after it.
     std::list<int32_t> m_listDeferred;
+    // The connection settings' outside-line prefix and home area code, copied
+    // at the patrol start (the settings themselves belong to the UI thread).
+    std::string m_strPrefixCode;
+    std::string m_strHomeAreaCode;
+
     // The host's last-logout time matched the one stored at the previous logout.
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
 
 private:
+    // One attempt by line kind; each leaves its result in the status word.
+    void ConnectModem();
+    void ConnectTapi();
+    void ConnectTelnet();
+    // Asks for the next access point and waits the pause it names; false when
+    // there is none or the member cancelled during the pause.
+    bool RedialWait();
+    // false when the login gave up (the status word says why).
+    bool NetworkStep(int32_t route);
+    void SelectService(int32_t route);
+    void RunLoginScript(const std::string& script);
+    bool TelnetLoginRetry();
+    void Logout(int32_t st);
+
+    // Notices to the main window: a status text for the event log (sent, so that
+    // the argument stays valid), and the patrol bar's animation (posted).
+    void StatusText(uint32_t id);
+    void StatusText(uint32_t id, const std::string& arg);
+    void PostPatrolStep(uint32_t animation);
+    void PostHangUp();
+    // The request's result, or 0 when no requests object is set.
+    int Request(int nCode);
+    // Sleeps, but ends at once when the member cancels.
+    void Pause(uint32_t ms);
+    // The modem's AT commands are being exchanged: carrier changes are not
+    // believed meanwhile.
+    void SetModemCommandPhase(bool on);
+
     // ---- The logged-in steps, by kind (LoggedInSteps.cpp)
     void ReadBanner(ItemCursor& cursor, PatrolBanner& banner);
     void SetTerminalOptions();
@@ -143,11 +195,19 @@ private:
     bool HasReservations(const ItemCursor& cursor) const;
     void SetCursor(ItemCursor& cursor, int32_t index) const;
 
-    // A status text for the event log (sent, so the argument stays valid).
-    void StatusText(uint32_t id);
-    void StatusText(uint32_t id, const std::string& arg);
-
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
 
     CStringMatcher m_matcher;
 };
+
+// What the patrol thread is started with besides the host block.
+struct PatrolRunSetup {
+    CKavDoc* pDoc = nullptr;
+    IPatrolRequests* pRequests = nullptr;
+    std::string strPrefixCode;
+    std::string strHomeAreaCode;
+};
+
+// The patrol thread: one run of a patrol object, then ID_PATROL_END to the main
+// window. Returns the final status word.
+int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup);

@@ -98,8 +98,17 @@ void CTelnetLine::NoteSubnegotiationCut(uint8_t option, size_t length)
 
 CTelnetLine& CKavDoc::GetTelnetLine()
 {
-    if (!m_pTelnetLine)
+    if (!m_pTelnetLine) {
         m_pTelnetLine = std::make_shared<CTelnetLine>(*this);
+        // The line layer reaches the socket through these; data bytes are
+        // escaped on their way out, commands are not (they never pass here).
+        m_lineHooks.socketSend = [this](const char* data, size_t n) { return SendToSocket(data, n); };
+        m_lineHooks.socketReceive = [this](char* buffer, size_t size) { return ReceiveFromSocket(buffer, size); };
+        m_lineHooks.telnetHangUp = [this] {
+            CleanupWinsock();
+            // TODO: the dial-up hang-up starts here once dial-up networking is built.
+        };
+    }
     return *m_pTelnetLine;
 }
 
@@ -231,7 +240,6 @@ int CKavDoc::CreateTelnetSocket()
 {
     CTelnetLine& line = GetTelnetLine();
     line.m_protocol.Reset();
-    line.m_bReadPassed = false;
     const int number = ++line.m_nLastSocket;
     LogEvent(*this, IDS_CONNECTING_TO, CHostLookup::FormatIPv4(line.m_nAddress));
     int error = 0;
@@ -294,13 +302,16 @@ void CKavDoc::OnSocketConnected(int socket, int error)
         return;
     }
     block.m_bOnline = true;
-    // TODO: the main window's connect timer starts here once the line layer has it.
+    if (m_lineHooks.startConnectTimer)
+        m_lineHooks.startConnectTimer();
     line.m_protocol.ResetCollector();
     // The negotiation is sent outside the engine lock: a failed send goes offline,
     // which takes the line's own locks, and the engine lock is taken alone.
-    if (line.m_protocol.StartNegotiation())
+    if (line.m_protocol.StartNegotiation()) {
         LogEvent(*this, IDS_LINE_CONNECTED);
-    else
+        if (m_lineHooks.openRawLog)
+            m_lineHooks.openRawLog();
+    } else
         LogEvent(*this, IDS_CONNECT_FAILED);
     block.m_hDataEvent.SetEvent();
 }
@@ -322,10 +333,7 @@ void CKavDoc::OnSocketClosed()
 
 void CKavDoc::TelnetGoOffline()
 {
-    HostSessionBlock& block = *m_pHostSession;
-    block.m_bOnline = false;
-    block.SetStatus(PATROL_CONNECT_FAILED);
-    block.m_hDataEvent.SetEvent();
+    GoOffline();
 }
 
 void CKavDoc::CleanupWinsock()
@@ -349,13 +357,12 @@ bool CKavDoc::SendSocketBytes(const void* bytes, size_t n)
     CTelnetLine& line = *m_pTelnetLine;
     size_t sent = 0;
     int error = 0;
-    line.m_bSending = true;
+    // The send waits for room in bounded slices without running the message
+    // loop, so no read notice can be handled in the middle of it; the flag only
+    // keeps the receive path away should that ever change.
+    m_bSocketSendWaiting = true;
     const SocketSendResult result = line.m_socket.Send(bytes, n, CTelnetLine::SEND_TIMEOUT_MS, &sent, &error);
-    line.m_bSending = false;
-    if (line.m_bReadPassed) {
-        line.m_bReadPassed = false;
-        line.m_socket.RearmRead();
-    }
+    m_bSocketSendWaiting = false;
     if (result == SocketSendResult::Sent)
         return true;
     TelnetSendFailed(result == SocketSendResult::TimedOut ? ETIMEDOUT : error);
@@ -375,6 +382,8 @@ void CKavDoc::TelnetSendFailed(int error)
     CloseTelnetSocket();
     if (IsWinsockStarted())
         CleanupWinsock();
+    m_pHostSession->m_bOnline = false;
+    m_pCommPort->m_bAbort = true;
 }
 
 bool CKavDoc::SendTelnetCommand(uint8_t command, uint8_t option)

@@ -5,6 +5,7 @@
 #include "framework/AppState.h"
 #include "framework/Messages.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/PatrolNotices.h"
 #include "patrol/PatrolPriority.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
@@ -304,7 +305,7 @@ void CAutoPatrol::GetPatrolPriority(ItemCursor& cursor, uint32_t& flags, int32_t
         m_pPlaceTree->SetItemFlags(cursor.m_nIndex, 0, ITEM_SKIP_ONCE);
     if (d.bForgetReserve) {
         place->m_nReserve = -1;
-        GetApp().PostToMainWnd(WM_KAV_PLACECHANGED, static_cast<WPARAM>(cursor.m_nIndex), 0);
+        NotifyPlaceChanged(m_pPlaceTree, cursor.m_nIndex);
     }
 }
 
@@ -486,15 +487,4 @@ void CAutoPatrol::PassOverPlace(ItemCursor& cursor)
 void CAutoPatrol::StepNotDone(const std::string& step)
 {
     StatusText(IDS_STEP_NOT_DONE, step);
-}
-
-// TEMPORARY until the run's notices land: the status texts go to the main window.
-void CAutoPatrol::StatusText(uint32_t id)
-{
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, 0);
-}
-
-void CAutoPatrol::StatusText(uint32_t id, const std::string& arg)
-{
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
 }

@@ -59,10 +59,6 @@ public:
     // The line's network resources are in use (the look-ups and the socket);
     // cleared at each clean-up.
     bool m_bStarted = false;
-    // A socket send is waiting for room; read notices that come meanwhile are
-    // taken up again once it is over.
-    bool m_bSending = false;
-    bool m_bReadPassed = false;
     // Each connection gets a number of its own, so that a notice of an earlier
     // socket that was still queued is known as stale.
     int m_nLastSocket = 0;

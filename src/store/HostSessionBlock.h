@@ -137,6 +137,9 @@ public:
     std::atomic<uint32_t> m_nSendAhead{0};
     std::atomic<bool> m_bOnline{false};
     std::atomic<bool> m_bDialling{false};
+    // Set by the modem dialogue while the AT commands are exchanged: the carrier
+    // line is not believed meanwhile.
+    std::atomic<bool> m_bModemCommandPhase{false};
     CItemArray* m_pPlaceTree = nullptr;
     std::atomic<int32_t> m_nPriority{2};
     AccessPointRecord* m_pAccessPoint = nullptr;  // owned by the document

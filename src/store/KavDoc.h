@@ -20,6 +20,7 @@
 #include "framework/Document.h"
 #include "platform/FileTime.h"
 #include "platform/Sync.h"
+#include "platform/Thread.h"
 #include "store/CommPort.h"
 #include "store/Delete.h"
 #include "store/DocPlaceholders.h"
@@ -31,7 +32,9 @@
 #include "store/SettingsStandIn.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -42,9 +45,10 @@
 #include <vector>
 
 class IListFileStore;
-class CKavDoc;
 class AccessPointRecord;
+class CKavDoc;
 class CTelnetLine;
+class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
@@ -123,6 +127,83 @@ public:
     // Adds an unknown place (kind 20) with the next "~U" code as the last child of
     // parent and gives it path; its index, or -1 when no code is free.
     int32_t AddUnknownPlace(int32_t parent, const char* title, const std::string& path);
+
+    // ---- The line (defined in src/patrol/KavDocLine.cpp)
+    // The serial port and its reader thread, the send path shared by the patrol
+    // and the terminal, received bytes on their way to the engine, online state,
+    // hang-up and break. UI thread only; the reader thread shares only the line
+    // block (CommPort).
+    static constexpr uint32_t OUTPUT_ROOM_TIMEOUT_MS = 5000;  // as long as one write may take
+
+    // Opens the access point's port and starts its reader (TRUE at once when a
+    // port or socket is open already); false after its message or event-log entry.
+    bool OpenDirectPort(const AccessPointRecord& ap);
+    bool OpenComPort(const AccessPointRecord& ap);
+    void SetupComPort();
+    // false only when the port refused the new settings and the old ones too (it
+    // is then closed).
+    bool SetComState(const AccessPointRecord& ap);
+    // Ends the reader thread (which closes the port) and joins it.
+    void StopReaderThread();
+    // Takes the staged (or socket) bytes, converts them and hands them to the
+    // engine; returns 1 (a message result).
+    int OnReceive();
+    bool SendByte(uint8_t b);
+    // true when all were written.
+    bool SendBytes(const void* data, size_t n);
+    // An empty text sends nothing and succeeds.
+    bool SendString(const char* text);
+    bool FlushSendBuffer();
+    // Waits until the output queue has room for n more bytes; false when the time
+    // passed or the line was aborted first.
+    bool WaitForOutputRoom(size_t n, uint32_t timeoutMs = OUTPUT_ROOM_TIMEOUT_MS);
+    // The carrier notice of a serial line.
+    void SetOnline(bool carrier);
+    void GoOffline();
+    void HangUp(bool force);
+    // Asks (when online), then hangs up and cancels the patrol; false when the
+    // member declined.
+    bool Disconnect();
+    void SendBreak();
+    void EndBreak();  // the break timer fired
+    bool CanSendBreak() const;
+    // The main window's one-second timer.
+    void OnCommTimer();
+    // The current access point's Line, or -1 when there is none.
+    int32_t GetLineKind() const;
+    // True when the carrier-detect line cannot tell that the call is up or down:
+    // the access point says the modem keeps it on ("CdAlwaysOn"), or the device
+    // reports no modem lines at all (a pseudo-terminal, some adapters). Online
+    // then follows the modem's "CONNECT" answer and a hang-up ends the line at once.
+    bool IsCarrierIgnored() const;
+    bool IsOnline() const;
+    // WM_KAV_SERIALNOTIFY (lParam SERIAL_*); always lets the reader run again.
+    int OnSerialNotify(int32_t code);
+
+    // What the line layer asks of windows and of parts built elsewhere. Each may
+    // be empty: then nothing happens (the conversion passes the bytes through).
+    struct LineHooks {
+        std::function<void()> startBreakTimer;    // the main window's 600 ms break timer, once
+        std::function<void()> startConnectTimer;  // the main window's connect timer
+        std::function<void()> stopConnectTimer;
+        std::function<void()> openRawLog;
+        std::function<void()> closeRawLog;
+        std::function<void()> caretTick;  // the terminal's caret hint, when one is pending
+        // The receive conversion: text for the engine (at most cap bytes) from the line's bytes.
+        std::function<size_t(char* out, size_t cap, const char* in, size_t n)> convertReceived;
+        // The received text as the text-send dialog sees it, when one is open.
+        std::function<void(const char* text, size_t n)> textSendReceived;
+        std::function<bool(const char* data, size_t n)> socketSend;  // the telnet socket
+        std::function<int32_t(char* buffer, size_t size)> socketReceive;
+        std::function<void()> telnetHangUp;  // Winsock clean-up and the dial-up hang-up
+        std::function<void()> tapiHangUp;
+    };
+    LineHooks m_lineHooks;
+    bool m_bSendBuffering = false;
+    bool m_bBreak = false;  // a break is in progress
+    bool m_bTapiClosing = false;
+    bool m_bSocketSendWaiting = false;  // a socket send waits for room
+    int32_t m_nTransferMode = 0;        // CommPort::TRANSFER_MODE_BINARY while a transfer runs
 
     // ---- Place lists, file names, counters (KavDocLists.cpp)
     static std::string MakeContentsName(const char* baseName, int32_t kind, int32_t number, uint32_t flags);
@@ -340,6 +421,58 @@ private:
     void CloseTelnetSocket();
 
 public:
+    // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp)
+    // UI thread only. The patrol thread reaches the document through the host
+    // block, the requests and the few members named below as its own.
+    //
+    // A full patrol from the menu, the toolbar or the command line; nothing
+    // while a patrol, its thread or a dial-up hang-up is in progress.
+    void StartPatrolIfIdle();
+    // Offline: a login-only patrol. Online or dialling: disconnects.
+    void OnLoginOnly();
+    // Picks the first enabled access point and starts the patrol thread; false
+    // when there is none or the thread would not start.
+    bool StartPatrol();
+    // ID_PATROL_END: joins the thread (serving sends meanwhile), saves and ends
+    // the patrol state.
+    void OnPatrolThreadEnd();
+    void AbortPatrol();
+    void OnSkip();
+    bool CanStartPatrol() const;
+    bool CanSkip() const;
+    bool IsAutoPatrol() const;
+    bool HasPatrolThread() const { return m_pPatrolThread != nullptr; }
+    // The exit code of the last patrol thread: its final status word.
+    int32_t GetLastPatrolResult() const { return m_nLastPatrolResult; }
+
+    // The connect step's access points: the first enabled one at the patrol
+    // start; the next one on KAV_COMM_NEXTAP, with the seconds to wait before
+    // trying it (0: give up).
+    bool FirstAccessPoint();
+    int NextAccessPoint();
+    // Handlers of the connect requests whose lines are not built yet: each says
+    // so in the event log and answers failure (the dial-up one answers success
+    // when there is nothing to dial). The telnet ones are in "Telnet connection".
+    int DialTapi();
+    int DialRas();
+    // Patrol thread: counts a patrol and records its time.
+    void RecordPatrolTime();
+
+    // The requests object the patrol thread sends through (the main window's
+    // relay; not owned). A patrol does not start without one.
+    IPatrolRequests* m_pPatrolRequests = nullptr;
+    // The connect step's place in the access-point list and its redial passes.
+    int32_t m_nAccessPoint = 0;
+    int32_t m_nRedialCount = 0;
+    // The block's access-point copy (m_pAccessPoint points at it); shared only
+    // so that its deleter is made where the record's type is known.
+    std::shared_ptr<AccessPointRecord> m_pPatrolAccessPoint;
+    std::unique_ptr<CThread> m_pPatrolThread;
+    std::atomic<int32_t> m_nPatrolThreadResult{0};
+    int32_t m_nLastPatrolResult = 0;
+    // The telnet login is retried when the gateway does not echo the service
+    // name. TEMPORARY here until the member's settings carry it.
+    int32_t m_bRetryTelnetLogin = 0;
 
 private:
     // Allocates the terminal ring of m_nTermLines lines, all zero.
@@ -366,6 +499,25 @@ private:
     void ReportWriteFailure(const std::string& path, bool kept);
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
+
+    // ---- The line (src/patrol/KavDocLine.cpp)
+    void OnLineLost();
+    bool WriteToPort(const char* data, size_t n);
+    bool m_bInGoOffline = false;
+    bool m_bInStopReader = false;
+    // ---- Connect and patrol, private (src/patrol/KavDocPatrol.cpp)
+    void SetPatrolAccessPoint(const AccessPointRecord* ap);
+    // TEMPORARY seams for steps built elsewhere; each names what fills it.
+    bool SaveBeforeAndAfterPatrol();         // the ordinary save with backups
+    bool CheckOutgoingMail();                // pre-patrol checks: "go" for now
+    bool CheckReservationsBeforePatrol();
+    bool IsTelephonyClosing() const;         // telephony line
+    bool IsDialupHangUpRunning() const;      // dial-up networking
+    void MinimizeTerminals();                // terminal windows
+    void ShowTerminal();
+    bool DisconnectLine();                   // the line layer's disconnect
+    void HangUpLine(bool force);             // the line layer's hang-up
+    void DoConnectionSheet();                // the connection settings sheet
 
     IListFileStore* m_pListFiles = nullptr;
     // One loader per list-file name at a time: a second loader of the same list

@@ -36,8 +36,8 @@ std::string FormatCounterName(const char* format, int32_t number)
 
 void SendStatusText(uint32_t id, const std::string& arg)
 {
-    std::string text = arg;
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(&text));
+    // The argument travels as a zero-terminated text, valid during the call.
+    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
 }
 
 }  // namespace

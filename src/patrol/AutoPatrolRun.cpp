@@ -1,0 +1,166 @@
+// One run of a patrol in its fixed order: connect, log in, the logged-in steps,
+// log out, hang up, report. The patrol thread's function is here too.
+
+#include "patrol/AutoPatrol.h"
+
+#include "framework/AppState.h"
+#include "framework/Messages.h"
+#include "patrol/AccessPointRecord.h"
+#include "patrol/HostPrompts.h"
+#include "platform/Codepage.h"
+#include "platform/Thread.h"
+#include "store/DateTime.h"
+#include "store/Item.h"
+#include "store/ItemArray.h"
+#include "store/KavDoc.h"
+
+namespace {
+
+constexpr uint32_t kStepLogout = 204;
+// The root's flag: stay logged in after a patrol.
+constexpr uint32_t kRootStayOnline = 0x10000000;
+constexpr int32_t kRouteRoad7 = 3;
+constexpr int32_t kRouteOnline = 8;
+
+const std::string& LogoutLine()
+{
+    static const std::string text = Utf8ToCp932("\n        LOG OUT －－－ ");
+    return text;
+}
+
+const std::string& ThanksText()
+{
+    static const std::string text = Utf8ToCp932("ご利用誠にありがとうございました。");
+    return text;
+}
+
+// The endings after which the logout is still attempted.
+bool LogsOutAfter(int32_t st)
+{
+    switch (st) {
+    case PATROL_OK:
+    case PATROL_RECV_TIMEOUT:
+    case PATROL_UNEXPECTED_PROMPT:
+    case PATROL_BAD_PASSWORD:
+    case PATROL_DOUBLE_LOGIN:
+    case PATROL_LOGIN_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void CAutoPatrol::Run()
+{
+    HostSessionBlock& block = *m_pBlock;
+    if (block.GetStatus() != PATROL_OK)
+        return;
+    Connect();
+    if (block.GetStatus() == PATROL_CANCELLED)
+        StatusText(28713);
+    if (block.GetStatus() != PATROL_OK)
+        return;  // the connect step has reported its failure; nothing to log out of
+
+    block.m_dwRecvTimeout = block.m_dwTimeout.load();
+    Login();
+    if (!block.m_bAutoPatrol) {
+        // Login only: the line stays open for the member at the terminal.
+        if (m_pDoc)
+            m_pDoc->m_ftLastLogin = 0;
+        return;
+    }
+
+    if (m_pDoc)
+        m_pDoc->RecordPatrolTime();
+    ItemCursor cursor;
+    DoSession(cursor);
+    m_listDeferred.clear();
+    FinishRun(block.GetStatus());
+}
+
+void CAutoPatrol::FinishRun(int32_t st)
+{
+    HostSessionBlock& block = *m_pBlock;
+    if (!LogsOutAfter(st)) {
+        // The line is gone, or the member ended the patrol: nobody to log out from.
+        StatusText(30214);
+        return;
+    }
+    if (st == PATROL_UNEXPECTED_PROMPT)
+        StatusText(28684);
+    if (st == PATROL_OK && m_pDoc && m_pDoc->m_ftFirstPatrol == 0)
+        m_pDoc->m_ftFirstPatrol = GetLocalFileTime();
+
+    const CItem* root = m_pPlaceTree && m_pPlaceTree->GetCount() > 0 ? m_pPlaceTree->GetItem(0) : nullptr;
+    if (root && (root->m_dwFlags & kRootStayOnline) && !GetApp().m_bExitAfterPatrol &&
+        block.GetStatus() == PATROL_OK) {
+        StatusText(30213);
+        GetApp().PostToMainWnd(WM_KAV_STAYONLINE, 0, 0);
+        return;
+    }
+
+    block.SetStatus(PATROL_OK);  // so that the logout can send
+    Logout(st);
+    StatusText(st != PATROL_OK ? 30214 : 30212);
+}
+
+void CAutoPatrol::Logout(int32_t st)
+{
+    HostSessionBlock& block = *m_pBlock;
+    const AccessPointRecord* ap = block.m_pAccessPoint;
+    if (st != PATROL_BAD_PASSWORD) {
+        if (st != PATROL_DOUBLE_LOGIN && st != PATROL_LOGIN_FAILED) {
+            PostPatrolStep(kStepLogout);
+            block.m_dwRecvTimeout = 20000;
+            SendText("BYE\r", false);
+            if (WaitFor1(LogoutLine().c_str(), false) == 0) {
+                std::string time;
+                CaptureUntil1(time, "\r");
+                if (m_pDoc)
+                    m_pDoc->m_ftLastLogin = ParseDateTime(time, 0);
+                WaitFor1(ThanksText().c_str(), false);
+                StatusText(16860);
+            }
+            block.SetStatus(st);
+            if (st == PATROL_RECV_TIMEOUT)
+                StatusText(28679);
+        }
+
+        // The packet network in front of the service wants its own goodbye.
+        const int32_t route = ap ? ap->Route : kRouteOnline;
+        if (route != kRouteRoad7 && route != kRouteOnline) {
+            block.m_dwRecvTimeout = 3000;
+            if (WaitFor2("\n01+", "\n*", false) == 0) {
+                SleepMs(500);
+                block.m_dwRecvTimeout = 2000;
+                SendText("off", true);
+                if (block.GetStatus() == PATROL_OK) {
+                    SendText("\r", true);
+                    SleepMs(200);
+                }
+            }
+        }
+    }
+    if (ap && ap->DisconnectAfterLogout)
+        PostHangUp();
+    // The network logout's own time-outs are not the run's result.
+    if (block.GetStatus() != PATROL_CANCELLED)
+        block.SetStatus(st);
+}
+
+int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
+{
+    int32_t st;
+    {
+        CAutoPatrol patrol(pBlock, setup.pRequests);
+        patrol.m_pDoc = setup.pDoc;
+        patrol.m_strPrefixCode = setup.strPrefixCode;
+        patrol.m_strHomeAreaCode = setup.strHomeAreaCode;
+        patrol.Run();
+        st = pBlock->GetStatus();
+    }
+    GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0);
+    return st;
+}

@@ -1,0 +1,486 @@
+// The line of the member's document: the serial port with its reader thread, the
+// send path, received bytes on their way to the engine, online and offline,
+// hang-up and break. Everything here runs on the UI thread.
+
+#include "framework/AppState.h"
+#include "framework/UiServices.h"
+#include "patrol/AccessPointRecord.h"
+#include "patrol/SerialReader.h"
+#include "platform/FileTime.h"
+#include "store/KavDoc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t IDS_SELECT_PORT = 1049;      // "ﾎﾟｰﾄを指定してください。"
+constexpr uint32_t IDS_PORT_SETTINGS = 1034;    // "通信条件の設定に失敗しました"
+constexpr uint32_t IDS_PORT_NOT_OPEN = 28698;   // "通信ﾎﾟｰﾄがｵｰﾌﾟﾝできません"
+constexpr uint32_t IDS_WRITE_FAILED = 28703;    // "通信書き込み中に致命的なｴﾗｰ (GetLastError = %1) ..."
+constexpr uint32_t IDS_LINE_CONNECTED = 16832;  // "回線が接続しました"
+constexpr uint32_t IDS_LINE_CUT = 16833;        // "回線が切断されました"
+constexpr uint32_t IDS_HANGING_UP = 16880;      // "回線を切断しています"
+constexpr uint32_t IDS_BREAK_SENT = 16846;      // "ﾌﾞﾚｰｸ信号を送信しました"
+constexpr uint32_t IDS_CONFIRM_DISCONNECT = 18197;  // "回線を切断します。よろしいですか?"
+
+// The receive path's output: twice the staging buffer, so a block never meets it.
+constexpr size_t kConvertedSize = 2 * CommPort::STAGING_SIZE;
+// The output-room wait looks again at least this often.
+constexpr uint32_t kOutputRoomSliceMs = 50;
+
+// TODO: the event log of the settings branch names this AddEventLogFormat; this
+// is the one place the line layer writes the log.
+void AddLineEvent(CKavDoc& doc, uint32_t id, std::string_view arg = {})
+{
+    doc.GetEventLog().AddEventLog(id, arg);
+}
+
+size_t PassThrough(char* out, size_t cap, const char* in, size_t n)
+{
+    const size_t len = std::min(cap, n);
+    std::memcpy(out, in, len);
+    return len;
+}
+
+}  // namespace
+
+// ---- State
+
+int32_t CKavDoc::GetLineKind() const
+{
+    const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
+    return ap ? ap->Line : -1;
+}
+
+bool CKavDoc::IsCarrierIgnored() const
+{
+    const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
+    if (!ap || ap->Line != LINE_COMPORT)
+        return false;
+    return ap->CdAlwaysOn != 0 || m_pCommPort->m_hComm.Carrier() == CarrierState::Unknown;
+}
+
+bool CKavDoc::IsOnline() const
+{
+    return m_pHostSession->m_bOnline;
+}
+
+// ---- Opening the port
+
+bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
+{
+    CommPort& port = *m_pCommPort;
+    if (port.m_hComm.IsOpen() || port.m_hSocket != CommPort::INVALID_HANDLE)
+        return true;
+    if (ap.Port == 0) {
+        if (CUiServices* ui = GetApp().m_pUiServices)
+            ui->MessageBox(IDS_SELECT_PORT, MB_OK | MB_ICONEXCLAMATION);
+        else
+            AddLineEvent(*this, IDS_SELECT_PORT);
+        return false;
+    }
+    // A reader that ended on its own (the device went away) is joined first.
+    port.StopReader();
+    if (!OpenComPort(ap))
+        return false;
+    port.m_bStop = false;
+    if (!SetComState(ap))
+        return false;
+    if (!port.StartReader(SerialReaderThread)) {
+        port.m_hComm.Close();
+        return false;
+    }
+    port.m_bAbort = false;
+    port.m_hComm.SetDtr(true);  // a pseudo-terminal has no DTR: harmless
+    port.ReleaseReader();
+    return true;
+}
+
+bool CKavDoc::OpenComPort(const AccessPointRecord& ap)
+{
+    CommPort& port = *m_pCommPort;
+    if (port.m_bTransfer || m_nTransferMode == CommPort::TRANSFER_MODE_BINARY)
+        return true;
+    const std::string path = ap.Port >= 1 && ap.Port <= MAX_COM_PORT ? ap.GetSerialDevicePath() : std::string();
+    if (path.empty()) {
+        AddLineEvent(*this, IDS_SELECT_PORT);
+        return false;
+    }
+    if (port.m_hComm.Open(path) != SerialResult::Ok) {
+        AddLineEvent(*this, IDS_PORT_NOT_OPEN);
+        return false;
+    }
+    SetupComPort();
+    return true;
+}
+
+void CKavDoc::SetupComPort()
+{
+    SerialTimeouts timeouts;
+    timeouts.readIntervalMs = 1;
+    timeouts.writeTotalConstantMs = CSerialPort::kDefaultWriteTimeoutMs;
+    m_pCommPort->m_hComm.SetTimeouts(timeouts);
+}
+
+bool CKavDoc::SetComState(const AccessPointRecord& ap)
+{
+    CommPort& port = *m_pCommPort;
+    SerialSettings settings;
+    settings.baudRate = static_cast<uint32_t>(std::max<int32_t>(ap.BaudRate, 1));
+    settings.flow = SerialFlowFromSetting(ap.Flow);
+    const SerialResult result = port.m_hComm.Configure(settings);
+    if (result == SerialResult::Ok)
+        return true;
+    AddLineEvent(*this, IDS_PORT_SETTINGS);
+    if (result == SerialResult::Refused)
+        return true;  // the port keeps the settings it had
+    port.m_hComm.Close();
+    return false;
+}
+
+void CKavDoc::StopReaderThread()
+{
+    CommPort& port = *m_pCommPort;
+    if (!port.HasReader() || m_bInStopReader)
+        return;
+    m_bInStopReader = true;
+    port.StopReader();
+    m_pHostSession->m_bOnline = false;
+    port.m_bAbort = true;
+    m_bInStopReader = false;
+}
+
+// ---- Receiving
+
+int CKavDoc::OnReceive()
+{
+    CommPort& port = *m_pCommPort;
+    const bool telnet = GetLineKind() == LINE_TELNET;
+    if (telnet && (port.m_hSocket == CommPort::INVALID_HANDLE || port.m_bTransfer || m_bSocketSendWaiting))
+        return 1;
+    if (!port.m_bTransfer) {
+        // The bytes are copied out under the lock and converted outside it, so the
+        // engine lock is never taken while the port lock is held.
+        std::vector<char> received;
+        {
+            CSingleLock lock(port.m_csPort);
+            if (telnet && m_lineHooks.socketReceive) {
+                const size_t room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
+                const int32_t got = room ? m_lineHooks.socketReceive(port.m_abStaging + port.m_nStaged, room) : 0;
+                if (got > 0)
+                    port.m_nStaged += std::min<int32_t>(got, static_cast<int32_t>(room));
+            }
+            // Bytes staged before the reader closed the port are still the host's.
+            received.assign(port.m_abStaging, port.m_abStaging + port.m_nStaged);
+            port.m_nStaged = 0;
+        }
+        if (!received.empty()) {
+            std::vector<char> text(kConvertedSize);
+            const size_t len = m_lineHooks.convertReceived
+                                   ? m_lineHooks.convertReceived(text.data(), text.size(), received.data(),
+                                                                 received.size())
+                                   : PassThrough(text.data(), text.size(), received.data(), received.size());
+            if (len > 0) {
+                if (m_lineHooks.textSendReceived)
+                    m_lineHooks.textSendReceived(text.data(), len);
+                m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
+            }
+        }
+    }
+    port.m_hRunEvent.SetEvent();
+    return 1;
+}
+
+int CKavDoc::OnSerialNotify(int32_t code)
+{
+    CommPort& port = *m_pCommPort;
+    const bool serial = GetLineKind() == LINE_COMPORT;
+    switch (code) {
+    case SERIAL_DATA:
+        return OnReceive();
+    case SERIAL_CARRIER_ON:
+    case SERIAL_CARRIER_OFF:
+        // The carrier of a line that cannot report it is not believed; online
+        // follows the modem's answer instead.
+        if (serial && !IsCarrierIgnored())
+            SetOnline(code == SERIAL_CARRIER_ON);
+        break;
+    case SERIAL_MODEM_CONNECT:
+        if (serial && IsCarrierIgnored())
+            SetOnline(true);
+        break;
+    case SERIAL_LINE_GONE:
+        if (m_pHostSession->m_bOnline)
+            OnLineLost();
+        else
+            GoOffline();  // ends a dial in progress at once
+        break;
+    default:
+        break;
+    }
+    // Whatever became of the notice, the reader waits for its turn.
+    port.m_hRunEvent.SetEvent();
+    return 1;
+}
+
+// ---- Sending
+
+bool CKavDoc::WriteToPort(const char* data, size_t n)
+{
+    CSerialPort& comm = m_pCommPort->m_hComm;
+    size_t input = 0, output = 0;
+    if (comm.QueueCounts(input, output) == SerialResult::Ok && output + n >= CommPort::OUTPUT_QUEUE_LIMIT &&
+        !WaitForOutputRoom(n))
+        return false;
+    size_t written = 0;
+    if (comm.Write(data, n, written) == SerialResult::Ok)
+        return true;
+    char code[24];
+    std::snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(comm.LastSystemError()));
+    AddLineEvent(*this, IDS_WRITE_FAILED, code);
+    return false;
+}
+
+bool CKavDoc::SendByte(uint8_t b)
+{
+    CommPort& port = *m_pCommPort;
+    if (m_bTapiClosing)
+        return false;
+    const bool telnet = GetLineKind() == LINE_TELNET;
+    if (!telnet && !port.m_hComm.IsOpen())
+        return false;
+    if (m_bSendBuffering) {
+        if (port.m_nSend >= static_cast<int32_t>(CommPort::SEND_SIZE)) {
+            if (!FlushSendBuffer())
+                return false;
+            m_bSendBuffering = true;
+        }
+        port.m_szSend[port.m_nSend++] = static_cast<char>(b);
+        return true;
+    }
+    const char byte = static_cast<char>(b);
+    if (telnet)
+        return m_lineHooks.socketSend && m_lineHooks.socketSend(&byte, 1);
+    if (m_bBreak)
+        return false;
+    return WriteToPort(&byte, 1);
+}
+
+bool CKavDoc::FlushSendBuffer()
+{
+    CommPort& port = *m_pCommPort;
+    if (port.m_nSend > 0) {
+        const size_t count = static_cast<size_t>(port.m_nSend);
+        bool ok = false;
+        if (GetLineKind() != LINE_TELNET) {
+            if (m_bTapiClosing || !port.m_hComm.IsOpen() || m_bBreak)
+                return false;  // the bytes stay for a later flush
+            ok = WriteToPort(port.m_szSend, count);
+        } else {
+            ok = m_lineHooks.socketSend && m_lineHooks.socketSend(port.m_szSend, count);
+        }
+        if (!ok) {
+            port.m_nSend = 0;
+            return false;
+        }
+    }
+    port.m_nSend = 0;
+    m_bSendBuffering = false;
+    return true;
+}
+
+bool CKavDoc::SendBytes(const void* data, size_t n)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_bSendBuffering = true;
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i)
+        ok = SendByte(bytes[i]);
+    if (ok)
+        ok = FlushSendBuffer();
+    if (!ok) {
+        // What could not go out is dropped: a later send must not carry it.
+        m_pCommPort->m_nSend = 0;
+        m_bSendBuffering = false;
+    }
+    return ok;
+}
+
+bool CKavDoc::SendString(const char* text)
+{
+    if (!text || !*text)
+        return true;
+    return SendBytes(text, std::strlen(text));
+}
+
+bool CKavDoc::WaitForOutputRoom(size_t n, uint32_t timeoutMs)
+{
+    CommPort& port = *m_pCommPort;
+    n = std::clamp<size_t>(n, 1, CommPort::OUTPUT_QUEUE_LIMIT - 1);
+    const size_t limit = CommPort::OUTPUT_QUEUE_LIMIT - n;  // room means fewer than this queued
+    const uint32_t start = GetTickCount32();
+    for (;;) {
+        size_t input = 0, output = 0;
+        if (port.m_hComm.QueueCounts(input, output) != SerialResult::Ok)
+            return false;
+        if (output < limit)
+            return true;
+        const uint32_t spent = GetTickCount32() - start;
+        if (port.m_bAbort || m_pHostSession->m_hCancelEvent.IsSet() || spent >= timeoutMs)
+            return false;
+        const SerialResult result =
+            port.m_hComm.WaitOutputQueue(limit - 1, std::min(kOutputRoomSliceMs, timeoutMs - spent));
+        if (result != SerialResult::Ok && result != SerialResult::TimedOut)
+            return false;
+    }
+}
+
+// ---- Online and offline
+
+void CKavDoc::SetOnline(bool carrier)
+{
+    HostSessionBlock& host = *m_pHostSession;
+    // While the AT commands are exchanged the carrier line says nothing.
+    if (!host.m_bModemCommandPhase) {
+        if (carrier != host.m_bOnline) {
+            if (carrier) {
+                AddLineEvent(*this, IDS_LINE_CONNECTED);
+                if (m_lineHooks.openRawLog)
+                    m_lineHooks.openRawLog();
+                if (m_lineHooks.startConnectTimer)
+                    m_lineHooks.startConnectTimer();
+            } else {
+                OnLineLost();
+            }
+        }
+        host.m_bOnline = carrier;
+    }
+    m_pCommPort->m_hRunEvent.SetEvent();
+}
+
+void CKavDoc::OnLineLost()
+{
+    GoOffline();
+    AddLineEvent(*this, IDS_LINE_CUT);
+}
+
+void CKavDoc::GoOffline()
+{
+    if (m_bInGoOffline)
+        return;
+    m_bInGoOffline = true;
+    HostSessionBlock& host = *m_pHostSession;
+    host.m_bOnline = false;
+    m_pCommPort->m_bAbort = true;
+    // A cancel that came first stays what the patrol reports.
+    host.SetStatusIfOk(PATROL_CONNECT_FAILED);
+    if (m_lineHooks.closeRawLog)
+        m_lineHooks.closeRawLog();
+    if (m_lineHooks.stopConnectTimer)
+        m_lineHooks.stopConnectTimer();
+    if (GetLineKind() != LINE_TELNET)
+        StopReaderThread();
+    m_ftLineCut = GetLocalClockFileTime();
+    host.m_hDataEvent.SetEvent();
+    m_bInGoOffline = false;
+}
+
+void CKavDoc::HangUp(bool force)
+{
+    HostSessionBlock& host = *m_pHostSession;
+    const int32_t kind = GetLineKind();
+    if (!host.m_bOnline) {
+        if (kind == LINE_COMPORT) {
+            if (host.m_bDialling && m_pCommPort->m_hComm.IsOpen()) {
+                const char cr = '\r';  // the modem abandons the dial
+                WriteToPort(&cr, 1);
+            }
+            StopReaderThread();
+            return;
+        }
+    } else {
+        AddLineEvent(*this, IDS_HANGING_UP);
+    }
+    if (kind == LINE_TELNET) {
+        GoOffline();
+        if (m_lineHooks.telnetHangUp)
+            m_lineHooks.telnetHangUp();
+        return;
+    }
+    if (kind == LINE_TAPI) {
+        GoOffline();
+        if (m_lineHooks.tapiHangUp)
+            m_lineHooks.tapiHangUp();
+        return;
+    }
+    m_pCommPort->m_hComm.SetDtr(false);
+    // With a carrier that reports, the modem drops it and its notice ends the line.
+    if (!force && !IsCarrierIgnored())
+        return;
+    GoOffline();
+    AddLineEvent(*this, IDS_LINE_CUT);
+}
+
+bool CKavDoc::Disconnect()
+{
+    HostSessionBlock& host = *m_pHostSession;
+    if (!host.m_bDialling) {
+        if (!host.m_bOnline)
+            return true;
+        CUiServices* ui = GetApp().m_pUiServices;
+        if (!ui || !ui->AskYesNo(IDS_CONFIRM_DISCONNECT))
+            return false;
+    }
+    host.SetStatus(PATROL_CANCELLED);
+    host.m_bDialling = false;
+    host.m_bAutoPatrol = false;
+    HangUp(true);
+    host.m_bOnline = false;
+    m_pCommPort->m_bAbort = true;
+    host.m_hCancelEvent.SetEvent();
+    return true;
+}
+
+// ---- Break and the timer
+
+void CKavDoc::SendBreak()
+{
+    if (!m_pHostSession->m_bOnline)
+        return;
+    if (GetLineKind() == LINE_TELNET) {
+        // A telnet command: it must not pass the data path, which doubles 0xFF.
+        SendTelnetBreak();
+    } else {
+        m_pCommPort->m_hComm.SetBreak(true);
+        m_bBreak = true;
+        if (m_lineHooks.startBreakTimer)
+            m_lineHooks.startBreakTimer();
+    }
+    AddLineEvent(*this, IDS_BREAK_SENT);
+}
+
+void CKavDoc::EndBreak()
+{
+    m_bBreak = false;
+    if (m_pHostSession->m_bOnline && m_pCommPort->m_hComm.IsOpen())
+        m_pCommPort->m_hComm.SetBreak(false);
+}
+
+bool CKavDoc::CanSendBreak() const
+{
+    return m_pHostSession->m_bOnline && !m_pHostSession->m_bAutoPatrol && !m_bBreak;
+}
+
+void CKavDoc::OnCommTimer()
+{
+    if (m_lineHooks.caretTick)
+        m_lineHooks.caretTick();
+    // Re-arming ends the reader's event wait, so it looks for input at least once
+    // a second even if the driver missed an event.
+    CommPort& port = *m_pCommPort;
+    if (port.m_hInWaitEvent.IsSet() && port.m_hComm.IsOpen())
+        port.m_hComm.SetEventMask(SERIAL_READER_EVENTS);
+}

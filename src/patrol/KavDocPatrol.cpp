@@ -1,0 +1,309 @@
+// The document's side of a patrol: starting it, the access points of its connect
+// step, the member's abort and skip, and the end of the patrol thread. UI thread
+// only, except RecordPatrolTime, which the patrol thread calls.
+
+#include "store/KavDoc.h"
+
+#include "framework/AppState.h"
+#include "framework/MessageQueue.h"
+#include "framework/Messages.h"
+#include "framework/UiServices.h"
+#include "patrol/AccessPointRecord.h"
+#include "patrol/AutoPatrol.h"
+#include "patrol/ConnectionSettings.h"
+#include "store/DateTime.h"
+
+namespace {
+
+// The pause before the next access point of the same pass.
+constexpr int kNextAccessPointSeconds = 5;
+
+const AccessPointRecord* FindEnabled(const AccessPointList& list, int from, int32_t& index)
+{
+    for (int i = from; i < list.GetCount(); ++i) {
+        const AccessPointRecord* ap = list.GetAt(i);
+        if (ap && ap->Enable) {
+            index = i;
+            return ap;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- starting
+
+void CKavDoc::StartPatrolIfIdle()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning())
+        return;
+    block.SetStatus(PATROL_OK);
+    SaveBeforeAndAfterPatrol();
+    if (!CheckOutgoingMail() || !CheckReservationsBeforePatrol())
+        return;
+    m_EventLog.AddEventLog(16854, {});
+    if (IsTelephonyClosing()) {
+        block.m_bAutoPatrol = false;
+        return;
+    }
+    block.m_bAutoPatrol = true;
+    StartPatrol();
+}
+
+void CKavDoc::OnLoginOnly()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (!block.m_bOnline && !block.m_bDialling) {
+        if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning() || IsTelephonyClosing())
+            return;
+        StartPatrol();
+        return;
+    }
+    const bool dialling = block.m_bDialling;
+    const bool comPort = block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT;
+    DisconnectLine();
+    if (dialling && comPort)
+        block.m_hDataEvent.SetEvent();  // the modem dialogue stops waiting
+}
+
+bool CKavDoc::StartPatrol()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (!FirstAccessPoint())
+        return false;
+    MinimizeTerminals();
+    // TODO(main frame): show the patrol bar when m_bShowPatrolBar says it was
+    // visible at the end of the last patrol.
+    const ConnectionSettings& settings = GetConnectionSettings();
+    SetPatrolAccessPoint(settings.GetList().GetAt(m_nAccessPoint));
+
+    {
+        CSingleLock lock(m_pCommPort->m_csPort);
+        m_pCommPort->m_nSend = 0;
+    }
+    block.BeginPatrol();
+    // A cancel of an earlier patrol must not end this one's first redial pause.
+    block.m_hCancelEvent.ResetEvent();
+
+    PatrolRunSetup setup;
+    setup.pDoc = this;
+    setup.pRequests = m_pPatrolRequests;
+    setup.strPrefixCode = settings.PrefixCode;
+    setup.strHomeAreaCode = settings.PlaceAreaCode;
+    auto thread = std::make_unique<CThread>();
+    HostSessionBlock* pBlock = m_pHostSession.get();
+    const bool started = thread->Start(
+        [this, pBlock, setup] { m_nPatrolThreadResult = PatrolThreadProc(pBlock, setup); }, ThreadPriority::Normal);
+    if (!started) {
+        block.m_bAutoPatrol = false;
+        return false;
+    }
+    m_pPatrolThread = std::move(thread);
+    return true;
+}
+
+// ---------------------------------------------------------------- the end
+
+void CKavDoc::OnPatrolThreadEnd()
+{
+    if (!m_pPatrolThread)
+        return;
+    // The thread has posted its end as its last step, so it ends at once; but
+    // the UI thread still serves sends while it waits, never blocking a sender.
+    CWnd* wnd = GetApp().GetMainWnd();
+    CMessageQueue* queue = wnd ? wnd->GetQueue() : nullptr;
+    CThread& thread = *m_pPatrolThread;
+    if (queue && queue->IsQueueThread())
+        queue->WaitServingSends([&thread] { return !thread.IsRunning(); }, INFINITE_WAIT);
+    thread.Join();
+    m_pPatrolThread.reset();
+    m_nLastPatrolResult = m_nPatrolThreadResult;
+
+    HostSessionBlock& block = *m_pHostSession;
+    if (!block.m_bAutoPatrol)
+        ShowTerminal();
+    block.m_bAutoPatrol = false;
+    SaveBeforeAndAfterPatrol();
+    // TODO(main frame): hide the patrol bar and remember its visibility in
+    // m_bShowPatrolBar when it reports one.
+    CVeluminApp& app = GetApp();
+    if (app.m_bExitAfterPatrol && m_nLastPatrolResult != PATROL_CANCELLED) {
+        app.m_bExitAfterPatrol = false;
+        app.m_bCloseRequest = true;
+    }
+}
+
+void CKavDoc::AbortPatrol()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (block.m_bDialling && !DisconnectLine())
+        return;
+    block.m_hDataEvent.SetEvent();
+    block.SetStatus(PATROL_CANCELLED);
+    block.m_hCancelEvent.SetEvent();
+}
+
+void CKavDoc::OnSkip()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (!block.m_bDialling)
+        return;
+    HangUpLine(false);
+    // A failure already on its way to the redial stands; the skip only ends an
+    // attempt still in progress.
+    block.SetStatusIfOk(PATROL_SKIPPED);
+    if (block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT)
+        block.m_hDataEvent.SetEvent();
+    m_EventLog.AddEventLog(16837, {});
+}
+
+bool CKavDoc::CanStartPatrol() const
+{
+    return !m_pHostSession->m_bAutoPatrol && !m_pPatrolThread && !IsTelephonyClosing() && !IsDialupHangUpRunning();
+}
+
+bool CKavDoc::CanSkip() const
+{
+    return m_pHostSession->m_bDialling;
+}
+
+bool CKavDoc::IsAutoPatrol() const
+{
+    return m_pHostSession->m_bAutoPatrol;
+}
+
+// ---------------------------------------------------------------- access points
+
+void CKavDoc::SetPatrolAccessPoint(const AccessPointRecord* ap)
+{
+    m_pPatrolAccessPoint = ap ? std::make_shared<AccessPointRecord>(*ap) : nullptr;
+    m_pHostSession->m_pAccessPoint = m_pPatrolAccessPoint.get();
+}
+
+bool CKavDoc::FirstAccessPoint()
+{
+    m_nRedialCount = 0;
+    m_nAccessPoint = 0;
+    if (FindEnabled(GetConnectionSettings().GetList(), 0, m_nAccessPoint))
+        return true;
+    m_nAccessPoint = 0;
+    if (CUiServices* ui = GetApp().m_pUiServices)
+        ui->MessageBox(18194, MB_ICONEXCLAMATION);
+    m_pHostSession->m_bAutoPatrol = false;
+    DoConnectionSheet();
+    return false;
+}
+
+int CKavDoc::NextAccessPoint()
+{
+    const ConnectionSettings& settings = GetConnectionSettings();
+    const AccessPointList& list = settings.GetList();
+    if (const AccessPointRecord* ap = FindEnabled(list, m_nAccessPoint + 1, m_nAccessPoint)) {
+        SetPatrolAccessPoint(ap);
+        return kNextAccessPointSeconds;
+    }
+    SetPatrolAccessPoint(nullptr);
+    if (!settings.Redial || m_nRedialCount >= settings.RedialMaxCount)
+        return 0;
+    m_nAccessPoint = 0;
+    ++m_nRedialCount;
+    const AccessPointRecord* ap = FindEnabled(list, 0, m_nAccessPoint);
+    if (!ap)
+        return 0;
+    SetPatrolAccessPoint(ap);
+    m_EventLog.AddEventLog(1112, {});
+    // A pause of 0 would read as "give up": a pass always waits a second at least.
+    return std::max(1, static_cast<int>(settings.RedialInterval));
+}
+
+// TODO(telephony line): dials through the telephony interface. Until it exists
+// an access point of that kind cannot be dialled.
+int CKavDoc::DialTapi()
+{
+    m_EventLog.AddEventLog(18288, {});
+    return 0;
+}
+
+// TODO(dial-up networking): dials the access point's dial-up entry first. Until
+// it exists only access points without one can connect.
+int CKavDoc::DialRas()
+{
+    const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
+    if (!ap || ap->DialupName.empty()) {
+        m_pHostSession->m_hDataEvent.SetEvent();  // nothing to dial
+        return 1;
+    }
+    m_EventLog.AddEventLog(30215, {});
+    return 0;
+}
+
+// ---------------------------------------------------------------- patrol record
+
+void CKavDoc::RecordPatrolTime()
+{
+    ++m_nPatrol;
+    GetApp().SendToMainWnd(WM_KAV_PATROLCOUNT, 0, 0);
+    for (size_t i = m_ftPatrols.size() - 1; i > 0; --i)
+        m_ftPatrols[i] = m_ftPatrols[i - 1];
+    m_ftPatrols[0] = GetLocalFileTime();
+}
+
+// ---------------------------------------------------------------- seams
+
+// TODO(saving): the ordinary save with its backups.
+bool CKavDoc::SaveBeforeAndAfterPatrol()
+{
+    return true;
+}
+
+// TODO(pre-patrol checks): the reserved outgoing mail and the reservations.
+bool CKavDoc::CheckOutgoingMail()
+{
+    return true;
+}
+
+bool CKavDoc::CheckReservationsBeforePatrol()
+{
+    return true;
+}
+
+// TODO(telephony line): whether the telephony interface is being shut down.
+bool CKavDoc::IsTelephonyClosing() const
+{
+    return false;
+}
+
+// TODO(dial-up networking): whether a dial-up hang-up is running.
+bool CKavDoc::IsDialupHangUpRunning() const
+{
+    return false;
+}
+
+// TODO(document commands): minimises the terminal windows when the member chose so.
+void CKavDoc::MinimizeTerminals() {}
+
+// TODO(document commands): shows the terminal window.
+void CKavDoc::ShowTerminal() {}
+
+// TODO(line layer): the line layer's disconnect; until it lands the patrol's
+// own part of it: the status word, the flags and the cancel event.
+bool CKavDoc::DisconnectLine()
+{
+    HostSessionBlock& block = *m_pHostSession;
+    if (!block.m_bOnline && !block.m_bDialling)
+        return true;
+    block.SetStatus(PATROL_CANCELLED);
+    block.m_bDialling = false;
+    block.m_bAutoPatrol = false;
+    block.m_bOnline = false;
+    block.m_hCancelEvent.SetEvent();
+    return true;
+}
+
+// TODO(line layer): the line layer's hang-up.
+void CKavDoc::HangUpLine(bool) {}
+
+// TODO(document commands): opens the connection settings sheet.
+void CKavDoc::DoConnectionSheet() {}

@@ -1,0 +1,48 @@
+#pragma once
+// The main window's side of the requests and notices of the connection and the
+// patrol: a receiver on the UI thread's queue that hands each message to the
+// current document and answers with its result (0 when no document is open).
+// The shell's main frame forwards these messages to it (or is built on it); it
+// holds no window of its own.
+//
+// Notices that worker threads post name places by their unique id, never by a
+// pointer: the place may be gone by the time the notice is handled, and then the
+// notice is dropped (see PatrolNotices.h for the senders).
+
+#include "framework/Wnd.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class CKavDoc;
+class CMessageQueue;
+
+class CMainFrameRelay : public CWnd {
+public:
+    explicit CMainFrameRelay(CMessageQueue& queue);
+
+    // The handler of a request code whose document operation belongs to another
+    // part of the program (dialling, telnet, the store's patrol services); until
+    // one is set the request answers 0. A handler set for a built-in code
+    // replaces it.
+    using CommHandler = std::function<LRESULT(CKavDoc& doc, LPARAM arg)>;
+    void SetCommHandler(int nCode, CommHandler handler);
+    // What ID_PATROL_END does with the document (the patrol's end and join).
+    void SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler);
+
+    // The document the messages go to: the application's current one.
+    static CKavDoc* CurrentDoc();
+
+protected:
+    LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    LRESULT OnComm(CKavDoc& doc, int nCode, LPARAM arg);
+    static LRESULT OnStatusText(CKavDoc& doc, WPARAM wParam, LPARAM lParam);
+    static void OnPlaceNotice(CKavDoc& doc, int32_t hint, WPARAM placeUID);
+    static void OnListNotice(CKavDoc& doc, uint32_t message, WPARAM index, LPARAM ownerUID);
+
+    std::map<int, CommHandler> m_commHandlers;
+    std::function<void(CKavDoc& doc)> m_patrolEnd;
+};

@@ -1,0 +1,19 @@
+#include "patrol/MainFrameRequests.h"
+
+#include "framework/AppState.h"
+#include "framework/Messages.h"
+#include "patrol/PatrolNotices.h"
+
+int CMainFrameRequests::Request(int nCode, intptr_t nArg)
+{
+    if (nCode == KAV_COMM_HANGUP) {
+        HangUpLine();
+        return 0;
+    }
+    return static_cast<int>(GetApp().SendToMainWnd(WM_KAV_COMM, static_cast<WPARAM>(nCode), nArg));
+}
+
+int CMainFrameRequests::OpenSendText(CItemArray* pList, CItem* pEntry, const char* pszPlaceName)
+{
+    return PatrolOpenSendText(pList, pEntry, pszPlaceName);
+}
