@@ -120,7 +120,8 @@ public:
     };
     // The procedure of each place kind: the one table the place walk dispatches
     // through. A kind without an entry is not a place the patrol visits.
-    static const PlaceProcedureEntry PlaceProcedures[];
+    static constexpr size_t PLACE_PROCEDURE_COUNT = 13;
+    static const PlaceProcedureEntry PlaceProcedures[PLACE_PROCEDURE_COUNT];
     static PlaceProcedure FindPlaceProcedure(int32_t kind);
 
     HostSessionBlock* m_pBlock;

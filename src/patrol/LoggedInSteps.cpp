@@ -84,7 +84,7 @@ constexpr const char* kTerminalOptions[] = {"SET FF OFF\r", "SET MEN OFF\r", "SE
 
 // ---- The one table of place procedures
 
-const CAutoPatrol::PlaceProcedureEntry CAutoPatrol::PlaceProcedures[] = {
+const CAutoPatrol::PlaceProcedureEntry CAutoPatrol::PlaceProcedures[PLACE_PROCEDURE_COUNT] = {
     {KIND_PATIO, &CAutoPatrol::DeferPatio},
     {KIND_CONFERENCE_FOLDER, &CAutoPatrol::PassOverPlace},  // forum and patio procedure
     {KIND_LIBRARY_FOLDER, &CAutoPatrol::DoLibraryFolderPlace},
