@@ -4,9 +4,11 @@
 #include "store/KavDoc.h"
 
 #include "framework/AppState.h"
+#include "framework/MessageQueue.h"
 #include "framework/Messages.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/TelnetLine.h"
+#include "platform/Thread.h"
 
 #include <cerrno>
 #include <string>
@@ -321,6 +323,7 @@ void CKavDoc::OnSocketClosed()
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bOnline)
         return;
+    LetPatrolReadLastText();
     TelnetGoOffline();
     if (IsTelnetLine()) {
         CloseTelnetSocket();
@@ -329,6 +332,37 @@ void CKavDoc::OnSocketClosed()
         // TODO: the dial-up hang-up starts here once dial-up networking is built.
     }
     LogEvent(*this, IDS_LINE_DISCONNECTED);
+}
+
+void CKavDoc::LetPatrolReadLastText()
+{
+    // The host closes right behind its last text (the logout's thanks). Going
+    // offline sets the status word, and a wait that sees the status word does not
+    // look at the text any more: the patrol would take a normal logout for a
+    // lost line. So the patrol is given the moment it needs to read what came
+    // before the close: until the buffer is empty, or the patrol has stopped
+    // taking from it (it waits for something else), within a bound.
+    HostSessionBlock& block = *m_pHostSession;
+    CWnd* wnd = GetApp().GetMainWnd();
+    CMessageQueue* queue = wnd ? wnd->GetQueue() : nullptr;
+    if (!HasPatrolThread() || !queue || !queue->IsQueueThread())
+        return;
+    const uint32_t start = GetTickCount32();
+    uint64_t consumed = block.GetConsumedSeq();
+    uint32_t lastProgress = start;
+    queue->WaitServingSends(
+        [&] {
+            if (block.PeekReceived().empty())
+                return true;
+            const uint32_t now = GetTickCount32();
+            const uint64_t seq = block.GetConsumedSeq();
+            if (seq != consumed) {
+                consumed = seq;
+                lastProgress = now;
+            }
+            return now - lastProgress >= LAST_TEXT_IDLE_MS;
+        },
+        LAST_TEXT_WAIT_MS, 10);
 }
 
 void CKavDoc::TelnetGoOffline()

@@ -85,6 +85,12 @@ LRESULT CMainFrameRelay::OnComm(CKavDoc& doc, int nCode, LPARAM arg)
     case KAV_COMM_HANGUP:
         doc.HangUp(false);
         return 0;
+    case KAV_COMM_DIALTAPI:
+        return doc.DialTapi();
+    case KAV_COMM_DIALRAS:
+        return doc.DialRas();
+    case KAV_COMM_NEXTAP:
+        return doc.NextAccessPoint();
     case KAV_COMM_RESOLVEHOST: {
         const AccessPointRecord* ap = doc.GetHostSession().m_pAccessPoint;
         return ap && doc.ResolveTelnetHost(ap->TelnetName, ap->TelnetPort) ? 1 : 0;

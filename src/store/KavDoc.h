@@ -418,6 +418,12 @@ private:
     void TelnetSendFailed(int error);
     // The telnet line is no longer online: the patrol's waits end.
     void TelnetGoOffline();
+    // At the host's close: the patrol reads the text that came before it first
+    // (serving sends), at most LAST_TEXT_WAIT_MS, and no longer than
+    // LAST_TEXT_IDLE_MS once it stops taking text.
+    void LetPatrolReadLastText();
+    static constexpr uint32_t LAST_TEXT_WAIT_MS = 3000;
+    static constexpr uint32_t LAST_TEXT_IDLE_MS = 300;
     void CloseTelnetSocket();
 
 public:
