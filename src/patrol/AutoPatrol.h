@@ -159,19 +159,10 @@ private:
     bool TelnetLoginRetry();
     void Logout(int32_t st);
 
-    // Notices to the main window: a status text for the event log (sent, so that
-    // the argument stays valid), and the patrol bar's animation (posted).
-    void StatusText(uint32_t id);
-    void StatusText(uint32_t id, const std::string& arg);
-    void PostPatrolStep(uint32_t animation);
-    void PostHangUp();
     // The request's result, or 0 when no requests object is set.
     int Request(int nCode);
     // Sleeps, but ends at once when the member cancels.
     void Pause(uint32_t ms);
-    // The modem's AT commands are being exchanged: carrier changes are not
-    // believed meanwhile.
-    void SetModemCommandPhase(bool on);
 
     // ---- The logged-in steps, by kind (LoggedInSteps.cpp)
     void ReadBanner(ItemCursor& cursor, PatrolBanner& banner);

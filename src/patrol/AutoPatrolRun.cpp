@@ -7,6 +7,7 @@
 #include "framework/Messages.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/DateTime.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kStepLogout = 204;
+constexpr int32_t kStepLogout = 204;
 // The root's flag: stay logged in after a patrol.
 constexpr uint32_t kRootStayOnline = 0x10000000;
 constexpr int32_t kRouteRoad7 = 3;
@@ -59,7 +60,7 @@ void CAutoPatrol::Run()
         return;
     Connect();
     if (block.GetStatus() == PATROL_CANCELLED)
-        StatusText(28713);
+        PatrolStatus(28713);
     if (block.GetStatus() != PATROL_OK)
         return;  // the connect step has reported its failure; nothing to log out of
 
@@ -85,25 +86,25 @@ void CAutoPatrol::FinishRun(int32_t st)
     HostSessionBlock& block = *m_pBlock;
     if (!LogsOutAfter(st)) {
         // The line is gone, or the member ended the patrol: nobody to log out from.
-        StatusText(30214);
+        PatrolStatus(30214);
         return;
     }
     if (st == PATROL_UNEXPECTED_PROMPT)
-        StatusText(28684);
+        PatrolStatus(28684);
     if (st == PATROL_OK && m_pDoc && m_pDoc->m_ftFirstPatrol == 0)
         m_pDoc->m_ftFirstPatrol = GetLocalFileTime();
 
     const CItem* root = m_pPlaceTree && m_pPlaceTree->GetCount() > 0 ? m_pPlaceTree->GetItem(0) : nullptr;
     if (root && (root->m_dwFlags & kRootStayOnline) && !GetApp().m_bExitAfterPatrol &&
         block.GetStatus() == PATROL_OK) {
-        StatusText(30213);
+        PatrolStatus(30213);
         GetApp().PostToMainWnd(WM_KAV_STAYONLINE, 0, 0);
         return;
     }
 
     block.SetStatus(PATROL_OK);  // so that the logout can send
     Logout(st);
-    StatusText(st != PATROL_OK ? 30214 : 30212);
+    PatrolStatus(st != PATROL_OK ? 30214 : 30212);
 }
 
 void CAutoPatrol::Logout(int32_t st)
@@ -121,11 +122,11 @@ void CAutoPatrol::Logout(int32_t st)
                 if (m_pDoc)
                     m_pDoc->m_ftLastLogin = ParseDateTime(time, 0);
                 WaitFor1(ThanksText().c_str(), false);
-                StatusText(16860);
+                PatrolStatus(16860);
             }
             block.SetStatus(st);
             if (st == PATROL_RECV_TIMEOUT)
-                StatusText(28679);
+                PatrolStatus(28679);
         }
 
         // The packet network in front of the service wants its own goodbye.
@@ -144,7 +145,7 @@ void CAutoPatrol::Logout(int32_t st)
         }
     }
     if (ap && ap->DisconnectAfterLogout)
-        PostHangUp();
+        HangUpLine();
     // The network logout's own time-outs are not the run's result.
     if (block.GetStatus() != PATROL_CANCELLED)
         block.SetStatus(st);

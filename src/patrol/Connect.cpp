@@ -7,6 +7,7 @@
 #include "framework/AppState.h"
 #include "framework/Messages.h"
 #include "patrol/AccessPointRecord.h"
+#include "patrol/PatrolNotices.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
@@ -19,12 +20,9 @@
 
 namespace {
 
-// TODO(line layer): the serial notice codes come with the line layer's header.
-constexpr LPARAM kSerialCarrierOn = 102;
-
 // Animations of the patrol bar.
-constexpr uint32_t kStepConnect = 182;
-constexpr uint32_t kStepLogin = 183;
+constexpr int32_t kStepConnect = 182;
+constexpr int32_t kStepLogin = 183;
 
 // Routes of the access points; kRouteOnline is set by the connect step itself.
 constexpr int32_t kRouteRoad1 = 0;
@@ -86,34 +84,10 @@ int CAutoPatrol::Request(int nCode)
     return m_pRequests ? m_pRequests->Request(nCode, 0) : 0;
 }
 
-void CAutoPatrol::StatusText(uint32_t id)
-{
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, 0);
-}
-
-void CAutoPatrol::StatusText(uint32_t id, const std::string& arg)
-{
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
-}
-
-void CAutoPatrol::PostPatrolStep(uint32_t animation)
-{
-    GetApp().PostToMainWnd(WM_KAV_PATROLSTEP, animation, 0);
-}
-
-void CAutoPatrol::PostHangUp()
-{
-    GetApp().PostToMainWnd(WM_KAV_COMM, KAV_COMM_HANGUP, 0);
-}
-
 void CAutoPatrol::Pause(uint32_t ms)
 {
     m_pBlock->m_hCancelEvent.Wait(ms);
 }
-
-// TODO(line layer): sets the document's modem command phase flag, which the
-// carrier notices read; the line layer brings the flag.
-void CAutoPatrol::SetModemCommandPhase(bool) {}
 
 // ---------------------------------------------------------------- connect
 
@@ -143,7 +117,7 @@ void CAutoPatrol::Connect()
             block.SetStatusIfOk(PATROL_CONNECT_FAILED);
             break;
         }
-        StatusText(1061, ap->APName);
+        PatrolStatusText(1061, ap->APName.c_str());
         switch (ap->Line) {
         case LINE_COMPORT:
             ConnectModem();
@@ -221,7 +195,7 @@ void CAutoPatrol::ConnectTelnet()
     // The event also comes from a clean-up; then the address or the port is
     // still unknown. (The UI thread wrote them before it set the event.)
     if (!m_pDoc || m_pDoc->GetTelnetAddress() == 0 || m_pDoc->GetTelnetPort() == 0) {
-        StatusText(28701, block.m_pAccessPoint ? block.m_pAccessPoint->TelnetName : std::string());
+        PatrolStatusText(28701, block.m_pAccessPoint ? block.m_pAccessPoint->TelnetName.c_str() : "");
         block.SetStatusIfOk(PATROL_CONNECT_FAILED);
         Request(KAV_COMM_CLEANUPWINSOCK);
         return;
@@ -242,7 +216,7 @@ void CAutoPatrol::ConnectModem()
     // A modem that never answers must not hold the patrol until the member
     // cancels: its answers are bounded by the member's time-out too.
     block.m_dwRecvTimeout = block.m_dwTimeout.load();
-    SetModemCommandPhase(true);
+    m_pBlock->m_bModemCommandPhase = true;
 
     for (const std::string* init : {&ap.Init1, &ap.Init2, &ap.Init3}) {
         if (init->empty())
@@ -250,13 +224,13 @@ void CAutoPatrol::ConnectModem()
         SendText((FirstChars(*init, kMaxInitLength) + "\r").c_str(), false);
         if (WaitFor2("\nOK", "\nERROR", false) == 1) {
             block.SetStatusIfOk(PATROL_MODEM_ERROR);
-            StatusText(28681);
-            SetModemCommandPhase(false);
+            PatrolStatus(28681);
+            m_pBlock->m_bModemCommandPhase = false;
             return;
         }
     }
     if (block.GetStatus() != PATROL_OK) {
-        SetModemCommandPhase(false);
+        m_pBlock->m_bModemCommandPhase = false;
         return;
     }
 
@@ -272,29 +246,27 @@ void CAutoPatrol::ConnectModem()
     dial += "\r";
     SendText(dial.c_str(), false);
     SleepMs(1000);
-    SetModemCommandPhase(false);
+    m_pBlock->m_bModemCommandPhase = false;
 
     switch (WaitFor6("CONNECT", "BUSY", "NO ", "FORBIDDEN", "DELAYED", "ERROR", false)) {
     case 0:
-        // The carrier line of such a modem cannot report the call, so the
-        // program tells itself; only a call that did connect may mark the line
-        // online.
-        if (ap.CdAlwaysOn)
-            GetApp().PostToMainWnd(WM_KAV_SERIALNOTIFY, 0, kSerialCarrierOn);
+        // Where the carrier line cannot report the call, the main window marks
+        // the line online on this; only a call that did connect may do so.
+        PostModemConnect();
         break;
     case 1:
         block.SetStatusIfOk(PATROL_LINE_BUSY);
-        StatusText(28682);
+        PatrolStatus(28682);
         break;
     case 2:
     case 3:
     case 4:
         block.SetStatusIfOk(PATROL_NO_CONNECT);
-        StatusText(30215);
+        PatrolStatus(30215);
         break;
     case 5:
         block.SetStatusIfOk(PATROL_MODEM_ERROR);
-        StatusText(28681);
+        PatrolStatus(28681);
         break;
     default:
         break;  // a time-out or a cancel: the wait's status stands
@@ -311,11 +283,11 @@ void CAutoPatrol::Login()
     PostPatrolStep(kStepLogin);
     const int32_t route = block.m_pAccessPoint ? block.m_pAccessPoint->Route : kRouteOnline;
     if (route != kRouteOnline)
-        StatusText(1235);
+        PatrolStatus(1235);
     if (!NetworkStep(route) || block.GetStatus() != PATROL_OK)
         return;
     if (route != kRouteModemScript && route != kRouteTelnetScript && route != kRouteOnline)
-        StatusText(1234);
+        PatrolStatus(1234);
 
     SelectService(route);
     if (WaitFor2(kServiceIdPrompt, kRetryIdPrompt, false) == 1) {
@@ -327,7 +299,7 @@ void CAutoPatrol::Login()
     SendText(line.c_str(), false);
     if (WaitFor2(kPasswordPrompt, ServiceBusyText().c_str(), false) == 1) {
         block.SetStatusIfOk(PATROL_LOGIN_FAILED);
-        StatusText(28718);
+        PatrolStatus(28718);
         return;
     }
     std::string secret(block.m_szPassword, strnlen(block.m_szPassword, sizeof block.m_szPassword));
@@ -397,8 +369,8 @@ bool CAutoPatrol::NetworkStep(int32_t route)
         SendText("\r", true);
         SleepMs(200);
     }
-    PostHangUp();
-    StatusText(28718);
+    HangUpLine();
+    PatrolStatus(28718);
     if (block.GetStatus() != PATROL_CANCELLED)
         block.SetStatus(PATROL_CONNECT_FAILED);
     return false;
@@ -439,7 +411,7 @@ bool CAutoPatrol::TelnetLoginRetry()
         }
         // The gateway swallowed the service name: connect anew and try again.
         block.SetStatus(PATROL_OK);
-        StatusText(1165);
+        PatrolStatus(1165);
         block.m_hDataEvent.ResetEvent();
         if (!Request(KAV_COMM_RECONNECT) || !block.m_hDataEvent.Wait(kReconnectWaitMs)) {
             block.SetStatusIfOk(PATROL_CONNECT_FAILED);
@@ -449,7 +421,7 @@ bool CAutoPatrol::TelnetLoginRetry()
         block.m_dwRecvTimeout = 20000;
         WaitFor1(">", false);
         block.m_dwRecvTimeout = 10000;
-        StatusText(1234);
+        PatrolStatus(1234);
         SleepMs(100);
         SendText("SVC\r", false);
     }

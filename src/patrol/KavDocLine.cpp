@@ -7,6 +7,7 @@
 #include "patrol/AccessPointRecord.h"
 #include "patrol/SerialReader.h"
 #include "platform/FileTime.h"
+#include "platform/Thread.h"
 #include "store/KavDoc.h"
 
 #include <algorithm>
@@ -73,6 +74,8 @@ bool CKavDoc::IsOnline() const
 bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
 {
     CommPort& port = *m_pCommPort;
+    if (port.IsStoppingReader())
+        return false;  // asked from inside a stop's join: the line is going
     if (port.m_hComm.IsOpen() || port.m_hSocket != CommPort::INVALID_HANDLE)
         return true;
     if (ap.Port == 0) {
@@ -186,7 +189,8 @@ int CKavDoc::OnReceive()
             if (len > 0) {
                 if (m_lineHooks.textSendReceived)
                     m_lineHooks.textSendReceived(text.data(), len);
-                m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
+                if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
+                    m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
             }
         }
     }
@@ -232,7 +236,7 @@ bool CKavDoc::WriteToPort(const char* data, size_t n)
 {
     CSerialPort& comm = m_pCommPort->m_hComm;
     size_t input = 0, output = 0;
-    if (comm.QueueCounts(input, output) == SerialResult::Ok && output + n >= CommPort::OUTPUT_QUEUE_LIMIT &&
+    if (comm.QueueCounts(input, output) == SerialResult::Ok && output + n >= m_pCommPort->m_nOutputLimit &&
         !WaitForOutputRoom(n))
         return false;
     size_t written = 0;
@@ -319,20 +323,23 @@ bool CKavDoc::SendString(const char* text)
 bool CKavDoc::WaitForOutputRoom(size_t n, uint32_t timeoutMs)
 {
     CommPort& port = *m_pCommPort;
-    n = std::clamp<size_t>(n, 1, CommPort::OUTPUT_QUEUE_LIMIT - 1);
-    const size_t limit = CommPort::OUTPUT_QUEUE_LIMIT - n;  // room means fewer than this queued
+    const size_t limit = port.m_nOutputLimit;  // room: n more stay below it
     const uint32_t start = GetTickCount32();
     for (;;) {
         size_t input = 0, output = 0;
         if (port.m_hComm.QueueCounts(input, output) != SerialResult::Ok)
             return false;
-        if (output < limit)
+        if (output + n < limit)
             return true;
         const uint32_t spent = GetTickCount32() - start;
         if (port.m_bAbort || m_pHostSession->m_hCancelEvent.IsSet() || spent >= timeoutMs)
             return false;
-        const SerialResult result =
-            port.m_hComm.WaitOutputQueue(limit - 1, std::min(kOutputRoomSliceMs, timeoutMs - spent));
+        const uint32_t slice = std::min(kOutputRoomSliceMs, timeoutMs - spent);
+        if (n >= limit) {
+            SleepMs(slice);  // no queue is small enough: only the bound ends this
+            continue;
+        }
+        const SerialResult result = port.m_hComm.WaitOutputQueue(limit - n - 1, slice);
         if (result != SerialResult::Ok && result != SerialResult::TimedOut)
             return false;
     }

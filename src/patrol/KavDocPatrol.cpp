@@ -11,6 +11,7 @@
 #include "patrol/AccessPointRecord.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/MainFrameRequests.h"
 #include "store/DateTime.h"
 
 namespace {
@@ -44,7 +45,7 @@ void CKavDoc::StartPatrolIfIdle()
     if (!CheckOutgoingMail() || !CheckReservationsBeforePatrol())
         return;
     m_EventLog.AddEventLog(16854, {});
-    if (IsTelephonyClosing()) {
+    if (m_bTapiClosing) {
         block.m_bAutoPatrol = false;
         return;
     }
@@ -56,14 +57,14 @@ void CKavDoc::OnLoginOnly()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bOnline && !block.m_bDialling) {
-        if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning() || IsTelephonyClosing())
+        if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning() || m_bTapiClosing)
             return;
         StartPatrol();
         return;
     }
     const bool dialling = block.m_bDialling;
     const bool comPort = block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT;
-    DisconnectLine();
+    Disconnect();
     if (dialling && comPort)
         block.m_hDataEvent.SetEvent();  // the modem dialogue stops waiting
 }
@@ -73,6 +74,7 @@ bool CKavDoc::StartPatrol()
     HostSessionBlock& block = *m_pHostSession;
     if (!FirstAccessPoint())
         return false;
+    static CMainFrameRequests s_mainFrameRequests;
     MinimizeTerminals();
     // TODO(main frame): show the patrol bar when m_bShowPatrolBar says it was
     // visible at the end of the last patrol.
@@ -89,7 +91,7 @@ bool CKavDoc::StartPatrol()
 
     PatrolRunSetup setup;
     setup.pDoc = this;
-    setup.pRequests = m_pPatrolRequests;
+    setup.pRequests = m_pPatrolRequests ? m_pPatrolRequests : &s_mainFrameRequests;
     setup.strPrefixCode = settings.PrefixCode;
     setup.strHomeAreaCode = settings.PlaceAreaCode;
     auto thread = std::make_unique<CThread>();
@@ -138,7 +140,7 @@ void CKavDoc::OnPatrolThreadEnd()
 void CKavDoc::AbortPatrol()
 {
     HostSessionBlock& block = *m_pHostSession;
-    if (block.m_bDialling && !DisconnectLine())
+    if (block.m_bDialling && !Disconnect())
         return;
     block.m_hDataEvent.SetEvent();
     block.SetStatus(PATROL_CANCELLED);
@@ -150,7 +152,7 @@ void CKavDoc::OnSkip()
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bDialling)
         return;
-    HangUpLine(false);
+    HangUp(false);
     // A failure already on its way to the redial stands; the skip only ends an
     // attempt still in progress.
     block.SetStatusIfOk(PATROL_SKIPPED);
@@ -161,7 +163,7 @@ void CKavDoc::OnSkip()
 
 bool CKavDoc::CanStartPatrol() const
 {
-    return !m_pHostSession->m_bAutoPatrol && !m_pPatrolThread && !IsTelephonyClosing() && !IsDialupHangUpRunning();
+    return !m_pHostSession->m_bAutoPatrol && !m_pPatrolThread && !m_bTapiClosing && !IsDialupHangUpRunning();
 }
 
 bool CKavDoc::CanSkip() const
@@ -269,12 +271,6 @@ bool CKavDoc::CheckReservationsBeforePatrol()
     return true;
 }
 
-// TODO(telephony line): whether the telephony interface is being shut down.
-bool CKavDoc::IsTelephonyClosing() const
-{
-    return false;
-}
-
 // TODO(dial-up networking): whether a dial-up hang-up is running.
 bool CKavDoc::IsDialupHangUpRunning() const
 {
@@ -286,24 +282,6 @@ void CKavDoc::MinimizeTerminals() {}
 
 // TODO(document commands): shows the terminal window.
 void CKavDoc::ShowTerminal() {}
-
-// TODO(line layer): the line layer's disconnect; until it lands the patrol's
-// own part of it: the status word, the flags and the cancel event.
-bool CKavDoc::DisconnectLine()
-{
-    HostSessionBlock& block = *m_pHostSession;
-    if (!block.m_bOnline && !block.m_bDialling)
-        return true;
-    block.SetStatus(PATROL_CANCELLED);
-    block.m_bDialling = false;
-    block.m_bAutoPatrol = false;
-    block.m_bOnline = false;
-    block.m_hCancelEvent.SetEvent();
-    return true;
-}
-
-// TODO(line layer): the line layer's hang-up.
-void CKavDoc::HangUpLine(bool) {}
 
 // TODO(document commands): opens the connection settings sheet.
 void CKavDoc::DoConnectionSheet() {}

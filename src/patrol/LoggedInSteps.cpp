@@ -135,7 +135,7 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
         StepNotDone(Utf8ToCp932("閉域ユーザーグループ"));
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
-    StatusText(IDS_LOGIN_SUCCEEDED);
+    PatrolStatus(IDS_LOGIN_SUCCEEDED);
 
     SetCursor(cursor, 0);
     DoAccountSteps(cursor);
@@ -171,17 +171,17 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
             break;  // the main prompt, or the status word
         bool keep = true;
         if (Contains(line, t.passwordError)) {
-            StatusText(IDS_BAD_PASSWORD);
+            PatrolStatus(IDS_BAD_PASSWORD);
             m_pBlock->SetStatus(PATROL_BAD_PASSWORD);
             break;
         }
         if (Contains(line, t.doubleLogin)) {
-            StatusText(IDS_DOUBLE_LOGIN);
+            PatrolStatus(IDS_DOUBLE_LOGIN);
             m_pBlock->SetStatus(PATROL_DOUBLE_LOGIN);
             break;
         }
         if (Contains(line, t.serviceBusy)) {
-            StatusText(IDS_LOGIN_FAILED);
+            PatrolStatus(IDS_LOGIN_FAILED);
             m_pBlock->SetStatus(PATROL_LOGIN_FAILED);
             break;
         }
@@ -191,7 +191,7 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
                 keep = false;
             if (Contains(line, t.mailUnread)) {
                 banner.unreadMail = true;
-                StatusText(IDS_NEW_MAIL);
+                PatrolStatus(IDS_NEW_MAIL);
             }
         }
         if (Contains(line, t.welcome))
@@ -216,16 +216,16 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
                 if (stored != 0) {
                     if (host != 0 && host == stored) {
                         m_bLogoutMatched = true;
-                        StatusText(IDS_LOGOUT_MATCHED);
+                        PatrolStatus(IDS_LOGOUT_MATCHED);
                     } else if (host != 0) {
-                        StatusText(IDS_LOGOUT_DIFFERS,
-                                   Utf8ToCp932("実際の前回ﾛｸﾞｱｳﾄ: ") + FormatFileTimeString(0, host) +
-                                       Utf8ToCp932(", Veluminによる前回ﾛｸﾞｱｳﾄ: ") +
-                                       FormatFileTimeString(0, stored));
+                        const std::string both = Utf8ToCp932("実際の前回ﾛｸﾞｱｳﾄ: ") + FormatFileTimeString(0, host) +
+                                                 Utf8ToCp932(", Veluminによる前回ﾛｸﾞｱｳﾄ: ") +
+                                                 FormatFileTimeString(0, stored);
+                        PatrolStatusText(IDS_LOGOUT_DIFFERS, both.c_str());
                     }
                 } else {
-                    StatusText(IDS_LOGOUT_UNKNOWN,
-                               Utf8ToCp932("実際の前回ﾛｸﾞｱｳﾄ: ") + FormatFileTimeString(0, host));
+                    const std::string actual = Utf8ToCp932("実際の前回ﾛｸﾞｱｳﾄ: ") + FormatFileTimeString(0, host);
+                    PatrolStatusText(IDS_LOGOUT_UNKNOWN, actual.c_str());
                 }
                 m_pDoc->m_ftLastLogin = 0;
             }
@@ -481,10 +481,10 @@ void CAutoPatrol::PassOverPlace(ItemCursor& cursor)
 {
     if (m_pBlock->GetStatus() != PATROL_OK || !cursor.m_pItem)
         return;
-    StatusText(IDS_PLACE_PASSED_OVER, cursor.m_pItem->m_szTitle);
+    PatrolStatusText(IDS_PLACE_PASSED_OVER, cursor.m_pItem->m_szTitle);
 }
 
 void CAutoPatrol::StepNotDone(const std::string& step)
 {
-    StatusText(IDS_STEP_NOT_DONE, step);
+    PatrolStatusText(IDS_STEP_NOT_DONE, step.c_str());
 }

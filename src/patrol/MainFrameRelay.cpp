@@ -4,7 +4,6 @@
 #include "framework/Hints.h"
 #include "framework/Messages.h"
 #include "framework/UpdateHint.h"
-#include "patrol/AccessPointRecord.h"
 #include "patrol/PatrolRequests.h"
 #include "store/KavDoc.h"
 
@@ -18,6 +17,14 @@ void CMainFrameRelay::SetCommHandler(int nCode, CommHandler handler)
         m_commHandlers[nCode] = std::move(handler);
     else
         m_commHandlers.erase(nCode);
+}
+
+void CMainFrameRelay::SetMessageHandler(uint32_t message, MessageHandler handler)
+{
+    if (handler)
+        m_messageHandlers[message] = std::move(handler);
+    else
+        m_messageHandlers.erase(message);
 }
 
 void CMainFrameRelay::SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler)
@@ -35,19 +42,13 @@ LRESULT CMainFrameRelay::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
     CKavDoc* doc = CurrentDoc();
     if (!doc)
         return 0;
+    if (auto it = m_messageHandlers.find(message); it != m_messageHandlers.end())
+        return it->second(*doc, wParam, lParam);
     switch (message) {
     case WM_KAV_COMM:
         return OnComm(*doc, static_cast<int>(wParam), lParam);
     case WM_KAV_SERIALNOTIFY:
         return doc->OnSerialNotify(static_cast<int32_t>(lParam));
-    case WM_KAV_SOCKET:
-        return doc->OnSocketNotice(wParam, lParam);
-    case WM_KAV_HOSTRESOLVED:
-        doc->OnHostResolved(wParam, lParam);
-        return 0;
-    case WM_KAV_SERVRESOLVED:
-        doc->OnServiceResolved(wParam, lParam);
-        return 0;
     case WM_KAV_STATUSTEXT:
         return OnStatusText(*doc, wParam, lParam);
     case WM_KAV_PLACEADDED:
@@ -84,23 +85,6 @@ LRESULT CMainFrameRelay::OnComm(CKavDoc& doc, int nCode, LPARAM arg)
     }
     case KAV_COMM_HANGUP:
         doc.HangUp(false);
-        return 0;
-    case KAV_COMM_DIALTAPI:
-        return doc.DialTapi();
-    case KAV_COMM_DIALRAS:
-        return doc.DialRas();
-    case KAV_COMM_NEXTAP:
-        return doc.NextAccessPoint();
-    case KAV_COMM_RESOLVEHOST: {
-        const AccessPointRecord* ap = doc.GetHostSession().m_pAccessPoint;
-        return ap && doc.ResolveTelnetHost(ap->TelnetName, ap->TelnetPort) ? 1 : 0;
-    }
-    case KAV_COMM_CONNECTTELNET:
-        return doc.ConnectTelnet(doc.GetHostSession().m_pAccessPoint) ? 1 : 0;
-    case KAV_COMM_RECONNECT:
-        return doc.Reconnect() ? 1 : 0;
-    case KAV_COMM_CLEANUPWINSOCK:
-        doc.CleanupWinsock();
         return 0;
     default:
         return 0;

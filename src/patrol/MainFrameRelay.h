@@ -28,6 +28,11 @@ public:
     // replaces it.
     using CommHandler = std::function<LRESULT(CKavDoc& doc, LPARAM arg)>;
     void SetCommHandler(int nCode, CommHandler handler);
+    // The handler of a message whose document side belongs to another part (the
+    // mail sort, the patrol step, the transfer, telephony and socket notices);
+    // until one is set the message answers 0. It replaces a built-in handling.
+    using MessageHandler = std::function<LRESULT(CKavDoc& doc, WPARAM wParam, LPARAM lParam)>;
+    void SetMessageHandler(uint32_t message, MessageHandler handler);
     // What ID_PATROL_END does with the document (the patrol's end and join).
     void SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler);
 
@@ -44,5 +49,6 @@ private:
     static void OnListNotice(CKavDoc& doc, uint32_t message, WPARAM index, LPARAM ownerUID);
 
     std::map<int, CommHandler> m_commHandlers;
+    std::map<uint32_t, MessageHandler> m_messageHandlers;
     std::function<void(CKavDoc& doc)> m_patrolEnd;
 };

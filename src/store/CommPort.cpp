@@ -30,7 +30,7 @@ CommPort::~CommPort()
 
 bool CommPort::StartReader(std::function<int(CommPort&)> body)
 {
-    if (m_pReader)
+    if (m_pReader || m_bStopping)
         return false;
     m_hStartGate.ResetEvent();
     m_nReaderResult = 0;
@@ -59,8 +59,9 @@ bool CommPort::JoinReader(uint32_t timeoutMs)
 
 void CommPort::StopReader()
 {
-    if (!m_pReader)
+    if (!m_pReader || m_bStopping)
         return;
+    m_bStopping = true;
     m_bStop = true;
     for (int round = 1;; ++round) {
         m_hStartGate.SetEvent();
@@ -72,4 +73,5 @@ void CommPort::StopReader()
             m_hComm.Close();
     }
     m_pReader.reset();
+    m_bStopping = false;
 }

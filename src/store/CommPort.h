@@ -67,6 +67,11 @@ struct CommPort {
     char m_abStaging[STAGING_SIZE] = {};
     int32_t m_nStaged = 0;
 
+    // Output waits for room once this many bytes would be queued. The default fits
+    // the 12800-byte driver queue the program asks for; a device whose driver
+    // queue is smaller may be given its own figure.
+    size_t m_nOutputLimit = OUTPUT_QUEUE_LIMIT;
+
     // Bytes collected for one write while buffering is on (UI thread only).
     char m_szSend[SEND_SIZE] = {};
     int32_t m_nSend = 0;
@@ -77,6 +82,7 @@ struct CommPort {
     bool StartReader(std::function<int(CommPort&)> body);
     void ReleaseReader() { m_hStartGate.SetEvent(); }
     bool HasReader() const { return m_pReader != nullptr; }
+    bool IsStoppingReader() const { return m_bStopping; }
     bool IsReaderRunning() const { return m_pReader && m_pReader->IsRunning(); }
     // Asks the reader to end, wakes every wait it may be in and joins it. On the
     // UI thread the join serves the sends to the main window meanwhile, so a
@@ -92,5 +98,8 @@ private:
     bool JoinReader(uint32_t timeoutMs);
 
     std::unique_ptr<CThread> m_pReader;
+    // A stop serves the main window's sends while it joins; a handler among them
+    // that stops the reader again leaves the join to the stop already running.
+    bool m_bStopping = false;
     std::atomic<int> m_nReaderResult{0};
 };

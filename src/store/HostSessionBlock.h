@@ -21,7 +21,7 @@
 #include <string>
 
 class CItemArray;
-struct AccessPointRecord;
+class AccessPointRecord;
 
 // The patrol status word: 0 while the patrol runs normally, any other value ends it.
 inline constexpr int32_t PATROL_OK = 0;

@@ -135,7 +135,7 @@ public:
     // block (CommPort).
     static constexpr uint32_t OUTPUT_ROOM_TIMEOUT_MS = 5000;  // as long as one write may take
 
-    // Opens the access point's port and starts its reader (TRUE at once when a
+    // Opens the access point's port and starts its reader (true at once when a
     // port or socket is open already); false after its message or event-log entry.
     bool OpenDirectPort(const AccessPointRecord& ap);
     bool OpenComPort(const AccessPointRecord& ap);
@@ -191,6 +191,9 @@ public:
         std::function<void()> caretTick;  // the terminal's caret hint, when one is pending
         // The receive conversion: text for the engine (at most cap bytes) from the line's bytes.
         std::function<size_t(char* out, size_t cap, const char* in, size_t n)> convertReceived;
+        // Whether a patrol thread exists: only then does received text go to the
+        // engine. Empty: always (the block drops text once a patrol has ended).
+        std::function<bool()> patrolRunning;
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
         std::function<bool(const char* data, size_t n)> socketSend;  // the telnet socket
@@ -464,8 +467,8 @@ public:
     // Patrol thread: counts a patrol and records its time.
     void RecordPatrolTime();
 
-    // The requests object the patrol thread sends through (the main window's
-    // relay; not owned). A patrol does not start without one.
+    // The requests object the patrol thread sends through (not owned); none
+    // means the main window's requests.
     IPatrolRequests* m_pPatrolRequests = nullptr;
     // The connect step's place in the access-point list and its redial passes.
     int32_t m_nAccessPoint = 0;
@@ -506,24 +509,22 @@ private:
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
 
-    // ---- The line (src/patrol/KavDocLine.cpp)
-    void OnLineLost();
-    bool WriteToPort(const char* data, size_t n);
-    bool m_bInGoOffline = false;
-    bool m_bInStopReader = false;
     // ---- Connect and patrol, private (src/patrol/KavDocPatrol.cpp)
     void SetPatrolAccessPoint(const AccessPointRecord* ap);
     // TEMPORARY seams for steps built elsewhere; each names what fills it.
     bool SaveBeforeAndAfterPatrol();         // the ordinary save with backups
     bool CheckOutgoingMail();                // pre-patrol checks: "go" for now
     bool CheckReservationsBeforePatrol();
-    bool IsTelephonyClosing() const;         // telephony line
     bool IsDialupHangUpRunning() const;      // dial-up networking
     void MinimizeTerminals();                // terminal windows
     void ShowTerminal();
-    bool DisconnectLine();                   // the line layer's disconnect
-    void HangUpLine(bool force);             // the line layer's hang-up
     void DoConnectionSheet();                // the connection settings sheet
+
+    // ---- The line (src/patrol/KavDocLine.cpp)
+    void OnLineLost();
+    bool WriteToPort(const char* data, size_t n);
+    bool m_bInGoOffline = false;
+    bool m_bInStopReader = false;
 
     IListFileStore* m_pListFiles = nullptr;
     // One loader per list-file name at a time: a second loader of the same list

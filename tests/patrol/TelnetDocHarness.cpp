@@ -1,6 +1,7 @@
 #include "TelnetDocHarness.h"
 
 #include "framework/AppState.h"
+#include "patrol/PatrolHandlers.h"
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
 
@@ -13,7 +14,7 @@ TelnetDocHarness::TelnetDocHarness()
 {
     GetApp().SetMainWnd(&relay);
     GetApp().SetCurrentDoc(&doc);
-    relay.SetPatrolEndHandler([](CKavDoc& d) { d.OnPatrolThreadEnd(); });
+    SetPatrolHandlers(relay);
     doc.m_pPatrolRequests = &requests;
 
     ReceiveHooks hooks;
