@@ -6,11 +6,19 @@
 
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
+#include "platform/Thread.h"
 #include "store/ItemKinds.h"
 #include "testhost/TelnetHost.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +142,138 @@ TEST_F(TelnetPatrolUnknownHost, AHostThatCannotBeFoundFailsTheConnect)
     EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_CONNECT_FAILED);
     EXPECT_EQ(t.EventArg(28701), "no-such-host.invalid");
     EXPECT_EQ(host.Sessions(), 0);
+}
+
+}  // namespace
+
+// ---- A telnet server nobody here wrote
+
+namespace {
+
+bool IsExecutable(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string ThisProgramFolder()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string path(buf, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+// The port is in the kernel's table of listening TCP sockets.
+bool IsListening(uint16_t port)
+{
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X ", port);
+    while (std::getline(tcp, line))
+        if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// socat on 127.0.0.1, handing one connection to the system's telnetd, whose
+// login program is the test host speaking on its terminal.
+class SystemTelnetd {
+public:
+    SystemTelnetd(const std::string& socat, const std::string& telnetd, const std::string& kavhost)
+    {
+        char dirTemplate[] = "/tmp/velumin-telnetd-XXXXXX";
+        if (!::mkdtemp(dirTemplate))
+            return;
+        m_dir = dirTemplate;
+        m_transcript = m_dir + "/transcript";
+        const std::string wrapper = m_dir + "/login";
+        {
+            std::ofstream w(wrapper);
+            w << "#!/bin/sh\nexec '" << kavhost << "' --stdio --transcript '" << m_transcript << "'\n";
+        }
+        ::chmod(wrapper.c_str(), 0700);
+        m_port = UnusedLoopbackPort();
+        const std::string listen = "TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr";
+        const std::string exec = "EXEC:" + telnetd + " -h -E " + wrapper;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            ::dup2(devnull, STDIN_FILENO);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execl(socat.c_str(), socat.c_str(), listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && m_pid > 0 && !IsListening(m_port); ++i)
+            SleepMs(20);
+    }
+    ~SystemTelnetd()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_dir.empty()) {
+            ::unlink(m_transcript.c_str());
+            ::unlink((m_dir + "/login").c_str());
+            ::rmdir(m_dir.c_str());
+        }
+    }
+    bool Ready() const { return m_pid > 0 && IsListening(m_port); }
+    uint16_t Port() const { return m_port; }
+    // The host's command lines, once its dialogue has ended.
+    std::vector<std::string> Lines(uint32_t waitMs) const
+    {
+        const uint32_t start = GetTickCount32();
+        for (;;) {
+            std::ifstream in(m_transcript);
+            std::vector<std::string> lines;
+            std::string line;
+            while (std::getline(in, line))
+                lines.push_back(line);
+            if ((!lines.empty() && lines.back().rfind("end ", 0) == 0) || GetTickCount32() - start > waitMs)
+                return lines;
+            SleepMs(20);
+        }
+    }
+
+private:
+    std::string m_dir;
+    std::string m_transcript;
+    uint16_t m_port = 0;
+    pid_t m_pid = -1;
+};
+
+TEST_F(TelnetPatrol, ThroughTheSystemTelnetServer)
+{
+    const std::string socat = "/usr/bin/socat", telnetd = "/usr/sbin/telnetd";
+    const std::string kavhost = ThisProgramFolder() + "/testhost/kavhost";
+    if (!IsExecutable(socat) || !IsExecutable(telnetd))
+        GTEST_SKIP() << "socat or inetutils-telnetd is not installed (scripts/setup.sh installs both)";
+    if (!IsExecutable(kavhost))
+        GTEST_SKIP() << "the test host program is not built beside the tests: " << kavhost;
+    SystemTelnetd server(socat, telnetd, kavhost);
+    ASSERT_TRUE(server.Ready());
+    AccessPointRecord& ap = *GetConnectionSettings().GetList().GetAt(0);
+    ap.TelnetName = "127.0.0.1";
+    ap.TelnetPort = std::to_string(server.Port());
+    t.doc.SetTelnetLogging(true);
+
+    ASSERT_TRUE(RunPatrol());
+    for (uint32_t id : {IDS_LINE_CONNECTED, IDS_LOGIN_SUCCEEDED, IDS_LOGGED_OUT, IDS_PATROL_ENDED})
+        EXPECT_TRUE(t.HasEvent(id)) << id;
+    // The server asks for the terminal type and offers options this side refuses.
+    for (const char* line : {"[Recv do TERMINAL TYPE]\r\n", "[Sent will TERMINAL TYPE]\r\n", "[Recv SB 24 1 SE]\r\n",
+                             "[Recv do 32]\r\n", "[Sent won't 32]\r\n", "[Recv will 37]\r\n", "[Sent don't 37]\r\n"})
+        EXPECT_NE(std::find(t.logLines.begin(), t.logLines.end(), line), t.logLines.end()) << line;
+    const std::vector<std::string> lines = server.Lines(TelnetDocHarness::kWaitMs);
+    const std::vector<std::string> expected = {"SVC",         "KV01234",     "****",       "SET FF OFF",
+                                               "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "BYE",
+                                               "end logout"};
+    EXPECT_EQ(lines, expected);
 }
 
 }  // namespace
