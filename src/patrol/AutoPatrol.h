@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 class CItem;
@@ -139,6 +140,9 @@ public:
     std::string m_strPrefixCode;
     std::string m_strHomeAreaCode;
 
+    // The run's result once the logout has settled it (the thread's exit code);
+    // none when the run ended before.
+    std::optional<int32_t> m_nFinalStatus;
     // The host's last-logout time matched the one stored at the previous logout.
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).

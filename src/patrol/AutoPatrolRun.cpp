@@ -144,11 +144,14 @@ void CAutoPatrol::Logout(int32_t st)
             }
         }
     }
-    if (ap && ap->DisconnectAfterLogout)
-        HangUpLine();
     // The network logout's own time-outs are not the run's result.
     if (block.GetStatus() != PATROL_CANCELLED)
         block.SetStatus(st);
+    // The result is settled before the hang-up is asked for: the line going
+    // down afterwards sets the status word, but it does not undo a logout.
+    m_nFinalStatus = block.GetStatus();
+    if (ap && ap->DisconnectAfterLogout)
+        HangUpLine();
 }
 
 int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
@@ -160,7 +163,7 @@ int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
         patrol.m_strPrefixCode = setup.strPrefixCode;
         patrol.m_strHomeAreaCode = setup.strHomeAreaCode;
         patrol.Run();
-        st = pBlock->GetStatus();
+        st = patrol.m_nFinalStatus ? *patrol.m_nFinalStatus : pBlock->GetStatus();
     }
     GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0);
     return st;

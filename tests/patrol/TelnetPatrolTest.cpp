@@ -85,6 +85,7 @@ protected:
 TEST_F(TelnetPatrol, NothingDueFromConnectToHangUp)
 {
     ASSERT_TRUE(RunPatrol());
+    EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_OK);
     for (uint32_t id : {IDS_PATROL_STARTED, IDS_LINE_CONNECTED, IDS_LOGIN_SUCCEEDED, IDS_LOGGED_OUT, IDS_PATROL_ENDED})
         EXPECT_TRUE(t.HasEvent(id)) << id;
     // The host closes after its thanks and the patrol hangs up: whichever comes
@@ -263,6 +264,7 @@ TEST_F(TelnetPatrol, ThroughTheSystemTelnetServer)
     t.doc.SetTelnetLogging(true);
 
     ASSERT_TRUE(RunPatrol());
+    EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_OK);
     for (uint32_t id : {IDS_LINE_CONNECTED, IDS_LOGIN_SUCCEEDED, IDS_LOGGED_OUT, IDS_PATROL_ENDED})
         EXPECT_TRUE(t.HasEvent(id)) << id;
     // The server asks for the terminal type and offers options this side refuses.
