@@ -1,7 +1,10 @@
 #include "patrol/AutoPatrol.h"
 
+#include "framework/AppState.h"
+#include "patrol/DataIniFile.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolRequests.h"
+#include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
 
@@ -34,6 +37,32 @@ CAutoPatrol::CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests)
     m_pBlock->m_dwRecvTimeout = INFINITE_WAIT;
     m_pBlock->SetStatus(PATROL_OK);
     m_pBlock->AttachPatrol();
+    m_listForbidden = ReadForbiddenList(GetApp().GetKavMenuIniPath());
+}
+
+std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPath)
+{
+    constexpr int kLastKey = 9999;
+    constexpr size_t kMaxEntry = 255;
+    std::vector<std::string> list;
+    DataIniFile file;
+    if (iniPath.empty() || !file.Read(iniPath))
+        return list;
+    for (int key = 0; key <= kLastKey; ++key) {
+        std::string entry = file.Get("Forbidden URL", std::to_string(key));
+        if (entry.empty())
+            break;
+        size_t keep = 0;
+        while (keep < entry.size()) {
+            const size_t len = IsSjisLeadByte(entry[keep]) ? 2 : 1;
+            if (keep + len > kMaxEntry)
+                break;
+            keep += len;
+        }
+        entry.resize(keep);
+        list.push_back(std::move(entry));
+    }
+    return list;
 }
 
 CAutoPatrol::~CAutoPatrol()

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 #include <list>
-#include <optional>
 #include <string>
+#include <vector>
 
 class CItem;
 class CItemArray;
@@ -92,12 +92,15 @@ public:
 
     // ---- The run (AutoPatrolRun.cpp)
     // Connect, log in, the logged-in steps of a full patrol, log out and hang up,
-    // with the result in the event log.
-    void Run();
+    // with the result in the event log. Returns the run's result: the status
+    // word as the run left it, which the line going offline after the hang-up
+    // no longer changes.
+    int32_t Run();
     // The end of a full patrol that came back from the logged-in steps with st:
     // the logout exchange, the network logout and the hang-up where st allows
-    // them, and the closing text.
-    void FinishRun(int32_t st);
+    // them, and the closing text. Returns the run's result: st, or
+    // PATROL_CANCELLED when the member cancelled the logout.
+    int32_t FinishRun(int32_t st);
 
     // ---- The logged-in steps (LoggedInSteps.cpp)
     // Between the login and the logout of a full patrol: the banner, the opening
@@ -135,14 +138,18 @@ public:
     CItem* m_pCurrent = nullptr;
     // Tree indexes of the patios met in the place loop, visited after it.
     std::list<int32_t> m_listDeferred;
+    // Host paths that a patrol must not enter, read from the program's menu file
+    // at construction.
+    std::vector<std::string> m_listForbidden;
+    // The "Forbidden URL" entries of that file: keys "0", "1", ... in order up to
+    // the first missing or empty one (key 9999 at the latest), each at most 255
+    // bytes. Empty when the file cannot be read.
+    static std::vector<std::string> ReadForbiddenList(const std::string& iniPath);
     // The connection settings' outside-line prefix and home area code, copied
     // at the patrol start (the settings themselves belong to the UI thread).
     std::string m_strPrefixCode;
     std::string m_strHomeAreaCode;
 
-    // The run's result once the logout has settled it (the thread's exit code);
-    // none when the run ended before.
-    std::optional<int32_t> m_nFinalStatus;
     // The host's last-logout time matched the one stored at the previous logout.
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).
@@ -158,9 +165,12 @@ private:
     bool RedialWait();
     // false when the login gave up (the status word says why).
     bool NetworkStep(int32_t route);
+    // The packet network's call of the service, retried while it is not ready.
+    bool CallService();
     void SelectService(int32_t route);
     void RunLoginScript(const std::string& script);
     bool TelnetLoginRetry();
+    // Leaves the status word at st unless the member cancelled meanwhile.
     void Logout(int32_t st);
 
     // The request's result, or 0 when no requests object is set.

@@ -53,16 +53,16 @@ bool LogsOutAfter(int32_t st)
 
 }  // namespace
 
-void CAutoPatrol::Run()
+int32_t CAutoPatrol::Run()
 {
     HostSessionBlock& block = *m_pBlock;
-    if (block.GetStatus() != PATROL_OK)
-        return;
+    if (const int32_t st = block.GetStatus())
+        return st;
     Connect();
     if (block.GetStatus() == PATROL_CANCELLED)
         PatrolStatus(28713);
-    if (block.GetStatus() != PATROL_OK)
-        return;  // the connect step has reported its failure; nothing to log out of
+    if (const int32_t st = block.GetStatus())
+        return st;  // the connect step has reported its failure; nothing to log out of
 
     block.m_dwRecvTimeout = block.m_dwTimeout.load();
     Login();
@@ -70,7 +70,7 @@ void CAutoPatrol::Run()
         // Login only: the line stays open for the member at the terminal.
         if (m_pDoc)
             m_pDoc->m_ftLastLogin = 0;
-        return;
+        return block.GetStatus();
     }
 
     if (m_pDoc)
@@ -78,16 +78,16 @@ void CAutoPatrol::Run()
     ItemCursor cursor;
     DoSession(cursor);
     m_listDeferred.clear();
-    FinishRun(block.GetStatus());
+    return FinishRun(block.GetStatus());
 }
 
-void CAutoPatrol::FinishRun(int32_t st)
+int32_t CAutoPatrol::FinishRun(int32_t st)
 {
     HostSessionBlock& block = *m_pBlock;
     if (!LogsOutAfter(st)) {
         // The line is gone, or the member ended the patrol: nobody to log out from.
         PatrolStatus(30214);
-        return;
+        return st;
     }
     if (st == PATROL_UNEXPECTED_PROMPT)
         PatrolStatus(28684);
@@ -99,12 +99,16 @@ void CAutoPatrol::FinishRun(int32_t st)
         block.GetStatus() == PATROL_OK) {
         PatrolStatus(30213);
         GetApp().PostToMainWnd(WM_KAV_STAYONLINE, 0, 0);
-        return;
+        return st;
     }
 
     block.SetStatus(PATROL_OK);  // so that the logout can send
     Logout(st);
+    // Taken before the closing text: the hang-up posted by the logout may take
+    // the line offline, and with it the status word, at any moment now.
+    const int32_t result = block.GetStatus() == PATROL_CANCELLED ? PATROL_CANCELLED : st;
     PatrolStatus(st != PATROL_OK ? 30214 : 30212);
+    return result;
 }
 
 void CAutoPatrol::Logout(int32_t st)
@@ -147,9 +151,6 @@ void CAutoPatrol::Logout(int32_t st)
     // The network logout's own time-outs are not the run's result.
     if (block.GetStatus() != PATROL_CANCELLED)
         block.SetStatus(st);
-    // The result is settled before the hang-up is asked for: the line going
-    // down afterwards sets the status word, but it does not undo a logout.
-    m_nFinalStatus = block.GetStatus();
     if (ap && ap->DisconnectAfterLogout)
         HangUpLine();
 }
@@ -162,8 +163,7 @@ int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
         patrol.m_pDoc = setup.pDoc;
         patrol.m_strPrefixCode = setup.strPrefixCode;
         patrol.m_strHomeAreaCode = setup.strHomeAreaCode;
-        patrol.Run();
-        st = patrol.m_nFinalStatus ? *patrol.m_nFinalStatus : pBlock->GetStatus();
+        st = patrol.Run();
     }
     GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0);
     return st;

@@ -4,8 +4,6 @@
 
 #include "patrol/AutoPatrol.h"
 
-#include "framework/AppState.h"
-#include "framework/Messages.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolRequests.h"
@@ -184,7 +182,8 @@ void CAutoPatrol::ConnectTelnet()
     }
     if (block.GetStatus() != PATROL_OK)
         return;
-    if (!block.m_hResolvedEvent.Wait(kConnectWaitMs)) {
+    // The look-ups report on their own event, which a cancel does not set.
+    if (CEvent::WaitForAny({&block.m_hResolvedEvent, &block.m_hCancelEvent}, kConnectWaitMs) == WAIT_TIMED_OUT) {
         block.SetStatusIfOk(PATROL_CONNECT_FAILED);
         Request(KAV_COMM_CLEANUPWINSOCK);
         return;
@@ -245,7 +244,7 @@ void CAutoPatrol::ConnectModem()
     dial += MakeDialNumber(ap.PhoneNumber, ap.AreaCode, m_strPrefixCode, m_strHomeAreaCode);
     dial += "\r";
     SendText(dial.c_str(), false);
-    SleepMs(1000);
+    Pause(1000);
     m_pBlock->m_bModemCommandPhase = false;
 
     switch (WaitFor6("CONNECT", "BUSY", "NO ", "FORBIDDEN", "DELAYED", "ERROR", false)) {
@@ -295,15 +294,20 @@ void CAutoPatrol::Login()
         WaitFor1(kRetryIdPrompt, false);
     }
 
-    std::string line = std::string(block.m_szUserID, strnlen(block.m_szUserID, sizeof block.m_szUserID)) + "\r";
-    SendText(line.c_str(), false);
+    const std::string idLine =
+        std::string(block.m_szUserID, strnlen(block.m_szUserID, sizeof block.m_szUserID)) + "\r";
+    SendText(idLine.c_str(), false);
     if (WaitFor2(kPasswordPrompt, ServiceBusyText().c_str(), false) == 1) {
         block.SetStatusIfOk(PATROL_LOGIN_FAILED);
         PatrolStatus(28718);
         return;
     }
-    std::string secret(block.m_szPassword, strnlen(block.m_szPassword, sizeof block.m_szPassword));
-    secret += "\r";
+    // One buffer, wiped after the send, so that no copy of the password is left.
+    const size_t length = strnlen(block.m_szPassword, sizeof block.m_szPassword);
+    std::string secret;
+    secret.reserve(length + 1);
+    secret.assign(block.m_szPassword, length);
+    secret += '\r';
     SendText(secret.c_str(), false);
     std::fill(secret.begin(), secret.end(), '\0');
 }
@@ -318,8 +322,14 @@ bool CAutoPatrol::NetworkStep(int32_t route)
         WaitFor1(kServiceIdPrompt, true);
         return true;
     case kRouteRoad2:
+        Pause(3000);
+        SendText("@P\r", true);
+        WaitFor1("*", true);
+        if (block.GetStatus() != PATROL_OK)
+            return false;
+        return CallService();
     case kRouteRoad3:
-        break;  // below
+        return CallService();
     case kRouteRoad7:
         WaitFor1("n: ", false);
         SendText("KAVEX\r", true);
@@ -347,14 +357,11 @@ bool CAutoPatrol::NetworkStep(int32_t route)
     default:
         return true;  // already online
     }
+}
 
-    if (route == kRouteRoad2) {
-        Pause(3000);
-        SendText("@P\r", true);
-        WaitFor1("*", true);
-        if (block.GetStatus() != PATROL_OK)
-            return false;
-    }
+bool CAutoPatrol::CallService()
+{
+    HostSessionBlock& block = *m_pBlock;
     // "*" is the packet network saying that it is not ready for the call yet.
     for (int i = 1; i <= kNetworkTries; ++i) {
         SendText("C KAV\r", true);

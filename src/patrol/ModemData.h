@@ -4,6 +4,8 @@
 // "0" is the entry for a model that is not listed); the sections "Init3", "V42",
 // "MNP", "Compress" and "NoCompress" hold each model's strings under its key.
 
+#include "patrol/DataIniFile.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ public:
     static constexpr int MAX_KEY = 9999;
 
     // The file is a few kilobytes; one far larger is not a modem list.
-    static constexpr size_t MAX_FILE = 1024 * 1024;
+    static constexpr size_t MAX_FILE = DataIniFile::MAX_FILE;
 
     // Reads the list of models and their strings once. A missing, unreadable or
     // oversized file gives an empty list (false), so every access point keeps

@@ -430,7 +430,50 @@ private:
     void CloseTelnetSocket();
 
 public:
-    // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp)
+
+private:
+    // Allocates the terminal ring of m_nTermLines lines, all zero.
+    void AllocateTerminal();
+    void FreeContentsCaches();
+    // Steps of the open, each false after its message.
+    bool CheckDataRoot(const std::string& root);
+    bool OpenNewMember(const std::string& folder, const std::string& path, const std::string& userID);
+    bool OpenExistingMember(const std::string& path, const std::string& userID);
+    void AfterOpen();
+    // TEMPORARY stand-ins for steps that are built elsewhere later.
+    void PostNotice(const std::string& title, const std::string& text);  // into the received mail
+    void RunFileCheck();                                                 // the file check
+    void CheckSettingsFolders();                                          // download and log folders
+    void WriteCheckLog(uint32_t id, std::string_view arg);               // the file check's log
+
+    // Counters.
+    int32_t NextFreeNumber(int32_t& counter, const char* format);
+    // Place lists.
+    enum class MissingList { Refuse, MakeEmpty };
+    CItemArray* LoadList(CItem* place, bool log, MissingList missing);
+    // Saves under the cache lock; the failure notice is left in failedPath.
+    bool SaveContentsLocked(CItemArray* list, std::string& failedPath);
+    void ReportWriteFailure(const std::string& path, bool kept);
+    IListFileStore& ListFiles() const;
+    CItemArray* FindCachedLocked(const std::string& name) const;
+
+    // ---- The line (src/patrol/KavDocLine.cpp)
+    void OnLineLost();
+    bool WriteToPort(const char* data, size_t n);
+    bool m_bInGoOffline = false;
+    bool m_bInStopReader = false;
+
+    IListFileStore* m_pListFiles = nullptr;
+    // One loader per list-file name at a time: a second loader of the same list
+    // waits for the first and then finds the list in the cache, so no stale read
+    // can enter the cache after a newer save of the same list.
+    std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
+    std::optional<FieldKey> m_fieldKey;
+
+    // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp; the patrol
+    // thread's own side is CAutoPatrol in src/patrol/Connect.cpp and
+    // AutoPatrolRun.cpp). The last block of the class: it sets its own access.
+public:
     // UI thread only. The patrol thread reaches the document through the host
     // block, the requests and the few members named below as its own.
     //
@@ -484,32 +527,6 @@ public:
     int32_t m_bRetryTelnetLogin = 0;
 
 private:
-    // Allocates the terminal ring of m_nTermLines lines, all zero.
-    void AllocateTerminal();
-    void FreeContentsCaches();
-    // Steps of the open, each false after its message.
-    bool CheckDataRoot(const std::string& root);
-    bool OpenNewMember(const std::string& folder, const std::string& path, const std::string& userID);
-    bool OpenExistingMember(const std::string& path, const std::string& userID);
-    void AfterOpen();
-    // TEMPORARY stand-ins for steps that are built elsewhere later.
-    void PostNotice(const std::string& title, const std::string& text);  // into the received mail
-    void RunFileCheck();                                                 // the file check
-    void CheckSettingsFolders();                                          // download and log folders
-    void WriteCheckLog(uint32_t id, std::string_view arg);               // the file check's log
-
-    // Counters.
-    int32_t NextFreeNumber(int32_t& counter, const char* format);
-    // Place lists.
-    enum class MissingList { Refuse, MakeEmpty };
-    CItemArray* LoadList(CItem* place, bool log, MissingList missing);
-    // Saves under the cache lock; the failure notice is left in failedPath.
-    bool SaveContentsLocked(CItemArray* list, std::string& failedPath);
-    void ReportWriteFailure(const std::string& path, bool kept);
-    IListFileStore& ListFiles() const;
-    CItemArray* FindCachedLocked(const std::string& name) const;
-
-    // ---- Connect and patrol, private (src/patrol/KavDocPatrol.cpp)
     void SetPatrolAccessPoint(const AccessPointRecord* ap);
     // TEMPORARY seams for steps built elsewhere; each names what fills it.
     bool SaveBeforeAndAfterPatrol();         // the ordinary save with backups
@@ -519,17 +536,4 @@ private:
     void MinimizeTerminals();                // terminal windows
     void ShowTerminal();
     void DoConnectionSheet();                // the connection settings sheet
-
-    // ---- The line (src/patrol/KavDocLine.cpp)
-    void OnLineLost();
-    bool WriteToPort(const char* data, size_t n);
-    bool m_bInGoOffline = false;
-    bool m_bInStopReader = false;
-
-    IListFileStore* m_pListFiles = nullptr;
-    // One loader per list-file name at a time: a second loader of the same list
-    // waits for the first and then finds the list in the cache, so no stale read
-    // can enter the cache after a newer save of the same list.
-    std::map<std::string, std::shared_ptr<CCriticalSection>> m_mapLoading;
-    std::optional<FieldKey> m_fieldKey;
 };

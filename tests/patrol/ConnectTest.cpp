@@ -408,6 +408,74 @@ TEST(LoginScript, WithoutAClosingBracketEndsTheScript)
     EXPECT_EQ(rig.sent, (std::vector<std::string>{"a", "b", "SVC\r", "KAV00001\r", "pass1234\r"}));
 }
 
+struct RouteCase {
+    const char* name;
+    int32_t route;
+    std::string greeting;  // what the network showed before the step
+    std::function<std::string(const std::string&)> answer;
+    std::vector<std::string> sent;
+    bool loginTexts;  // 1235 and 1234
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class Route : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(Route, NetworkStepThenTheServiceLogin)
+{
+    const RouteCase& c = GetParam();
+    ScriptedLogin rig;
+    rig.ap.Route = c.route;
+    rig.answer = c.answer;
+    rig.Block().AppendToEngine(c.greeting.data(), c.greeting.size());
+
+    EXPECT_EQ(rig.Login(), PATROL_OK);
+    EXPECT_EQ(rig.sent, c.sent);
+    EXPECT_EQ(rig.HasEvent(1235), c.loginTexts);
+    EXPECT_EQ(rig.HasEvent(1234), c.loginTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, Route,
+    ::testing::Values(
+        RouteCase{"road1", 0, "",
+                  [](const std::string& t) {
+                      return t == ".00+" ? std::string("\r\nLogin-ID  --->") : ServiceAnswer(t);
+                  },
+                  {".00+", "SVC\r", "KAV00001\r", "pass1234\r"}, true},
+        RouteCase{"road2", 1, "",
+                  [](const std::string& t) {
+                      if (t == "@P\r")
+                          return t + "\r\n*";
+                      if (t == "C KAV\r")
+                          return t + "\r\nLogin-ID  --->";
+                      return ServiceAnswer(t);
+                  },
+                  {"@P\r", "C KAV\r", "SVC\r", "KAV00001\r", "pass1234\r"}, true},
+        RouteCase{"cis", 4, "",
+                  [](const std::string& t) {
+                      if (t == "\r")
+                          return t + "\r\nHost Name: ";
+                      if (t == "KAVEX\r")
+                          return t + "\r\nLogin-ID  --->";
+                      return ServiceAnswer(t);
+                  },
+                  {"\r", "KAVEX\r", "SVC\r", "KAV00001\r", "pass1234\r"}, true},
+        RouteCase{"telnet_gateway", 5, "\r\nKAVEX SERVE telnet gateway\r\n>", ServiceAnswer,
+                  {"SVC\r", "KAV00001\r", "pass1234\r"}, true},
+        RouteCase{"service_asks_again", 5, "\r\n>",
+                  [](const std::string& t) {
+                      if (t == "SVC\r")
+                          return t + "\r\nUser-ID  --->";
+                      return ServiceAnswer(t);
+                  },
+                  {"SVC\r", "SVC\r", "KAV00001\r", "pass1234\r"}, true},
+        RouteCase{"already_online", 8, "",
+                  [](const std::string& t) {
+                      return t == "LOG\r" ? t + "\r\nLogin-ID  --->" : ServiceAnswer(t);
+                  },
+                  {"LOG\r", "KAV00001\r", "pass1234\r"}, false}));
+
 TEST(NetworkStep, PacketNetworkRetriesUntilTheServiceAnswers)
 {
     struct Case {

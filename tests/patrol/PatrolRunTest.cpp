@@ -18,6 +18,9 @@
 #include "testhost/SjisLine.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,7 +122,7 @@ TEST(PatrolRun, LoginOnlyStaysOnlineAndTheNextPatrolUsesTheOpenLine)
     // On the open line: no dial, no network step, "LOG" and the service login.
     rig.m_doc->StartPatrolIfIdle();
     ASSERT_TRUE(rig.WaitPatrolEnd());
-    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_OK);
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_OK) << "the hang-up after the logout is no failure";
     EXPECT_EQ(rig.Dials(), 1);
     const auto lines = rig.modem.Transcript().Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
@@ -265,7 +268,7 @@ TEST_P(Logout, ByFinalStatus)
         CAutoPatrol patrol(&block, &requests);
         patrol.m_pDoc = rig.m_doc.get();
         block.SetStatus(c.status);
-        patrol.FinishRun(c.status);
+        EXPECT_EQ(patrol.FinishRun(c.status), c.status);
         EXPECT_EQ(block.GetStatus(), c.status) << "the run ends with its own status";
     }
     rig.Queue().RunUntilIdle();
@@ -293,5 +296,22 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"line_lost", PATROL_CONNECT_FAILED, 2, 1, false, false, false, {30214}},
         LogoutCase{"cancelled", PATROL_CANCELLED, 2, 1, false, false, false, {30214}},
         LogoutCase{"skipped", PATROL_SKIPPED, 2, 1, false, false, false, {30214}}));
+
+// ---------------------------------------------------------------- the menu file
+
+TEST(ForbiddenList, ReadsKeysInOrderUpToTheFirstGap)
+{
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("velumin-kavmenu-" + std::to_string(::getpid()) + ".ini");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Other]\r\n0=not this\r\n"
+            << "[Forbidden URL]\r\n0=/FORUM/SECRET\r\n1=" << std::string(300, 'x') << "\r\n3=/AFTER/GAP\r\n";
+    }
+    const auto list = CAutoPatrol::ReadForbiddenList(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(list, (std::vector<std::string>{"/FORUM/SECRET", std::string(255, 'x')}));
+    EXPECT_TRUE(CAutoPatrol::ReadForbiddenList(path.string()).empty()) << "a missing file forbids nothing";
+}
 
 }  // namespace
