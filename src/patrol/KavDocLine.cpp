@@ -162,6 +162,11 @@ int CKavDoc::OnReceive()
 {
     CommPort& port = *m_pCommPort;
     const bool telnet = GetLineKind() == LINE_TELNET;
+    // During a transfer the socket's bytes go to the transfer thread, unconverted.
+    if (telnet && port.m_hSocket != CommPort::INVALID_HANDLE && port.m_bTransfer && !m_bSocketSendWaiting) {
+        ReceiveSocketForTransfer();
+        return 1;
+    }
     if (telnet && (port.m_hSocket == CommPort::INVALID_HANDLE || port.m_bTransfer || m_bSocketSendWaiting))
         return 1;
     if (!port.m_bTransfer) {

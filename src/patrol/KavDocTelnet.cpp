@@ -445,3 +445,25 @@ int32_t CKavDoc::ReceiveFromSocket(char* buffer, size_t size)
     const int n = m_pTelnetLine->m_socket.Receive(buffer, size);
     return n > 0 ? n : 0;
 }
+
+int32_t CKavDoc::ReceiveSocketForTransfer()
+{
+    CommPort& port = *m_pCommPort;
+    CSingleLock lock(port.m_csPort);
+    char scratch[CommPort::STAGING_SIZE];
+    const size_t room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
+    const int32_t n = ReceiveFromSocket(scratch, room);
+    int32_t staged = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto b = static_cast<uint8_t>(scratch[i]);
+        switch (TelnetFilter(b)) {
+        case TELNET_DATA: port.m_abStaging[port.m_nStaged + staged++] = static_cast<char>(b); break;
+        case TELNET_DATA_FF: port.m_abStaging[port.m_nStaged + staged++] = '\xFF'; break;
+        default: break;
+        }
+    }
+    port.m_nStaged += staged;
+    if (staged > 0)
+        port.m_hRecvEvent.SetEvent();
+    return staged;
+}

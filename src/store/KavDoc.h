@@ -400,6 +400,11 @@ public:
     // The socket's part of receiving: reads what is waiting, at most size bytes;
     // the bytes read, 0 for none. Re-arms the socket's read notice.
     int32_t ReceiveFromSocket(char* buffer, size_t size);
+    // During a transfer: reads the socket into the free room of the staging
+    // buffer under the port lock, through the telnet filter (0xFF for IAC IAC,
+    // commands answered and dropped), and sets m_hRecvEvent for the transfer
+    // thread. The bytes staged.
+    int32_t ReceiveSocketForTransfer();
     // The current access point's line is LINE_TELNET.
     bool IsTelnetLine() const;
     // The resolved socket address (network order); 0 while unknown.

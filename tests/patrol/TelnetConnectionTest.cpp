@@ -262,3 +262,36 @@ TEST(TelnetConnect, CleanupWakesAPatrolWaitingForTheResolution)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TelnetConnect, DuringATransferTheBytesAreStagedFilteredForTheTransfer)
+{
+    CTelnetHost host;
+    TelnetDocHarness t;
+    ASSERT_TRUE(t.Connect(host.Port()));
+    std::string text;
+    ASSERT_TRUE(t.RunUntil([&] {
+        text += t.TakeEngineText();
+        return text.find(">") != std::string::npos;
+    }));
+    CommPort& port = t.doc.GetCommPort();
+    port.m_bTransfer = true;
+    port.m_hRecvEvent.ResetEvent();
+    // The host's echo comes back with 0xFF doubled on the wire.
+    ASSERT_TRUE(t.doc.SendString("A\xFF" "B"));
+    ASSERT_TRUE(t.RunUntil([&] {
+        CSingleLock lock(port.m_csPort);
+        return std::string(port.m_abStaging, static_cast<size_t>(port.m_nStaged)).find('B') != std::string::npos;
+    }));
+    EXPECT_TRUE(port.m_hRecvEvent.Wait(0));
+    {
+        CSingleLock lock(port.m_csPort);
+        EXPECT_EQ(std::string(port.m_abStaging, static_cast<size_t>(port.m_nStaged)), "A\xFF" "B");
+        port.m_nStaged = 0;
+    }
+    EXPECT_EQ(t.TakeEngineText(), "");  // none of it reached the engine
+    port.m_bTransfer = false;
+}
+
+}  // namespace
