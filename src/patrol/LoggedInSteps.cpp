@@ -131,7 +131,8 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     }
     if (!banner.weeklyNoticesDone)
         SetTerminalOptions();
-    if (!banner.welcomeSeen)
+    // TODO: the closed user group's procedure (CAutoPatrol::DoClosedUserGroup).
+    if (!banner.welcomeSeen && m_pBlock->GetStatus() == PATROL_OK)
         StepNotDone(Utf8ToCp932("閉域ユーザーグループ"));
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
@@ -150,11 +151,12 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
         SetCursor(cursor, i);
         DoPlace(cursor);
     }
-    // Patios last, in the order met; each procedure returns at once once the
-    // status word is set.
+    // Patios last, in the order met, through the forum and patio procedure (the
+    // conference folder's); it returns at once once the status word is set.
+    const PlaceProcedure forumAndPatio = FindPlaceProcedure(KIND_CONFERENCE_FOLDER);
     for (const int32_t index : m_listDeferred) {
         SetCursor(cursor, index);
-        PassOverPlace(cursor);  // the forum and patio procedure
+        (this->*forumAndPatio)(cursor);
     }
     SetCursor(cursor, 0);
 }
@@ -205,8 +207,9 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
             banner.clearNext = true;
         if (line == t.weeklyNew) {
             // TODO: the weekly notices at login (CAutoPatrol::WeeklyNoticesAtLogin)
-            // read the notices and set the terminal options themselves.
-            banner.weeklyNoticesDone = false;
+            // read the notices here; when they have set the terminal options
+            // themselves they say so in weeklyNoticesDone.
+            StepNotDone(Utf8ToCp932("今週のお知らせ"));
             break;
         }
         if (line.size() > 30 && line.compare(0, t.lastLogout.size(), t.lastLogout) == 0) {
