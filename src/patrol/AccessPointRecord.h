@@ -28,7 +28,19 @@ inline constexpr const char* DEFAULT_TELNET_NAME = "telnet.kavex-serve.example";
 inline constexpr const char* DEFAULT_TELNET_PORT = "telnet";
 // "日本 (81)" in Shift-JIS: the country as the telephony country list shows it.
 inline constexpr const char* DEFAULT_COUNTRY_NAME = "\x93\xFA\x96\x7B (81)";
-inline constexpr int32_t DEFAULT_ROUTE = 3;
+// Routes: the network in front of the service, which decides the login's first
+// step. ROUTE_ONLINE is never stored: the connect step sets it on a patrol's copy
+// when the line was already open.
+inline constexpr int32_t ROUTE_ROAD1 = 0;
+inline constexpr int32_t ROUTE_ROAD2 = 1;
+inline constexpr int32_t ROUTE_ROAD3 = 2;
+inline constexpr int32_t ROUTE_ROAD7 = 3;
+inline constexpr int32_t ROUTE_CIS = 4;
+inline constexpr int32_t ROUTE_TELNET = 5;
+inline constexpr int32_t ROUTE_MODEM_SCRIPT = 6;
+inline constexpr int32_t ROUTE_TELNET_SCRIPT = 7;
+inline constexpr int32_t ROUTE_ONLINE = 8;
+inline constexpr int32_t DEFAULT_ROUTE = ROUTE_ROAD7;
 inline constexpr int32_t DEFAULT_BAUD_RATE = 38400;
 
 // COM port numbers the pages offer; 0 means that none was chosen.

@@ -4,9 +4,9 @@
 #include "patrol/DataIniFile.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolRequests.h"
-#include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
+#include "store/TextUtil.h"
 
 #include <algorithm>
 
@@ -43,24 +43,16 @@ CAutoPatrol::CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests)
 std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPath)
 {
     constexpr int kLastKey = 9999;
-    constexpr size_t kMaxEntry = 255;
     std::vector<std::string> list;
     DataIniFile file;
     if (iniPath.empty() || !file.Read(iniPath))
         return list;
     for (int key = 0; key <= kLastKey; ++key) {
-        std::string entry = file.Get("Forbidden URL", std::to_string(key));
+        const std::string entry = file.Get("Forbidden URL", std::to_string(key));
         if (entry.empty())
             break;
-        size_t keep = 0;
-        while (keep < entry.size()) {
-            const size_t len = IsSjisLeadByte(entry[keep]) ? 2 : 1;
-            if (keep + len > kMaxEntry)
-                break;
-            keep += len;
-        }
-        entry.resize(keep);
-        list.push_back(std::move(entry));
+        char bounded[256];  // 255 bytes and the NUL
+        list.emplace_back(bounded, SafeStrCopyN(bounded, entry.c_str(), sizeof bounded));
     }
     return list;
 }

@@ -20,8 +20,6 @@ namespace {
 constexpr int32_t kStepLogout = 204;
 // The root's flag: stay logged in after a patrol.
 constexpr uint32_t kRootStayOnline = 0x10000000;
-constexpr int32_t kRouteRoad7 = 3;
-constexpr int32_t kRouteOnline = 8;
 
 const std::string& LogoutLine()
 {
@@ -134,8 +132,8 @@ void CAutoPatrol::Logout(int32_t st)
         }
 
         // The packet network in front of the service wants its own goodbye.
-        const int32_t route = ap ? ap->Route : kRouteOnline;
-        if (route != kRouteRoad7 && route != kRouteOnline) {
+        const int32_t route = ap ? ap->Route : ROUTE_ONLINE;
+        if (route != ROUTE_ROAD7 && route != ROUTE_ONLINE) {
             block.m_dwRecvTimeout = 3000;
             if (WaitFor2("\n01+", "\n*", false) == 0) {
                 SleepMs(500);

@@ -22,17 +22,6 @@ namespace {
 constexpr int32_t kStepConnect = 182;
 constexpr int32_t kStepLogin = 183;
 
-// Routes of the access points; kRouteOnline is set by the connect step itself.
-constexpr int32_t kRouteRoad1 = 0;
-constexpr int32_t kRouteRoad2 = 1;
-constexpr int32_t kRouteRoad3 = 2;
-constexpr int32_t kRouteRoad7 = 3;
-constexpr int32_t kRouteCis = 4;
-constexpr int32_t kRouteTelnet = 5;
-constexpr int32_t kRouteModemScript = 6;
-constexpr int32_t kRouteTelnetScript = 7;
-constexpr int32_t kRouteOnline = 8;
-
 // Every step of a connect on the UI thread reports within this.
 constexpr uint32_t kConnectWaitMs = 120000;
 constexpr uint32_t kReconnectWaitMs = 30000;
@@ -52,15 +41,6 @@ const std::string& ServiceBusyText()
     static const std::string text =
         Utf8ToCp932("現在、サービスは大変混雑しています。後ほどのご利用をお願いします。");
     return text;
-}
-
-// The first n characters of a text, never splitting a double-byte character.
-std::string FirstChars(const std::string& text, size_t n)
-{
-    size_t i = 0;
-    for (size_t chars = 0; i < text.size() && chars < n; ++chars)
-        i += IsSjisLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
-    return text.substr(0, i);
 }
 
 // The position of the next "]" that is a character of its own (not the trail
@@ -95,7 +75,7 @@ void CAutoPatrol::Connect()
     if (block.m_bOnline) {
         // A login-only run left the line open: no dialling, no network step.
         if (block.m_pAccessPoint)
-            block.m_pAccessPoint->Route = kRouteOnline;
+            block.m_pAccessPoint->Route = ROUTE_ONLINE;
         return;
     }
     block.m_bDialling = true;
@@ -220,7 +200,11 @@ void CAutoPatrol::ConnectModem()
     for (const std::string* init : {&ap.Init1, &ap.Init2, &ap.Init3}) {
         if (init->empty())
             continue;
-        SendText((FirstChars(*init, kMaxInitLength) + "\r").c_str(), false);
+        char command[kMaxInitLength + 2];  // the characters, CR and NUL
+        const size_t n = SafeStrCopyN(command, init->c_str(), kMaxInitLength + 1);
+        command[n] = '\r';
+        command[n + 1] = '\0';
+        SendText(command, false);
         if (WaitFor2("\nOK", "\nERROR", false) == 1) {
             block.SetStatusIfOk(PATROL_MODEM_ERROR);
             PatrolStatus(28681);
@@ -233,7 +217,7 @@ void CAutoPatrol::ConnectModem()
         return;
     }
 
-    const bool mnpRoute = ap.Route == kRouteRoad1 || ap.Route == kRouteRoad2;
+    const bool mnpRoute = ap.Route == ROUTE_ROAD1 || ap.Route == ROUTE_ROAD2;
     std::string dial = "AT";
     dial += mnpRoute ? ap.MNP + ap.NoCompress : ap.V42 + ap.Compress;
     dial += "D";
@@ -280,12 +264,12 @@ void CAutoPatrol::Login()
     if (block.GetStatus() != PATROL_OK)
         return;
     PostPatrolStep(kStepLogin);
-    const int32_t route = block.m_pAccessPoint ? block.m_pAccessPoint->Route : kRouteOnline;
-    if (route != kRouteOnline)
+    const int32_t route = block.m_pAccessPoint ? block.m_pAccessPoint->Route : ROUTE_ONLINE;
+    if (route != ROUTE_ONLINE)
         PatrolStatus(1235);
     if (!NetworkStep(route) || block.GetStatus() != PATROL_OK)
         return;
-    if (route != kRouteModemScript && route != kRouteTelnetScript && route != kRouteOnline)
+    if (route != ROUTE_MODEM_SCRIPT && route != ROUTE_TELNET_SCRIPT && route != ROUTE_ONLINE)
         PatrolStatus(1234);
 
     SelectService(route);
@@ -316,28 +300,28 @@ bool CAutoPatrol::NetworkStep(int32_t route)
 {
     HostSessionBlock& block = *m_pBlock;
     switch (route) {
-    case kRouteRoad1:
+    case ROUTE_ROAD1:
         Pause(3000);
         SendText(".00+", false);
         WaitFor1(kServiceIdPrompt, true);
         return true;
-    case kRouteRoad2:
+    case ROUTE_ROAD2:
         Pause(3000);
         SendText("@P\r", true);
         WaitFor1("*", true);
         if (block.GetStatus() != PATROL_OK)
             return false;
         return CallService();
-    case kRouteRoad3:
+    case ROUTE_ROAD3:
         return CallService();
-    case kRouteRoad7:
+    case ROUTE_ROAD7:
         WaitFor1("n: ", false);
         SendText("KAVEX\r", true);
         WaitFor1("d: ", false);
         SendText("\r", true);
         WaitFor1(kServiceIdPrompt, false);
         return true;
-    case kRouteCis:
+    case ROUTE_CIS:
         Pause(2000);
         SendText("\r", true);
         WaitFor1("e", false);
@@ -345,13 +329,13 @@ bool CAutoPatrol::NetworkStep(int32_t route)
         SendText("KAVEX\r", false);
         WaitFor1(kServiceIdPrompt, false);
         return true;
-    case kRouteModemScript:
-    case kRouteTelnetScript:
+    case ROUTE_MODEM_SCRIPT:
+    case ROUTE_TELNET_SCRIPT:
         if (block.m_pAccessPoint)
             RunLoginScript(block.m_pAccessPoint->Script);
         Pause(2000);
         return true;
-    case kRouteTelnet:
+    case ROUTE_TELNET:
         WaitFor1(">", false);
         return true;
     default:
@@ -386,13 +370,13 @@ bool CAutoPatrol::CallService()
 void CAutoPatrol::SelectService(int32_t route)
 {
     HostSessionBlock& block = *m_pBlock;
-    if (route == kRouteOnline) {
+    if (route == ROUTE_ONLINE) {
         if (m_pDoc)
             m_pDoc->m_ftLastLogin = 0;
         SendText("LOG\r", true);
         return;
     }
-    if (route == kRouteTelnet) {
+    if (route == ROUTE_TELNET) {
         SleepMs(100);
         SendText("SVC\r", false);
         if (block.GetStatus() == PATROL_OK && m_pDoc && m_pDoc->m_bRetryTelnetLogin)

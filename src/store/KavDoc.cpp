@@ -220,10 +220,8 @@ void CKavDoc::AfterOpen()
                 found = true;
             }
         }
-        if (!found) {
-            std::string arg = pattern;
-            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(&arg));
-        }
+        if (!found)  // the text travels as a zero-terminated text, as every status text does
+            GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, 28733, reinterpret_cast<LPARAM>(pattern.c_str()));
     }
     const int32_t priority = GetApp().TakeRequestPriority();
     if (priority >= 0 && priority <= 4)

@@ -114,6 +114,20 @@ TEST(ModemDialogue, AnErrorToAnInitStringStopsBeforeTheDial)
     EXPECT_EQ(rig.modem.Commands(), (std::vector<std::string>{"ATZ", "AT&F"}));
 }
 
+TEST(ModemDialogue, AnInitStringGoesOutWithItsFirst127Characters)
+{
+    ModemRig rig;
+    rig.modem.SetDialResults({"BUSY"});
+    AccessPointRecord& ap = rig.Add("Tokyo", "0312345678");
+    ap.Init2.clear();
+    ap.Init3 = "AT" + std::string(200, 'S');
+
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.WaitPatrolEnd());
+    EXPECT_EQ(rig.modem.Commands(),
+              (std::vector<std::string>{"ATZ", "AT" + std::string(125, 'S'), "ATDT0312345678"}));
+}
+
 TEST(ModemDialogue, APortThatWillNotOpenIsAModemError)
 {
     ModemRig rig;

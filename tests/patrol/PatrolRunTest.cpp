@@ -8,8 +8,11 @@
 
 #include "framework/AppState.h"
 #include "patrol/AutoPatrol.h"
+#include "patrol/MainFrameRelay.h"
 #include "patrol/MainFrameRequests.h"
 #include "patrol/SerialReader.h"
+#include "platform/Profile.h"
+#include "platform/Thread.h"
 #include "store/DateTime.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -194,6 +197,25 @@ TEST(PatrolRun, ExitAfterPatrolStaysOpenWhenThePatrolWasCancelled)
     EXPECT_TRUE(GetApp().m_bExitAfterPatrol);
 }
 
+TEST(PatrolRun, AbortWhileWaitingForTheHostEndsAtOnceWithoutLogout)
+{
+    RunRig rig;
+    rig.modem.Knobs().SilenceOnLine("pass1234");
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForNote("silent", 0); }, 20000));
+    rig.Queue().RunFor(300);  // the patrol now waits for the banner
+    const uint32_t start = GetTickCount32();
+    rig.m_doc->AbortPatrol();
+    ASSERT_TRUE(rig.WaitPatrolEnd(10000));
+
+    EXPECT_LT(GetTickCount32() - start, 3000u) << "the wait would have lasted the 8 s time-out";
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_FALSE(rig.Received("BYE"));
+    EXPECT_TRUE(rig.HasEvent(30214));
+    EXPECT_FALSE(rig.HasEvent(28713)) << "the connect step had ended";
+    EXPECT_EQ(rig.HangUps(), 0);
+}
+
 TEST(PatrolRun, ALineLostMidPatrolEndsItAndTheNextPatrolRuns)
 {
     RunRig rig;
@@ -296,6 +318,37 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"line_lost", PATROL_CONNECT_FAILED, 2, 1, false, false, false, {30214}},
         LogoutCase{"cancelled", PATROL_CANCELLED, 2, 1, false, false, false, {30214}},
         LogoutCase{"skipped", PATROL_SKIPPED, 2, 1, false, false, false, {30214}}));
+
+// ---------------------------------------------------------------- status texts
+
+// The document's own status texts reach the event log through the same relay as
+// the patrol's: the argument travels as a zero-terminated text.
+TEST(StatusText, AnUnknownPatternOfTheCommandLineIsLoggedWithItsName)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("velumin-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "profile");
+    CProfile::Instance().SetFolder(root / "profile");
+    CVeluminApp& app = GetApp();
+    app.SetBasePath(root.string());
+    app.SetPassword("pass1234");
+    app.m_bOpenFromCommandLine = false;
+    app.SetRequestPattern("night");
+    {
+        CTestUiScope scope;
+        CMainFrameRelay relay(scope.Queue());
+        app.SetMainWnd(&relay);
+        auto doc = CKavDoc::OpenMemberDocument((root / "KAV00001" / "KAV00001.KAV").string());
+        ASSERT_TRUE(doc);
+        bool logged = false;
+        for (const auto& e : doc->GetEventLog().m_entries)
+            logged = logged || (e.id == 28733 && e.arg == "night");
+        EXPECT_TRUE(logged);
+        doc.reset();
+        app.SetMainWnd(nullptr);
+    }
+    app.ClearPassword();
+    std::filesystem::remove_all(root);
+}
 
 // ---------------------------------------------------------------- the menu file
 
