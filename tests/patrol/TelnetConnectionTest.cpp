@@ -7,6 +7,7 @@
 #include "patrol/TelnetLine.h"
 #include "patrol/TelnetProtocol.h"
 #include "platform/HostLookup.h"
+#include "platform/Thread.h"
 #include "testhost/TelnetCodec.h"
 #include "testhost/TelnetHost.h"
 
@@ -292,6 +293,33 @@ TEST(TelnetConnect, DuringATransferTheBytesAreStagedFilteredForTheTransfer)
     }
     EXPECT_EQ(t.TakeEngineText(), "");  // none of it reached the engine
     port.m_bTransfer = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TelnetConnect, ASendOnAConnectionThatIsGoneLosesTheLine)
+{
+    CTelnetHost host;
+    TelnetDocHarness t;
+    HostSessionBlock& block = t.doc.GetHostSession();
+    ASSERT_TRUE(t.Connect(host.Port()));
+    host.DropConnection();
+    // Before the close notice is handled: the first send may still be taken by
+    // the kernel, a later one meets the reset.
+    bool sent = true;
+    for (int i = 0; i < 50 && sent; ++i) {
+        SleepMs(20);
+        sent = t.doc.SendString("x");
+    }
+    ASSERT_FALSE(sent);
+    EXPECT_TRUE(t.HasEvent(28703));
+    EXPECT_EQ(block.GetStatus(), PATROL_CONNECT_FAILED);
+    EXPECT_FALSE(block.m_bOnline);
+    EXPECT_EQ(t.doc.GetCommPort().m_hSocket, CommPort::INVALID_HANDLE);
+    t.queue.RunFor(100);  // the close notice of the socket that is gone changes nothing
+    EXPECT_FALSE(t.HasEvent(16833));
 }
 
 }  // namespace
