@@ -21,6 +21,7 @@ class CItemArray;
 class CKavDoc;
 class IPatrolRequests;
 struct ItemCursor;
+struct PatrolBanner;
 
 class CAutoPatrol {
 public:
@@ -95,13 +96,37 @@ public:
     // word as the run left it, which the line going offline after the hang-up
     // no longer changes.
     int32_t Run();
-    // The steps between the login and the logout of a full patrol.
-    void DoSession(ItemCursor& cursor);
     // The end of a full patrol that came back from the logged-in steps with st:
     // the logout exchange, the network logout and the hang-up where st allows
     // them, and the closing text. Returns the run's result: st, or
     // PATROL_CANCELLED when the member cancelled the logout.
     int32_t FinishRun(int32_t st);
+
+    // ---- The logged-in steps (LoggedInSteps.cpp)
+    // Between the login and the logout of a full patrol: the banner, the opening
+    // message, the host's terminal options, the account steps, the mail phase,
+    // every place of the tree by kind, then the patios put off. The status word
+    // tells the outcome.
+    void DoSession(ItemCursor& cursor);
+    // The cursor's place through the procedure of its kind (PlaceProcedures).
+    void DoPlace(ItemCursor& cursor);
+    // The place's option flags and priority from its reservation definition (0
+    // and PATROL_PRIORITY_NONE without one). Unless peeking, a place passed over
+    // once gets its flag cleared and a definition used once is forgotten.
+    void GetPatrolPriority(ItemCursor& cursor, uint32_t& flags, int32_t& priority, bool peek);
+    // The priority is not above the member's threshold.
+    bool PriorityPasses(int32_t priority) const;
+
+    using PlaceProcedure = void (CAutoPatrol::*)(ItemCursor& cursor);
+    struct PlaceProcedureEntry {
+        int32_t kind;
+        PlaceProcedure procedure;
+    };
+    // The procedure of each place kind: the one table the place walk dispatches
+    // through. A kind without an entry is not a place the patrol visits.
+    static constexpr size_t PLACE_PROCEDURE_COUNT = 13;
+    static const PlaceProcedureEntry PlaceProcedures[PLACE_PROCEDURE_COUNT];
+    static PlaceProcedure FindPlaceProcedure(int32_t kind);
 
     HostSessionBlock* m_pBlock;
     CItemArray* m_pPlaceTree;
@@ -125,6 +150,11 @@ public:
     std::string m_strPrefixCode;
     std::string m_strHomeAreaCode;
 
+    // The host's last-logout time matched the one stored at the previous logout.
+    bool m_bLogoutMatched = false;
+    // The opening message the banner carried (kept for the step that stores it).
+    std::string m_strOpeningMessage;
+
 private:
     // One attempt by line kind; each leaves its result in the status word.
     void ConnectModem();
@@ -147,6 +177,29 @@ private:
     int Request(int nCode);
     // Sleeps, but ends at once when the member cancels.
     void Pause(uint32_t ms);
+
+    // ---- The logged-in steps, by kind (LoggedInSteps.cpp)
+    void ReadBanner(ItemCursor& cursor, PatrolBanner& banner);
+    void SetTerminalOptions();
+    void DoAccountSteps(ItemCursor& cursor);
+    void DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner);
+    void DeferPatio(ItemCursor& cursor);
+    void DoLibraryFolderPlace(ItemCursor& cursor);
+    void DoSentMailFolderPlace(ItemCursor& cursor);
+    void DoBillingPlace(ItemCursor& cursor);
+    void DoWeeklyNoticesPlace(ItemCursor& cursor);
+    void DoClippingPlace(ItemCursor& cursor);
+    void DoExploredBoardPlace(ItemCursor& cursor);
+    void DoUnknownPlacePlace(ItemCursor& cursor);
+    void DoMailToIdPlace(ItemCursor& cursor);
+    void DoMaintenancePlace(ItemCursor& cursor);
+    // The procedures of later work: each says in the event log that the place
+    // was passed over, and the patrol goes on with the next place.
+    void PassOverPlace(ItemCursor& cursor);
+    void StepNotDone(const std::string& step);
+    // The place has a reserved entry in its list (flag 0x200).
+    bool HasReservations(const ItemCursor& cursor) const;
+    void SetCursor(ItemCursor& cursor, int32_t index) const;
 
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
 

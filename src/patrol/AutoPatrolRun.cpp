@@ -79,18 +79,6 @@ int32_t CAutoPatrol::Run()
     return FinishRun(block.GetStatus());
 }
 
-// TODO(logged-in steps): the banner, the terminal options, the account steps, the
-// mail phase and every place of the tree. Until they are built the session only
-// waits for the main prompt that ends the banner.
-void CAutoPatrol::DoSession(ItemCursor& cursor)
-{
-    if (m_pBlock->GetStatus() != PATROL_OK)
-        return;
-    cursor.m_nIndex = 0;
-    cursor.m_pItem = m_pCurrent;
-    WaitFor1(HOST_PROMPT_GT, true);
-}
-
 int32_t CAutoPatrol::FinishRun(int32_t st)
 {
     HostSessionBlock& block = *m_pBlock;

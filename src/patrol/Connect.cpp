@@ -171,9 +171,14 @@ void CAutoPatrol::ConnectTelnet()
     if (block.GetStatus() != PATROL_OK)
         return;
 
-    // TODO(telnet connection): when the resolved address or port is zero, the
-    // status text 28701 with the access point's TelnetName, PATROL_CONNECT_FAILED
-    // and KAV_COMM_CLEANUPWINSOCK instead; the telnet connection keeps both.
+    // The event also comes from a clean-up; then the address or the port is
+    // still unknown. (The UI thread wrote them before it set the event.)
+    if (!m_pDoc || m_pDoc->GetTelnetAddress() == 0 || m_pDoc->GetTelnetPort() == 0) {
+        PatrolStatusText(28701, block.m_pAccessPoint ? block.m_pAccessPoint->TelnetName.c_str() : "");
+        block.SetStatusIfOk(PATROL_CONNECT_FAILED);
+        Request(KAV_COMM_CLEANUPWINSOCK);
+        return;
+    }
     block.m_hDataEvent.ResetEvent();
     if (!Request(KAV_COMM_CONNECTTELNET) || !block.m_hDataEvent.Wait(kConnectWaitMs))
         block.SetStatusIfOk(PATROL_CONNECT_FAILED);

@@ -164,6 +164,11 @@ int CKavDoc::OnReceive()
 {
     CommPort& port = *m_pCommPort;
     const bool telnet = GetLineKind() == LINE_TELNET;
+    // During a transfer the socket's bytes go to the transfer thread, unconverted.
+    if (telnet && port.m_hSocket != CommPort::INVALID_HANDLE && port.m_bTransfer && !m_bSocketSendWaiting) {
+        ReceiveSocketForTransfer();
+        return 1;
+    }
     if (telnet && (port.m_hSocket == CommPort::INVALID_HANDLE || port.m_bTransfer || m_bSocketSendWaiting))
         return 1;
     if (!port.m_bTransfer) {
@@ -460,9 +465,8 @@ void CKavDoc::SendBreak()
     if (!m_pHostSession->m_bOnline)
         return;
     if (GetLineKind() == LINE_TELNET) {
-        static const char kIacBreak[2] = {'\xFF', '\xF3'};
-        if (m_lineHooks.socketSend)
-            m_lineHooks.socketSend(kIacBreak, sizeof kIacBreak);
+        // A telnet command: it must not pass the data path, which doubles 0xFF.
+        SendTelnetBreak();
     } else {
         m_pCommPort->m_hComm.SetBreak(true);
         m_bBreak = true;

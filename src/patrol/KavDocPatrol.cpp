@@ -241,20 +241,6 @@ int CKavDoc::DialRas()
     return 0;
 }
 
-// TODO(telnet connection): the host and service look-ups of the access point.
-int CKavDoc::ResolveTelnetHost()
-{
-    const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
-    AddEventLogFormat(28701, ap ? ap->TelnetName : std::string());
-    return 0;
-}
-
-// TODO(telnet connection): connects the socket to the resolved address.
-int CKavDoc::ConnectTelnet()
-{
-    return 0;
-}
-
 // ---------------------------------------------------------------- patrol record
 
 void CKavDoc::RecordPatrolTime()

@@ -1,5 +1,7 @@
 #include "patrol/PatrolHandlers.h"
 
+#include "framework/Messages.h"
+#include "patrol/AccessPointRecord.h"
 #include "patrol/MainFrameRelay.h"
 #include "patrol/PatrolRequests.h"
 #include "store/KavDoc.h"
@@ -9,7 +11,32 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
     relay.SetCommHandler(KAV_COMM_NEXTAP, [](CKavDoc& doc, LPARAM) { return doc.NextAccessPoint(); });
     relay.SetCommHandler(KAV_COMM_DIALTAPI, [](CKavDoc& doc, LPARAM) { return doc.DialTapi(); });
     relay.SetCommHandler(KAV_COMM_DIALRAS, [](CKavDoc& doc, LPARAM) { return doc.DialRas(); });
-    relay.SetCommHandler(KAV_COMM_RESOLVEHOST, [](CKavDoc& doc, LPARAM) { return doc.ResolveTelnetHost(); });
-    relay.SetCommHandler(KAV_COMM_CONNECTTELNET, [](CKavDoc& doc, LPARAM) { return doc.ConnectTelnet(); });
     relay.SetPatrolEndHandler([](CKavDoc& doc) { doc.OnPatrolThreadEnd(); });
+    SetTelnetHandlers(relay);
+}
+
+void SetTelnetHandlers(CMainFrameRelay& relay)
+{
+    relay.SetCommHandler(KAV_COMM_RESOLVEHOST, [](CKavDoc& doc, LPARAM) -> LRESULT {
+        const AccessPointRecord* ap = doc.GetHostSession().m_pAccessPoint;
+        return ap && doc.ResolveTelnetHost(ap->TelnetName, ap->TelnetPort) ? 1 : 0;
+    });
+    relay.SetCommHandler(KAV_COMM_CONNECTTELNET, [](CKavDoc& doc, LPARAM) -> LRESULT {
+        return doc.ConnectTelnet(doc.GetHostSession().m_pAccessPoint) ? 1 : 0;
+    });
+    relay.SetCommHandler(KAV_COMM_RECONNECT, [](CKavDoc& doc, LPARAM) -> LRESULT { return doc.Reconnect() ? 1 : 0; });
+    relay.SetCommHandler(KAV_COMM_CLEANUPWINSOCK, [](CKavDoc& doc, LPARAM) -> LRESULT {
+        doc.CleanupWinsock();
+        return 0;
+    });
+    relay.SetMessageHandler(WM_KAV_SOCKET,
+                            [](CKavDoc& doc, WPARAM w, LPARAM l) { return doc.OnSocketNotice(w, l); });
+    relay.SetMessageHandler(WM_KAV_HOSTRESOLVED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        doc.OnHostResolved(w, l);
+        return 0;
+    });
+    relay.SetMessageHandler(WM_KAV_SERVRESOLVED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        doc.OnServiceResolved(w, l);
+        return 0;
+    });
 }

@@ -4,4 +4,8 @@
 
 class CMainFrameRelay;
 
+// Every handler of the patrol, the telnet line's among them.
 void SetPatrolHandlers(CMainFrameRelay& relay);
+// The telnet line's: its requests (resolve, connect, reconnect, clean-up) and the
+// notices of its look-ups and its socket.
+void SetTelnetHandlers(CMainFrameRelay& relay);

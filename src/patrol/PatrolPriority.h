@@ -4,10 +4,10 @@
 // place and the definition through the store and applies the changes it is told
 // to make (GetPatrolPriority, which takes a cursor, is that caller).
 
+#include "store/Reserve.h"  // RSV_ONCE: a definition used once, forgotten once taken
+
 #include <cstdint>
 
-// A definition used once: the place forgets it once the patrol has taken it.
-inline constexpr uint32_t RSV_ONCE = 0x200;
 // A place with no usable definition never passes a test against the threshold.
 inline constexpr int32_t PATROL_PRIORITY_NONE = 999;
 

@@ -55,6 +55,7 @@ class IListFileStore;
 class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
+class CTelnetLine;
 class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
@@ -481,6 +482,88 @@ public:
     std::unique_ptr<CommPort> m_pCommPort;
     std::unique_ptr<HostSessionBlock> m_pHostSession;
 
+    // ---- Telnet connection (defined in src/patrol/KavDocTelnet.cpp)
+    // The LINE_TELNET line: the look-ups of the access point's host and port, the
+    // non-blocking connect, the option negotiation, the socket's part of the
+    // receive and send paths, its close and the clean-up. UI thread only; the
+    // look-ups and the socket report through the main window (WM_KAV_HOSTRESOLVED,
+    // WM_KAV_SERVRESOLVED, WM_KAV_SOCKET), whose relay calls the handlers below.
+    // The patrol thread asks with KAV_COMM_RESOLVEHOST, KAV_COMM_CONNECTTELNET,
+    // KAV_COMM_RECONNECT and KAV_COMM_CLEANUPWINSOCK and waits on the host block's
+    // m_hResolvedEvent and m_hDataEvent; failures set the status word.
+    //
+    // True when the address and the port are both known (m_hResolvedEvent is then
+    // set) or their look-ups are under way.
+    bool ResolveTelnetHost(const std::string& host, const std::string& service);
+    // The look-ups' notices: lParam as PackLookupResult gives it (TelnetLine.h).
+    void OnHostResolved(WPARAM handle, LPARAM value);
+    void OnServiceResolved(WPARAM handle, LPARAM value);
+    // True when the connect is under way; its outcome comes as a socket notice.
+    bool ConnectTelnet(const AccessPointRecord* ap);
+    // Closes the socket and connects again to the resolved address.
+    bool Reconnect();
+    // The number of the new connection, or CommPort::INVALID_HANDLE.
+    int CreateTelnetSocket();
+    // WM_KAV_SOCKET: the notices of the document's current socket only.
+    LRESULT OnSocketNotice(WPARAM socket, LPARAM notice);
+    // The connect's outcome: error 0 is a connection, anything else a failure.
+    void OnSocketConnected(int socket, int error);
+    // The host closed the line (also called when a serial carrier is lost).
+    void OnSocketClosed();
+    // Cancels the look-ups, closes the socket, wakes a patrol waiting for the
+    // resolution.
+    void CleanupWinsock();
+    bool StartWinsock();
+    bool IsWinsockStarted() const;
+    // Data bytes to the host, every 0xFF doubled; false (and the line is lost)
+    // when they could not all be sent.
+    bool SendToSocket(const void* bytes, size_t n);
+    // Bytes as they stand (telnet commands).
+    bool SendSocketBytes(const void* bytes, size_t n);
+    bool SendTelnetCommand(uint8_t command, uint8_t option);
+    bool SendTelnetBreak();
+    // The receive filter for one received byte: 0 data, 1 part of a command
+    // (dropped), 2 the data byte 0xFF. Every byte is data unless the line is telnet.
+    int TelnetFilter(uint8_t b);
+    // The socket's part of receiving: reads what is waiting, at most size bytes;
+    // the bytes read, 0 for none. Re-arms the socket's read notice.
+    int32_t ReceiveFromSocket(char* buffer, size_t size);
+    // During a transfer: reads the socket into the free room of the staging
+    // buffer under the port lock, through the telnet filter (0xFF for IAC IAC,
+    // commands answered and dropped), and sets m_hRecvEvent for the transfer
+    // thread. The bytes staged.
+    int32_t ReceiveSocketForTransfer();
+    // The current access point's line is LINE_TELNET.
+    bool IsTelnetLine() const;
+    // The resolved socket address (network order); 0 while unknown.
+    uint32_t GetTelnetAddress() const;
+    uint16_t GetTelnetPort() const;
+    // The negotiation log on the terminal. TODO: the member's setting
+    // "show telnet options" feeds this once the settings reach the document.
+    void SetTelnetLogging(bool on);
+    CTelnetLine& GetTelnetLine();
+    // Made on first use; shared only so that its deleter is made where its type
+    // is known.
+    std::shared_ptr<CTelnetLine> m_pTelnetLine;
+
+private:
+    // A look-up failed: its entry 28701 with the name, the clean-up and the
+    // patrol's status.
+    void TelnetLookupFailed(const std::string& name);
+    // A send found the connection gone.
+    void TelnetSendFailed(int error);
+    // The telnet line is no longer online: the patrol's waits end.
+    void TelnetGoOffline();
+    // At the host's close: the patrol reads the text that came before it first
+    // (serving sends), at most LAST_TEXT_WAIT_MS, and no longer than
+    // LAST_TEXT_IDLE_MS once it stops taking text.
+    void LetPatrolReadLastText();
+    static constexpr uint32_t LAST_TEXT_WAIT_MS = 3000;
+    static constexpr uint32_t LAST_TEXT_IDLE_MS = 300;
+    void CloseTelnetSocket();
+
+public:
+
 private:
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
     void FreeContentsCaches();
@@ -578,11 +661,9 @@ public:
     int NextAccessPoint();
     // Handlers of the connect requests whose lines are not built yet: each says
     // so in the event log and answers failure (the dial-up one answers success
-    // when there is nothing to dial).
+    // when there is nothing to dial). The telnet ones are in "Telnet connection".
     int DialTapi();
     int DialRas();
-    int ResolveTelnetHost();
-    int ConnectTelnet();
     // Patrol thread: counts a patrol and records its time.
     void RecordPatrolTime();
 

@@ -82,7 +82,8 @@ TEST(PatrolRun, AFullPatrolDialsLogsInLogsOutAndHangsUp)
     EXPECT_EQ(rig.modem.Commands(), (std::vector<std::string>{"ATZ", DEFAULT_INIT2, "AT", "ATDT0312345678"}));
     // The network's name and empty password, the service, the member, the logout.
     EXPECT_EQ(rig.modem.Transcript().Lines(),
-              (std::vector<std::string>{"KAVEX", "****", "SVC", "KAV00001", "****", "BYE"}));
+              (std::vector<std::string>{"KAVEX", "****", "SVC", "KAV00001", "****", "SET FF OFF", "SET MEN OFF",
+                                        "SET PAG OFF", "SET DLM ON", "BYE"}));
     EXPECT_TRUE(rig.Received("pass1234\r")) << "the password went to the host";
     EXPECT_TRUE(rig.modem.Transcript().WaitForNote("session end: logout", 5000));
     EXPECT_EQ(rig.Events({16854, 1061, 1235, 1234, 16860, 30212, 30214}),
@@ -128,7 +129,8 @@ TEST(PatrolRun, LoginOnlyStaysOnlineAndTheNextPatrolUsesTheOpenLine)
     EXPECT_EQ(rig.Dials(), 1);
     const auto lines = rig.modem.Transcript().Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
-              (std::vector<std::string>{"LOG", "KAV00001", "****", "BYE"}));
+              (std::vector<std::string>{"LOG", "KAV00001", "****", "SET FF OFF", "SET MEN OFF", "SET PAG OFF",
+                                        "SET DLM ON", "BYE"}));
     EXPECT_EQ(rig.Count(WM_KAV_PATROLSTEP, 182), 1) << "the second run did not dial";
     EXPECT_TRUE(rig.HasEvent(30212));
     EXPECT_EQ(rig.HangUps(), 1);

@@ -2,11 +2,22 @@
 // hand. Listens on 127.0.0.1 only.
 //
 //   kavhost --port N [--user ID --password PW] [--modem]
+//   kavhost --stdio [--user ID --password PW] [--transcript FILE]
 //
 // Without --user any ID and password are accepted. --modem also opens the fake
 // modem and prints the serial device to open. Ends on Ctrl+C or SIGTERM.
+//
+// --stdio speaks one dialogue on standard input and output, starting at the
+// telnet gate, for running under a telnet server that does the telnet itself
+// (as its login program): a terminal there is put in raw mode, so that neither
+// echo nor line ends are changed under the dialogue. The command lines the
+// client sent are written to FILE at the end, one per line.
 
 #include <csignal>
+#include <fstream>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +26,8 @@
 
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
+#include "testhost/HostChannel.h"
+#include "testhost/HostSession.h"
 #include "testhost/ModemHost.h"
 #include "testhost/TelnetCodec.h"
 #include "testhost/TelnetHost.h"
@@ -30,8 +43,71 @@ void OnSignal(int)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kavhost --port N [--user ID --password PW] [--modem]\n");
+    std::fprintf(stderr, "usage: kavhost --port N [--user ID --password PW] [--modem]\n"
+                         "       kavhost --stdio [--user ID --password PW] [--transcript FILE]\n");
     return 2;
+}
+
+// Standard input and output as the host's line; the telnet server in front has
+// already taken the telnet commands out.
+class CStdioChannel : public IHostChannel {
+public:
+    int Receive(std::string& data, uint32_t timeoutMs) override
+    {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(timeoutMs));
+        if (r == 0)
+            return 0;
+        if (r < 0)
+            return -1;
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0)
+            return -1;
+        data.append(buf, static_cast<size_t>(n));
+        return 1;
+    }
+    bool Send(std::string_view data) override
+    {
+        while (!data.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, data.data(), data.size());
+            if (n <= 0)
+                return false;
+            data.remove_prefix(static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // Telnet commands belong to the server in front; none go out from here.
+    bool SendRaw(std::string_view) override { return true; }
+};
+
+int RunStdio(const CHostScenario& scenario, const std::string& transcriptPath)
+{
+    termios saved{};
+    const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios raw = saved;
+        ::cfmakeraw(&raw);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    CStdioChannel channel;
+    CHostKnobs knobs;
+    CHostTranscript transcript;
+    std::atomic<bool> stop{false};
+    CHostSession session(scenario, channel, knobs, transcript, stop);
+    const HostEnd how = session.Run(scenario.telnetStart);
+    if (tty) {
+        ::tcdrain(STDOUT_FILENO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    }
+    if (!transcriptPath.empty()) {
+        std::ofstream out(transcriptPath, std::ios::trunc);
+        for (const HostEntry& e : transcript.Entries())
+            if (e.kind == HostEntryKind::Line)
+                out << e.bytes << "\n";
+        out << "end " << HostEndName(how) << "\n";
+    }
+    return how == HostEnd::Logout ? 0 : 1;
 }
 
 // Prints what the client sent, line by line; lines of masked prompts show as ****.
@@ -57,6 +133,8 @@ int main(int argc, char** argv)
     long port = -1;
     std::string user, password;
     bool modem = false;
+    bool stdio = false;
+    std::string transcriptPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -71,12 +149,18 @@ int main(int argc, char** argv)
             password = argv[++i];
         } else if (arg == "--modem") {
             modem = true;
+        } else if (arg == "--stdio") {
+            stdio = true;
+        } else if (arg == "--transcript" && hasValue) {
+            transcriptPath = argv[++i];
         } else {
             return Usage();
         }
     }
-    if (port < 0 || user.empty() != password.empty())
+    if ((port < 0) == !stdio || user.empty() != password.empty() || (stdio && modem))
         return Usage();
+    if (stdio)
+        return RunStdio(CHostScenario::Standard(user, password), transcriptPath);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
