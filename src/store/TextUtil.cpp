@@ -27,17 +27,20 @@ const char* NextChar(const char* p)
 
 bool IsBlankClass(int cls) { return cls == CHARCLASS_BLANK || cls == CHARCLASS_WIDE_BLANK; }
 
+// end: null for none. An end that lies inside a double-byte character still ends
+// the walk (at end), rather than being stepped over.
 template <typename Step>
 const char* SkipWord(const char* p, const char* end, Step next)
 {
     if (*p == '\0')
         return nullptr;
+    auto more = [end](const char* q) { return (end == nullptr || q < end) && *q != '\0'; };
     const int cls = GetCharClass(p);
-    while (p != end && *p != '\0' && GetCharClass(p) == cls)
+    while (more(p) && GetCharClass(p) == cls)
         p = next(p);
-    while (p != end && *p != '\0' && IsBlankClass(GetCharClass(p)))
+    while (more(p) && IsBlankClass(GetCharClass(p)))
         p = next(p);
-    return p;
+    return end != nullptr && p > end ? end : p;
 }
 
 template <typename Step>
