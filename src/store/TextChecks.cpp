@@ -148,7 +148,7 @@ std::string FormatNumberRanges(const int32_t* numbers, int32_t count, int32_t* c
     std::string text = std::to_string(numbers[0]);
     bool inRun = false;
     for (int32_t i = 1; i < count; ++i) {
-        if (numbers[i] == numbers[i - 1] + 1) {
+        if (int64_t{numbers[i]} == int64_t{numbers[i - 1]} + 1) {  // no overflow at the top
             inRun = true;
             continue;
         }
