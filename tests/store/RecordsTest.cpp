@@ -116,6 +116,9 @@ TEST(Reserve, ArrayRoundTripsAndPriorityLetter)
     EXPECT_EQ(b.GetAt(0)->m_nPriority, 4);
     EXPECT_EQ(b.GetAt(0)->m_dwFlags, RSV_ONCE);
     EXPECT_EQ(b.GetAt(0)->GetPriorityText(), "E");
+    // A priority from a damaged file gives some letter, never an overflow.
+    for (int32_t priority : {INT32_MAX, INT32_MIN, -1})
+        EXPECT_EQ(CReserve("t", 0, priority, 0, 1).GetPriorityText().size(), 1u) << priority;
     EXPECT_EQ(b.m_nLastId, 258u);
     EXPECT_EQ(Store(b), Store(a));
 }
