@@ -207,36 +207,35 @@ std::string CItem::GetLinkText() const
     return "kavex:" + m_strPath;
 }
 
-bool CItem::IsReservationKind() const
+namespace {
+
+// What both the reservations and the unsent entries hold: what the next patrol
+// sends, a mail to forward until it has gone.
+bool IsOutgoingKind(int32_t kind, uint32_t flags)
 {
-    switch (m_nKind) {
+    switch (kind) {
     case KIND_MAIL_TO_SEND:
     case KIND_POST:
-    case KIND_TEMPLATE:
     case KIND_UPLOAD_FILE:
     case KIND_POST_OFFLINE:
         return true;
     case KIND_FORWARD_MAIL:
-        return (m_dwFlags & ITEM_FORWARDED) == 0;
+        return (flags & ITEM_FORWARDED) == 0;
     default:
         return false;
     }
 }
 
+}  // namespace
+
+bool CItem::IsReservationKind() const
+{
+    return m_nKind == KIND_TEMPLATE || IsOutgoingKind(m_nKind, m_dwFlags);
+}
+
 bool CItem::IsUnsentKind() const
 {
-    switch (m_nKind) {
-    case KIND_MAIL_TO_SEND:
-    case KIND_POST:
-    case KIND_BINARY_MAIL:
-    case KIND_UPLOAD_FILE:
-    case KIND_POST_OFFLINE:
-        return true;
-    case KIND_FORWARD_MAIL:
-        return (m_dwFlags & ITEM_FORWARDED) == 0;
-    default:
-        return false;
-    }
+    return m_nKind == KIND_BINARY_MAIL || IsOutgoingKind(m_nKind, m_dwFlags);
 }
 
 bool CItem::IsMessagePlace() const
