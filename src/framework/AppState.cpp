@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "framework/MessageQueue.h"
-#include "platform/Codepage.h"
+#include "platform/Cp932.h"
 #include "platform/Thread.h"
 
 namespace {
@@ -15,14 +15,7 @@ std::atomic<CVeluminApp*> g_pApp{nullptr};
 // double-byte character at its end.
 std::string CutPath(std::string_view text, size_t max)
 {
-    size_t end = 0;
-    while (end < text.size()) {
-        const size_t step = IsSjisLeadByte(text[end]) && end + 1 < text.size() ? 2 : 1;
-        if (end + step > max)
-            break;
-        end += step;
-    }
-    return std::string(text.substr(0, end));
+    return std::string(text.substr(0, Cp932FitLength(text, max)));
 }
 
 // Overwrites the text before it is let go, so the password does not linger in

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/Thread.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -286,7 +288,12 @@ bool CMessageQueue::WaitServingSends(const std::function<bool()>& condition, uin
         const uint32_t left = Remaining(deadline, infinite);
         if (left == 0)
             return false;
-        m_sendArrived.Wait(std::min(left, pollMs));
+        // The arrival notice is the UI thread's alone: a wait elsewhere that took
+        // it would leave a send unserved while the UI thread waits on.
+        if (serve)
+            m_sendArrived.Wait(std::min(left, pollMs));
+        else
+            SleepMs(std::min(left, pollMs));
     }
 }
 

@@ -37,6 +37,11 @@ size_t Cp932CutLength(std::string_view text, size_t limit)
     return i;
 }
 
+size_t Cp932FitLength(std::string_view text, size_t limit)
+{
+    return text.size() <= limit ? text.size() : Cp932CutLength(text, limit);
+}
+
 const char* Cp932PrevChar(const char* start, const char* pos)
 {
     if (pos <= start)

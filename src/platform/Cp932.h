@@ -53,6 +53,10 @@ size_t Cp932CharLength(std::string_view text);
 // only: a lead byte is taken only together with its trail byte, so neither a
 // cut character nor a lone lead byte at the text's end is ever included.
 size_t Cp932CutLength(std::string_view text, size_t limit);
+// The same for a bound on a text that is kept as it stands when it fits: the
+// whole length when it is at most limit (a lone lead byte at its end included),
+// else Cp932CutLength.
+size_t Cp932FitLength(std::string_view text, size_t limit);
 
 // Start of the character before pos, where pos is a character boundary of the
 // text that begins at start (start itself when pos is start). Exact without a

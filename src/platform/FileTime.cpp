@@ -9,6 +9,20 @@ constexpr int64_t EPOCH_1601_TO_1970 = 11'644'473'600;
 constexpr int MIN_YEAR = 1601;
 constexpr int MAX_YEAR = 30827;
 
+// The calendar fields of a broken-down time, to the second.
+CalendarTime FieldsOf(const std::tm& tm)
+{
+    CalendarTime c;
+    c.year = tm.tm_year + 1900;
+    c.month = tm.tm_mon + 1;
+    c.dayOfWeek = tm.tm_wday;
+    c.day = tm.tm_mday;
+    c.hour = tm.tm_hour;
+    c.minute = tm.tm_min;
+    c.second = tm.tm_sec;
+    return c;
+}
+
 }  // namespace
 
 bool CalendarTimeToFileTime(const CalendarTime& c, FileTime& out)
@@ -43,13 +57,7 @@ bool FileTimeToCalendarTime(FileTime t, CalendarTime& out)
     std::tm tm{};
     if (!gmtime_r(&secs, &tm))
         return false;
-    out.year = tm.tm_year + 1900;
-    out.month = tm.tm_mon + 1;
-    out.dayOfWeek = tm.tm_wday;
-    out.day = tm.tm_mday;
-    out.hour = tm.tm_hour;
-    out.minute = tm.tm_min;
-    out.second = tm.tm_sec;
+    out = FieldsOf(tm);
     out.milliseconds = static_cast<int>(t % FILETIME_UNITS_PER_SECOND / (FILETIME_UNITS_PER_SECOND / 1000));
     return true;
 }
@@ -61,14 +69,10 @@ FileTime GetLocalClockFileTime()
     std::tm local{};
     if (!localtime_r(&now.tv_sec, &local))
         return 0;
-    CalendarTime c;
-    c.year = local.tm_year + 1900;
-    c.month = local.tm_mon + 1;
-    c.day = local.tm_mday;
-    c.hour = local.tm_hour;
-    c.minute = local.tm_min;
+    CalendarTime c = FieldsOf(local);
     // A leap second shows as :60; the file time has no room for it.
-    c.second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    if (c.second > 59)
+        c.second = 59;
     c.milliseconds = static_cast<int>(now.tv_nsec / 1'000'000);
     FileTime t = 0;
     return CalendarTimeToFileTime(c, t) ? t : 0;

@@ -222,6 +222,10 @@ std::optional<std::string> CIniFile::Get(std::string_view section, std::string_v
 
 bool CIniFile::Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value)
 {
+    // A line "=value" is no value line, so a value without a name could never be
+    // read back.
+    if (key && key->empty())
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_batchDepth > 0) {
         // Unsaved changes must not be thrown away by a re-read.

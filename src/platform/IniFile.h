@@ -24,7 +24,8 @@ public:
     // Section and key names compare without regard to ASCII case.
     std::optional<std::string> Get(std::string_view section, std::string_view key);
     // value nullopt removes the key; key nullopt removes the whole section.
-    // false when the file could not be written.
+    // false when the file could not be written, and for an empty key, which the
+    // file cannot hold.
     bool Change(std::string_view section, std::optional<std::string_view> key, std::optional<std::string> value);
 
     // Between these, changes stay in memory and the file is written once at the

@@ -42,7 +42,7 @@ int32_t DaysBetweenFileTimes(FileTime a, FileTime b);
 
 // The host's numeric date-time form "[y]y/m/dd H:mm[:ss]" or "yyyy/m/dd ..."; 0 when
 // the text does not match or names no real time. Two-digit years fall in the
-// hundred years that end five years after the current one. The overload with now
+// hundred years that end four years after the current one. The overload with now
 // takes the current year and month from that time instead of the clock.
 FileTime ParseDateTime(std::string_view text, uint32_t flags);
 FileTime ParseDateTime(std::string_view text, uint32_t flags, FileTime now);

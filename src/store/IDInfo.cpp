@@ -1,5 +1,6 @@
 #include "store/IDInfo.h"
 
+#include "framework/Serial.h"
 #include "store/Item.h"
 
 namespace {
@@ -37,11 +38,7 @@ void CIDInfo::Serialize(CArchive& ar)
         return;
     }
     ar.ReadUInt32();  // version
-    const uint32_t words = ar.ReadUInt32();
-    if (words > ar.Remaining() / 4)
-        throw CArchiveException("id info: word count larger than the record");
-    for (uint32_t i = 0; i < words; ++i)
-        ar.ReadUInt32();
+    ReadWordGroup(ar, {});  // no word is ours yet
     const uint32_t strings = ar.ReadUInt32();
     CopyField(m_szID, ar.ReadString().c_str());
     CopyField(m_szName, ar.ReadString().c_str());

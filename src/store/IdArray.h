@@ -2,8 +2,9 @@
 // The numbered record arrays of the document (reservation definitions and
 // auto-delete rules): records that own an id handed out by the array's counter.
 // The counter starts at 256 and is incremented before use, so the first id is
-// 257; 0 and 0xFFFFFFFF are never handed out, and a cancelled addition gives its
-// id back.
+// 257; 0 and 0xFFFFFFFF are never handed out, nor an id a record already holds
+// (a counter read from a damaged file, or gone round, may lag behind its
+// records), and a cancelled addition gives its id back.
 
 #include "framework/Serial.h"
 
@@ -18,9 +19,14 @@ class CIdArray {
 public:
     uint32_t NewId()
     {
-        ++m_nLastId;
-        if (m_nLastId == 0 || m_nLastId == 0xFFFFFFFFu)
-            m_nLastId = 1;
+        // Every record can hold at most one of the ids stepped over.
+        for (size_t tries = 0; tries <= m_arr.size(); ++tries) {
+            ++m_nLastId;
+            if (m_nLastId == 0 || m_nLastId == 0xFFFFFFFFu)
+                m_nLastId = 1;
+            if (IndexOfId(m_nLastId) < 0)
+                break;
+        }
         return m_nLastId;
     }
     void UndoNewId() { --m_nLastId; }

@@ -34,31 +34,21 @@ size_t FieldLength(const char* field, size_t size)
     return strnlen(field, size);
 }
 
-// Skips `count` further elements of at least `minBytes` each. The count comes from
-// the file, so it is checked against what is left before any is read.
-void SkipWords(CArchive& ar, uint64_t count)
+// Skips `count` further elements of at least `minBytes` each (a word, a time
+// pair, a string's length byte). The count comes from the file, so it is checked
+// against what is left before any is read.
+template <typename ReadOne>
+void SkipElements(CArchive& ar, uint64_t count, size_t minBytes, ReadOne readOne)
 {
-    if (count > ar.Remaining() / 4)
-        throw CArchiveException("item: word count larger than the record");
+    if (count > ar.Remaining() / minBytes)
+        throw CArchiveException("item: count larger than the record");
     for (uint64_t i = 0; i < count; ++i)
-        ar.ReadUInt32();
+        readOne();
 }
 
-void SkipStrings(CArchive& ar, uint64_t count)
-{
-    if (count > ar.Remaining())
-        throw CArchiveException("item: string count larger than the record");
-    for (uint64_t i = 0; i < count; ++i)
-        ar.ReadString();
-}
-
-void SkipTimePairs(CArchive& ar, uint64_t count)
-{
-    if (count > ar.Remaining() / 8)
-        throw CArchiveException("item: time count larger than the record");
-    for (uint64_t i = 0; i < count; ++i)
-        ar.ReadUInt64();
-}
+void SkipWords(CArchive& ar, uint64_t count) { SkipElements(ar, count, 4, [&] { ar.ReadUInt32(); }); }
+void SkipStrings(CArchive& ar, uint64_t count) { SkipElements(ar, count, 1, [&] { ar.ReadString(); }); }
+void SkipTimePairs(CArchive& ar, uint64_t count) { SkipElements(ar, count, 8, [&] { ar.ReadUInt64(); }); }
 
 FileTime ReadOldDate(CArchive& ar)
 {
@@ -217,36 +207,35 @@ std::string CItem::GetLinkText() const
     return "kavex:" + m_strPath;
 }
 
-bool CItem::IsReservationKind() const
+namespace {
+
+// What both the reservations and the unsent entries hold: what the next patrol
+// sends, a mail to forward until it has gone.
+bool IsOutgoingKind(int32_t kind, uint32_t flags)
 {
-    switch (m_nKind) {
+    switch (kind) {
     case KIND_MAIL_TO_SEND:
     case KIND_POST:
-    case KIND_TEMPLATE:
     case KIND_UPLOAD_FILE:
     case KIND_POST_OFFLINE:
         return true;
     case KIND_FORWARD_MAIL:
-        return (m_dwFlags & ITEM_FORWARDED) == 0;
+        return (flags & ITEM_FORWARDED) == 0;
     default:
         return false;
     }
 }
 
+}  // namespace
+
+bool CItem::IsReservationKind() const
+{
+    return m_nKind == KIND_TEMPLATE || IsOutgoingKind(m_nKind, m_dwFlags);
+}
+
 bool CItem::IsUnsentKind() const
 {
-    switch (m_nKind) {
-    case KIND_MAIL_TO_SEND:
-    case KIND_POST:
-    case KIND_BINARY_MAIL:
-    case KIND_UPLOAD_FILE:
-    case KIND_POST_OFFLINE:
-        return true;
-    case KIND_FORWARD_MAIL:
-        return (m_dwFlags & ITEM_FORWARDED) == 0;
-    default:
-        return false;
-    }
+    return m_nKind == KIND_BINARY_MAIL || IsOutgoingKind(m_nKind, m_dwFlags);
 }
 
 bool CItem::IsMessagePlace() const

@@ -1,6 +1,6 @@
 #include "store/Jis.h"
 
-#include "platform/Codepage.h"
+#include "platform/Cp932.h"
 
 #include <array>
 #include <cstdint>
@@ -134,6 +134,12 @@ size_t SjisToJis(char* dst, std::string_view text, size_t size)
             if (kClass[b] == kLead) {
                 if (end - p < 2) {
                     p = end;
+                    continue;
+                }
+                // A broken character loses its lead byte only: the byte after
+                // it (a line end, a quote) is a character of its own.
+                if (!IsSjisTrailByte(p[1])) {
+                    ++p;
                     continue;
                 }
                 lead = b;

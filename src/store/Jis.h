@@ -13,8 +13,9 @@
 
 // Converts as long as the count written is at most size - 10, so that the bytes
 // written never exceed size - 2 and a NUL; returns the count (escapes included).
-// Characters without a JIS X 0208 form and stray bytes 0x80-0xFF are dropped; a
-// lead byte at the very end ends the conversion.
+// Characters without a JIS X 0208 form and stray bytes 0x80-0xFF are dropped, and
+// so is a lead byte that no trail byte follows (the byte after it is kept); a lead
+// byte at the very end ends the conversion.
 size_t SjisToJis(char* dst, std::string_view text, size_t size);
 std::string SjisToJis(std::string_view text);
 

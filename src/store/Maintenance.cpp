@@ -1,23 +1,14 @@
 #include "store/Maintenance.h"
 
 #include "framework/Serial.h"
-#include "platform/Codepage.h"
+#include "platform/Cp932.h"
 
 namespace {
 
 // Cuts a Shift-JIS text to at most n bytes without splitting a character.
 std::string CutText(std::string s, size_t n)
 {
-    if (s.size() <= n)
-        return s;
-    size_t i = 0;
-    while (i < n) {
-        const size_t step = IsSjisLeadByte(s[i]) ? 2 : 1;
-        if (i + step > n)
-            break;
-        i += step;
-    }
-    s.resize(i);
+    s.resize(Cp932FitLength(s, n));
     return s;
 }
 

@@ -13,11 +13,19 @@ constexpr unsigned NUMBERED_NAME_LIMIT = 1'000'000;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// Length of the character at path[i] for the separator scans: a lead byte takes
+// the next byte only when that is a real trail byte. "/" and ":" never are, so a
+// stray lead byte before one cannot hide it ("\x81/.." is a folder and "..").
+size_t PathCharLength(std::string_view path, size_t i)
+{
+    return IsSjisLeadByte(path[i]) && i + 1 < path.size() && IsSjisTrailByte(path[i + 1]) ? 2 : 1;
+}
+
 // Offset of the last separator at a character boundary, or npos.
 size_t LastSeparator(std::string_view path)
 {
     size_t last = std::string_view::npos;
-    for (size_t i = 0; i < path.size(); i += Cp932CharLength(path.substr(i)))
+    for (size_t i = 0; i < path.size(); i += PathCharLength(path, i))
         if (IsSeparator(path[i]))
             last = i;
     return last;
@@ -25,7 +33,7 @@ size_t LastSeparator(std::string_view path)
 
 bool HoldsPathSeparator(std::string_view name)
 {
-    for (size_t i = 0; i < name.size(); i += Cp932CharLength(name.substr(i)))
+    for (size_t i = 0; i < name.size(); i += PathCharLength(name, i))
         if (name[i] == '/' || name[i] == '\\')
             return true;
     return false;

@@ -12,7 +12,8 @@ CReserve::CReserve(std::string title, int32_t icon, int32_t priority, uint32_t f
 
 std::string CReserve::GetPriorityText() const
 {
-    return std::string(1, static_cast<char>('A' + m_nPriority));
+    // Unsigned, so that a priority read from a damaged file wraps instead of overflowing.
+    return std::string(1, static_cast<char>(uint32_t{'A'} + static_cast<uint32_t>(m_nPriority)));
 }
 
 void CReserve::Serialize(CArchive& ar)

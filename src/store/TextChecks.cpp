@@ -15,14 +15,6 @@ constexpr size_t REFERENCE_DIGITS_MAX = 9;  // keeps the number inside int32
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-size_t FindAtBoundary(std::string_view text, std::string_view needle)
-{
-    for (size_t i = 0; i < text.size(); i += Cp932CharLength(text.substr(i)))
-        if (text.compare(i, needle.size(), needle) == 0)
-            return i;
-    return std::string_view::npos;
-}
-
 size_t CountDigits(std::string_view text, size_t from)
 {
     size_t n = 0;
@@ -39,7 +31,7 @@ int32_t CutReference(std::string& text)
     static const char* const MARKERS[] = {"RE:", "Re:", "re:"};
     size_t at = std::string::npos;
     for (const char* marker : MARKERS) {
-        at = FindAtBoundary(text, marker);
+        at = FindAtCharBoundary(text, marker);
         if (at != std::string::npos)
             break;
     }
@@ -113,7 +105,7 @@ void ParseReferenceNumbers(std::string_view separators, std::string& rest, std::
     size_t best = std::string::npos, bestLen = 0;
     for (size_t i = 0; i < separators.size();) {
         const size_t len = Cp932CharLength(separators.substr(i));
-        const size_t at = FindAtBoundary(line, separators.substr(i, len));
+        const size_t at = FindAtCharBoundary(line, separators.substr(i, len));
         if (at < best) {
             best = at;
             bestLen = len;
@@ -156,7 +148,7 @@ std::string FormatNumberRanges(const int32_t* numbers, int32_t count, int32_t* c
     std::string text = std::to_string(numbers[0]);
     bool inRun = false;
     for (int32_t i = 1; i < count; ++i) {
-        if (numbers[i] == numbers[i - 1] + 1) {
+        if (int64_t{numbers[i]} == int64_t{numbers[i - 1]} + 1) {  // no overflow at the top
             inRun = true;
             continue;
         }

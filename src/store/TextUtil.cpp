@@ -27,17 +27,20 @@ const char* NextChar(const char* p)
 
 bool IsBlankClass(int cls) { return cls == CHARCLASS_BLANK || cls == CHARCLASS_WIDE_BLANK; }
 
+// end: null for none. An end that lies inside a double-byte character still ends
+// the walk (at end), rather than being stepped over.
 template <typename Step>
 const char* SkipWord(const char* p, const char* end, Step next)
 {
     if (*p == '\0')
         return nullptr;
+    auto more = [end](const char* q) { return (end == nullptr || q < end) && *q != '\0'; };
     const int cls = GetCharClass(p);
-    while (p != end && *p != '\0' && GetCharClass(p) == cls)
+    while (more(p) && GetCharClass(p) == cls)
         p = next(p);
-    while (p != end && *p != '\0' && IsBlankClass(GetCharClass(p)))
+    while (more(p) && IsBlankClass(GetCharClass(p)))
         p = next(p);
-    return p;
+    return end != nullptr && p > end ? end : p;
 }
 
 template <typename Step>
@@ -91,20 +94,17 @@ const char* FindBreak(const char* text, int width, bool keepRuns)
     }
 }
 
-// Offset of the first occurrence of needle in text that starts at a character
-// boundary, or npos. A needle such as "\\" or "RE:" may otherwise match the
-// trail byte of a double-byte character.
-size_t FindAtBoundary(std::string_view text, std::string_view needle, size_t from = 0)
+// Every c of the text doubled.
+std::string DoubleEach(std::string_view text, char c)
 {
-    if (needle.empty())
-        return std::string_view::npos;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (i >= from && text.compare(i, needle.size(), needle) == 0)
-            return i;
-        i += Cp932CharLength(text.substr(i));
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char t : text) {
+        out += t;
+        if (t == c)
+            out += c;
     }
-    return std::string_view::npos;
+    return out;
 }
 
 }  // namespace
@@ -164,6 +164,19 @@ const char* BackSameClassLimited(const char* start, const char* p) { return Back
 
 // ---------------------------------------------------------- lines and strings
 
+size_t FindAtCharBoundary(std::string_view text, std::string_view needle, size_t from)
+{
+    if (needle.empty())
+        return std::string_view::npos;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i >= from && text.compare(i, needle.size(), needle) == 0)
+            return i;
+        i += Cp932CharLength(text.substr(i));
+    }
+    return std::string_view::npos;
+}
+
 const char* FindCR(const char* text) { return std::strchr(text, '\r'); }
 
 const char* FindMarkupBreak(const char* text, int width) { return FindBreak(text, width, true); }
@@ -210,7 +223,7 @@ void SplitToStringArray(std::vector<std::string>& pieces, std::string_view text,
     pieces.clear();
     size_t from = 0;
     while (from < text.size()) {
-        const size_t at = FindAtBoundary(text, separator, from);
+        const size_t at = FindAtCharBoundary(text, separator, from);
         if (at == std::string_view::npos) {
             pieces.emplace_back(text.substr(from));
             return;
@@ -252,14 +265,7 @@ void TrimTrailingLines(std::string& text, int count)
 
 std::string EscapeAmpersands(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        out += c;
-        if (c == '&')
-            out += '&';
-    }
-    return out;
+    return DoubleEach(text, '&');
 }
 
 size_t SafeStrCopyN(char* dest, const char* src, size_t size)
@@ -293,7 +299,7 @@ void AppendString(char** cursor, const char* end, const char* text)
 {
     const std::string_view s(text);
     const size_t room = static_cast<size_t>(end - *cursor);
-    const size_t n = s.size() <= room ? s.size() : Cp932CutLength(s, room);
+    const size_t n = Cp932FitLength(s, room);
     std::memcpy(*cursor, text, n);
     *cursor += n;
 }
@@ -340,14 +346,7 @@ std::string QuoteCsvField(std::string_view text)
 
 std::string DoubleQuotes(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out;
+    return DoubleEach(text, '"');
 }
 
 std::string ExtractCsvField(const char** cursor)

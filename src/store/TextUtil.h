@@ -63,6 +63,10 @@ char* GetNextLine(char** cursor, int32_t* length);
 // false at the end of the text.
 bool NextTextLine(std::string_view text, size_t& pos, std::string_view& line);
 
+// Offset of the first occurrence of needle at or after from that starts at a
+// character boundary, or npos (also for an empty needle): a needle such as "\\"
+// or "RE:" may otherwise match from the trail byte of a double-byte character.
+size_t FindAtCharBoundary(std::string_view text, std::string_view needle, size_t from = 0);
 // Empties pieces, then adds each piece between separators (matched at character
 // boundaries only); an empty piece after a final separator is not added.
 void SplitToStringArray(std::vector<std::string>& pieces, std::string_view text, std::string_view separator);

@@ -59,6 +59,11 @@ int CUudecoder::UudecodeLine(std::string_view line, uint8_t* dst, size_t dstSize
         m_alphabet = ALPHABET_UU;
         return n;
     }
+    // A line of no bytes says nothing of the alphabet; its count character ("`"
+    // or a blank) is no xxencode character, so the line is the closing one of an
+    // empty file.
+    if (n == 0)
+        return 0;
     n = UudecodeLineWith(Xxencode(), line, dst, dstSize);
     if (n >= 1)
         m_alphabet = ALPHABET_XX;

@@ -46,6 +46,10 @@ TEST(AppState, FoldersAreCutToThePathLimitOnACharacterBoundary)
     mixed += "\x82\xa0";
     app.SetBasePath(mixed);
     EXPECT_EQ(app.GetBasePath(), std::string(258, 'b'));
+    // A path that fits is kept as it stands, even when its last byte lies in the
+    // lead range (a folder name in the file system's UTF-8, "\xE3\x81\x82").
+    app.SetUserFolder("/home/u/\xE3\x81\x82");
+    EXPECT_EQ(app.GetUserFolder(), "/home/u/\xE3\x81\x82");
     app.SetIniPaths("C:\\V\\KAVMENU.INI", "C:\\V\\MODEMDAT.INI");
     EXPECT_EQ(app.GetKavMenuIniPath(), "C:\\V\\KAVMENU.INI");
     EXPECT_EQ(app.GetModemDatIniPath(), "C:\\V\\MODEMDAT.INI");

@@ -269,6 +269,39 @@ TEST(MessageQueueWait, ConditionFormEndsWhenAServedSendMakesItTrue)
     EXPECT_FALSE(q.WaitServingSends([] { return false; }, 10));
 }
 
+TEST(MessageQueueWait, ConditionWaitOffTheUiThreadLeavesTheUiThreadItsSends)
+{
+    // A condition wait on another thread has no sends to serve; it must not take
+    // the UI thread's notice that a send arrived, or the UI thread, waiting for
+    // the sender, would never serve it.
+    CMessageQueue q;
+    CHandlerWnd wnd(q, [](uint32_t, WPARAM, LPARAM) -> LRESULT { return 1; });
+    std::atomic<bool> stop{false};
+    CThread bystander;
+    bystander.Start([&] {
+        while (!stop)
+            q.WaitServingSends([&] { return stop.load(); }, 10000, 200);
+    });
+    int missed = 0;
+    for (int round = 0; round < 12; ++round) {
+        CEvent answered(true, false);
+        CThread sender;
+        sender.Start([&] {
+            SleepMs(5);  // lets the UI thread begin its wait first
+            wnd.SendMessage(kMsgSend);
+            answered.SetEvent();
+        });
+        if (!q.WaitServingSends(answered, 400)) {
+            ++missed;
+            q.ServeSends();
+        }
+        sender.Join();
+    }
+    stop = true;
+    bystander.Join();
+    EXPECT_EQ(missed, 0);
+}
+
 TEST(MessageQueueShutdown, WaitingSenderGetsZeroAndLaterMessagesAreRefused)
 {
     CMessageQueue q;

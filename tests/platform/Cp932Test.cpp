@@ -171,18 +171,21 @@ for n in range(60):
 
 TEST(Cp932Bytes, BrokenEndsNeverReachPastTheText)
 {
+    // fit: a text within the limit is kept whole, a lone lead byte at its end too.
     struct {
         std::string text;
-        size_t limit, cut, charLen;
-        int lastType;
+        size_t limit, cut, fit, charLen;
     } cases[] = {
-        {"a\x88", 5, 1, 1, CP932_SINGLE},       // lone lead at the end is not taken
-        {"\x88\x9F", 1, 0, 2, CP932_LEAD},      // cut inside a character
-        {"\x88\x9F\x83\x81", 3, 2, 2, CP932_LEAD},
-        {"", 3, 0, 0, CP932_SINGLE},
+        {"a\x88", 5, 1, 2, 1},  // lone lead at the end is not taken by a cut
+        {"\x88\x9F", 1, 0, 0, 2},  // cut inside a character
+        {"\x88\x9F\x83\x81", 3, 2, 2, 2},
+        {"\x88\x9F\x83\x81", 4, 4, 4, 2},
+        {"ab\x88", 2, 2, 2, 1},
+        {"", 3, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp932CutLength(c.text, c.limit), c.cut) << c.text;
+        EXPECT_EQ(Cp932FitLength(c.text, c.limit), c.fit) << c.text;
         EXPECT_EQ(Cp932CharLength(c.text), c.charLen) << c.text;
     }
     EXPECT_EQ(Cp932ByteTypeAt("a\x88", 1), CP932_LEAD);

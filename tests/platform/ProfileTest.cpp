@@ -188,6 +188,18 @@ TEST_F(ProfileTest, MissingFileGivesDefaults)
     EXPECT_FALSE(fs::exists(AppFile()));   // reading and no-op deletes create nothing
 }
 
+TEST_F(ProfileTest, ValueWithoutANameIsRefused)
+{
+    // The file form has no room for an empty name ("=x" is no value line), so
+    // such a write would be lost; it is refused instead of reported as done.
+    ProfileKey key = CProfile::Instance().OpenSection("Settings");
+    EXPECT_FALSE(key.SetString("", "x"));
+    EXPECT_FALSE(key.SetDword("", 1));
+    EXPECT_FALSE(key.HasValue(""));
+    EXPECT_TRUE(key.SetString("Name", "x"));
+    EXPECT_EQ(key.GetString("Name", ""), "x");
+}
+
 TEST_F(ProfileTest, NullKeyGivesDefaultsAndWritesNothing)
 {
     const ProfileKey none;

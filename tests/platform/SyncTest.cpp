@@ -59,12 +59,29 @@ TEST(Event, SetFromAnotherThreadEndsATimedWait)
     EXPECT_LT(GetTickCount32() - start, 5000u);
 }
 
-TEST(CriticalSection, IsReentrant)
+TEST(CriticalSection, IsReentrantAndHeldUntilTheLastUnlock)
 {
     CCriticalSection cs;
-    CSingleLock outer(cs);
-    CSingleLock inner(cs);
-    SUCCEED();
+    auto othersCanLock = [&] {
+        bool got = false;
+        CThread t;
+        t.Start([&] {
+            got = cs.TryLock();
+            if (got)
+                cs.Unlock();
+        });
+        t.Join();
+        return got;
+    };
+    {
+        CSingleLock outer(cs);
+        {
+            CSingleLock inner(cs);  // the owner locks again without waiting
+            EXPECT_FALSE(othersCanLock());
+        }
+        EXPECT_FALSE(othersCanLock());  // still held by the outer lock
+    }
+    EXPECT_TRUE(othersCanLock());
 }
 
 TEST(Thread, JoinWithTimeoutReportsRunningThread)

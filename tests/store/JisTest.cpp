@@ -81,7 +81,11 @@ TEST(Jis, EscapesOnlyWhereNeeded)
         {"a\x82", "a"},                                             // lead byte at the end
         {"a\x80\xA0\xFD\xFE\xFF" "b", "ab"},                        // stray high bytes
         {"a\xF0\x40" "b", "a" + kToDouble + kToAscii + "b"},        // user-defined: no JIS form
-        {"\x81\x7F", kToDouble + kToAscii},                         // invalid trail byte
+        // A lead byte without a trail byte goes alone; what follows it is kept.
+        {"\x81\x7F", "\x7F"},
+        {"a\x81\r\n", "a\r\n"},
+        {"a\x81\"b", "a\"b"},
+        {"\x82\xA0\x81 \x82\xA2", kToDouble + "$\"" + kToAscii + " " + kToDouble + "$$" + kToAscii},
         {std::string("\x82\xA0\0x", 4), kToDouble + "$\"" + kToAscii + std::string("\0x", 2)},
     };
     for (const auto& c : cases)

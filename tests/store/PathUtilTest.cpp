@@ -93,6 +93,9 @@ TEST(Paths, NameAndFolderOfPath)
         {"/home/u/file.txt", "file.txt", "/home/u/"},
         {"C:\\dir\\" HYOU ".txt", HYOU ".txt", "C:\\dir\\"},
         {"dir/" SO SO, SO SO, "dir/"},  // the trail bytes are no separators
+        // "/" and ":" are never trail bytes: a lead byte before one does not hide it.
+        {"a\x81/b", "b", "a\x81/"},
+        {"a\x81:b", "b", "a\x81:/"},
         {"C:file", "file", "C:/"},
         {"plain", "plain", ""},
         {"trailing/", "", "trailing/"},
@@ -120,6 +123,7 @@ TEST(Paths, MakeFullPath)
         {"/data", "/abs/a.txt", "/abs/a.txt"},
         {"/data", "sub\\a.txt", "sub\\a.txt"},
         {"/data", HYOU ".txt", "/data/" HYOU ".txt"},  // 表 holds 0x5C but no separator
+        {"/data", "\x81/a.txt", "\x81/a.txt"},  // a path of its own
         {"%VELUMIN_TEST_DIR%", "a", "/opt/vlm/a"},
         {"/data", "%VELUMIN_TEST_DIR%", "/data/%VELUMIN_TEST_DIR%"},  // names are not expanded
     };
@@ -143,6 +147,9 @@ TEST(Paths, SafeChildPathStaysInTheFolder)
         {"a:..", "/tmp/x/_"},
         {"/abs/name ", "/tmp/x/name"},
         {HYOU, "/tmp/x/" HYOU},
+        {"\x81/..", "/tmp/x/_"},
+        {"\x81/sub/..", "/tmp/x/_"},
+        {"\xE0/name", "/tmp/x/name"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeSafeChildPath("/tmp/x", c.name), c.expect) << c.name;

@@ -67,6 +67,23 @@ TEST(IdCounter, StartsAt257SkipsZeroAndAllOnesAndGivesBackCancelledIds)
     EXPECT_EQ(d.NewId(), first);
 }
 
+TEST(IdCounter, NeverHandsOutAnIdInUse)
+{
+    // A counter that lags behind its records (a damaged or hand-edited file, or
+    // one that went round) steps over the ids they hold.
+    CReserveArray r;
+    r.AddNew("a", 0, 0, 0);  // 257
+    r.AddNew("b", 0, 0, 0);  // 258
+    r.m_nLastId = 256;
+    EXPECT_EQ(r.AddNew("c", 0, 0, 0), 259u);
+    CDeleteArray d;
+    d.m_nLastId = 0;
+    EXPECT_EQ(d.AddNew("one", 0, 1, 0, false, false), 1u);
+    d.m_nLastId = 0xFFFFFFFEu;
+    EXPECT_EQ(d.AddNew("two", 0, 1, 0, false, false), 2u);
+    EXPECT_EQ(d.GetIdAt(1), 2u);
+}
+
 TEST(IdArray, LookupsByIdAndIndex)
 {
     CReserveArray a;
@@ -99,6 +116,9 @@ TEST(Reserve, ArrayRoundTripsAndPriorityLetter)
     EXPECT_EQ(b.GetAt(0)->m_nPriority, 4);
     EXPECT_EQ(b.GetAt(0)->m_dwFlags, RSV_ONCE);
     EXPECT_EQ(b.GetAt(0)->GetPriorityText(), "E");
+    // A priority from a damaged file gives some letter, never an overflow.
+    for (int32_t priority : {INT32_MAX, INT32_MIN, -1})
+        EXPECT_EQ(CReserve("t", 0, priority, 0, 1).GetPriorityText().size(), 1u) << priority;
     EXPECT_EQ(b.m_nLastId, 258u);
     EXPECT_EQ(Store(b), Store(a));
 }

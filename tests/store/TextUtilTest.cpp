@@ -147,6 +147,10 @@ TEST(WordMove, SkipAndBackSameClass)
     EXPECT_EQ(SkipSameClassLimited(t, t + 7), t + 4);
     EXPECT_EQ(BackSameClassLimited(t, t + 4), t);
     EXPECT_EQ(BackSameClassLimited(t, t), t);
+    // An end inside a double-byte character is not stepped over to the NUL.
+    const char k[] = A_KANJI A_KANJI A_KANJI;
+    EXPECT_EQ(SkipSameClassLimited(k, k + 3), k + 3);
+    EXPECT_EQ(SkipSameClassLimited(k, k + 1), k + 1);
 }
 
 TEST(MarkupBreak, Table)

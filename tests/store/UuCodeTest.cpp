@@ -194,6 +194,9 @@ TEST(Uudecode, BrokenAttachmentsGiveNothing)
         {"#86)C\r\n`\r\n", false, ""},        // no "end"
         {"#86)C\r\nM86\r\nend", false, ""},   // truncated line
         {"#86)C\r\n\r\nend", false, ""},      // empty line
+        {"`\r\nend", true, ""},               // an empty file: its closing line comes first
+        {" \r\nend\r\n", true, ""},           // the same with a blank for the count
+        {"+\r\nend", true, ""},               // and in xxencode
         {"", false, ""},
     };
     for (const auto& c : cases) {
