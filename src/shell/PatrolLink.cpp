@@ -1,3 +1,4 @@
+#include "patrol/ReceivePath.h"
 #include "shell/PatrolLink.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
     // The document may outlive the window in a test; a hook of a window that
     // has gone does nothing.
     QPointer<CMainFrame> window(&frame);
+    InstallReceivePath(doc);
     doc.m_lineHooks.startBreakTimer = [window] {
         if (window)
             window->StartBreakTimer();

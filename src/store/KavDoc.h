@@ -56,6 +56,7 @@ class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
 class CTelnetLine;
+class CReceivePath;
 class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
@@ -545,6 +546,9 @@ public:
     // Made on first use; shared only so that its deleter is made where its type
     // is known.
     std::shared_ptr<CTelnetLine> m_pTelnetLine;
+    // The receive conversion and the raw log (src/patrol/ReceivePath.h), made by
+    // InstallReceivePath; none leaves received bytes unconverted.
+    std::shared_ptr<CReceivePath> m_pReceivePath;
 
 private:
     // A look-up failed: its entry 28701 with the name, the clean-up and the

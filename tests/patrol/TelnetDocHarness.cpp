@@ -2,6 +2,7 @@
 
 #include "framework/AppState.h"
 #include "patrol/PatrolHandlers.h"
+#include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
 
@@ -17,15 +18,11 @@ TelnetDocHarness::TelnetDocHarness()
     SetPatrolHandlers(relay);
     doc.m_pPatrolRequests = &requests;
 
-    ReceiveHooks hooks;
-    hooks.telnetFilter = [this](uint8_t b) { return doc.TelnetFilter(b); };
-    conversion.SetHooks(std::move(hooks));
-    doc.m_lineHooks.convertReceived = [this](char* out, size_t cap, const char* in, size_t n) {
-        return conversion.ConvertReceived(out, cap, in, n);
-    };
-    doc.GetTelnetLine().m_showLocalText = [this](const std::string& line) {
+    // The program's own receive path, with the negotiation log lines noted too.
+    CReceivePath& path = InstallReceivePath(doc);
+    doc.GetTelnetLine().m_showLocalText = [this, &path](const std::string& line) {
         logLines.push_back(line);
-        conversion.ShowLocalText(line.data(), line.size());
+        path.m_conversion.ShowLocalText(line.data(), line.size());
     };
     doc.GetHostSession().AttachPatrol();
     UseAccessPoint("127.0.0.1", "23");

@@ -47,8 +47,6 @@ public:
     CMainFrameRequests requests;
     CKavDoc doc;
     AccessPointRecord ap;
-    CTermRing ring{200};
-    CReceiveConversion conversion{ring, nullptr};
     std::vector<std::string> logLines;
 };
 
