@@ -29,8 +29,11 @@ void SetTelnetHandlers(CMainFrameRelay& relay)
         doc.CleanupWinsock();
         return 0;
     });
-    relay.SetMessageHandler(WM_KAV_SOCKET,
-                            [](CKavDoc& doc, WPARAM w, LPARAM l) { return doc.OnSocketNotice(w, l); });
+    // The main window answers every socket notice with 1, whoever's it was.
+    relay.SetMessageHandler(WM_KAV_SOCKET, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        doc.OnSocketNotice(w, l);
+        return 1;
+    });
     relay.SetMessageHandler(WM_KAV_HOSTRESOLVED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
         doc.OnHostResolved(w, l);
         return 0;

@@ -1,10 +1,10 @@
-#include "patrol/ReceivePath.h"
 #include "shell/PatrolLink.h"
 
 #include <QPointer>
 
 #include "framework/Messages.h"
 #include "patrol/PatrolHandlers.h"
+#include "patrol/ReceivePath.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
 #include "store/KavDoc.h"
@@ -25,6 +25,9 @@ bool CPatrolLink::IsRelayed(uint32_t message)
     case WM_KAV_LISTADDED:
     case WM_KAV_LISTUPDATED:
     case WM_KAV_ITEMCHANGED:
+    case WM_KAV_SOCKET:
+    case WM_KAV_HOSTRESOLVED:
+    case WM_KAV_SERVRESOLVED:
         return true;
     default:
         return false;
@@ -51,8 +54,12 @@ void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
     };
 }
 
-bool CPatrolLink::RelayMessage(CKavDoc&, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool CPatrolLink::RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    if (message >= WM_KAV_RECORDUPDATE && message <= WM_KAV_RECORDFIND1) {
+        result = CKavDoc::DispatchRecordMessage(&doc, message, wParam, lParam);
+        return true;
+    }
     if (!IsRelayed(message))
         return false;
     // On the UI thread a send runs the relay's handler at once.

@@ -23,6 +23,7 @@
 #include "framework/Hints.h"
 #include "framework/Messages.h"
 #include "framework/View.h"
+#include "store/Maintenance.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "shell/LoginDlg.h"
@@ -423,3 +424,28 @@ TEST_F(Pictures, TheMainWindowTheLoginAndTheVersionDialog)
 }
 
 }  // namespace
+
+TEST_F(MainFrame, TheProgramsLinkTakesTheRecordMessagesAndTheTelnetNotices)
+{
+    OpenDoc();
+    CPatrolLink link(m_queue);
+    CMainFrame frame(m_queue, link);
+    GetApp().SetMainWnd(&frame);
+    // A refused ID reserved for addition, sent to the own patio's block (no key)
+    // and found again, both from the patrol's side.
+    auto* added = new MaintenanceEntry;
+    added->m_nValue = 2;
+    added->m_szID = "XYZ00001";
+    LRESULT found = 0;
+    std::thread patrol([&] {
+        GetApp().SendToMainWnd(WM_KAV_RECORDADD, 0, reinterpret_cast<LPARAM>(added));
+        int32_t pos = 0;
+        found = GetApp().SendToMainWnd(WM_KAV_RECORDFIND2, 0, reinterpret_cast<LPARAM>(&pos));
+    });
+    EXPECT_TRUE(RunEventsUntil([&] { return found != 0; }));
+    patrol.join();
+    EXPECT_EQ(reinterpret_cast<MaintenanceEntry*>(found)->m_szID, "XYZ00001");
+    // A socket notice that names no socket of the document is taken and ignored.
+    EXPECT_EQ(frame.SendMessage(WM_KAV_SOCKET, 12345, 1), 1);
+    GetApp().SetMainWnd(nullptr);
+}
