@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -48,6 +49,27 @@ protected:
         profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
     }
 
+    // Starts the program as "/x" does and serves it until its window has closed.
+    CKavDoc* RunPatrolThenQuit()
+    {
+        realLink = true;
+        CShellApp& app = MakeApp();
+        EXPECT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
+        CKavDoc* doc = app.GetDocument();
+        if (doc == nullptr)
+            return nullptr;
+        EXPECT_EQ(GetConnectionSettings().GetList().GetCount(), 1);
+        doc->GetHostSession().m_dwIdleTime = 150;  // short, with margins under the sanitizers
+        doc->GetHostSession().m_dwTimeout = 8000;
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
+        EXPECT_FALSE(doc->HasPatrolThread());
+        EXPECT_FALSE(doc->IsOnline());
+        return doc;
+    }
+
+    void TearDown() override { GetConnectionSettings().GetList().RemoveAll(); }
+
     static std::vector<uint32_t> EventIds(CKavDoc& doc)
     {
         std::vector<uint32_t> ids;
@@ -82,19 +104,8 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     // The log folder as the member's answer to the open's folder check leaves it.
     const std::string logFolder = DataRoot() + "/KAV00001/LOG";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logFolder)));
-    realLink = true;
-    CShellApp& app = MakeApp();
-    ASSERT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
-    CKavDoc* doc = app.GetDocument();
+    CKavDoc* doc = RunPatrolThenQuit();
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(GetConnectionSettings().GetList().GetCount(), 1);
-    doc->GetHostSession().m_dwIdleTime = 150;  // short, with margins under the sanitizers
-    doc->GetHostSession().m_dwTimeout = 8000;
-
-    CMainFrame* frame = app.GetMainFrame();
-    EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
-    EXPECT_FALSE(doc->HasPatrolThread());
-    EXPECT_FALSE(doc->IsOnline());
 
     // The host saw the whole dialogue (its transcript masks the password line).
     const std::vector<std::string> expected = {"SVC",        "KAV00001",    "****",        "SET FF OFF",
@@ -127,7 +138,57 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     DestroyApp();
     EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
     EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "TelnetName", ""), "127.0.0.1");
-    GetConnectionSettings().GetList().RemoveAll();
 }
+
+// A patrol that cannot get in still ends the program, with its failure as the
+// result and no logout.
+struct FailedPatrolCase {
+    const char* name;
+    bool hostListens;
+    HostLoginOutcome outcome;
+    int32_t result;
+    uint32_t event;
+    bool brokenOff;  // a connect that failed has reported itself: no closing entry
+};
+
+void PrintTo(const FailedPatrolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TelnetPatrolShellFails : public TelnetPatrolShell, public testing::WithParamInterface<FailedPatrolCase> {};
+
+TEST_P(TelnetPatrolShellFails, EndsTheProgramWithTheFailure)
+{
+    const FailedPatrolCase& c = GetParam();
+    CreateMember("KAV00001", "pass1234");
+    CHostScenario scenario = CHostScenario::Standard("KAV00001", "pass1234");
+    scenario.outcome = c.outcome;
+    CTelnetHost host(scenario);
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    if (!c.hostListens)
+        host.Stop();  // the port is then closed: the connect is refused
+
+    CKavDoc* doc = RunPatrolThenQuit();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetLastPatrolResult(), c.result);
+    const std::vector<uint32_t> events = EventIds(*doc);
+    EXPECT_TRUE(Has(events, c.event));
+    EXPECT_EQ(Has(events, IDS_PATROL_BROKEN_OFF), c.brokenOff);
+    EXPECT_FALSE(Has(events, IDS_LOGIN_SUCCEEDED));
+    EXPECT_FALSE(Has(events, IDS_LOGGED_OUT));
+    EXPECT_FALSE(Has(events, IDS_PATROL_ENDED));
+    const std::vector<std::string> lines = host.Transcript().Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "BYE"), lines.end());
+    DestroyApp();
+    EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TelnetPatrolShellFails,
+    testing::Values(FailedPatrolCase{"refused", false, HostLoginOutcome::Accept, PATROL_CONNECT_FAILED, 30215, false},
+                    FailedPatrolCase{"busy", true, HostLoginOutcome::ServiceBusy, PATROL_LOGIN_FAILED, 28718, true}),
+    [](const testing::TestParamInfo<FailedPatrolCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
