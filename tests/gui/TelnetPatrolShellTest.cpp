@@ -1,0 +1,194 @@
+// A whole patrol from the command line through the real main window, over
+// loopback telnet against the test host: the access point comes from the
+// profile as the member left it, the patrol connects, negotiates, logs in, sets
+// the terminal, logs out and the program ends.
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <ostream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "ShellTestSupport.h"
+#include "patrol/AccessPointRecord.h"
+#include "patrol/AutoPatrol.h"
+#include "patrol/ConnectionSettings.h"
+#include "patrol/RawLog.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
+#include "shell/MainFrame.h"
+#include "store/KavDoc.h"
+#include "store/TermRing.h"
+#include "testhost/TelnetHost.h"
+
+namespace {
+
+constexpr uint32_t IDS_LINE_CONNECTED = 16832;
+constexpr uint32_t IDS_PATROL_STARTED = 16854;
+constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
+constexpr uint32_t IDS_LOGGED_OUT = 16860;
+constexpr uint32_t IDS_PATROL_ENDED = 30212;
+constexpr uint32_t IDS_PATROL_BROKEN_OFF = 30214;
+
+class TelnetPatrolShell : public testing::Test, public ShellFixture {
+protected:
+    // The member's one access point, written where the program reads it at start.
+    static void WriteTelnetAccessPoint(uint16_t port)
+    {
+        CProfile& profile = CProfile::Instance();
+        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
+        profile.WriteProfileInt("Settings", "Redial", 0);
+        profile.WriteProfileString("AP0", "APName", "loopback");
+        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
+        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
+        profile.WriteProfileInt("AP0", "Enable", 1);
+        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
+        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
+    }
+
+    // Starts the program as "/x" does and serves it until its window has closed.
+    CKavDoc* RunPatrolThenQuit()
+    {
+        realLink = true;
+        CShellApp& app = MakeApp();
+        EXPECT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
+        CKavDoc* doc = app.GetDocument();
+        if (doc == nullptr)
+            return nullptr;
+        EXPECT_EQ(GetConnectionSettings().GetList().GetCount(), 1);
+        doc->GetHostSession().m_dwIdleTime = 150;  // short, with margins under the sanitizers
+        doc->GetHostSession().m_dwTimeout = 8000;
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
+        EXPECT_FALSE(doc->HasPatrolThread());
+        EXPECT_FALSE(doc->IsOnline());
+        return doc;
+    }
+
+    void TearDown() override { GetConnectionSettings().GetList().RemoveAll(); }
+
+    static std::vector<uint32_t> EventIds(CKavDoc& doc)
+    {
+        std::vector<uint32_t> ids;
+        for (const auto& e : doc.GetEventLog().GetEntries())
+            ids.push_back(e.m_nId);
+        return ids;
+    }
+
+    static bool Has(const std::vector<uint32_t>& ids, uint32_t id)
+    {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    // Every row of the terminal, as one text.
+    static std::string TerminalText(const CTermRing& ring)
+    {
+        std::string text;
+        for (int32_t row = 0; row < ring.GetLineCount(); ++row) {
+            text.append(ring.GetTermLine(row), CTermRing::TERM_COLUMNS);
+            text += '\n';
+        }
+        return text;
+    }
+};
+
+TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
+{
+    CreateMember("KAV00001", "pass1234");
+    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    // The log folder as the member's answer to the open's folder check leaves it.
+    const std::string logFolder = DataRoot() + "/KAV00001/LOG";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logFolder)));
+    CKavDoc* doc = RunPatrolThenQuit();
+    ASSERT_NE(doc, nullptr);
+
+    // The host saw the whole dialogue (its transcript masks the password line).
+    const std::vector<std::string> expected = {"SVC",        "KAV00001",    "****",        "SET FF OFF",
+                                               "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "BYE"};
+    EXPECT_EQ(host.Transcript().Lines(), expected);
+    EXPECT_EQ(host.Settings().at("DLM"), "ON");
+    // The host's terminal-type question was taken up and answered.
+    const std::vector<std::string> fromClient = host.Transcript().Telnet(HostDirection::FromClient);
+    EXPECT_NE(std::find(fromClient.begin(), fromClient.end(), std::string("\xff\xfb\x18")), fromClient.end());
+    EXPECT_EQ(host.TerminalType(), "UNKNOWN");
+
+    const std::vector<uint32_t> events = EventIds(*doc);
+    for (uint32_t id : {IDS_PATROL_STARTED, IDS_LINE_CONNECTED, IDS_LOGIN_SUCCEEDED, IDS_LOGGED_OUT, IDS_PATROL_ENDED})
+        EXPECT_TRUE(Has(events, id)) << id;
+    EXPECT_FALSE(Has(events, IDS_PATROL_BROKEN_OFF));
+    EXPECT_FALSE(Has(events, IDS_LOG_OPEN_FAILED));
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
+
+    // The host's lines went through the receive conversion onto the terminal.
+    const std::string terminal = TerminalText(doc->m_TermRing);
+    EXPECT_NE(terminal.find(Utf8ToCp932("年末年始もサービスは休まず運営いたします。")), std::string::npos);
+    EXPECT_EQ(terminal.find('\xff'), std::string::npos);  // no telnet command reached the screen
+    // ... and into the raw log.
+    QFile log(QString::fromStdString(logFolder + "/KAVEX.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string logged = log.readAll().toStdString();
+    EXPECT_NE(logged.find(Utf8ToCp932("年末年始もサービスは休まず運営いたします。")), std::string::npos);
+    EXPECT_EQ(logged.find("pass1234"), std::string::npos);
+
+    DestroyApp();
+    EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
+    EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "TelnetName", ""), "127.0.0.1");
+}
+
+// A patrol that cannot get in still ends the program, with its failure as the
+// result and no logout.
+struct FailedPatrolCase {
+    const char* name;
+    bool hostListens;
+    HostLoginOutcome outcome;
+    int32_t result;
+    uint32_t event;
+    bool brokenOff;  // a connect that failed has reported itself: no closing entry
+};
+
+void PrintTo(const FailedPatrolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TelnetPatrolShellFails : public TelnetPatrolShell, public testing::WithParamInterface<FailedPatrolCase> {};
+
+TEST_P(TelnetPatrolShellFails, EndsTheProgramWithTheFailure)
+{
+    const FailedPatrolCase& c = GetParam();
+    CreateMember("KAV00001", "pass1234");
+    CHostScenario scenario = CHostScenario::Standard("KAV00001", "pass1234");
+    scenario.outcome = c.outcome;
+    CTelnetHost host(scenario);
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    if (!c.hostListens)
+        host.Stop();  // the port is then closed: the connect is refused
+
+    CKavDoc* doc = RunPatrolThenQuit();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetLastPatrolResult(), c.result);
+    const std::vector<uint32_t> events = EventIds(*doc);
+    EXPECT_TRUE(Has(events, c.event));
+    EXPECT_EQ(Has(events, IDS_PATROL_BROKEN_OFF), c.brokenOff);
+    EXPECT_FALSE(Has(events, IDS_LOGIN_SUCCEEDED));
+    EXPECT_FALSE(Has(events, IDS_LOGGED_OUT));
+    EXPECT_FALSE(Has(events, IDS_PATROL_ENDED));
+    const std::vector<std::string> lines = host.Transcript().Lines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "BYE"), lines.end());
+    DestroyApp();
+    EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TelnetPatrolShellFails,
+    testing::Values(FailedPatrolCase{"refused", false, HostLoginOutcome::Accept, PATROL_CONNECT_FAILED, 30215, false},
+                    FailedPatrolCase{"busy", true, HostLoginOutcome::ServiceBusy, PATROL_LOGIN_FAILED, 28718, true}),
+    [](const testing::TestParamInfo<FailedPatrolCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
