@@ -1,5 +1,6 @@
 #include "store/KavDoc.h"
 
+
 #include "framework/AppState.h"
 #include "framework/Messages.h"
 #include "framework/UiServices.h"
@@ -8,6 +9,7 @@
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
 #include "store/TextChecks.h"
+#include "store/ValidatePath.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
@@ -357,9 +359,13 @@ void CKavDoc::PostNotice(const std::string&, const std::string&) {}
 // TODO(file check): runs the check of every list and body file.
 void CKavDoc::RunFileCheck() {}
 
-// TODO(settings pages): the folder check of the download and log folders
-// (expand, length 3 to 260, offer to create a missing folder).
-void CKavDoc::CheckSettingsFolders() {}
+// The download and log folders are checked and made when missing, so the first
+// patrol of a new member has somewhere to put its files and its raw log.
+void CKavDoc::CheckSettingsFolders()
+{
+    ValidatePath(m_szDownPath, VALIDATE_CREATE, 0);
+    ValidatePath(m_szLogPath, VALIDATE_CREATE, 0);
+}
 
 // TODO(file check): the lines go to the file check's log.
 void CKavDoc::WriteCheckLog(uint32_t, std::string_view) {}
