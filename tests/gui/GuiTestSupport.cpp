@@ -1,10 +1,13 @@
 #include "GuiTestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "platform/Codepage.h"
 
@@ -69,4 +72,28 @@ std::string Sjis(const char* utf8)
 QString Screen(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+QString OutputPath(const char* name)
+{
+    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
+}
+
+double DrawnShare(const QImage& image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int most = 0;
+    for (const auto& [rgb, n] : counts)
+        most = std::max(most, n);
+    const double total = static_cast<double>(image.width()) * image.height();
+    return total > 0 ? 1.0 - most / total : 0.0;
+}
+
+QImage Snapshot(QWidget& widget)
+{
+    RunEventsFor(50);
+    return widget.grab().toImage();
 }

@@ -3,6 +3,7 @@
 // offscreen platform unless the environment chose another) and a way to run the
 // event loop until something has happened.
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -17,3 +18,12 @@ void RunEventsFor(int ms);
 // UTF-8 source text as the program holds it (Shift-JIS), and back for the screen.
 std::string Sjis(const char* utf8);
 QString Screen(const char* utf8);
+
+class QWidget;
+
+// Pictures for a person to look at: a file in the test program's folder, the
+// share of pixels that differ from the commonest colour (0 for a blank image),
+// and a widget's picture once the events before it have run.
+QString OutputPath(const char* name);
+double DrawnShare(const QImage& image);
+QImage Snapshot(QWidget& widget);

@@ -354,30 +354,6 @@ TEST(QtShellServices, KeyNamesFiltersAndTheBuiltInKeys)
 
 // ---- Pictures ----
 
-QString OutputPath(const char* name)
-{
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
-}
-
-double DrawnShare(const QImage& image)
-{
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    int most = 0;
-    for (const auto& [rgb, n] : counts)
-        most = std::max(most, n);
-    const double total = static_cast<double>(image.width()) * image.height();
-    return total > 0 ? 1.0 - most / total : 0.0;
-}
-
-QImage Snapshot(QWidget& widget)
-{
-    RunEventsFor(50);
-    return widget.grab().toImage();
-}
-
 class Pictures : public testing::Test, public ShellFixture {};
 
 TEST_F(Pictures, TheMainWindowTheLoginAndTheVersionDialog)
