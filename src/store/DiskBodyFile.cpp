@@ -38,11 +38,15 @@ bool CDiskBodyFile::GetLength(uint64_t& length)
     return true;
 }
 
-bool CDiskBodyFile::ReadAt(uint64_t pos, void* buf, size_t n)
+namespace {
+
+// pread or pwrite until every byte is through; false on an error or at the end
+// of the file.
+template <class Io, class Buffer>
+bool TransferAll(Io io, int fd, Buffer* p, size_t n, uint64_t pos)
 {
-    auto* p = static_cast<char*>(buf);
     while (n > 0) {
-        const ssize_t r = ::pread(m_fd, p, n, static_cast<off_t>(pos));
+        const ssize_t r = io(fd, p, n, static_cast<off_t>(pos));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -54,20 +58,16 @@ bool CDiskBodyFile::ReadAt(uint64_t pos, void* buf, size_t n)
     return true;
 }
 
+}  // namespace
+
+bool CDiskBodyFile::ReadAt(uint64_t pos, void* buf, size_t n)
+{
+    return TransferAll(::pread, m_fd, static_cast<char*>(buf), n, pos);
+}
+
 bool CDiskBodyFile::WriteAt(uint64_t pos, const void* buf, size_t n)
 {
-    const auto* p = static_cast<const char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::pwrite(m_fd, p, n, static_cast<off_t>(pos));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        p += r;
-        pos += static_cast<uint64_t>(r);
-        n -= static_cast<size_t>(r);
-    }
-    return true;
+    return TransferAll(::pwrite, m_fd, static_cast<const char*>(buf), n, pos);
 }
 
 bool CDiskBodyFile::SetLength(uint64_t length)
