@@ -319,6 +319,42 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"cancelled", PATROL_CANCELLED, 2, 1, false, false, false, {30214}},
         LogoutCase{"skipped", PATROL_SKIPPED, 2, 1, false, false, false, {30214}}));
 
+// A cancel while the logout waits for the host's goodbye stays the run's result:
+// the logout does not put its own status back over it, nor goes on to the
+// packet network's logout.
+TEST(LogoutCancel, ACancelDuringTheLogoutStaysTheResult)
+{
+    PatrolRig rig;
+    AccessPointRecord ap;
+    ap.Line = LINE_COMPORT;
+    ap.Route = 2;
+    ap.DisconnectAfterLogout = 0;
+    HostSessionBlock& block = rig.Block();
+    block.m_pAccessPoint = &ap;
+    block.BeginPatrol();
+    const std::string network = "\r\n01+";
+    std::vector<std::string> sent;
+    rig.m_relay.SetCommHandler(KAV_COMM_SENDTEXT, [&](CKavDoc&, LPARAM arg) -> LRESULT {
+        const std::string text = reinterpret_cast<const char*>(arg);
+        sent.push_back(text);
+        if (text == "BYE\r") {
+            block.AppendToEngine(network.data(), network.size());
+            block.SetStatus(PATROL_CANCELLED);  // the member's abort
+        }
+        return 0;
+    });
+    {
+        CMainFrameRequests requests;
+        CAutoPatrol patrol(&block, &requests);
+        patrol.m_pDoc = rig.m_doc.get();
+        EXPECT_EQ(patrol.FinishRun(PATROL_OK), PATROL_CANCELLED);
+        EXPECT_EQ(block.GetStatus(), PATROL_CANCELLED);
+    }
+    rig.Queue().RunUntilIdle();
+    block.m_pAccessPoint = nullptr;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "off"), 0) << "no network logout after a cancel";
+}
+
 // ---------------------------------------------------------------- status texts
 
 // The document's own status texts reach the event log through the same relay as
