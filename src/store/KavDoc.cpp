@@ -187,7 +187,11 @@ void CKavDoc::SetPlaceUnread(CItem* place, bool on)
         CUpdateHint hint(place, -1, 1);
         CDocument::UpdateAllViews(nullptr, HINT_PLACE_UNREAD, &hint);
     } else {
-        GetApp().PostToMainWnd(WM_KAV_PLACEUNREAD, on ? 1 : 0, reinterpret_cast<LPARAM>(place));
+        // The main window's handler broadcasts the place's tree index. Sent, so the
+        // views are told before the place can change again.
+        const int32_t index = m_pPlaceTree->FindByUniqueID(place->m_nUID);
+        if (index >= 0)
+            GetApp().SendToMainWnd(WM_KAV_PLACEUNREAD, static_cast<WPARAM>(index), 0);
     }
 }
 
