@@ -216,6 +216,20 @@ TEST(PatrolRun, AbortWhileWaitingForTheHostEndsAtOnceWithoutLogout)
     EXPECT_EQ(rig.HangUps(), 0);
 }
 
+TEST(PatrolRun, ClosingTheDocumentEndsARunningPatrolFirst)
+{
+    RunRig rig;
+    rig.modem.Knobs().SilenceOnLine("pass1234");
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForNote("silent", 0); }, 20000));
+    rig.Queue().RunFor(300);  // the patrol now waits for the banner
+    const uint32_t start = GetTickCount32();
+    rig.m_doc.reset();  // the patrol still uses the document and its place tree
+    EXPECT_LT(GetTickCount32() - start, 3000u) << "the patrol ran on to its 8 s time-out";
+    rig.m_doc = std::make_unique<CKavDoc>();
+    GetApp().SetCurrentDoc(rig.m_doc.get());
+}
+
 TEST(PatrolRun, ALineLostMidPatrolEndsItAndTheNextPatrolRuns)
 {
     RunRig rig;
