@@ -126,6 +126,9 @@ void CAutoPatrol::Logout(int32_t st)
                 WaitFor1(ThanksText().c_str(), false);
                 PatrolStatus(16860);
             }
+            // A cancel during the goodbye stays: the member ended the run.
+            if (block.GetStatus() == PATROL_CANCELLED)
+                return;
             block.SetStatus(st);
             if (st == PATROL_RECV_TIMEOUT)
                 PatrolStatus(28679);

@@ -10,8 +10,11 @@
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -452,21 +455,32 @@ int32_t CKavDoc::ReceiveFromSocket(char* buffer, size_t size)
 int32_t CKavDoc::ReceiveSocketForTransfer()
 {
     CommPort& port = *m_pCommPort;
-    CSingleLock lock(port.m_csPort);
-    char scratch[CommPort::STAGING_SIZE];
-    const size_t room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
-    const int32_t n = ReceiveFromSocket(scratch, room);
+    // The filter may answer the host, and a failed answer goes offline, which
+    // takes the engine lock: the bytes are received and filtered outside the port
+    // lock and only staged under it. Only this thread stages telnet bytes, so the
+    // room can only grow meanwhile.
+    size_t room = 0;
+    {
+        CSingleLock lock(port.m_csPort);
+        room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
+    }
+    std::vector<char> scratch(room);
+    const int32_t n = ReceiveFromSocket(scratch.data(), room);
     int32_t staged = 0;
     for (int32_t i = 0; i < n; ++i) {
         const auto b = static_cast<uint8_t>(scratch[i]);
         switch (TelnetFilter(b)) {
-        case TELNET_DATA: port.m_abStaging[port.m_nStaged + staged++] = static_cast<char>(b); break;
-        case TELNET_DATA_FF: port.m_abStaging[port.m_nStaged + staged++] = '\xFF'; break;
+        case TELNET_DATA: scratch[staged++] = static_cast<char>(b); break;
+        case TELNET_DATA_FF: scratch[staged++] = '\xFF'; break;
         default: break;
         }
     }
-    port.m_nStaged += staged;
-    if (staged > 0)
-        port.m_hRecvEvent.SetEvent();
-    return staged;
+    if (staged == 0)
+        return 0;
+    CSingleLock lock(port.m_csPort);
+    const size_t fits = std::min(static_cast<size_t>(staged), CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged));
+    std::memcpy(port.m_abStaging + port.m_nStaged, scratch.data(), fits);
+    port.m_nStaged += static_cast<int32_t>(fits);
+    port.m_hRecvEvent.SetEvent();
+    return static_cast<int32_t>(fits);
 }

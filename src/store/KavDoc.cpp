@@ -2,10 +2,12 @@
 
 
 #include "framework/AppState.h"
+#include "framework/MessageQueue.h"
 #include "framework/Messages.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
+#include "platform/Thread.h"
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
 #include "store/TextChecks.h"
@@ -82,6 +84,7 @@ CKavDoc::CKavDoc()
 
 CKavDoc::~CKavDoc()
 {
+    EndPatrolForClose();
     GetApp().ClearCurrentDoc(this);
     if (GetStoreDocument() == this)
         SetStoreDocument(nullptr);
@@ -89,6 +92,28 @@ CKavDoc::~CKavDoc()
     m_pPlaceTree->RemoveAll();
     m_OwnMaintenance.Reset();
     m_mapMaintenance.RemoveAll();
+}
+
+void CKavDoc::EndPatrolForClose()
+{
+    if (!m_pPatrolThread)
+        return;
+    HostSessionBlock& block = *m_pHostSession;
+    block.m_bDialling = false;
+    block.SetStatus(PATROL_CANCELLED);
+    block.m_hCancelEvent.SetEvent();
+    block.m_hDataEvent.SetEvent();
+    // The cancel ends every wait of the patrol; its sends to the main window are
+    // served meanwhile, or it and this thread would wait for each other.
+    CWnd* wnd = GetApp().GetMainWnd();
+    CMessageQueue* queue = wnd ? wnd->GetQueue() : nullptr;
+    CThread& thread = *m_pPatrolThread;
+    if (queue && queue->IsQueueThread())
+        queue->WaitServingSends([&thread] { return !thread.IsRunning(); }, INFINITE_WAIT);
+    thread.Join();
+    m_pPatrolThread.reset();
+    m_nLastPatrolResult = m_nPatrolThreadResult;
+    block.m_bAutoPatrol = false;
 }
 
 std::unique_ptr<CKavDoc> CKavDoc::OpenMemberDocument(const std::string& path)
@@ -189,7 +214,11 @@ void CKavDoc::SetPlaceUnread(CItem* place, bool on)
         CUpdateHint hint(place, -1, 1);
         CDocument::UpdateAllViews(nullptr, HINT_PLACE_UNREAD, &hint);
     } else {
-        GetApp().PostToMainWnd(WM_KAV_PLACEUNREAD, on ? 1 : 0, reinterpret_cast<LPARAM>(place));
+        // The main window's handler broadcasts the place's tree index. Sent, so the
+        // views are told before the place can change again.
+        const int32_t index = m_pPlaceTree->FindByUniqueID(place->m_nUID);
+        if (index >= 0)
+            GetApp().SendToMainWnd(WM_KAV_PLACEUNREAD, static_cast<WPARAM>(index), 0);
     }
 }
 

@@ -649,6 +649,9 @@ public:
     // ID_PATROL_END: joins the thread (serving sends meanwhile), saves and ends
     // the patrol state.
     void OnPatrolThreadEnd();
+    // Before the document goes: a running patrol is cancelled and joined (serving
+    // sends meanwhile), so it never outlives what it uses.
+    void EndPatrolForClose();
     void AbortPatrol();
     void OnSkip();
     bool CanStartPatrol() const;

@@ -209,7 +209,7 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
         if (log)
             WriteCheckLog(1205, name);
         if (result == CItemArray::LOAD_NO_FILE)
-            GetApp().SendToMainWnd(WM_KAV_PLACELOADED, 0, reinterpret_cast<LPARAM>(place));
+            GetApp().SendToMainWnd(WM_KAV_PLACELOADED, reinterpret_cast<WPARAM>(place), 0);
         return entered;
     }
 

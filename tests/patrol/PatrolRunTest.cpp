@@ -216,6 +216,20 @@ TEST(PatrolRun, AbortWhileWaitingForTheHostEndsAtOnceWithoutLogout)
     EXPECT_EQ(rig.HangUps(), 0);
 }
 
+TEST(PatrolRun, ClosingTheDocumentEndsARunningPatrolFirst)
+{
+    RunRig rig;
+    rig.modem.Knobs().SilenceOnLine("pass1234");
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForNote("silent", 0); }, 20000));
+    rig.Queue().RunFor(300);  // the patrol now waits for the banner
+    const uint32_t start = GetTickCount32();
+    rig.m_doc.reset();  // the patrol still uses the document and its place tree
+    EXPECT_LT(GetTickCount32() - start, 3000u) << "the patrol ran on to its 8 s time-out";
+    rig.m_doc = std::make_unique<CKavDoc>();
+    GetApp().SetCurrentDoc(rig.m_doc.get());
+}
+
 TEST(PatrolRun, ALineLostMidPatrolEndsItAndTheNextPatrolRuns)
 {
     RunRig rig;
@@ -318,6 +332,42 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"line_lost", PATROL_CONNECT_FAILED, 2, 1, false, false, false, {30214}},
         LogoutCase{"cancelled", PATROL_CANCELLED, 2, 1, false, false, false, {30214}},
         LogoutCase{"skipped", PATROL_SKIPPED, 2, 1, false, false, false, {30214}}));
+
+// A cancel while the logout waits for the host's goodbye stays the run's result:
+// the logout does not put its own status back over it, nor goes on to the
+// packet network's logout.
+TEST(LogoutCancel, ACancelDuringTheLogoutStaysTheResult)
+{
+    PatrolRig rig;
+    AccessPointRecord ap;
+    ap.Line = LINE_COMPORT;
+    ap.Route = 2;
+    ap.DisconnectAfterLogout = 0;
+    HostSessionBlock& block = rig.Block();
+    block.m_pAccessPoint = &ap;
+    block.BeginPatrol();
+    const std::string network = "\r\n01+";
+    std::vector<std::string> sent;
+    rig.m_relay.SetCommHandler(KAV_COMM_SENDTEXT, [&](CKavDoc&, LPARAM arg) -> LRESULT {
+        const std::string text = reinterpret_cast<const char*>(arg);
+        sent.push_back(text);
+        if (text == "BYE\r") {
+            block.AppendToEngine(network.data(), network.size());
+            block.SetStatus(PATROL_CANCELLED);  // the member's abort
+        }
+        return 0;
+    });
+    {
+        CMainFrameRequests requests;
+        CAutoPatrol patrol(&block, &requests);
+        patrol.m_pDoc = rig.m_doc.get();
+        EXPECT_EQ(patrol.FinishRun(PATROL_OK), PATROL_CANCELLED);
+        EXPECT_EQ(block.GetStatus(), PATROL_CANCELLED);
+    }
+    rig.Queue().RunUntilIdle();
+    block.m_pAccessPoint = nullptr;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "off"), 0) << "no network logout after a cancel";
+}
 
 // ---------------------------------------------------------------- status texts
 

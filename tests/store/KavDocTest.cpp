@@ -2,10 +2,15 @@
 
 #include "res/StringTable.h"
 #include "framework/View.h"
+#include "framework/AppState.h"
+#include "framework/MessageQueue.h"
+#include "framework/Messages.h"
+#include "framework/Wnd.h"
 #include "store/FieldKeyFile.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
+#include <atomic>
 #include <thread>
 
 #include <cstring>
@@ -263,6 +268,28 @@ TEST_F(KavDocOpenTest, RecordsReachTheOpenDocument)
     std::thread([&]() { doc->SetPlaceUnread(received, true); }).join();
     EXPECT_NE(received->m_dwFlags & PLACE_HAS_UNREAD, 0u);
     EXPECT_EQ(view.told.size(), 2u);
+
+    // With a main window, the worker's change reaches it with the place's tree
+    // index (what its handler broadcasts) and is told before the call returns.
+    {
+        CMessageQueue queue;
+        std::vector<std::pair<WPARAM, LPARAM>> notices;
+        CHandlerWnd frame(queue, [&](uint32_t message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_KAV_PLACEUNREAD)
+                notices.emplace_back(wParam, lParam);
+            return 0;
+        });
+        GetApp().SetMainWnd(&frame);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            doc->SetPlaceUnread(received, false);
+            done = true;
+        });
+        EXPECT_TRUE(queue.WaitServingSends([&] { return done.load(); }, 10000));
+        worker.join();
+        GetApp().SetMainWnd(nullptr);
+        EXPECT_EQ(notices, (std::vector<std::pair<WPARAM, LPARAM>>{{WPARAM(PLACE_RECEIVED_MAIL), 0}}));
+    }
 
     doc->m_nPatrol = 5;
     doc->m_nNewPatrols = 2;

@@ -1,5 +1,10 @@
 #include "KavDocTestUtil.h"
 
+#include "framework/AppState.h"
+#include "framework/MessageQueue.h"
+#include "framework/Messages.h"
+#include "framework/Wnd.h"
+
 #include <cstdio>
 #include <thread>
 
@@ -167,6 +172,24 @@ TEST_F(PlaceListsTest, MissingListFile)
     EXPECT_EQ(m_doc->GetCachedListCount(), 1u);
     m_doc->ReleaseContents(list);
     EXPECT_EQ(m_doc->GetCachedListCount(), 0u);
+}
+
+TEST_F(PlaceListsTest, AnEmptyListMadeForAPlaceTellsTheMainWindowWhichPlace)
+{
+    // The main window's handler takes the place from wParam.
+    CMessageQueue queue;
+    std::vector<std::pair<WPARAM, LPARAM>> notices;
+    CHandlerWnd frame(queue, [&](uint32_t message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_KAV_PLACELOADED)
+            notices.emplace_back(wParam, lParam);
+        return 0;
+    });
+    GetApp().SetMainWnd(&frame);
+    CItemArray* list = m_doc->LoadContents2(Place(m_room));
+    GetApp().SetMainWnd(nullptr);
+    ASSERT_NE(list, nullptr);
+    m_doc->ReleaseContents(list);
+    EXPECT_EQ(notices, (std::vector<std::pair<WPARAM, LPARAM>>{{reinterpret_cast<WPARAM>(Place(m_room)), 0}}));
 }
 
 TEST_F(PlaceListsTest, KindsWithoutAListGiveNone)
