@@ -101,3 +101,27 @@ uint64_t CFile::GetLength() const
         Fail("stat", m_path);
     return static_cast<uint64_t>(st.st_size);
 }
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes)
+{
+    try {
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+            return false;
+        const uint64_t length = file.GetLength();
+        if (length > maxBytes || length > SIZE_MAX / 2)
+            return false;
+        bytes.resize(static_cast<size_t>(length));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const size_t n = file.Read(bytes.data() + got, bytes.size() - got);
+            if (n == 0)
+                break;  // the file became shorter while it was read
+            got += n;
+        }
+        bytes.resize(got);
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}

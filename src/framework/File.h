@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class CFileException : public std::runtime_error {
 public:
@@ -55,3 +56,7 @@ private:
     int m_fd = -1;
     std::string m_path;
 };
+
+// The whole file, when it can be opened and holds at most maxBytes; false
+// otherwise (a larger file is refused before anything is read).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes);

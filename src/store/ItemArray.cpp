@@ -1314,28 +1314,12 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
     if (::stat(path.c_str(), &st) != 0)
         return LOAD_NO_FILE;
     std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, UINT64_MAX))
+        return LOAD_DAMAGED;
     try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
-            return LOAD_DAMAGED;
-        const uint64_t length = file.GetLength();
-        if (length > SIZE_MAX / 2)
-            return LOAD_DAMAGED;
-        bytes.resize(static_cast<size_t>(length));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const size_t n = file.Read(bytes.data() + got, bytes.size() - got);
-            if (n == 0)
-                break;
-            got += n;
-        }
-        bytes.resize(got);
         CArchive ar = CArchive::ForLoading(std::move(bytes));
         Serialize(ar);
     } catch (const CArchiveException&) {
-        ResetListState();
-        return LOAD_DAMAGED;
-    } catch (const CFileException&) {
         ResetListState();
         return LOAD_DAMAGED;
     }

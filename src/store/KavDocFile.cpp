@@ -101,29 +101,6 @@ void ShowMessage(uint32_t id, uint32_t style, std::string_view arg = {})
         ui->MessageBox(id, style, 0, arg);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
-            return false;
-        const uint64_t length = file.GetLength();
-        if (length > MAX_DOCUMENT_FILE_BYTES)
-            return false;
-        bytes.resize(static_cast<size_t>(length));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const size_t n = file.Read(bytes.data() + got, bytes.size() - got);
-            if (n == 0)
-                break;
-            got += n;
-        }
-        bytes.resize(got);
-        return true;
-    } catch (const CFileException&) {
-        return false;
-    }
-}
 
 // The count of a block whose first part is always read: at least that part,
 // and no more elements (of at least elementBytes each) than the file still holds.
@@ -763,7 +740,7 @@ void CKavDoc::WriteDocumentProfile() const
 bool CKavDoc::LoadDocumentFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES)) {
         ShowMessage(28730, MB_ICONEXCLAMATION, path);
         return false;
     }
@@ -838,7 +815,7 @@ void RotateBackups(const std::string& path, int backups)
     if (::link(path.c_str(), first.c_str()) != 0) {
         // A file system without hard links: a copy does as well.
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES))
             return;
         const int fd = ::open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
