@@ -7,6 +7,18 @@
 
 #include <cstdio>
 
+namespace {
+
+// A field of the place at an index, or what stands for none when there is no
+// such place.
+template <class T, class V>
+V FieldOf(const CItem* item, T CItem::*field, V none)
+{
+    return item != nullptr ? static_cast<V>(item->*field) : none;
+}
+
+}  // namespace
+
 CItem* CKavDoc::GetItem(int32_t index) const
 {
     return index >= 0 && index < m_pPlaceTree->GetCount() ? m_pPlaceTree->GetItem(index) : nullptr;
@@ -16,26 +28,22 @@ int32_t CKavDoc::GetFirstChild(int32_t index) const
 {
     if (index == -1)
         return m_pPlaceTree->GetFirstChild(-1);
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nChild : -1;
+    return FieldOf(GetItem(index), &CItem::m_nChild, -1);
 }
 
 int32_t CKavDoc::GetNextSibling(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nNext : -1;
+    return FieldOf(GetItem(index), &CItem::m_nNext, -1);
 }
 
 int32_t CKavDoc::GetItemParent(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nParent : -1;
+    return FieldOf(GetItem(index), &CItem::m_nParent, -1);
 }
 
 const char* CKavDoc::GetItemName(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_szTitle : "";
+    return FieldOf(GetItem(index), &CItem::m_szTitle, static_cast<const char*>(""));
 }
 
 void CKavDoc::SetItemName(int32_t index, const char* title)
@@ -46,26 +54,22 @@ void CKavDoc::SetItemName(int32_t index, const char* title)
 
 const char* CKavDoc::GetItemFileName(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_szCode : "";
+    return FieldOf(GetItem(index), &CItem::m_szCode, static_cast<const char*>(""));
 }
 
 int32_t CKavDoc::GetItemKind(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nKind : -1;
+    return FieldOf(GetItem(index), &CItem::m_nKind, -1);
 }
 
 int32_t CKavDoc::GetItemNumber(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nNumber : -1;
+    return FieldOf(GetItem(index), &CItem::m_nNumber, -1);
 }
 
 int32_t CKavDoc::GetItemId(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nRef2 : -1;
+    return FieldOf(GetItem(index), &CItem::m_nRef2, -1);
 }
 
 uint32_t CKavDoc::GetItemUid(int32_t index) const
@@ -76,8 +80,7 @@ uint32_t CKavDoc::GetItemUid(int32_t index) const
 
 int32_t CKavDoc::GetPlaceReservationId(int32_t index) const
 {
-    const CItem* item = GetItem(index);
-    return item != nullptr ? item->m_nReserve : -1;
+    return FieldOf(GetItem(index), &CItem::m_nReserve, -1);
 }
 
 void CKavDoc::SetPlaceReservationId(int32_t index, int32_t id)
