@@ -116,6 +116,8 @@ public:
     void GetPatrolPriority(ItemCursor& cursor, uint32_t& flags, int32_t& priority, bool peek);
     // The priority is not above the member's threshold.
     bool PriorityPasses(int32_t priority) const;
+    // The place's priority, taken as the walk takes it, passes the threshold.
+    bool IsPriorityDue(ItemCursor& cursor);
 
     using PlaceProcedure = void (CAutoPatrol::*)(ItemCursor& cursor);
     struct PlaceProcedureEntry {

@@ -317,6 +317,14 @@ bool CAutoPatrol::PriorityPasses(int32_t priority) const
     return priority <= m_pBlock->m_nPriority.load();
 }
 
+bool CAutoPatrol::IsPriorityDue(ItemCursor& cursor)
+{
+    uint32_t flags = 0;
+    int32_t priority = 0;
+    GetPatrolPriority(cursor, flags, priority, false);
+    return PriorityPasses(priority);
+}
+
 bool CAutoPatrol::HasReservations(const ItemCursor& cursor) const
 {
     return cursor.m_pItem && (cursor.m_pItem->m_dwFlags & PLACE_HAS_RESERVED) != 0;
@@ -351,13 +359,9 @@ void CAutoPatrol::DeferPatio(ItemCursor& cursor)
 
 void CAutoPatrol::DoLibraryFolderPlace(ItemCursor& cursor)
 {
-    uint32_t flags = 0;
-    int32_t priority = 0;
     // The owner's maintenance texts and the library list (later procedures).
-    bool due = HasReservations(cursor);
-    GetPatrolPriority(cursor, flags, priority, false);
-    due = PriorityPasses(priority) || due;
-    if (due)
+    const bool reserved = HasReservations(cursor);
+    if (IsPriorityDue(cursor) || reserved)
         PassOverPlace(cursor);
     const int32_t folder = cursor.m_nIndex;
     ItemCursor child;
@@ -366,8 +370,7 @@ void CAutoPatrol::DoLibraryFolderPlace(ItemCursor& cursor)
         if (m_pPlaceTree->GetKind(i) != KIND_LIBRARY)
             continue;
         SetCursor(child, i);
-        GetPatrolPriority(child, flags, priority, false);
-        if (PriorityPasses(priority) || HasReservations(child))
+        if (IsPriorityDue(child) || HasReservations(child))
             PassOverPlace(child);  // the file list and the library reservations
     }
     SetCursor(cursor, folder);
@@ -382,20 +385,15 @@ void CAutoPatrol::DoSentMailFolderPlace(ItemCursor& cursor)
 
 void CAutoPatrol::DoBillingPlace(ItemCursor& cursor)
 {
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    GetPatrolPriority(cursor, flags, priority, false);
-    if (PriorityPasses(priority))
+    if (IsPriorityDue(cursor))
         PassOverPlace(cursor);
 }
 
 void CAutoPatrol::DoWeeklyNoticesPlace(ItemCursor& cursor)
 {
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    GetPatrolPriority(cursor, flags, priority, false);
+    const bool due = IsPriorityDue(cursor);
     const bool unread = (cursor.m_pItem->m_dwFlags & WEEKLY_UNREAD) != 0;
-    if ((PriorityPasses(priority) && unread) || HasReservations(cursor))
+    if ((due && unread) || HasReservations(cursor))
         PassOverPlace(cursor);
 }
 
@@ -429,29 +427,21 @@ void CAutoPatrol::DoExploredBoardPlace(ItemCursor& cursor)
     // procedure of their forum.
     if (!StartsWith(cursor.m_pItem->m_szCode, "~U"))
         return;
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    GetPatrolPriority(cursor, flags, priority, false);
-    if (HasReservations(cursor) || PriorityPasses(priority))
+    const bool due = IsPriorityDue(cursor);
+    if (HasReservations(cursor) || due)
         PassOverPlace(cursor);
 }
 
 void CAutoPatrol::DoUnknownPlacePlace(ItemCursor& cursor)
 {
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    GetPatrolPriority(cursor, flags, priority, false);
-    if (PriorityPasses(priority))
+    if (IsPriorityDue(cursor))
         PassOverPlace(cursor);
 }
 
 void CAutoPatrol::DoMailToIdPlace(ItemCursor& cursor)
 {
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    bool due = HasReservations(cursor);  // the owner's maintenance texts
-    GetPatrolPriority(cursor, flags, priority, false);
-    if (PriorityPasses(priority) || due)
+    const bool reserved = HasReservations(cursor);  // the owner's maintenance texts
+    if (IsPriorityDue(cursor) || reserved)
         PassOverPlace(cursor);
 }
 
