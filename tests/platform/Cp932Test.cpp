@@ -1,5 +1,7 @@
 #include "platform/Cp932.h"
 
+#include "common/RunPython.h"
+
 #include <array>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -12,23 +14,6 @@
 namespace {
 
 // Output of a small Python script, the reference for the code page's bytes;
-// nullopt when no Python 3 is at hand.
-std::optional<std::string> RunPython(const std::string& script)
-{
-    const std::string cmd = "python3 -c '" + script + "' 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return std::nullopt;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    if (::pclose(p) != 0 || out.empty())
-        return std::nullopt;
-    return out;
-}
-
 std::vector<int> ParseInts(const std::string& text)
 {
     std::vector<int> v;

@@ -1,5 +1,6 @@
 #include "store/TextUtil.h"
 
+#include "common/RunPython.h"
 #include "platform/Cp932.h"
 
 #include <cstdio>
@@ -18,21 +19,6 @@
 #define EQUALS "\x81\x81"
 
 namespace {
-
-std::optional<std::string> RunPython(const std::string& script)
-{
-    FILE* p = ::popen(("python3 -c '" + script + "' 2>/dev/null").c_str(), "r");
-    if (!p)
-        return std::nullopt;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    if (::pclose(p) != 0 || out.empty())
-        return std::nullopt;
-    return out;
-}
 
 struct MixedSample {
     std::string bytes;
