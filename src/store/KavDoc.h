@@ -396,6 +396,7 @@ public:
     void AddEventLogFormat(uint32_t id, const std::string& arg) override { m_EventLog.AddEventLogFormat(id, arg); }
     CMaintenanceMap& GetMaintenanceMap() { return m_mapMaintenance; }
     HostSessionBlock& GetHostSession() { return *m_pHostSession; }
+    const HostSessionBlock& GetHostSession() const { return *m_pHostSession; }
     CommPort& GetCommPort() { return *m_pCommPort; }
     const FieldKey* GetFieldKey() const { return m_fieldKey ? &*m_fieldKey : nullptr; }
     // The key of the member's secret fields; opening a member sets it from the

@@ -1,6 +1,8 @@
 #include "store/ShellUtil.h"
 
+#include "framework/AppState.h"
 #include "res/StringTable.h"
+#include "store/KavDoc.h"
 #include "store/Item.h"
 #include "store/TextUtil.h"
 
@@ -70,6 +72,12 @@ uint32_t ReceivedMailStates(const CItem& entry)
 }
 
 }  // namespace
+
+bool IsAutoPatrolRunning()
+{
+    const CKavDoc* doc = GetApp().GetCurrentDoc();
+    return doc != nullptr && doc->GetHostSession().m_bAutoPatrol;
+}
 
 uint32_t GetItemStateFlags(const CItem& entry, bool offerState7, const CItem& place, const ItemStateContext& context)
 {

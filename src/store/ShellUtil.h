@@ -22,6 +22,10 @@ struct ItemStateContext {
     std::string currentUserID;     // the member's ID, upper case
 };
 
+// A document is open and runs an automatic patrol (not a login-only session):
+// the commands that must wait for its end ask this.
+bool IsAutoPatrolRunning();
+
 uint32_t GetItemStateFlags(const CItem& entry, bool offerState7, const CItem& place, const ItemStateContext& context);
 // The next allowed state after the current reservation id (-1 counts as state 1),
 // stepping round from 11 to 1; -1 when that is state 1.

@@ -1,6 +1,8 @@
 #include "store/ShellUtil.h"
 
+#include "framework/AppState.h"
 #include "store/Item.h"
+#include "store/KavDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,16 @@ TEST(ShellText, TabsBoundedLengthsCaretCommands)
     for (uint32_t id : {32774u, 32809u, 189u, 192u})
         EXPECT_FALSE(IsVerticalCaretCommand(id)) << id;
     EXPECT_TRUE(IsVerticalCaretCommand(32776));
+}
+
+TEST(ShellText, AutoPatrolRunsOnlyWithADocumentInAFullPatrol)
+{
+    EXPECT_FALSE(IsAutoPatrolRunning());
+    CKavDoc doc;
+    GetApp().SetCurrentDoc(&doc);
+    EXPECT_FALSE(IsAutoPatrolRunning());  // login only, or no patrol at all
+    doc.GetHostSession().m_bAutoPatrol = true;
+    EXPECT_TRUE(IsAutoPatrolRunning());
+    GetApp().SetCurrentDoc(nullptr);
+    EXPECT_FALSE(IsAutoPatrolRunning());
 }
