@@ -14,6 +14,7 @@
 #include "framework/MessageQueue.h"
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
+#include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -150,6 +151,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
 {
     if (!FindProgramFiles())
         return false;
+    CComDoc::InstallMaker();
     // No sound device is looked for yet: the event sounds go through a player
     // program, which says itself whether it can play.
     m_nSoundDevice = 0;
