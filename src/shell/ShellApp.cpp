@@ -25,6 +25,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
+#include "settings/HowToConnectSheet.h"
 #include "shell/LoginDlg.h"
 #include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
@@ -603,6 +604,7 @@ void CShellApp::RegisterCommands()
             dialog.DoModal();
     });
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
+    OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())
