@@ -183,12 +183,18 @@ void CComDoc::IndentParagraphs(TextPosition end, int32_t startParagraph)
     if (m_paragraphs.empty())
         return;
     const int32_t stop = ParagraphRangeEnd(end);
+    bool indented = false;
     for (int32_t p = startParagraph; p < stop; ++p) {
         CParagraph& para = *m_paragraphs[static_cast<size_t>(p)];
         int32_t offset = 0;
-        if (para.GetLength() > 0)
+        if (para.GetLength() > 0) {
             para.InsertChar('\t', offset);
+            indented = true;
+        }
     }
+    // A record whose replay changes nothing would leave no record to redo.
+    if (!indented)
+        return;
     RenumberLines(startParagraph);
     AddUndo(UNDO_INDENTED, {}, {0, startParagraph}, end, 0, {});
     Edited();

@@ -14,6 +14,15 @@
 #include <sstream>
 #include <string>
 
+// The whole text as paragraphs joined by LF, template lines included.
+inline std::string AllText(const CComDoc& doc)
+{
+    std::string text;
+    for (int32_t i = 0; i < doc.GetParagraphCount(); ++i)
+        text += (i > 0 ? "\n" : "") + doc.GetParagraphText(i);
+    return text;
+}
+
 class ComDocFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,15 +59,6 @@ protected:
         WriteFile(PathOf(name), bytes);
         ASSERT_TRUE(doc.OnOpenDocument(PathOf(name)));
     }
-    // The whole text as paragraphs joined by LF, template lines included.
-    static std::string AllText(const CComDoc& doc)
-    {
-        std::string text;
-        for (int32_t i = 0; i < doc.GetParagraphCount(); ++i)
-            text += (i > 0 ? "\n" : "") + doc.GetParagraphText(i);
-        return text;
-    }
-
     std::string m_dir;
     CMessageQueue m_queue;
     CTestUiServices m_ui{m_queue};
