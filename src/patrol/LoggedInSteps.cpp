@@ -340,10 +340,22 @@ void CAutoPatrol::SetCursor(ItemCursor& cursor, int32_t index) const
 
 namespace {
 
+// Whether a walk of the tree may take another step to i: i is a place, and the
+// walk has not taken more steps than there are places (a link loop that came
+// in after the load's check must not keep the patrol, and the program's close
+// that joins it, waiting for ever).
+bool WalkGoesOn(const CItemArray& tree, int32_t i, int32_t& steps)
+{
+    return i >= 0 && i < tree.GetCount() && steps++ < tree.GetCount();
+}
+
 // The forum above a place, or -1.
 int32_t FindForumOf(const CItemArray& tree, int32_t index)
 {
-    for (int32_t i = tree.GetParent(index); i > 0; i = tree.GetParent(i)) {
+    if (index < 0 || index >= tree.GetCount())
+        return -1;
+    int32_t steps = 0;
+    for (int32_t i = tree.GetParent(index); i > 0 && WalkGoesOn(tree, i, steps); i = tree.GetParent(i)) {
         if (tree.GetKind(i) == KIND_FORUM)
             return i;
     }
@@ -365,8 +377,9 @@ void CAutoPatrol::DoLibraryFolderPlace(ItemCursor& cursor)
         PassOverPlace(cursor);
     const int32_t folder = cursor.m_nIndex;
     ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(folder); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = m_pPlaceTree->GetFirstChild(folder);
+         WalkGoesOn(*m_pPlaceTree, i, steps) && m_pBlock->GetStatus() == PATROL_OK; i = m_pPlaceTree->GetNextSibling(i)) {
         if (m_pPlaceTree->GetKind(i) != KIND_LIBRARY)
             continue;
         SetCursor(child, i);
@@ -406,8 +419,9 @@ void CAutoPatrol::DoClippingPlace(ItemCursor& cursor)
         PassOverPlace(cursor);  // the folder list
     const int32_t service = cursor.m_nIndex;
     ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(service); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = m_pPlaceTree->GetFirstChild(service);
+         WalkGoesOn(*m_pPlaceTree, i, steps) && m_pBlock->GetStatus() == PATROL_OK; i = m_pPlaceTree->GetNextSibling(i)) {
         SetCursor(child, i);
         GetPatrolPriority(child, flags, priority, false);
         const bool passes = PriorityPasses(priority);
@@ -454,8 +468,9 @@ void CAutoPatrol::DoMaintenancePlace(ItemCursor& cursor)
     uint32_t flags = 0;
     int32_t priority = 0;
     ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(node); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = m_pPlaceTree->GetFirstChild(node);
+         WalkGoesOn(*m_pPlaceTree, i, steps) && m_pBlock->GetStatus() == PATROL_OK; i = m_pPlaceTree->GetNextSibling(i)) {
         SetCursor(child, i);
         const int32_t kind = m_pPlaceTree->GetKind(i);
         if (kind == KIND_OWNER_LIST) {

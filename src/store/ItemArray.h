@@ -190,6 +190,9 @@ public:
     // item through a sibling link, 103 for an item that is its own ancestor or is
     // reached again through a child link.
     int CheckLinks() const;
+    // Only the links of CheckLinks (100-107 with their loops): what a walk, a move
+    // or a removal needs to hold, whatever the fields say.
+    int CheckLinkStructure() const;
     // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
     // asks before it removes a dead favorites shortcut or a second trash.
     int CheckPlaceTree();

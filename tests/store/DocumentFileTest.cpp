@@ -418,11 +418,47 @@ private:
     CItem m_item;
 };
 
+// Damage done to a built file's place tree, as damaged files were met.
+enum class TreeDamage {
+    None,
+    RefersToDroppedIdentity,  // the tree's first slot is a reference to the older identity
+    NoPlaces,                 // a place count of 0
+    PlaceIsItsOwnParent,
+    SiblingsInALoop,          // two places that are each other's next sibling
+    SiblingOfAnotherParent,   // a place in the sibling chain of a parent it does not name
+};
+
 struct OldFile {
     uint32_t version;
     bool olderItems;  // the place tree in the older item form
     bool withBoard;   // an old board place with a folder of boards
+    TreeDamage damage = TreeDamage::None;
 };
+
+void DamageTree(CItemArray& tree, TreeDamage damage)
+{
+    CItem& mail = *tree.GetItem(1);
+    CItem& templates = *tree.GetItem(4);
+    switch (damage) {
+    case TreeDamage::NoPlaces:
+        tree.RemoveAll();
+        break;
+    case TreeDamage::PlaceIsItsOwnParent:
+        // Consistent with every neighbour, so that only a walk up finds it.
+        tree.GetItem(2)->m_nParent = 2;
+        tree.GetItem(2)->m_nChild = 2;
+        break;
+    case TreeDamage::SiblingsInALoop:
+        templates.m_nNext = 1;
+        mail.m_nPrev = 4;
+        break;
+    case TreeDamage::SiblingOfAnotherParent:
+        tree.GetItem(3)->m_nParent = 4;
+        break;
+    default:
+        break;
+    }
+}
 
 // The place tree of an older member: root, mail, sent mail as place 3, the
 // forum folder as place 5 with a forum and a room, the service guide, the
@@ -536,12 +572,12 @@ std::vector<uint8_t> BuildOldFile(const OldFile& f)
         ar.WriteString("hi");
         ar.WriteUInt32(0xFF);
     }
+    const CIDInfo identity("ABC00009", "Taro", "note");
     if (v >= 62) {
         CAddrArray book;
         book.AddEntry(-1, "book");
         book.Serialize(ar);
     } else {
-        const CIDInfo identity("ABC00009", "Taro", "note");
         ar.WriteCount(1);
         ar.WriteObject(&identity);
         for (int i = 0; i < 3; ++i)
@@ -555,7 +591,12 @@ std::vector<uint8_t> BuildOldFile(const OldFile& f)
 
     CItemArray tree;
     BuildOldTree(tree, f.withBoard);
-    if (f.olderItems) {
+    DamageTree(tree, f.damage);
+    if (f.damage == TreeDamage::RefersToDroppedIdentity) {
+        ar.WriteCount(1);
+        ar.WriteObject(&identity);  // the tag of the object written above
+        ar.WriteUInt32(0);
+    } else if (f.olderItems) {
         std::vector<std::unique_ptr<OlderFormItem>> items;
         for (int32_t i = 0; i < tree.GetCount(); ++i)
             items.push_back(std::make_unique<OlderFormItem>(*tree.GetItem(i)));
@@ -859,6 +900,39 @@ TEST_F(DocumentFileTest, RandomCorruptionsGiveADocumentOrAnError)
     }
     EXPECT_GT(refused, 0);
     EXPECT_EQ(loaded + refused, 1500);
+}
+
+// Place trees met in damaged files: each is refused with 28730 and the link
+// check's code, never read after it was freed, walked for ever or half kept.
+TEST_F(DocumentFileTest, DamagedPlaceTreesAreRefusedWithTheirCode)
+{
+    struct Case {
+        const char* name;
+        OldFile file;
+        const char* code;  // in the message; empty for a plain refusal
+    };
+    const Case cases[] = {
+        {"reference to a dropped identity", {61, false, false, TreeDamage::RefersToDroppedIdentity}, ""},
+        {"no places", {61, false, false, TreeDamage::NoPlaces}, "(100)"},
+        {"own parent", {63, false, false, TreeDamage::PlaceIsItsOwnParent}, "(103)"},
+        {"siblings in a loop", {63, false, false, TreeDamage::SiblingsInALoop}, "(10"},
+        {"sibling of another parent", {63, false, false, TreeDamage::SiblingOfAnotherParent}, "(103)"},
+    };
+    const std::string path = m_dir + "/TREE.KAV";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = BuildOldFile(c.file);
+        WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
+        m_scope.Ui().Clear();
+        std::unique_ptr<CKavDoc> doc = NewDoc();
+        EXPECT_FALSE(doc->LoadDocumentFile(path));
+        const auto asked = m_scope.Ui().GetAsked();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].request.textId, 28730u);
+        ASSERT_FALSE(asked[0].request.args.empty());
+        EXPECT_NE(asked[0].request.args[0].find(c.code), std::string::npos) << asked[0].request.args[0];
+        EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 0);
+    }
 }
 
 // A place tree whose links do not hold together is refused with the link
