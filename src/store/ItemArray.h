@@ -129,6 +129,10 @@ public:
     void RemoveAll();
     int32_t GetLastChild(int32_t parent) const;
     bool IsDescendantOf(int32_t index, int32_t candidate) const;
+    // Whether a walk may take its next step, to i: i is an item, and the walk has
+    // taken no more steps than there are items (a loop made after the load's
+    // check must not hold a walker, nor whoever waits for it, for ever).
+    bool WalkGoesOn(int32_t i, int32_t& steps) const { return IsIndex(i) && steps++ < GetCount(); }
     int GetDepth(int32_t index) const;
     std::string GetFullTitle(int32_t index) const;
     void UpdateItemAndAncestors(int32_t index);
