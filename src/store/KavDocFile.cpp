@@ -636,9 +636,11 @@ void CKavDoc::ReadOldIdentities(CArchive& ar)
     for (int i = 0; i < 3; ++i)
         ar.ReadUInt32();
     m_pAddrBook->RemoveAll();
-    const int32_t root = m_pAddrBook->AddEntry(-1, Utf8ToCp932("ｱﾄﾞﾚｽ帳"));
+    // Each identity becomes an address under the root, its name made unique in
+    // the book as every added name is (recipients are resolved by name).
+    const int32_t root = m_pAddrBook->AddRoot();
     for (const auto& id : identities)
-        m_pAddrBook->AddEntry(root, id->m_szName, id->m_szID, id->m_strNote);
+        m_pAddrBook->AddEntry(root, CAddr::ADDRESS, 0, id->m_szID, id->m_szName, {}, {}, id->m_strNote);
 }
 
 // ---- Profile values
