@@ -26,6 +26,8 @@
 #include "store/CommPort.h"
 #include "store/ComposedText.h"
 #include "store/Delete.h"
+#include "store/AddrArray.h"
+#include "store/Assist.h"
 #include "store/DocPlaceholders.h"
 #include "store/EventLog.h"
 #include "store/HostSessionBlock.h"
