@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteEvery(int fd, std::string_view bytes)
+bool WriteAllBytes(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -20,7 +18,7 @@ bool WriteEvery(int fd, std::string_view bytes)
     return true;
 }
 
-void SyncFolder(const std::string& path)
+void SyncFolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -31,19 +29,17 @@ void SyncFolder(const std::string& path)
     }
 }
 
-}  // namespace
-
 bool WriteFileReplacing(const std::string& path, std::string_view bytes)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    const bool written = WriteEvery(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }
-    SyncFolder(path);
+    SyncFolderOf(path);
     return true;
 }

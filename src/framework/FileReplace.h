@@ -9,3 +9,9 @@
 // False when any step failed; the old file is then as it was and no
 // temporary file is left behind.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+// The steps for writers that do more between writing and renaming: every
+// byte written (false on an error), and the folder's entry of a renamed file
+// brought to the disk.
+bool WriteAllBytes(int fd, std::string_view bytes);
+void SyncFolderOf(const std::string& path);

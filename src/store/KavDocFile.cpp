@@ -11,6 +11,7 @@
 
 #include "framework/AppState.h"
 #include "framework/File.h"
+#include "framework/FileReplace.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -737,28 +738,7 @@ namespace {
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The renames of a save reach the disk with the folder's entry.
-void SyncFolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return WriteAllBytes(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string BackupName(const std::string& path, int n)
