@@ -4,6 +4,7 @@
 #include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/CommRequestTable.h"
+#include "patrol/Navigation.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
 #include "store/TextUtil.h"
@@ -60,6 +61,18 @@ std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPa
 CAutoPatrol::~CAutoPatrol()
 {
     m_pBlock->EndPatrol();
+}
+
+CNavigation& CAutoPatrol::Navigation()
+{
+    if (!m_pNavigation)
+        m_pNavigation = std::make_unique<CNavigation>(*this);
+    return *m_pNavigation;
+}
+
+int CAutoPatrol::GoToPlace(ItemCursor& target, std::string* capture)
+{
+    return Navigation().GoToPlace(target, capture);
 }
 
 int CAutoPatrol::WaitForStrings(int nCount, const char* const pszStrings[], const bool pbPrompt[], bool bCapture,
