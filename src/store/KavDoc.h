@@ -24,6 +24,7 @@
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 #include "store/CommPort.h"
+#include "store/ComposedText.h"
 #include "store/Delete.h"
 #include "store/AddrArray.h"
 #include "store/Assist.h"
@@ -274,9 +275,19 @@ public:
     // The cached list of a list-file name, or none (no use is added).
     CItemArray* PeekCachedList(const std::string& name) const;
 
-    CComDoc* GetComDoc(int32_t number, int32_t kind);
-    CComDoc* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
+    // Composed texts (UI thread only). None while no compose document maker
+    // is installed (see store/ComposedText.h).
+    CComposedText* GetComDoc(int32_t number, int32_t kind);
+    CComposedText* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
     void DeleteComDoc(int32_t number, int32_t kind);
+    // Saves every cached composed text; false when one could not be saved.
+    bool SaveComDocs();
+    // Wraps every cached composed text again (after the wrap settings changed).
+    void RecalcComDocs();
+    // The place-tree index and list index of the message a composed item answers
+    // or forwards (the unique ids of its place and of itself are in the item's
+    // m_nRef2 and m_nRef); false when either is gone.
+    bool FindItemByUids(int32_t& place, int32_t& entry, const CItem& item);
 
     // ---- Place-tree operations (KavDocPlaces.cpp): thin forwards to the place
     // tree for the patrol and the windows. An index that is not a place gives
@@ -435,8 +446,9 @@ public:
     // Open place lists by list-file name; owned here, shared by use count.
     std::map<std::string, std::unique_ptr<CItemArray>> m_mapContents;
     mutable CCriticalSection m_csContents;
-    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapMessageDocs;   // "~C%06d.MSG"
-    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapTemplateDocs;  // "~T%06d.MSG"
+    // By file number (1 to 999,999).
+    std::map<int32_t, std::unique_ptr<CComposedText>> m_mapMessageDocs;   // "~C%06d.MSG"
+    std::map<int32_t, std::unique_ptr<CComposedText>> m_mapTemplateDocs;  // "~T%06d.MSG"
     int32_t m_nLastMessageFile = 0;
     int32_t m_nLastTemplateFile = 0;
     int32_t m_nLastMailFolderFile = 0;

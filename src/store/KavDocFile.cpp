@@ -804,6 +804,8 @@ void RotateBackups(const std::string& path, int backups)
 
 bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
 {
+    // The composed texts are files of their own; each reports its own failure.
+    SaveComDocs();
     CArchive ar = CArchive::ForStoring();
     try {
         Serialize(ar);
