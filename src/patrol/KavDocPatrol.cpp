@@ -86,6 +86,9 @@ bool CKavDoc::StartPatrol()
         m_pCommPort->m_nSend = 0;
     }
     block.BeginPatrol();
+    // The walk reads the threshold from the block: the member's choice from
+    // the menu or the command line's "a" to "e".
+    block.m_nPriority.store(m_nPriorityFilter);
     // A cancel of an earlier patrol must not end this one's first redial pause.
     block.m_hCancelEvent.ResetEvent();
 

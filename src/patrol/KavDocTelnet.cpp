@@ -248,6 +248,8 @@ int CKavDoc::CreateTelnetSocket()
 {
     CTelnetLine& line = GetTelnetLine();
     line.m_protocol.Reset();
+    // The member may have changed the option since the last connection.
+    line.m_protocol.SetLogging(m_bShowTelnetOptions);
     const int number = ++line.m_nLastSocket;
     LogEvent(*this, IDS_CONNECTING_TO, CHostLookup::FormatIPv4(line.m_nAddress));
     int error = 0;

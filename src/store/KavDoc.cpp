@@ -1,5 +1,7 @@
 #include "store/KavDoc.h"
 
+#include "platform/WholeFile.h"
+
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
@@ -373,8 +375,11 @@ bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, 
 
 bool CKavDoc::OpenExistingMember(const std::string& path, const std::string& userID)
 {
+    // Saves that were killed part way left their temporary files; no save of
+    // this member runs before its document is open.
+    RemoveLeftoverTempFiles(GetFolderOfPath(path), {});
     m_fieldKey = LoadOrCreateFieldKey(userID);
-    if (!LoadDocumentFile(path))
+    if (!LoadDocumentOrBackup(path))
         return false;
     SetPathName(path);
     if (!GetApp().PasswordEquals(m_pHostSession->m_szPassword)) {

@@ -47,7 +47,7 @@ protected:
         CHostScenario sc = CHostScenario::Standard();
         sc.telnetOpeningExtra = Bytes({0xFF, 0xFB, 200, 0xFF, 0xFD, 200, 0xFF, 0xF1, 0xFF, 0xFF});
         host = std::make_unique<CTelnetHost>(sc);
-        t.doc.SetTelnetLogging(true);
+        t.doc.m_bShowTelnetOptions = true;  // the member's option, applied at the connect
     }
 
     bool ConnectAndSettle()
@@ -125,7 +125,7 @@ TEST_F(TelnetDocNegotiation, DataByteFFIsDoubledOnTheWireAndComesBackOnce)
 
 TEST_F(TelnetDocNegotiation, WithoutTheLogOptionNothingIsShown)
 {
-    t.doc.SetTelnetLogging(false);
+    t.doc.m_bShowTelnetOptions = false;
     ASSERT_TRUE(ConnectAndSettle());
     EXPECT_TRUE(t.logLines.empty());
 }
