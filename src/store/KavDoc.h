@@ -152,6 +152,10 @@ public:
     // Reads path through Serialize; false (after its message) when it cannot,
     // with the document reset.
     bool LoadDocumentFile(const std::string& path);
+    // The same, and when the file is damaged the newest of NAME.BK1..BK3 that
+    // reads is offered in its place; false when none is taken.
+    bool LoadDocumentOrBackup(const std::string& path);
+    static constexpr int DOCUMENT_BACKUPS = 3;
     // The version of the file last read (DOC_FILE_VERSION after a save).
     uint32_t GetLoadedFileVersion() const { return m_nFileVersion; }
 
@@ -618,6 +622,10 @@ private:
     void ReadDocumentProfile();
     void WriteDocumentProfile() const;
     void ReadOldIdentities(CArchive& ar);
+    enum DocumentLoad { DOCUMENT_LOADED, DOCUMENT_REFUSED, DOCUMENT_DAMAGED };
+    // Without a message for a damaged file; problem names the file (and the link
+    // check's code) for the one the caller shows.
+    DocumentLoad ReadDocumentFile(const std::string& path, std::string& problem);
     // Upgrades of older files (KavDocUpgrade.cpp), by where they run in the load.
     void UpgradePlaceTree(uint32_t version);
     void UpgradeDefinitions(uint32_t version);

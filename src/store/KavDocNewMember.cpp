@@ -6,7 +6,8 @@
 
 #include "store/KavDoc.h"
 
-#include "framework/FileReplace.h"
+#include "platform/WholeFile.h"
+
 #include "platform/Codepage.h"
 #include "res/StringTable.h"
 #include "store/ListFileStore.h"
@@ -204,7 +205,7 @@ void CKavDoc::SetUpNewMember()
             // file of another number is never overwritten.
             char name[16];
             std::snprintf(name, sizeof name, "~T%06d.MSG", static_cast<int>(number));
-            WriteFileReplacing(MakeDataPath(name), MakeTemplateFileText(LoadString(t.textId)));
+            WriteWholeFile(MakeDataPath(name), MakeTemplateFileText(LoadString(t.textId)));
         }
         list->m_bModified = 1;
         ReleaseContents(list);
