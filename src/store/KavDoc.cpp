@@ -10,6 +10,7 @@
 #include "platform/Thread.h"
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
+#include "store/ProcessSettings.h"
 #include "store/TextChecks.h"
 #include "store/ValidatePath.h"
 #include "framework/Hints.h"
@@ -142,6 +143,9 @@ void CKavDoc::RebuildAccelerators()
 
 void CKavDoc::DeleteContents()
 {
+    // A member's file (or a new member) brings its own wrap settings; none
+    // of the previous member's may stay behind.
+    GetProcessSettings().ResetWrap();
     m_nLastMessageFile = 0;
     m_nLastTemplateFile = 0;
     m_nLastMailFolderFile = 0;

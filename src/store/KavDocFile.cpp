@@ -18,6 +18,7 @@
 #include "store/PathUtil.h"
 #include "store/ProcessSettings.h"
 #include "store/TextColours.h"
+#include "store/TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -110,21 +111,6 @@ uint32_t ReadBlockCount(CArchive& ar, uint32_t alwaysRead, size_t elementBytes)
     if (n > ar.Remaining() / elementBytes)
         throw CArchiveException("document: block count larger than the file");
     return n;
-}
-
-// Upper case of the single-byte letters; double-byte characters stay as they are.
-std::string SjisUpper(const std::string& text)
-{
-    std::string out = text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (IsSjisLeadByte(out[i])) {
-            ++i;
-            continue;
-        }
-        if (out[i] >= 'a' && out[i] <= 'z')
-            out[i] = static_cast<char>(out[i] - 'a' + 'A');
-    }
-    return out;
 }
 
 void WriteStringList(CArchive& ar, const std::list<std::string>& list)
