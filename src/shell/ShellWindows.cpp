@@ -8,6 +8,7 @@
 #include "platform/Codepage.h"
 #include "shell/EventLogFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/TextViewSetup.h"
 #include "store/KavDoc.h"
 
 namespace {
@@ -53,6 +54,7 @@ void CShellWindows::RegisterCommands(CCmdTarget& target, std::function<CKavDoc*(
 
 void CShellWindows::AttachDocument(CKavDoc& doc)
 {
+    ApplyDocumentViewSettings();
     doc.m_frameStateSource = [this, &doc] { return CollectFrameStates(doc); };
 }
 

@@ -37,7 +37,8 @@ public:
     // The window commands, on the application's command target.
     void RegisterCommands(CCmdTarget& target, std::function<CKavDoc*()> currentDoc);
 
-    // A document was opened: its saves record its windows from now on.
+    // A document was opened: the views take its look, and its saves record
+    // its windows from now on.
     void AttachDocument(CKavDoc& doc);
     // Closes every window of the document (before it goes).
     void CloseDocumentWindows(CKavDoc& doc);
