@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QStringList>
 #include <cmath>
 #include <cstring>
@@ -62,13 +63,21 @@ QString FirstInstalled(const char* const (&families)[N])
     return {};
 }
 
+// Japanese monospaced fonts have full-width characters two advances wide, so
+// the database does not call them fixed pitch; their half-width ones agree.
+bool IsMonospaced(const QString& family)
+{
+    const QFontMetrics m{QFont(family)};
+    return m.horizontalAdvance(QLatin1Char('i')) == m.horizontalAdvance(QLatin1Char('W'));
+}
+
 // Any installed family that writes Japanese, monospaced first when asked.
 QString AnyJapaneseFamily(bool fixedPitch)
 {
     const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
     if (fixedPitch)
         for (const QString& f : families)
-            if (QFontDatabase::isFixedPitch(f))
+            if (IsMonospaced(f))
                 return f;
     return families.isEmpty() ? QString() : families.first();
 }

@@ -142,7 +142,15 @@ QVariant CLazyTreeModel::data(const QModelIndex& index, int role) const
 
 bool CLazyTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole)
+    if (!index.isValid())
+        return false;
+    if (role == Qt::CheckStateRole) {
+        if (!m_source.ToggleStateImage(NodeOf(index)))
+            return false;
+        emit dataChanged(index, index);
+        return true;
+    }
+    if (role != Qt::EditRole)
         return false;
     if (!m_source.Rename(NodeOf(index), Utf8ToCp932(value.toString().toStdString())))
         return false;

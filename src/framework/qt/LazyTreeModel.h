@@ -27,6 +27,8 @@ public:
     virtual QIcon GetIcon(NodeId node) const { return {}; }
     // The state image shown before the node (a check mark); -1 for none.
     virtual int GetStateImage(NodeId node) const { return -1; }
+    // A click on the state image; false when the node keeps its state.
+    virtual bool ToggleStateImage(NodeId node) { return false; }
     // A new label from editing; false keeps the old one.
     virtual bool Rename(NodeId node, const std::string& sjis) { return false; }
 };

@@ -260,11 +260,12 @@ void CMyTreeView::mouseDoubleClickEvent(QMouseEvent* event)
     QTreeView::mouseDoubleClickEvent(event);
 }
 
-void CMyTreeView::contextMenuEvent(QContextMenuEvent* event)
+bool CMyTreeView::viewportEvent(QEvent* event)
 {
-    if (m_bDragging) {
+    // The right button belongs to the drag while one runs: no menu opens.
+    if (m_bDragging && event->type() == QEvent::ContextMenu) {
         event->accept();
-        return;
+        return true;
     }
-    QTreeView::contextMenuEvent(event);
+    return QTreeView::viewportEvent(event);
 }
