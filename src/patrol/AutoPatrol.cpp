@@ -3,6 +3,7 @@
 #include "framework/AppState.h"
 #include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/Navigation.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
@@ -60,6 +61,18 @@ std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPa
 CAutoPatrol::~CAutoPatrol()
 {
     m_pBlock->EndPatrol();
+}
+
+CNavigation& CAutoPatrol::Navigation()
+{
+    if (!m_pNavigation)
+        m_pNavigation = std::make_unique<CNavigation>(*this);
+    return *m_pNavigation;
+}
+
+int CAutoPatrol::GoToPlace(ItemCursor& target, std::string* capture)
+{
+    return Navigation().GoToPlace(target, capture);
 }
 
 int CAutoPatrol::WaitForStrings(int nCount, const char* const pszStrings[], const bool pbPrompt[], bool bCapture,

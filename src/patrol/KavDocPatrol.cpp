@@ -124,6 +124,11 @@ void CKavDoc::OnPatrolThreadEnd()
     m_nLastPatrolResult = m_nPatrolThreadResult;
 
     HostSessionBlock& block = *m_pHostSession;
+    // A cancelled patrol neither logs out nor hangs up; a line left open would
+    // keep the member connected (and the program from closing) with nobody
+    // driving it, so the cancel ends the connection too.
+    if (block.m_bAutoPatrol && m_nLastPatrolResult == PATROL_CANCELLED && IsOnline())
+        HangUp(true);
     if (!block.m_bAutoPatrol)
         ShowTerminal();
     block.m_bAutoPatrol = false;

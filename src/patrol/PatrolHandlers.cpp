@@ -12,6 +12,13 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
     relay.SetCommHandler(KAV_COMM_DIALTAPI, [](CKavDoc& doc, LPARAM) { return doc.DialTapi(); });
     relay.SetCommHandler(KAV_COMM_DIALRAS, [](CKavDoc& doc, LPARAM) { return doc.DialRas(); });
     relay.SetPatrolEndHandler([](CKavDoc& doc) { doc.OnPatrolThreadEnd(); });
+    relay.SetCommHandler(KAV_COMM_OPENBODYFILE, [](CKavDoc& doc, LPARAM place) -> LRESULT {
+        return doc.OpenBodyFile(reinterpret_cast<CItem*>(place));
+    });
+    relay.SetCommHandler(KAV_COMM_REMOVERESERVATION, [](CKavDoc& doc, LPARAM cursor) -> LRESULT {
+        doc.RemoveReservation(*reinterpret_cast<const ItemCursor*>(cursor));
+        return 0;
+    });
     SetTelnetHandlers(relay);
 }
 

@@ -46,6 +46,8 @@ public:
     void StartConnectTimer();
     void StopConnectTimer();
     void StartBreakTimer();
+    // The line was connected at some time since the window was made.
+    bool HasConnected() const { return m_bConnectRunning || m_bConnectStopped; }
 
     // Placement: the stored one from "Settings"/"MainFrame" (a minimised one
     // shows normally), else the default size; and back into the profile.

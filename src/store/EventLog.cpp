@@ -96,6 +96,11 @@ void CEventLog::AddEventLogFormat(uint32_t id, std::string_view argument)
     AddEntry(id, FormatString(LoadString(id), std::vector<std::string>{arg}), arg);
 }
 
+void CEventLog::AddEventLogText(uint32_t id, std::string_view text)
+{
+    AddEntry(id, std::string(text.substr(0, Cp932CutLength(text, kMaxArgument))), {});
+}
+
 LRESULT CEventLog::OnStatusText(WPARAM wParam, LPARAM lParam)
 {
     const bool outer = t_inRelayedAdd;

@@ -298,6 +298,8 @@ public:
     uint32_t m_nLastUID = 256;
     int32_t m_nMarked = 0;
     int32_t m_nUnsent = 0;
+    // One use of the list is held for the whole mail phase (HoldMailFolderLists).
+    bool m_bHeld = false;
 
 private:
     // Appends under the array lock; the id was taken by the caller under the same

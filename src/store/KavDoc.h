@@ -379,6 +379,27 @@ public:
     void MoveDownloadedFiles(const std::string& newFolder);
     bool MoveEntryFile(CItem* entry, const std::string& newFolder) const;
 
+    // ---- Store services for the patrol (KavDocPatrolServices.cpp)
+    // The cursor's item from its tree index, and the handle to use there: the
+    // member's handle in the enclosing forum or patio, else the service root's.
+    void ResolvePatrolCursor(ItemCursor& cursor) const;
+    // KAV_COMM_OPENBODYFILE: the body file's length before the copy; 0 when it
+    // could not be opened (logged) or is empty.
+    int32_t OpenBodyFile(CItem* place);
+    // KAV_COMM_REMOVERESERVATION: the entry at the cursor's index of its list goes,
+    // with its composed text and the message shortcut it points to.
+    void RemoveReservation(const ItemCursor& cursor);
+    void RemoveListItem(CItemArray* list, int32_t index, bool views, bool deleteText, bool linked);
+    bool FindItemByUids(const CItem* entry, int32_t* place, int32_t* found);
+    // A mail folder holds a received mail with this host identifier; that mail
+    // is marked seen in the list being read.
+    bool FindMailInFolders(const char* identifier);
+    // Mails of the mail folders not seen in the last list are gone from the host.
+    void ResetReceivedMailState();
+    void HoldMailFolderLists();
+    void ReleaseMailFolderLists();
+    int32_t FindWeeklyNews() const;
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
@@ -573,6 +594,7 @@ private:
 public:
 
 private:
+    bool FindLinkedEntry(uint32_t placeUid, uint32_t entryUid, int32_t* place, int32_t* entry);
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
     void FreeContentsCaches();
     // The document file's parts (KavDocFile.cpp).

@@ -20,6 +20,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
 #include "store/KavDoc.h"
 #include "store/TermRing.h"
 #include "testhost/TelnetHost.h"
@@ -138,6 +139,53 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     DestroyApp();
     EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
     EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "TelnetName", ""), "127.0.0.1");
+}
+
+// The status bar follows the patrol's texts as they come; Shift+F5 against a
+// host that has gone silent ends the patrol and the connection with it.
+TEST_F(TelnetPatrolShell, TheStatusBarFollowsThePatrolAndAnAbortEndsTheConnection)
+{
+    CreateMember("KAV00001", "pass1234");
+    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    host.Knobs().SilenceOnLine("SET FF OFF");
+    realLink = true;
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+    CKavDoc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetHostSession().m_dwIdleTime = 150;
+    doc->GetHostSession().m_dwTimeout = 120000;  // only the abort can end this wait
+    CMainFrame& frame = *app.GetMainFrame();
+    std::vector<QString> shown;
+    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_AUTOPATROL));
+    ASSERT_TRUE(RunEventsUntil(
+        [&] {
+            const QString text = frame.GetPaneText(0);
+            if (shown.empty() || shown.back() != text)
+                shown.push_back(text);
+            return host.Transcript().WaitForNote("silent", 0);
+        },
+        60000));
+    RunEventsFor(300);
+    // The pane changed as the patrol went on, and shows the log's newest entry.
+    const auto newest = [&] {
+        const std::vector<CEventLogEntry> entries = doc->GetEventLog().GetEntries();
+        return entries.empty() ? QString() : QString::fromStdString(Cp932ToUtf8(entries.back().m_strText));
+    };
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_EQ(frame.GetPaneText(0), newest());
+    EXPECT_FALSE(newest().isEmpty());
+    EXPECT_TRUE(doc->IsOnline());
+
+    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_ABORT));
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->HasPatrolThread() && !doc->IsOnline(); }, 20000));
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_EQ(frame.GetPaneText(0), newest());
+    // The host saw the line close: no session is left open there.
+    EXPECT_TRUE(host.Transcript().WaitForNote("session end: client gone", 10000));
+    EXPECT_TRUE(CloseMainWindow());
 }
 
 // A patrol that cannot get in still ends the program, with its failure as the
