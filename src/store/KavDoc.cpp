@@ -358,7 +358,7 @@ bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, 
     PostNotice(Utf8ToCp932("Velumin へようこそ"),
                Utf8ToCp932("Velumin をお使いいただき、ありがとうございます。\r\n"
                            "最新の情報は、デュバーンフォーラム(FDUVARN)でご案内しています。\r\n"));
-    m_pAddrBook->AddEntry(-1, Utf8ToCp932("ｱﾄﾞﾚｽ帳"));
+    m_pAddrBook->AddRoot();
 
     // Saved before any window opens, so that a crash right after the set-up still
     // leaves a readable file.

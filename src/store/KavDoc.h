@@ -25,6 +25,8 @@
 #include "platform/Thread.h"
 #include "store/CommPort.h"
 #include "store/Delete.h"
+#include "store/AddrArray.h"
+#include "store/Assist.h"
 #include "store/DocPlaceholders.h"
 #include "store/EventLog.h"
 #include "store/HostSessionBlock.h"

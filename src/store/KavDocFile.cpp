@@ -46,28 +46,6 @@ public:
     int m_code;
 };
 
-// The first broken link of the tree (100 to 107 as the file check numbers them),
-// or 0. Only the links: a field out of range does not keep the tree from being
-// walked, and the file check reports it.
-int FindBrokenLink(const CItemArray& tree)
-{
-    const int32_t count = tree.GetCount();
-    auto at = [&](int32_t i) -> const CItem& { return *tree.GetItem(i); };
-    for (int32_t i = 0; i < count; ++i) {
-        const CItem& it = at(i);
-        if (it.m_nParent < -1 || it.m_nParent >= count) return 100;
-        if (it.m_nNext < -1 || it.m_nNext >= count) return 101;
-        if (it.m_nChild < -1 || it.m_nChild >= count) return 102;
-        if (it.m_nChild != -1 && at(it.m_nChild).m_nParent != i) return 103;
-        if (it.m_nNext == i) return 106;
-        if (it.m_nNext != -1 && at(it.m_nNext).m_nPrev != i) return 104;
-        if (it.m_nPrev == i) return 107;
-        if (it.m_nPrev < -1 || it.m_nPrev >= count) return 105;
-        if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
-    }
-    return 0;
-}
-
 // A document file is far below this; anything larger is not one of ours.
 constexpr uint64_t MAX_DOCUMENT_FILE_BYTES = 256ull * 1024 * 1024;
 
@@ -590,7 +568,11 @@ void CKavDoc::SerializeCommonBlocks(CArchive& ar, uint32_t version)
     m_pPlaceTree->Serialize(ar);
     if (!storing) {
         m_pPlaceTree->SetOwner(nullptr);
-        if (const int code = FindBrokenLink(*m_pPlaceTree))
+        // Every walk starts at the root: a tree without one is as broken as a
+        // tree whose links go nowhere.
+        if (m_pPlaceTree->GetCount() == 0)
+            throw CDamagedTreeException(100);
+        if (const int code = m_pPlaceTree->CheckLinkStructure())
             throw CDamagedTreeException(code);
         // A tree read in the older item form gives the root the read mark -1 of
         // an item that never had one; the root has no read mark, and -1 there
@@ -661,9 +643,11 @@ void CKavDoc::ReadOldIdentities(CArchive& ar)
     for (int i = 0; i < 3; ++i)
         ar.ReadUInt32();
     m_pAddrBook->RemoveAll();
-    const int32_t root = m_pAddrBook->AddEntry(-1, Utf8ToCp932("ｱﾄﾞﾚｽ帳"));
+    // Each identity becomes an address under the root, its name made unique in
+    // the book as every added name is (recipients are resolved by name).
+    const int32_t root = m_pAddrBook->AddRoot();
     for (const auto& id : identities)
-        m_pAddrBook->AddEntry(root, id->m_szName, id->m_szID, id->m_strNote);
+        m_pAddrBook->AddEntry(root, CAddr::ADDRESS, 0, id->m_szID, id->m_szName, {}, {}, id->m_strNote);
 }
 
 // ---- Profile values

@@ -58,7 +58,10 @@ std::string CKavDoc::MakeContentsName(const char* baseName, int32_t kind, int32_
         kind = kind == KIND_MAINTENANCE ? KIND_CLIPPING : KIND_MAIL_FOLDER;
     }
     const char k = KindCharacter(kind);
-    if (k == 0)
+    // A code read from a damaged or foreign file ("../../ESC", "/tmp/x") must
+    // never name a list or body file outside the member's folder: such a place
+    // has no files.
+    if (k == 0 || !IsPlainNamePart(baseName))
         return {};
     std::string name = baseName;
     name += '.';

@@ -53,7 +53,8 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
     EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
     EXPECT_EQ(doc->GetDeleteRules()->GetSize(), 3);
     ASSERT_EQ(doc->GetAddrBook()->GetCount(), 1);
-    EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, Sjis("ｱﾄﾞﾚｽ帳"));
+    EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strName, Sjis("ｱﾄﾞﾚｽ帳"));
+    EXPECT_EQ(doc->GetAddrBook()->GetKind(0), CAddr::FOLDER);
     EXPECT_EQ(doc->m_TermRing.GetLineCount(), 3000);
     EXPECT_EQ(doc->m_bLastCloseClean, 1);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
@@ -349,7 +350,7 @@ void Disturb(CKavDoc& doc)
     doc.m_nPattern = 1;
     doc.GetReceiveRules().push_back(std::make_unique<CAssist>());
     doc.GetSendRules().push_back(std::make_unique<CAssistSend>());
-    doc.GetAddrBook()->AddEntry(-1, "book");
+    doc.GetAddrBook()->AddRoot();
     doc.GetMaintenanceMap().Add("FORUM");
     for (auto* list : {&doc.m_OwnMaintenance.m_arrApplicants, &doc.m_OwnMaintenance.m_arrRefused})
         list->push_back(std::make_unique<MaintenanceEntry>());

@@ -64,6 +64,13 @@ const NameCase kNameCases[] = {
     {"X", KIND_FOLDER, 0, 0, "", ""},
     {"X", KIND_MESSAGE, 0, 0, "", ""},
     {"X", KIND_FAVORITES, 0, 0, "", ""},
+    // Codes from a damaged file that would name a file outside the member's
+    // folder give no files; a backslash inside a double-byte character is kept.
+    {"../../ESC", KIND_CONFERENCE_ROOM, 0, 0, "", ""},
+    {"/tmp/ESC", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"A\\B", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"A\nB", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"\x83\x5C", KIND_MAIL_FOLDER, 0, 0, "\x83\x5C.4A0", "\x83\x5C.5A0"},
 };
 
 TEST(ContentsFileNames, EveryPlaceKind)
