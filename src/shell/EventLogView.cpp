@@ -62,7 +62,7 @@ void CEventLogView::OnUpdate(CView*, LPARAM hint, CHintObject*)
     case HINT_EVENTLOG:
     case HINT_EVENTLOG_ROLLED:
         m_pModel->EntryAdded(hint == HINT_EVENTLOG_ROLLED);
-        scrollToBottom();
+        ScrollToLastSoon();
         break;
     case HINT_EVENTLOG_CLEARED:
         m_pModel->Cleared();
@@ -77,6 +77,22 @@ void CEventLogView::OnUpdate(CView*, LPARAM hint, CHintObject*)
     default:
         break;
     }
+}
+
+void CEventLogView::ScrollToLastSoon()
+{
+    // Entries come in bursts (a patrol's steps, a log read); laying the rows
+    // out for each one would cost more than the entry itself.
+    if (m_bScrollPending)
+        return;
+    m_bScrollPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bScrollPending = false;
+            scrollToBottom();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Copy ----

@@ -44,7 +44,9 @@ private:
     void RegisterCommands();
     void ShowContextMenu(const QPoint& global);
     void RunCommand(uint32_t id);
+    void ScrollToLastSoon();
 
     CKavDoc& m_doc;
     CEventLogModel* m_pModel;
+    bool m_bScrollPending = false;
 };

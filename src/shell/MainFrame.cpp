@@ -11,6 +11,7 @@
 #include "framework/Hints.h"
 #include "framework/Messages.h"
 #include "framework/qt/FramePlacement.h"
+#include "framework/qt/TextView.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
@@ -133,8 +134,21 @@ void CMainFrame::RegisterCommands()
             m_pLink->OnPatrolThreadEnd(*doc);
     });
 
-    // No text view exists yet that has a caret to show.
-    OnUpdateCommand(ID_INDICATOR_CARET, [](CCmdUI& cmdUI) { cmdUI.Enable(false); });
+    // The caret of the active text view that shows something.
+    OnUpdateCommand(ID_INDICATOR_CARET, [this](CCmdUI& cmdUI) {
+        auto* view = dynamic_cast<CTextView*>(GetActiveView());
+        if (view == nullptr || !view->HasText()) {
+            cmdUI.Enable(false);
+            return;
+        }
+        const TextPoint caret = view->GetCaretPos();
+        char text[48];
+        std::snprintf(text, sizeof text, "%5d", caret.line + 1);
+        char column[16];
+        std::snprintf(column, sizeof column, "%2d", caret.column + 1);
+        cmdUI.Enable(true);
+        cmdUI.SetText(std::string(text) + Utf8ToCp932("行, ") + column + Utf8ToCp932("桁"));
+    });
     OnUpdateCommand(ID_INDICATOR_TIME, [this](CCmdUI& cmdUI) {
         if (m_bConnectRunning) {
             cmdUI.Enable(true);

@@ -18,6 +18,7 @@
 #include "framework/qt/MyChildFrame.h"
 #include "framework/qt/MyMultiDocTemplate.h"
 #include "framework/qt/PropertyFrame.h"
+#include "framework/qt/TextLayout.h"
 #include "platform/Profile.h"
 #include "shell/EventLogFrame.h"
 #include "shell/MainFrame.h"
@@ -242,6 +243,35 @@ TEST_F(ChildFrames, TitlesNumberTheWindowsOfOneDocument)
     EXPECT_EQ(main.GetActiveChild(), EventLogWindows().at(0));
     delete EventLogWindows().at(1);
     EXPECT_EQ(EventLogWindows().at(0)->windowTitle(), Screen("ｲﾍﾞﾝﾄ ﾛｸﾞ"));
+}
+
+// A text view to give the caret pane something to show.
+class TwoLines : public ITextLayout {
+public:
+    int GetLineCount() const override { return 2; }
+    std::string GetLine(int line) const override { return line == 0 ? "first" : Sjis("二行目です"); }
+};
+
+TEST_F(ChildFrames, TheCaretPaneShowsTheActiveTextViewsCaret)
+{
+    CShellApp& app = Start();
+    CMainFrame& main = *app.GetMainFrame();
+    TwoLines lines;
+    auto* frame = new CMyChildFrame(App().GetDocument());
+    auto* view = new CLayoutTextView;
+    view->SetLayout(&lines);
+    frame->setWidget(view);
+    main.GetMdiArea()->addSubWindow(frame);
+    frame->ActivateFrame();
+    view->setFocus();
+    ASSERT_TRUE(RunEventsUntil([&] { return view->hasFocus(); }, 2000));
+    view->SetCaretPos({3, 1});  // inside 行: the caret stands before it
+    main.UpdateIdleCommands();
+    EXPECT_EQ(main.GetPaneText(1), Screen("    2行,  3桁"));
+    EXPECT_TRUE(main.IsPaneEnabled(1));
+    delete frame;
+    main.UpdateIdleCommands();
+    EXPECT_FALSE(main.IsPaneEnabled(1));
 }
 
 // ---- Templates ----

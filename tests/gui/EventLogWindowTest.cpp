@@ -170,18 +170,6 @@ class EventLogDuringPatrol : public testing::Test, public ShellFixture {
 protected:
     void TearDown() override { GetConnectionSettings().GetList().RemoveAll(); }
 
-    static void WriteTelnetAccessPoint(uint16_t port)
-    {
-        CProfile& profile = CProfile::Instance();
-        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-        profile.WriteProfileInt("Settings", "Redial", 0);
-        profile.WriteProfileString("AP0", "APName", "loopback");
-        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-        profile.WriteProfileInt("AP0", "Enable", 1);
-        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
-    }
 };
 
 TEST_F(EventLogDuringPatrol, AnOpenWindowFillsInOrderWhileThePatrolRuns)

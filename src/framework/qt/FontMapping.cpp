@@ -113,6 +113,16 @@ int32_t LogFontHeightOfPoints(int points)
     return -static_cast<int32_t>(std::lround(points * static_cast<double>(FONT_REFERENCE_DPI) / 72.0));
 }
 
+LogFont MakeLogFont(int points, uint8_t pitch, std::string sjisFace)
+{
+    LogFont f;
+    f.height = LogFontHeightOfPoints(points);
+    f.charSet = SHIFTJIS_CHARSET;
+    f.pitchAndFamily = pitch;
+    f.faceName = std::move(sjisFace);
+    return f;
+}
+
 LogFont ReadLogFont(const uint8_t* bytes, size_t size, bool* ok)
 {
     LogFont font;

@@ -42,6 +42,8 @@ struct LogFont {
 
 // The height of a font of points at the reference density (negative).
 int32_t LogFontHeightOfPoints(int points);
+// A Shift-JIS font of the points, pitch and face (Shift-JIS).
+LogFont MakeLogFont(int points, uint8_t pitch, std::string sjisFace);
 // A record of the wrong size, or one whose face name has no end, gives the
 // defaults with ok false.
 LogFont ReadLogFont(const uint8_t* bytes, size_t size, bool* ok = nullptr);

@@ -28,12 +28,8 @@ TreeFont& Shared()
 
 LogFont DefaultTreeLogFont()
 {
-    LogFont f;
-    f.height = LogFontHeightOfPoints(9);
-    f.charSet = SHIFTJIS_CHARSET;
-    f.pitchAndFamily = VARIABLE_PITCH;
-    f.faceName = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // "ＭＳ Ｐゴシック"
-    return f;
+    // "ＭＳ Ｐゴシック" in Shift-JIS
+    return MakeLogFont(9, VARIABLE_PITCH, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
 }
 
 const LogFont& GetTreeLogFont()

@@ -60,6 +60,24 @@ const TextAttribute& Attr(int index)
     return GetTextViewSettings().attributes[static_cast<size_t>(std::clamp(index, 0, TEXTVIEW_ATTRIBUTE_COUNT - 1))];
 }
 
+// Where a scroll-bar code goes from the position, clamped to 0..maximum; -1
+// for a code that does nothing.
+int ScrollTarget(int code, int position, int maximum, int page, int thumb)
+{
+    int target = position;
+    switch (code) {
+    case SB_LINEUP: target = position - 1; break;
+    case SB_LINEDOWN: target = position + 1; break;
+    case SB_PAGEUP: target = position - page; break;
+    case SB_PAGEDOWN: target = position + page; break;
+    case SB_THUMBTRACK: target = thumb; break;
+    case SB_TOP: target = 0; break;
+    case SB_BOTTOM: target = maximum; break;
+    default: return -1;
+    }
+    return std::clamp(target, 0, maximum);
+}
+
 int CeilDiv(int a, int b)
 {
     return b > 0 ? (a + b - 1) / b : 0;
@@ -327,19 +345,9 @@ void CTextView::ScrollVert(int code)
     const int maximum = VerticalMaximum();
     if (maximum < 1)
         return;
-    const int page = m_nVisibleRows;
-    int target = position;
-    switch (code) {
-    case SB_LINEUP: target = position - 1; break;
-    case SB_LINEDOWN: target = position + 1; break;
-    case SB_PAGEUP: target = position - page; break;
-    case SB_PAGEDOWN: target = position + page; break;
-    case SB_THUMBTRACK: target = verticalScrollBar()->sliderPosition(); break;
-    case SB_TOP: target = 0; break;
-    case SB_BOTTOM: target = maximum; break;
-    default: return;
-    }
-    target = std::clamp(target, 0, maximum);
+    const int target = ScrollTarget(code, position, maximum, m_nVisibleRows, verticalScrollBar()->sliderPosition());
+    if (target < 0)
+        return;
     if (target == position)
         return;
     m_nSmoothSteps = 0;
@@ -359,19 +367,9 @@ void CTextView::ScrollHorz(int code)
     const int maximum = h->maximum();
     if (maximum < 1)
         return;
-    const int page = m_nVisibleColumns;
-    int target = position;
-    switch (code) {
-    case SB_LINEUP: target = position - 1; break;
-    case SB_LINEDOWN: target = position + 1; break;
-    case SB_PAGEUP: target = position - page; break;
-    case SB_PAGEDOWN: target = position + page; break;
-    case SB_THUMBTRACK: target = h->sliderPosition(); break;
-    case SB_TOP: target = 0; break;
-    case SB_BOTTOM: target = maximum; break;
-    default: return;
-    }
-    target = std::clamp(target, 0, maximum);
+    const int target = ScrollTarget(code, position, maximum, m_nVisibleColumns, h->sliderPosition());
+    if (target < 0)
+        return;
     if (target == position)
         return;
     h->setValue(target);

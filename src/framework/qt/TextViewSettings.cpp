@@ -34,22 +34,12 @@ const std::array<TextAttribute, TEXTVIEW_ATTRIBUTE_COUNT>& TextViewSettings::Def
 
 LogFont TextViewSettings::DefaultScreenFont()
 {
-    LogFont f;
-    f.height = LogFontHeightOfPoints(12);
-    f.charSet = SHIFTJIS_CHARSET;
-    f.pitchAndFamily = FIXED_PITCH;
-    f.faceName = "FixedSys";
-    return f;
+    return MakeLogFont(12, FIXED_PITCH, "FixedSys");
 }
 
 LogFont TextViewSettings::DefaultPrinterFont()
 {
-    LogFont f;
-    f.height = LogFontHeightOfPoints(10);
-    f.charSet = SHIFTJIS_CHARSET;
-    f.pitchAndFamily = FIXED_PITCH;
-    f.faceName = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";  // "ＭＳ 明朝" in Shift-JIS
-    return f;
+    return MakeLogFont(10, FIXED_PITCH, "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9");  // "ＭＳ 明朝" in Shift-JIS
 }
 
 TextViewSettings& GetTextViewSettings()
