@@ -179,6 +179,9 @@ public:
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
+    // The login came as far as the password: before that the host shows login
+    // prompts, where a "BYE" would only be taken for an ID.
+    bool m_bPasswordSent = false;
 
 private:
     // One attempt by line kind; each leaves its result in the status word.
