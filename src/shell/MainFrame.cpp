@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "framework/Hints.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
+#include "framework/qt/FramePlacement.h"
+#include "framework/qt/TextView.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
@@ -17,15 +19,11 @@
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
 #include "store/KavDoc.h"
+#include "store/NoticeHints.h"
 #include "framework/AppState.h"
 
 namespace {
 
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 640;
 // The pane texts whose width the panes take.
@@ -36,26 +34,6 @@ const char kTimeSample[] = "000分00秒";
 constexpr uint32_t kLinkCommands[] = {ID_COMM_AUTOPATROL, ID_COMM_CONFIRM_PATROL, ID_COMM_LOGIN_ONLY,
                                       ID_COMM_BREAK,      ID_COMM_SKIP,           ID_COMM_SEND_TEXT,
                                       ID_COMM_ABORT,      ID_COMM_NO_LOGOUT,      ID_COMM_FORUM_LIST};
-
-void PutInt32(std::vector<uint8_t>& out, int32_t value)
-{
-    const auto u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-
-int32_t GetInt32(const std::vector<uint8_t>& in, size_t at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(in[at + static_cast<size_t>(i)]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-bool IsMinimisedShow(int showCmd)
-{
-    return showCmd == SW_SHOWMINIMIZED || showCmd == SW_MINIMIZE || showCmd == SW_SHOWMINNOACTIVE;
-}
 
 // The messages that answer 1 whether or not a document is open.
 LRESULT DefaultResult(uint32_t message)
@@ -157,8 +135,21 @@ void CMainFrame::RegisterCommands()
             m_pLink->OnPatrolThreadEnd(*doc);
     });
 
-    // No text view exists yet that has a caret to show.
-    OnUpdateCommand(ID_INDICATOR_CARET, [](CCmdUI& cmdUI) { cmdUI.Enable(false); });
+    // The caret of the active text view that shows something.
+    OnUpdateCommand(ID_INDICATOR_CARET, [this](CCmdUI& cmdUI) {
+        auto* view = dynamic_cast<CTextView*>(GetActiveView());
+        if (view == nullptr || !view->HasText()) {
+            cmdUI.Enable(false);
+            return;
+        }
+        const TextPoint caret = view->GetCaretPos();
+        char text[48];
+        std::snprintf(text, sizeof text, "%5d", caret.line + 1);
+        char column[16];
+        std::snprintf(column, sizeof column, "%2d", caret.column + 1);
+        cmdUI.Enable(true);
+        cmdUI.SetText(std::string(text) + Utf8ToCp932("行, ") + column + Utf8ToCp932("桁"));
+    });
     OnUpdateCommand(ID_INDICATOR_TIME, [this](CCmdUI& cmdUI) {
         if (m_bConnectRunning) {
             cmdUI.Enable(true);
@@ -238,29 +229,16 @@ void CMainFrame::OnTimer(uint32_t id)
 
 std::vector<uint8_t> CMainFrame::MakePlacement(const QRect& normal, int showCmd)
 {
-    std::vector<uint8_t> out;
-    PutInt32(out, static_cast<int32_t>(PLACEMENT_BYTES));
-    PutInt32(out, 0);  // flags
-    PutInt32(out, showCmd);
-    for (int i = 0; i < 4; ++i)
-        PutInt32(out, -1);  // the minimised and maximised positions: the system's choice
-    PutInt32(out, normal.left());
-    PutInt32(out, normal.top());
-    PutInt32(out, normal.left() + normal.width());
-    PutInt32(out, normal.top() + normal.height());
-    return out;
+    return MakeFramePlacementBytes({showCmd, normal});
 }
 
 bool CMainFrame::ReadPlacement(const std::vector<uint8_t>& bytes, QRect& normal, int& showCmd)
 {
-    if (bytes.size() != PLACEMENT_BYTES)
+    FramePlacement placement;
+    if (!ReadFramePlacementBytes(bytes, placement))
         return false;
-    showCmd = GetInt32(bytes, 8);
-    const int32_t left = GetInt32(bytes, 28), top = GetInt32(bytes, 32);
-    const int32_t right = GetInt32(bytes, 36), bottom = GetInt32(bytes, 40);
-    if (right <= left || bottom <= top)
-        return false;
-    normal = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    normal = placement.normal;
+    showCmd = placement.showCmd;
     return true;
 }
 
@@ -359,76 +337,61 @@ void CMainFrame::Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object)
     doc.UpdateAllViews(nullptr, hint, object);
 }
 
-void CMainFrame::BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, LPARAM lParam, int32_t flag)
-{
-    CUpdateHint object(reinterpret_cast<CItem*>(lParam), static_cast<int32_t>(wParam), flag);
-    Broadcast(doc, hint, &object);
-}
-
-// A place travels as a hint object whose owner is the place's record and whose
-// index is its place-tree index (none and -1 when the tree has no such place);
-// a place record alone as the owner with index -1.
+// The shell's own notices and the store's; the patrol's are relayed before
+// these (CPatrolLink) and never reach here.
 bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    const auto placeIndex = [&](int32_t hint) {
-        const auto index = static_cast<int32_t>(wParam);
+    const auto placeIndex = [&](int32_t hint, int32_t index) {
         CItemArray* tree = doc.GetPlaceTree();
         CItem* place = index >= 0 && index < tree->GetCount() ? tree->GetItem(index) : nullptr;
         CUpdateHint object(place, index);
         Broadcast(doc, hint, &object);
     };
-    const auto placeRecord = [&](int32_t hint, CItem* place) {
-        CUpdateHint object(place, -1, 0);
-        Broadcast(doc, hint, &object);
-    };
     switch (message) {
     case WM_KAV_ITEMRENAMED:
-        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 0);
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, ReadW<WM_KAV_ITEMRENAMED>(wParam),
+                           ReadL<WM_KAV_ITEMRENAMED>(lParam), 0);
         Broadcast(doc, HINT_ITEM_HEADER);
         return true;
     case WM_KAV_ITEMEDITED:
-        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, ReadW<WM_KAV_ITEMEDITED>(wParam), ReadL<WM_KAV_ITEMEDITED>(lParam),
+                           1);
         Broadcast(doc, HINT_ITEM_HEADER);
         return true;
     case WM_KAV_ITEMSTATE:
-        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 0);
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, ReadW<WM_KAV_ITEMSTATE>(wParam), ReadL<WM_KAV_ITEMSTATE>(lParam), 0);
         return true;
     case WM_KAV_ITEMRESERVED:
-        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, ReadW<WM_KAV_ITEMRESERVED>(wParam),
+                           ReadL<WM_KAV_ITEMRESERVED>(lParam), 1);
         return true;
     case WM_KAV_LISTITEMEDITED:
-        BroadcastEntryHint(doc, HINT_LISTITEM_EDITED, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_LISTITEM_EDITED, ReadW<WM_KAV_LISTITEMEDITED>(wParam),
+                           ReadL<WM_KAV_LISTITEMEDITED>(lParam), 1);
         return true;
-    case WM_KAV_PLACELOADED:
-        placeRecord(HINT_PLACE_RELOADED, reinterpret_cast<CItem*>(wParam));
+    case WM_KAV_PLACELOADED: {
+        CUpdateHint object(ReadW<WM_KAV_PLACELOADED>(wParam).value, -1, 0);
+        Broadcast(doc, HINT_PLACE_RELOADED, &object);
         return true;
-    case WM_KAV_LISTADDED:
-        BroadcastEntryHint(doc, HINT_ITEM_UPDATED, wParam, lParam, 0);
-        return true;
-    case WM_KAV_LISTUPDATED:
-        BroadcastEntryHint(doc, HINT_ITEM_ADDED, wParam, lParam, 0);
-        return true;
-    case WM_KAV_ITEMCHANGED:
-        BroadcastEntryHint(doc, HINT_MESSAGE_CHANGED, wParam, lParam, 0);
-        BroadcastEntryHint(doc, HINT_MESSAGE_SELECTED, wParam, lParam, 0);
-        return true;
+    }
     case WM_KAV_SELECTITEM:
-        placeRecord(lParam == 0 ? HINT_LIST_REPLACED : HINT_LIST_REPLACED_SELECT, reinterpret_cast<CItem*>(wParam));
+        BroadcastPlaceRecordHint(doc,
+                                 ReadL<WM_KAV_SELECTITEM>(lParam).value == 0 ? HINT_LIST_REPLACED
+                                                                             : HINT_LIST_REPLACED_SELECT,
+                                 ReadW<WM_KAV_SELECTITEM>(wParam));
         return true;
     case WM_KAV_PLACEUNREAD:
-        placeIndex(HINT_PLACE_UNREAD);
+        placeIndex(HINT_PLACE_UNREAD, ReadW<WM_KAV_PLACEUNREAD>(wParam).value);
         return true;
     case WM_KAV_PATROLCOUNT:
         Broadcast(doc, HINT_REDRAW_MARKS);
         return true;
     case WM_KAV_LISTRELOAD:
-        placeIndex(HINT_LIST_COUNTS);
-        return true;
-    case WM_KAV_PLACEADDED:
-        placeIndex(HINT_PLACE_INSERTED);
-        return true;
-    case WM_KAV_PLACECHANGED:
-        placeIndex(HINT_PLACE_STATE);
+        // A reload of no place in particular redraws the counters of all.
+        if (const UniqueId place = ReadW<WM_KAV_LISTRELOAD>(wParam); place.value != 0)
+            BroadcastPlaceHint(doc, HINT_LIST_COUNTS, place);
+        else
+            Broadcast(doc, HINT_LIST_COUNTS);
         return true;
     default:
         return false;

@@ -5,7 +5,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -225,7 +225,7 @@ void CKavDoc::SetPlaceUnread(CItem* place, bool on)
         // views are told before the place can change again.
         const int32_t index = m_pPlaceTree->FindByUniqueID(place->m_nUID);
         if (index >= 0)
-            GetApp().SendToMainWnd(WM_KAV_PLACEUNREAD, static_cast<WPARAM>(index), 0);
+            SendToMain<WM_KAV_PLACEUNREAD>(Index{index});
     }
 }
 

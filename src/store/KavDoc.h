@@ -113,7 +113,7 @@ public:
     // ---- Opening and reset (KavDoc.cpp)
     // Opens the member whose document file is path (".../<ID>/<ID>.KAV"). On false
     // the document is not open and not current; its creator deletes it.
-    bool OnOpenDocument(const std::string& path);
+    bool OnOpenDocument(const std::string& path) override;
     // Creates a document and opens it; none when the open failed.
     static std::unique_ptr<CKavDoc> OpenMemberDocument(const std::string& path);
     bool InitNewDocument(const std::string& path);
@@ -476,6 +476,9 @@ public:
     // ---- Event log (entries and limit) and windows
     CEventLog m_EventLog{*this};
     std::list<std::unique_ptr<FrameState>> m_listFrameStates;
+    // The records of the windows open now, asked for at every save once the
+    // shell has windows for the document; until then m_listFrameStates is saved.
+    std::function<std::vector<FrameState>()> m_frameStateSource;
     int32_t m_bOpenDefaultWindows = 0;
     int32_t m_bShowPatrolBar = 1;
     int32_t m_bLastCloseClean = 1;

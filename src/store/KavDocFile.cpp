@@ -410,16 +410,23 @@ void CKavDoc::SerializeFrameStates(CArchive& ar)
 {
     constexpr size_t RECORD_MIN_BYTES = 4 + FRAME_PLACEMENT_BYTES + 4;
     if (ar.IsStoring()) {
-        for (const auto& fs : m_listFrameStates) {
-            ar.WriteInt32(fs->m_nKind);
-            ar.WriteBytes(fs->m_placement.data(), fs->m_placement.size());
-            if (fs->m_nKind == 1) {
+        const auto write = [&ar](const FrameState& fs) {
+            ar.WriteInt32(fs.m_nKind);
+            ar.WriteBytes(fs.m_placement.data(), fs.m_placement.size());
+            if (fs.m_nKind == 1) {
                 ar.WriteUInt32(BROWSER_STATE_COUNT);
                 for (int field : kBrowserStateFileOrder)
-                    ar.WriteInt32(fs->m_nBrowserState[static_cast<size_t>(field - 1)]);
+                    ar.WriteInt32(fs.m_nBrowserState[static_cast<size_t>(field - 1)]);
             } else {
                 ar.WriteUInt32(0);
             }
+        };
+        if (m_frameStateSource) {
+            for (const FrameState& fs : m_frameStateSource())
+                write(fs);
+        } else {
+            for (const auto& fs : m_listFrameStates)
+                write(*fs);
         }
         ar.WriteUInt32(DOC_FILE_MARKER);
         return;

@@ -5,7 +5,7 @@
 #include "store/KavDoc.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "store/ListFileStore.h"
 #include "store/PathUtil.h"
@@ -38,7 +38,7 @@ std::string FormatCounterName(const char* format, int32_t number)
 // stays valid while the message is sent.
 void SendStatusText(uint32_t id, const std::string& arg)
 {
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
+    SendToMain<WM_KAV_STATUSTEXT>(Code{id}, Pointer<const char>{arg.c_str()});
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
         if (log)
             WriteCheckLog(1205, name);
         if (result == CItemArray::LOAD_NO_FILE)
-            GetApp().SendToMainWnd(WM_KAV_PLACELOADED, reinterpret_cast<WPARAM>(place), 0);
+            SendToMain<WM_KAV_PLACELOADED>(Pointer<CItem>{place});
         return entered;
     }
 
