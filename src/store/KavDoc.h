@@ -629,6 +629,9 @@ private:
     // Without a message for a damaged file; problem names the file (and the link
     // check's code) for the one the caller shows.
     DocumentLoad ReadDocumentFile(const std::string& path, std::string& problem);
+    // Asks whether the password entered becomes the member's when the file's
+    // password cannot be read with the key; false when the member declines.
+    bool SetPasswordAgain(const std::string& userID);
     // Upgrades of older files (KavDocUpgrade.cpp), by where they run in the load.
     void UpgradePlaceTree(uint32_t version);
     void UpgradeDefinitions(uint32_t version);
@@ -676,6 +679,7 @@ private:
     // every release of it.
     std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
+    bool m_bPasswordUnreadable = false;  // the file's password block did not open with the key
     uint32_t m_nFileVersion = DOC_FILE_VERSION;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 

@@ -263,9 +263,10 @@ void CKavDoc::LoadDocumentBlocks(CArchive& ar, uint32_t version)
 
     SerializeValues(ar);
 
-    const std::string password = ReadScrambledField(ar, *m_fieldKey, PASSWORD_MAX);
+    const std::optional<std::string> password = ReadScrambledField(ar, *m_fieldKey, PASSWORD_MAX);
+    m_bPasswordUnreadable = !password.has_value();
     std::memset(m_pHostSession->m_szPassword, 0, sizeof m_pHostSession->m_szPassword);
-    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, password.c_str());
+    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, password.value_or("").c_str());
 
     const uint32_t strings = ReadBlockCount(ar, STRINGS_ALWAYS_READ, 1);
     std::string ignored;
