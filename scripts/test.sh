@@ -12,3 +12,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
+# The B-Plus bench fails when a paced line carries less than 90% of its payload
+# capacity. It takes about a minute (the line is slow on purpose).
+if [ "${VELUMIN_SKIP_BENCH:-0}" != 1 ] && [ -x "$build/bench/bench_bplus" ]; then
+  "$build/bench/bench_bplus" --quick --check
+fi

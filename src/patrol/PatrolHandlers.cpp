@@ -12,6 +12,9 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
     relay.SetCommHandler(KAV_COMM_DIALTAPI, [](CKavDoc& doc, LPARAM) { return doc.DialTapi(); });
     relay.SetCommHandler(KAV_COMM_DIALRAS, [](CKavDoc& doc, LPARAM) { return doc.DialRas(); });
     relay.SetPatrolEndHandler([](CKavDoc& doc) { doc.OnPatrolThreadEnd(); });
+    relay.SetMessageHandler(WM_KAV_XFERNOTIFY, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        return doc.OnTransferNotify(w, l);
+    });
     SetTelnetHandlers(relay);
 }
 
