@@ -12,6 +12,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
+
+# The short fuzz run of every reader (scripts/fuzz.sh; skipped where the landing
+# queue runs, which leaves it to the final check).
+if [[ ${VELUMIN_SKIP_FUZZ:-0} != 1 ]]; then
+  VELUMIN_JOBS=$jobs "$top/scripts/fuzz.sh" "${VELUMIN_FUZZ_SECONDS:-30}"
+fi
+
 # The B-Plus bench fails when a paced line carries less than 90% of its payload
 # capacity. It takes about a minute (the line is slow on purpose).
 if [ "${VELUMIN_SKIP_BENCH:-0}" != 1 ] && [ -x "$build/bench/bench_bplus" ]; then

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,12 +8,35 @@
 
 #include "framework/MessageQueue.h"
 #include "framework/qt/QtMessagePump.h"
+#include "shell/ExitStatus.h"
 #include "shell/ShellApp.h"
+#endif
+
+#ifdef VELUMIN_GUI
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Started from cron or a timer there is no display at all; Qt would refuse to
+// start on its default platform, so such a run goes off screen (and is then
+// unattended). A platform chosen by the caller stays.
+void ChoosePlatformWithoutDisplay()
+{
+    if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv)
 {
 #ifdef VELUMIN_GUI
+    ChoosePlatformWithoutDisplay();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumin"));
     QApplication::setOrganizationName(QStringLiteral("Duvarn"));
@@ -25,10 +49,16 @@ int main(int argc, char** argv)
         arguments.push_back(qtArguments[i].toLocal8Bit().toStdString());
     int result = 0;
     {
-        CShellApp app(queue);
+        StartupOptions options;
+        options.unattended = IsUnattendedEnvironment();
+        CShellApp app(queue, options);
+        if (options.unattended)
+            app.CatchTerminationSignals();
         if (app.InitInstance(arguments))
             result = QApplication::exec();
         app.ExitInstance();
+        if (result == 0)
+            result = app.GetExitStatus();
     }
     queue.Shutdown();
     return result;

@@ -9,16 +9,20 @@
 // result is the status word.
 
 #include "store/HostSessionBlock.h"
+#include "patrol/PlaceProcedures.h"
 #include "patrol/StringMatcher.h"
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CItem;
 class CItemArray;
 class CKavDoc;
+class CNavigation;
 class IPatrolRequests;
 struct ItemCursor;
 struct PatrolBanner;
@@ -82,6 +86,20 @@ public:
     // capture.
     int SkipForumIntro(std::string& out);
 
+    // ---- Captured host text (CapturedText.cpp)
+    // Cleans the text (forum leading lines and conference status, the first line
+    // and trailing lines as asked, the line ends) and stores it as messages of the
+    // place in parts of 3,000 lines, unless the same text is already the place's
+    // last capture; an owner list routed to a file gets the text in that file.
+    void StoreCapturedText(std::string text, CItem* place, int skipFirstLine, int trailingLines,
+                           const std::string& title, bool append);
+    void StoreOpeningMessage(std::string text, CItem* place, int skipFirstLine, int trailingLines);
+    static void CleanCapturedText(std::string& text, const CItem& place, int skipFirstLine, int trailingLines);
+
+    // ---- Navigation (Navigation.h): where the patrol stands and how it moves.
+    CNavigation& Navigation();
+    int GoToPlace(ItemCursor& target, std::string* capture = nullptr);
+
     // ---- Connect and log in (Connect.cpp)
     // Dials the access point by its line kind and redials over the access points;
     // afterwards the status word is 0 (connected) or the last failure.
@@ -108,7 +126,7 @@ public:
     // every place of the tree by kind, then the patios put off. The status word
     // tells the outcome.
     void DoSession(ItemCursor& cursor);
-    // The cursor's place through the procedure of its kind (PlaceProcedures).
+    // The cursor's place through the procedure of its kind (the dispatch table).
     void DoPlace(ItemCursor& cursor);
     // The place's option flags and priority from its reservation definition (0
     // and PATROL_PRIORITY_NONE without one). Unless peeking, a place passed over
@@ -119,16 +137,18 @@ public:
     // The place's priority, taken as the walk takes it, passes the threshold.
     bool IsPriorityDue(ItemCursor& cursor);
 
-    using PlaceProcedure = void (CAutoPatrol::*)(ItemCursor& cursor);
-    struct PlaceProcedureEntry {
-        int32_t kind;
-        PlaceProcedure procedure;
-    };
-    // The procedure of each place kind: the one table the place walk dispatches
-    // through. A kind without an entry is not a place the patrol visits.
-    static constexpr size_t PLACE_PROCEDURE_COUNT = 13;
-    static const PlaceProcedureEntry PlaceProcedures[PLACE_PROCEDURE_COUNT];
-    static PlaceProcedure FindPlaceProcedure(int32_t kind);
+    // The place has a reserved entry in its list (flag 0x200).
+    bool HasReservations(const ItemCursor& cursor) const;
+    // Resolves the cursor to the place at the tree index (none when outside).
+    void SetCursor(ItemCursor& cursor, int32_t index) const;
+    // What a procedure not built yet does: it says in the event log that the
+    // place was passed over, and the patrol goes on with the next place.
+    void PassOverPlace(ItemCursor& cursor);
+    void StepNotDone(const std::string& step);
+
+    // The procedures of this run, reached by place kind through the dispatch
+    // table (PlaceProcedures.h).
+    CPlaceProcedures m_procedures;
 
     HostSessionBlock* m_pBlock;
     CItemArray* m_pPlaceTree;
@@ -156,6 +176,9 @@ public:
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
+    // The login came as far as the password: before that the host shows login
+    // prompts, where a "BYE" would only be taken for an ID.
+    bool m_bPasswordSent = false;
 
 private:
     // One attempt by line kind; each leaves its result in the status word.
@@ -180,32 +203,21 @@ private:
     // Sleeps, but ends at once when the member cancels.
     void Pause(uint32_t ms);
 
-    // ---- The logged-in steps, by kind (LoggedInSteps.cpp)
+    // ---- The logged-in steps (LoggedInSteps.cpp)
     void ReadBanner(ItemCursor& cursor, PatrolBanner& banner);
     void SetTerminalOptions();
     void DoAccountSteps(ItemCursor& cursor);
     void DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner);
-    void DeferPatio(ItemCursor& cursor);
-    void DoLibraryFolderPlace(ItemCursor& cursor);
-    void DoSentMailFolderPlace(ItemCursor& cursor);
-    void DoBillingPlace(ItemCursor& cursor);
-    void DoWeeklyNoticesPlace(ItemCursor& cursor);
-    void DoClippingPlace(ItemCursor& cursor);
-    void DoExploredBoardPlace(ItemCursor& cursor);
-    void DoUnknownPlacePlace(ItemCursor& cursor);
-    void DoMailToIdPlace(ItemCursor& cursor);
-    void DoMaintenancePlace(ItemCursor& cursor);
-    // The procedures of later work: each says in the event log that the place
-    // was passed over, and the patrol goes on with the next place.
-    void PassOverPlace(ItemCursor& cursor);
-    void StepNotDone(const std::string& step);
-    // The place has a reserved entry in its list (flag 0x200).
-    bool HasReservations(const ItemCursor& cursor) const;
-    void SetCursor(ItemCursor& cursor, int32_t index) const;
 
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
 
+    // Captured host text, one part at a time (CapturedText.cpp).
+    bool IsLastCapture(CItemArray& list, std::string_view text);
+    bool StoreCapturedPart(CItemArray*& list, CItem& place, std::string_view text, const std::string& title, int part);
+    void WriteOwnerListFile(const std::string& text, const CItem& place, bool append);
+
     CStringMatcher m_matcher;
+    std::unique_ptr<CNavigation> m_pNavigation;
 };
 
 // What the patrol thread is started with besides the host block.

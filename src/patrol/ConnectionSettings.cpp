@@ -199,6 +199,25 @@ void ConnectionSettings::Save(IConnectionProfile& profile)
 {
     if (!m_bLoaded)
         return;
+    WriteSettings(profile);
+    m_list.RemoveAll();
+    m_pFileCheckCancel.reset();
+    m_pLogImportCancel.reset();
+    m_bLoaded = false;
+    m_nLoadedCount = 0;
+}
+
+void ConnectionSettings::Store(IConnectionProfile& profile)
+{
+    if (!m_bLoaded)
+        return;
+    WriteSettings(profile);
+    // The sections written now are the ones a later save may find left over.
+    m_nLoadedCount = std::max(m_nLoadedCount, m_list.GetCount());
+}
+
+void ConnectionSettings::WriteSettings(IConnectionProfile& profile)
+{
     const int count = m_list.GetCount();
     profile.BeginSave();
     ChangedValueWriter settings(profile, SETTINGS_SECTION);
@@ -206,19 +225,23 @@ void ConnectionSettings::Save(IConnectionProfile& profile)
     settings.String("PrefixCode", PrefixCode);
     settings.Dword("NumberOfAP", uint32_t(count));
     for (int i = count - 1; i >= 0; --i)
-        SaveAccessPoint(profile, i);
+        WriteAccessPoint(profile, i);
     RemoveStaleSections(profile, count);
     settings.Dword("Redial", uint32_t(Redial));
     settings.Dword("RedialInterval", uint32_t(RedialInterval));
     settings.Dword("RedialMaxCount", uint32_t(RedialMaxCount));
     profile.EndSave();
-    m_pFileCheckCancel.reset();
-    m_pLogImportCancel.reset();
-    m_bLoaded = false;
-    m_nLoadedCount = 0;
 }
 
 void ConnectionSettings::SaveAccessPoint(IConnectionProfile& profile, int index)
+{
+    if (m_list.GetAt(index) == nullptr)
+        return;
+    WriteAccessPoint(profile, index);
+    m_list.RemoveAt(index);
+}
+
+void ConnectionSettings::WriteAccessPoint(IConnectionProfile& profile, int index) const
 {
     const AccessPointRecord* ap = m_list.GetAt(index);
     if (ap == nullptr)
@@ -244,7 +267,6 @@ void ConnectionSettings::SaveAccessPoint(IConnectionProfile& profile, int index)
         w.Dword("TAPISizeDeviceConfig", 0);
         w.Remove("TAPIDeviceConfig");
     }
-    m_list.RemoveAt(index);
 }
 
 void ConnectionSettings::RemoveStaleSections(IConnectionProfile& profile, int firstUnused)
@@ -310,6 +332,12 @@ void SaveConnectionSettings()
 {
     AppConnectionProfile profile;
     Process().settings.Save(profile);
+}
+
+void StoreConnectionSettings()
+{
+    AppConnectionProfile profile;
+    Process().settings.Store(profile);
 }
 
 void LoadAccessPoint(int index)

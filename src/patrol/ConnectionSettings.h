@@ -40,6 +40,11 @@ public:
     // nothing unless the settings were loaded.
     void Save(IConnectionProfile& profile);
 
+    // Writes "Settings" and every "AP%d" as Save does but keeps the list and the
+    // events: the connection sheet's OK, so that what the member set up survives
+    // a program that never reaches its exit.
+    void Store(IConnectionProfile& profile);
+
     // Reads section "AP%d" into a new record appended to the list.
     void LoadAccessPoint(IConnectionProfile& profile, const ModemData& modems, int index);
     // Writes record i to section "AP%d", then removes it from the list.
@@ -61,6 +66,8 @@ public:
     int32_t RedialMaxCount = 3;
 
 private:
+    void WriteSettings(IConnectionProfile& profile);
+    void WriteAccessPoint(IConnectionProfile& profile, int index) const;
     void RemoveStaleSections(IConnectionProfile& profile, int firstUnused);
 
     AccessPointList m_list;
@@ -79,5 +86,6 @@ const ModemData& GetModemData();
 void SetModemDataPath(const std::string& path);
 void LoadConnectionSettings();
 void SaveConnectionSettings();
+void StoreConnectionSettings();
 void LoadAccessPoint(int index);
 void SaveAccessPoint(int index);

@@ -4,6 +4,7 @@
 
 #include "framework/AppState.h"
 #include "framework/Messages.h"
+#include "patrol/ConferenceProcedure.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolPriority.h"
@@ -43,8 +44,6 @@ constexpr uint32_t IDS_STEP_NOT_DONE = 30301;     // "%1 はこの版では行�
 // Flags of the service root read here.
 constexpr uint32_t ROOT_HANDLE_CHANGE = 0x40000;
 constexpr uint32_t ROOT_NO_MAIL_IN_OPENING = 0x80000000u;  // every new member's root has it
-// A weekly-notice place with an unread notice.
-constexpr uint32_t WEEKLY_UNREAD = 0x10000000;
 
 // The banner's texts, in the host's Shift-JIS.
 struct BannerTexts {
@@ -82,33 +81,6 @@ constexpr const char* kTerminalOptions[] = {"SET FF OFF\r", "SET MEN OFF\r", "SE
 
 }  // namespace
 
-// ---- The one table of place procedures
-
-const CAutoPatrol::PlaceProcedureEntry CAutoPatrol::PlaceProcedures[PLACE_PROCEDURE_COUNT] = {
-    {KIND_PATIO, &CAutoPatrol::DeferPatio},
-    {KIND_CONFERENCE_FOLDER, &CAutoPatrol::PassOverPlace},  // forum and patio procedure
-    {KIND_LIBRARY_FOLDER, &CAutoPatrol::DoLibraryFolderPlace},
-    {KIND_ANNOUNCEMENTS, &CAutoPatrol::PassOverPlace},  // announcements
-    {KIND_FORUM_BOARD, &CAutoPatrol::PassOverPlace},    // board of a forum
-    {KIND_SENT_MAIL_FOLDER, &CAutoPatrol::DoSentMailFolderPlace},
-    {KIND_BILLING, &CAutoPatrol::DoBillingPlace},
-    {KIND_WEEKLY_NOTICES, &CAutoPatrol::DoWeeklyNoticesPlace},
-    {KIND_CLIPPING, &CAutoPatrol::DoClippingPlace},
-    {KIND_BOARD, &CAutoPatrol::DoExploredBoardPlace},
-    {KIND_UNKNOWN_PLACE, &CAutoPatrol::DoUnknownPlacePlace},
-    {KIND_MAIL_TO_ID, &CAutoPatrol::DoMailToIdPlace},
-    {KIND_MAINTENANCE, &CAutoPatrol::DoMaintenancePlace},
-};
-
-CAutoPatrol::PlaceProcedure CAutoPatrol::FindPlaceProcedure(int32_t kind)
-{
-    for (const PlaceProcedureEntry& entry : PlaceProcedures) {
-        if (entry.kind == kind)
-            return entry.procedure;
-    }
-    return nullptr;
-}
-
 // ---- The session
 
 void CAutoPatrol::DoSession(ItemCursor& cursor)
@@ -125,9 +97,8 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     if (m_pDoc && !banner.unreadMail && !m_bLogoutMatched)
         m_pDoc->m_bMailPhaseMark = 0;
     if (banner.opening.size() > 6) {
-        // TODO: stored as the root's opening message once captured host texts are
-        // kept (CAutoPatrol::StoreOpeningMessage).
         m_strOpeningMessage = banner.opening;
+        StoreOpeningMessage(banner.opening, cursor.m_pItem, 1, 1);
     }
     if (!banner.weeklyNoticesDone)
         SetTerminalOptions();
@@ -153,10 +124,10 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     }
     // Patios last, in the order met, through the forum and patio procedure (the
     // conference folder's); it returns at once once the status word is set.
-    const PlaceProcedure forumAndPatio = FindPlaceProcedure(KIND_CONFERENCE_FOLDER);
+    IPlaceProcedure& forumAndPatio = m_procedures.Get<CConferenceProcedure>();
     for (const int32_t index : m_listDeferred) {
         SetCursor(cursor, index);
-        (this->*forumAndPatio)(cursor);
+        forumAndPatio.Run(*this, cursor);
     }
     SetCursor(cursor, 0);
 }
@@ -279,8 +250,8 @@ void CAutoPatrol::DoPlace(ItemCursor& cursor)
 {
     if (!cursor.m_pItem)
         return;
-    if (const PlaceProcedure procedure = FindPlaceProcedure(cursor.m_pItem->m_nKind))
-        (this->*procedure)(cursor);
+    if (IPlaceProcedure* procedure = m_procedures.Find(cursor.m_pItem->m_nKind))
+        procedure->Run(*this, cursor);
 }
 
 void CAutoPatrol::GetPatrolPriority(ItemCursor& cursor, uint32_t& flags, int32_t& priority, bool peek)
@@ -336,138 +307,6 @@ void CAutoPatrol::SetCursor(ItemCursor& cursor, int32_t index) const
     cursor.m_pItem = m_pPlaceTree && index >= 0 && index < m_pPlaceTree->GetCount() ? m_pPlaceTree->GetItem(index)
                                                                                      : nullptr;
     cursor.m_pList = nullptr;
-}
-
-namespace {
-
-// The forum above a place, or -1.
-int32_t FindForumOf(const CItemArray& tree, int32_t index)
-{
-    for (int32_t i = tree.GetParent(index); i > 0; i = tree.GetParent(i)) {
-        if (tree.GetKind(i) == KIND_FORUM)
-            return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
-void CAutoPatrol::DeferPatio(ItemCursor& cursor)
-{
-    m_listDeferred.push_back(cursor.m_nIndex);
-}
-
-void CAutoPatrol::DoLibraryFolderPlace(ItemCursor& cursor)
-{
-    // The owner's maintenance texts and the library list (later procedures).
-    const bool reserved = HasReservations(cursor);
-    if (IsPriorityDue(cursor) || reserved)
-        PassOverPlace(cursor);
-    const int32_t folder = cursor.m_nIndex;
-    ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(folder); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
-        if (m_pPlaceTree->GetKind(i) != KIND_LIBRARY)
-            continue;
-        SetCursor(child, i);
-        if (IsPriorityDue(child) || HasReservations(child))
-            PassOverPlace(child);  // the file list and the library reservations
-    }
-    SetCursor(cursor, folder);
-}
-
-void CAutoPatrol::DoSentMailFolderPlace(ItemCursor& cursor)
-{
-    // The folder coded "MAIL" is sent by the mail phase.
-    if (std::strcmp(cursor.m_pItem->m_szCode, "MAIL") != 0)
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoBillingPlace(ItemCursor& cursor)
-{
-    if (IsPriorityDue(cursor))
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoWeeklyNoticesPlace(ItemCursor& cursor)
-{
-    const bool due = IsPriorityDue(cursor);
-    const bool unread = (cursor.m_pItem->m_dwFlags & WEEKLY_UNREAD) != 0;
-    if ((due && unread) || HasReservations(cursor))
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoClippingPlace(ItemCursor& cursor)
-{
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    GetPatrolPriority(cursor, flags, priority, false);
-    if (PriorityPasses(priority))
-        PassOverPlace(cursor);  // the folder list
-    const int32_t service = cursor.m_nIndex;
-    ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(service); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
-        SetCursor(child, i);
-        GetPatrolPriority(child, flags, priority, false);
-        const bool passes = PriorityPasses(priority);
-        const bool reserved = HasReservations(child);
-        if (!passes && !reserved)
-            continue;
-        if (!reserved && child.m_pItem->m_nNew == 0)
-            continue;  // nothing new in the folder
-        PassOverPlace(child);  // its titles and articles
-    }
-    SetCursor(cursor, service);
-}
-
-void CAutoPatrol::DoExploredBoardPlace(ItemCursor& cursor)
-{
-    // Only boards found by exploring carry a "~U" code; the others belong to the
-    // procedure of their forum.
-    if (!StartsWith(cursor.m_pItem->m_szCode, "~U"))
-        return;
-    const bool due = IsPriorityDue(cursor);
-    if (HasReservations(cursor) || due)
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoUnknownPlacePlace(ItemCursor& cursor)
-{
-    if (IsPriorityDue(cursor))
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoMailToIdPlace(ItemCursor& cursor)
-{
-    const bool reserved = HasReservations(cursor);  // the owner's maintenance texts
-    if (IsPriorityDue(cursor) || reserved)
-        PassOverPlace(cursor);
-}
-
-void CAutoPatrol::DoMaintenancePlace(ItemCursor& cursor)
-{
-    const int32_t node = cursor.m_nIndex;
-    if (FindForumOf(*m_pPlaceTree, node) < 0)
-        return;
-    PassOverPlace(cursor);  // the maintenance password step runs for every node
-    uint32_t flags = 0;
-    int32_t priority = 0;
-    ItemCursor child;
-    for (int32_t i = m_pPlaceTree->GetFirstChild(node); i >= 0 && m_pBlock->GetStatus() == PATROL_OK;
-         i = m_pPlaceTree->GetNextSibling(i)) {
-        SetCursor(child, i);
-        const int32_t kind = m_pPlaceTree->GetKind(i);
-        if (kind == KIND_OWNER_LIST) {
-            GetPatrolPriority(child, flags, priority, false);
-            if (PriorityPasses(priority))
-                PassOverPlace(child);
-        } else if (kind == KIND_OWNER_MESSAGE) {
-            GetPatrolPriority(child, flags, priority, false);
-            PassOverPlace(child);  // its texts are sent whatever the priority
-        }
-    }
-    SetCursor(cursor, node);
 }
 
 void CAutoPatrol::PassOverPlace(ItemCursor& cursor)

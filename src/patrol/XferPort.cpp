@@ -1,7 +1,7 @@
 #include "patrol/XferPort.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "store/CommPort.h"
 #include "store/PathUtil.h"
 
@@ -21,7 +21,7 @@ constexpr const char* kUnnamedDownload = "download.bin";
 
 LRESULT SendTransferNotice(WPARAM code, LPARAM value)
 {
-    return GetApp().SendToMainWnd(WM_KAV_XFERNOTIFY, code, value);
+    return SendToMain<WM_KAV_XFERNOTIFY>(Code{static_cast<intptr_t>(code)}, Code{value});
 }
 
 CXferPort::CXferPort(CommPort& port, TransferSetup setup) : m_port(port), m_setup(std::move(setup))

@@ -5,20 +5,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/MessageQueue.h"
+#include "framework/UnattendedUiServices.h"
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
+#include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
+#include "settings/HowToConnectSheet.h"
 #include "shell/LoginDlg.h"
+#include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
 #include "shell/MyCommandLineInfo.h"
@@ -53,7 +63,37 @@ std::string PathForMessage(const std::string& path)
     return Utf8ToCp932(path);
 }
 
+// One line per text: what a person would have read on the screen.
+void WriteToStandardError(const std::string& sjis)
+{
+    std::string line = "velumin: " + Cp932ToUtf8(sjis);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+int g_nSignalWriteFd = -1;
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    if (g_nSignalWriteFd >= 0)
+        [[maybe_unused]] ssize_t n = ::write(g_nSignalWriteFd, &byte, 1);
+}
+
 }  // namespace
+
+bool IsUnattendedEnvironment()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return true;
+    const char* value = std::getenv(kUnattendedVariable);
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
 
 CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* ui)
     : m_queue(queue),
@@ -63,7 +103,11 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
       m_handoff(m_options.handoffFolder)
 {
     if (ui == nullptr) {
-        m_pOwnUi = std::make_unique<CQtUiServices>(queue, nullptr, &CHelpSystem::Global());
+        if (m_options.unattended)
+            m_pOwnUi = std::make_unique<CUnattendedUiServices>(
+                queue, [this](const MessageBoxRequest& box, int) { ReportUnattendedBox(box.text, box.textId); });
+        else
+            m_pOwnUi = std::make_unique<CQtUiServices>(queue, nullptr, &CHelpSystem::Global());
         ui = m_pOwnUi.get();
     }
     m_pUiServices = ui;
@@ -75,6 +119,11 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
 CShellApp::~CShellApp()
 {
     ExitInstance();
+    if (m_nSignalPipe[0] >= 0) {
+        g_nSignalWriteFd = -1;
+        ::close(m_nSignalPipe[0]);
+        ::close(m_nSignalPipe[1]);
+    }
     if (GetShellServices() == m_pShellServices.get())
         SetShellServices(nullptr);
     m_pUiServices = nullptr;
@@ -91,6 +140,63 @@ void CShellApp::ShowMessage(uint32_t id, uint32_t style, const std::string& arg)
 {
     if (m_pUiServices)
         m_pUiServices->MessageBox(id, style, 0, arg);
+}
+
+// A box nobody could see: into the member's event log when one is open (which
+// echoes it on standard error), else on standard error alone.
+void CShellApp::ReportUnattendedBox(const std::string& sjisText, uint32_t textId)
+{
+    if (m_pDocument)
+        m_pDocument->GetEventLog().AddEventLogText(textId, sjisText);
+    else
+        WriteToStandardError(sjisText);
+}
+
+// Every entry of the event log shows in the status bar as it comes; in an
+// unattended run it is the run's report on standard error too.
+void CShellApp::ConnectStatusBar(CKavDoc& doc)
+{
+    QPointer<CMainFrame> frame(m_pMainFrame.get());
+    const bool echo = m_options.unattended;
+    doc.GetEventLog().SetStatusBarCallback([frame, echo](const std::string& text) {
+        if (frame)
+            frame->SetStatusText(text);
+        if (echo)
+            WriteToStandardError(text);
+    });
+}
+
+void CShellApp::CatchTerminationSignals()
+{
+    if (m_nSignalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_nSignalPipe) != 0)
+        return;
+    ::fcntl(m_nSignalPipe[1], F_SETFL, O_NONBLOCK);
+    g_nSignalWriteFd = m_nSignalPipe[1];
+    auto* notifier = new QSocketNotifier(m_nSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, fd = m_nSignalPipe[0]] {
+        char bytes[16];
+        [[maybe_unused]] ssize_t n = ::read(fd, bytes, sizeof bytes);
+        RequestTermination();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+}
+
+void CShellApp::RequestTermination()
+{
+    m_bTerminateRequested = true;
+    m_nExitStatus = EXIT_CANCELLED;
+    CKavDoc* doc = m_pDocument.get();
+    if (doc && (doc->HasPatrolThread() || m_pLink->IsLineBusy(*doc)))
+        m_pLink->OnDocCommand(*doc, ID_COMM_ABORT);
+    m_bCloseRequest = true;
+    if (m_pMainFrame)
+        m_pMainFrame->RequestIdle();
+    else
+        QCoreApplication::quit();
 }
 
 // ---- Start-up ----
@@ -133,23 +239,38 @@ void CShellApp::CreateMainFrame()
                      });
 }
 
+// Where a desktop keeps a program's data: the XDG data folder. A relative
+// $XDG_DATA_HOME is to be ignored, as the base directory rules say.
+std::string CShellApp::DataHome() const
+{
+    if (!m_options.dataHome.empty())
+        return m_options.dataHome;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    std::string home = m_options.homePath;
+    if (home.empty())
+        home = QFile::encodeName(QDir::homePath()).toStdString();
+    return WithSlash(home) + ".local/share";
+}
+
 void CShellApp::ReadBasePath()
 {
     std::string root = CProfile::Instance().GetProfileString(kSettings, "BasePath", "");
     if (root.empty()) {
         m_bFirstStart = true;
-        std::string home = m_options.homePath;
-        if (home.empty())
-            home = QFile::encodeName(QDir::homePath()).toStdString();
-        root = WithSlash(home) + "Velumin Users";
+        root = WithSlash(DataHome()) + "velumin";
     }
     SetBasePath(root);
 }
 
 bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
 {
-    if (!FindProgramFiles())
+    if (!FindProgramFiles()) {
+        m_nExitStatus = EXIT_START_FAILED;
         return false;
+    }
+    CComDoc::InstallMaker();
     // No sound device is looked for yet: the event sounds go through a player
     // program, which says itself whether it can play.
     m_nSoundDevice = 0;
@@ -172,6 +293,8 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
 
     if (info.m_strFileName.empty()) {
         OpenUserID({});
+        if (!m_pDocument)
+            m_nExitStatus = EXIT_DOCUMENT_FAILED;
         return m_pDocument != nullptr;
     }
     m_nPatrolMode = info.m_nPatrolMode;
@@ -181,6 +304,8 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
     SetRequestPriority(info.m_nPriority);
     SetRequestPattern(info.m_strPattern);
     if (!OpenFromCommandLine(info.GetUserId(), info.HasPassword(), info.GetPassword())) {
+        if (m_nExitStatus == EXIT_PATROL_OK)
+            m_nExitStatus = EXIT_DOCUMENT_FAILED;
         m_bQuitWithoutSaving = true;
         return false;
     }
@@ -194,10 +319,12 @@ bool CShellApp::OpenFromCommandLine(const std::string& id, bool withPassword, co
         return OpenUserID(id);
     SetPassword(password);
     m_bOpenFromCommandLine = true;
-    OpenUserDocument(MakeDocumentPath(id));
+    const bool handedOver = OpenUserDocument(MakeDocumentPath(id));
     m_bOpenFromCommandLine = false;
-    if (!m_pDocument)
+    if (!m_pDocument) {
+        m_nExitStatus = handedOver ? EXIT_HANDED_OVER : EXIT_DOCUMENT_FAILED;
         return false;
+    }
     ProcessStartupRequests();
     return true;
 }
@@ -227,15 +354,24 @@ void CShellApp::OpenDocumentAt(const std::string& path)
 {
     m_pDocument = CKavDoc::OpenMemberDocument(path);
     if (m_pMainFrame) {
-        if (m_pDocument)
+        if (m_pDocument) {
+            ConnectStatusBar(*m_pDocument);
             m_pLink->OnDocumentOpened(*m_pDocument, *m_pMainFrame);
+        }
         m_pMainFrame->OnDocumentChanged();
     }
 }
 
 int CShellApp::RunLoginDialog(CLoginDlg& dialog)
 {
-    return m_runLogin ? m_runLogin(dialog) : dialog.DoModal();
+    if (m_runLogin)
+        return m_runLogin(dialog);
+    if (m_options.unattended) {
+        // Nobody could type into it: the run ends as a cancelled login does.
+        WriteToStandardError(Utf8ToCp932("ﾛｸﾞｲﾝ ﾀﾞｲｱﾛｸﾞを表示できません。ﾕｰｻﾞｰIDとﾊﾟｽﾜｰﾄﾞを 'ID;ﾊﾟｽﾜｰﾄﾞ' で指定してください"));
+        return IDCANCEL;
+    }
+    return dialog.DoModal();
 }
 
 int CShellApp::RunNewUserStandIn(const CLoginDlg& dialog)
@@ -344,19 +480,42 @@ bool CShellApp::OnIdle(int count)
     } else if (count == 5) {
         if (!doc || m_nPatrolMode == 0)
             return true;
-        if (m_nPatrolMode == 2)
-            m_bExitAfterPatrol = true;
-        m_nPatrolMode = 0;
-        m_nStartRequest = StartRequest::None;
-        m_pLink->StartPatrolIfIdle(*doc);
+        StartCommandLinePatrol(*doc);
     } else if (count == 50) {
+        if (doc && m_options.unattended && m_bCommandLinePatrol && !doc->HasPatrolThread())
+            m_bCloseRequest = true;  // whatever the end: nobody is there to carry on
         if (doc && m_bCloseRequest && !m_pLink->IsAutoPatrolRunning(*doc) && !m_pLink->IsLineBusy(*doc)) {
             m_bCloseRequest = false;
+            FinishCommandLinePatrol(*doc);
             if (m_pMainFrame)
                 m_pMainFrame->close();
         }
     }
     return count < 50;
+}
+
+void CShellApp::StartCommandLinePatrol(CKavDoc& doc)
+{
+    if (m_nPatrolMode == 2) {
+        m_bExitAfterPatrol = true;
+        m_bCommandLinePatrol = true;
+    }
+    m_nPatrolMode = 0;
+    m_nStartRequest = StartRequest::None;
+    m_pLink->StartPatrolIfIdle(doc);
+    m_bCommandLinePatrolRan = m_pLink->IsAutoPatrolRunning(doc);
+}
+
+void CShellApp::FinishCommandLinePatrol(CKavDoc& doc)
+{
+    if (!m_bCommandLinePatrol || m_nExitStatus != EXIT_PATROL_OK)
+        return;
+    m_bCommandLinePatrol = false;
+    // A patrol that could not start has shown why (no access point).
+    if (!m_bCommandLinePatrolRan)
+        m_nExitStatus = EXIT_CONNECT_FAILED;
+    else
+        m_nExitStatus = PatrolExitStatus(doc.GetLastPatrolResult(), m_pMainFrame && m_pMainFrame->HasConnected());
 }
 
 void CShellApp::PumpWaitingMessages()
@@ -381,7 +540,9 @@ bool CShellApp::SaveDocument(CKavDoc& doc)
     if (doc.SaveDocumentFile(doc.GetPathName()))
         return true;
     ShowMessage(28731, MB_ICONEXCLAMATION, PathForMessage(doc.GetPathName()));
-    return false;
+    m_nExitStatus = EXIT_DOCUMENT_FAILED;
+    // Nobody can mend the folder and try again: the file on disk stays as it was.
+    return m_options.unattended;
 }
 
 bool CShellApp::SaveAllModified()
@@ -445,6 +606,7 @@ void CShellApp::RegisterCommands()
             dialog.DoModal();
     });
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
+    OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())

@@ -33,9 +33,19 @@ class CUiServices;
 struct StartupOptions {
     std::string modulePath;       // the program folder; empty: the executable's
     std::string homePath;         // the member's home folder; empty: the user's
+    std::string dataHome;         // the XDG data folder; empty: $XDG_DATA_HOME, else ~/.local/share
     QString handoffFolder;        // the instances' rendezvous; empty: the default
     int handoffTimeoutMs = CInstanceHandoff::kDefaultTimeoutMs;
+    // Nobody can answer a box or a dialog (no display, or told so): boxes are
+    // answered at once and reported on standard error and in the event log.
+    bool unattended = false;
 };
+
+// The environment variable that asks for an unattended run on a display.
+inline constexpr const char* kUnattendedVariable = "VELUMIN_UNATTENDED";
+// True when the process has no screen a person could look at (Qt's offscreen
+// or minimal platform), or the environment variable above is set (not "0").
+bool IsUnattendedEnvironment();
 
 // The new-user wizard's result "use the existing data files".
 inline constexpr int WIZARD_USE_EXISTING = 324;
@@ -68,6 +78,14 @@ public:
     const std::string& GetUserId() const { return m_strUserId; }
     bool IsQuitWithoutSaving() const { return m_bQuitWithoutSaving; }
     bool IsFirstStart() const { return m_bFirstStart; }
+    bool IsUnattended() const { return m_options.unattended; }
+    // What the process ends with (ExitStatus.h).
+    int GetExitStatus() const { return m_nExitStatus; }
+    // A termination signal (unattended runs): a running patrol is cancelled and
+    // the program ends once the line is down.
+    void RequestTermination();
+    // Turns SIGTERM, SIGINT and SIGHUP into RequestTermination on the UI thread.
+    void CatchTerminationSignals();
     int32_t GetPatrolMode() const { return m_nPatrolMode; }
     CInstanceHandoff& GetHandoff() { return m_handoff; }
 
@@ -91,6 +109,7 @@ public:
 private:
     bool FindProgramFiles();
     void CreateMainFrame();
+    std::string DataHome() const;
     void ReadBasePath();
     bool OpenFromCommandLine(const std::string& id, bool withPassword, const std::string& password);
     int RunLoginDialog(CLoginDlg& dialog);
@@ -104,6 +123,10 @@ private:
     void RegisterCommands();
     void OnFileOtherId();
     void ShowMessage(uint32_t id, uint32_t style, const std::string& arg = {});
+    void ReportUnattendedBox(const std::string& sjisText, uint32_t textId);
+    void ConnectStatusBar(CKavDoc& doc);
+    void StartCommandLinePatrol(CKavDoc& doc);
+    void FinishCommandLinePatrol(CKavDoc& doc);
 
     CMessageQueue& m_queue;
     StartupOptions m_options;
@@ -122,6 +145,11 @@ private:
     bool m_bConnectionSettingsLoaded = false;
     bool m_bExited = false;
     int32_t m_nPatrolMode = 0;
+    int m_nExitStatus = 0;
+    bool m_bCommandLinePatrol = false;  // the "x" patrol was asked for (started or not)
+    bool m_bCommandLinePatrolRan = false;
+    bool m_bTerminateRequested = false;
+    int m_nSignalPipe[2] = {-1, -1};
     uint16_t m_nPumpCalls = 0;
     LoginRunner m_runLogin;
     DialogRunner m_runAbout;

@@ -107,6 +107,10 @@ public:
     void AddEventLog(uint32_t id);
     // An entry from the id's text with "%1" replaced by the argument.
     void AddEventLogFormat(uint32_t id, std::string_view argument);
+    // An entry whose text is already made (a message box reported instead of
+    // shown, on the UI thread); the id (0 for a text of the caller's) gives its
+    // category and sound.
+    void AddEventLogText(uint32_t id, std::string_view text);
     // The main window's handler of WM_KAV_STATUSTEXT, on the UI thread: lParam is
     // a const char* argument or 0. Returns 1.
     LRESULT OnStatusText(WPARAM wParam, LPARAM lParam);

@@ -34,18 +34,21 @@ struct CProcessSettings {
     // The browser's settings in their fixed order; their meanings are the browser's.
     std::array<uint32_t, BROWSER_SETTING_COUNT> m_nBrowser{};
 
-    // Paragraph wrap and kinsoku.
-    uint32_t m_nWrapWidth = 72;
-    uint32_t m_nQuoteWidth = 70;
+    // Paragraph wrap and kinsoku (the compose text's CParagraph wraps by them).
+    uint32_t m_nWrapWidth = 70;
+    uint32_t m_nQuoteWidth = 78;
     uint32_t m_nTabWidth = 8;
     uint32_t m_bEnglishWrap = 1;
     uint32_t m_bNoSplitWords = 1;
     uint32_t m_bKinsoku = 1;
-    std::string m_strQuoteMark = "> ";
-    std::string m_strQuoteMarkUpper = "> ";  // the comparison copy
-    std::string m_strKinsokuStart;           // characters not allowed at a line start
-    std::string m_strKinsokuEnd;             // characters not allowed at a line end
-    std::vector<NoSplitWord> m_listNoSplit;
+    std::string m_strQuoteMark = ">";
+    std::string m_strQuoteMarkUpper = ">";  // the comparison copy
+    std::string m_strKinsokuStart;          // characters not allowed at a line start
+    std::string m_strKinsokuEnd;            // characters not allowed at a line end
+    std::vector<NoSplitWord> m_listNoSplit;  // a word with a state of 0 is switched off
+    // The wrap values above back to their defaults (the kinsoku sets from the
+    // string table), the no-split list emptied.
+    void ResetWrap();
 
     // Printing.
     std::array<uint32_t, PRINT_VALUE_COUNT> m_nPrint{};

@@ -430,3 +430,17 @@ bool NextTextLine(std::string_view text, size_t& pos, std::string_view& line)
         ++pos;
     return true;
 }
+
+std::string SjisUpper(std::string_view text)
+{
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsSjisLeadByte(out[i])) {
+            ++i;
+            continue;
+        }
+        if (out[i] >= 'a' && out[i] <= 'z')
+            out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    }
+    return out;
+}

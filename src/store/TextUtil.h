@@ -115,6 +115,8 @@ std::string UnquoteCsvField(std::string_view text);
 std::string TrimRightString(std::string_view text);
 // As TrimRightString, and without leading blanks (0x20 only).
 std::string TrimString(std::string_view text);
+// Upper case of the single-byte letters; double-byte characters stay as they are.
+std::string SjisUpper(std::string_view text);
 
 // 0 single-byte character, 1 lead byte, 2 trail byte of a double-byte character,
 // scanning from the text's start; 0 when index is negative or not below the length.

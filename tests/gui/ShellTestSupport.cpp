@@ -74,6 +74,11 @@ std::string ShellFixture::DataRoot() const
     return QDir(m_dir.path()).filePath(QStringLiteral("users")).toStdString();
 }
 
+std::string ShellFixture::DataHome() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("home/.local/share")).toStdString();
+}
+
 QString ShellFixture::HandoffFolder() const
 {
     return QDir(m_dir.path()).filePath(QStringLiteral("handoff"));
@@ -85,6 +90,7 @@ CShellApp& ShellFixture::MakeApp()
     StartupOptions options;
     options.modulePath = ModuleFolder();
     options.homePath = QDir(m_dir.path()).filePath(QStringLiteral("home")).toStdString();
+    options.dataHome = DataHome();
     options.handoffFolder = HandoffFolder();
     options.handoffTimeoutMs = 500;
     m_app = std::make_unique<CShellApp>(queue, options, ui.get());

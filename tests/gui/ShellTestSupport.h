@@ -58,6 +58,8 @@ public:
     void RemoveProgramFile(const char* name);
     std::string ModuleFolder() const;
     std::string DataRoot() const;
+    // The XDG data folder the program is given (inside the temporary home).
+    std::string DataHome() const;
     QString HandoffFolder() const;
 
     CMessageQueue queue;

@@ -181,7 +181,7 @@ TEST_F(Startup, CancellingTheLoginEndsTheStart)
     EXPECT_EQ(app.GetDocument(), nullptr);
 }
 
-TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheHomeFolder)
+TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheDataFolder)
 {
     CProfile::Instance().WriteProfileString("Settings", "BasePath", "");
     login = [](CLoginDlg& dialog) {
@@ -195,8 +195,8 @@ TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheHomeFolder)
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_FALSE(app.IsFirstStart());
     const std::string root = GetApp().GetBasePath();
-    EXPECT_EQ(root.substr(root.size() - 14), "/Velumin Users");
-    EXPECT_EQ(root.find(QDir::homePath().toStdString() + "/Velumin"), std::string::npos);  // never the real home
+    EXPECT_EQ(root, DataHome() + "/velumin");
+    EXPECT_EQ(root.find(QDir::homePath().toStdString() + "/.local"), std::string::npos);  // never the real home
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "/NEW00001/NEW00001.KAV")));
     EXPECT_EQ(CProfile::Instance().GetProfileString("Settings", "BasePath", ""), root);
     EXPECT_EQ(CProfile::Instance().GetProfileString("Settings", "RecentUserID", ""), "NEW00001");

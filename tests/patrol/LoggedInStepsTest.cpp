@@ -6,6 +6,8 @@
 #include "TelnetDocHarness.h"
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/ConferenceProcedure.h"
+#include "patrol/PlaceProcedures.h"
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/DateTime.h"
@@ -377,13 +379,28 @@ TEST(PlaceProcedureTable, EachKindHasOneEntryAndOnlyPlacesHaveOne)
 {
     for (int32_t kind = KIND_MIN; kind <= KIND_MAX; ++kind) {
         int entries = 0;
-        for (const auto& e : CAutoPatrol::PlaceProcedures)
+        for (const PlaceProcedureEntry& e : GetPlaceProcedureTable())
             entries += e.kind == kind;
         EXPECT_LE(entries, 1) << kind;
         if (kind < 0) {
-            EXPECT_EQ(CAutoPatrol::FindPlaceProcedure(kind), nullptr) << kind;
+            EXPECT_EQ(FindPlaceProcedureEntry(kind), nullptr) << kind;
         }
     }
+}
+
+TEST(PlaceProcedureTable, OneRunMakesEachProcedureOnceWhicheverWayItIsReached)
+{
+    CPlaceProcedures run;
+    // The board procedure serves the boards of forums and the boards outside.
+    IPlaceProcedure* forumBoard = run.Find(KIND_FORUM_BOARD);
+    ASSERT_NE(forumBoard, nullptr);
+    EXPECT_EQ(run.Find(KIND_BOARD), forumBoard);
+    // The deferred patios reach the conference procedure by its class.
+    EXPECT_EQ(&run.Get<CConferenceProcedure>(), run.Find(KIND_CONFERENCE_FOLDER));
+    EXPECT_EQ(run.Find(KIND_CONFERENCE_ROOM), nullptr);
+    // A new run starts with new procedures: their state lasts one run.
+    CPlaceProcedures next;
+    EXPECT_NE(next.Find(KIND_FORUM_BOARD), forumBoard);
 }
 
 }  // namespace

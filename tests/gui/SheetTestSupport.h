@@ -1,0 +1,40 @@
+#pragma once
+// Driving the program's sheets as the member would: every sheet the code under
+// test opens (nested ones too) takes the next of the queued answers, each a
+// function that acts on the shown sheet; a sheet still open after its answer
+// is cancelled. Pictures of each page go into the build folder.
+
+#include <QImage>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "settings/MyPropertySheet.h"
+
+class SheetAnswers {
+public:
+    using Answer = std::function<void(CMyPropertySheet& sheet)>;
+    SheetAnswers();
+    ~SheetAnswers();
+    void Queue(Answer answer) { m_answers.push_back(std::move(answer)); }
+    int Run(CMyPropertySheet& sheet);
+    size_t Left() const { return m_answers.size(); }
+    int SheetsRun() const { return m_nRun; }
+
+private:
+    std::deque<Answer> m_answers;
+    int m_nRun = 0;
+};
+
+// Shows the sheet's pages one after another and saves a picture of each as
+// prefix-N.png; true when every picture was written and drawn.
+bool SavePagePictures(CMyPropertySheet& sheet, const std::string& prefix);
+
+template <class T>
+T* PageOf(CMyPropertySheet& sheet)
+{
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<T*>(sheet.GetPage(i)))
+            return page;
+    return nullptr;
+}
