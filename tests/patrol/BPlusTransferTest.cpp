@@ -143,8 +143,9 @@ TEST_P(BPlusLineFault, DownloadArrivesWhole)
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(data, rig.folder + "file.bin");
     std::lock_guard lock(rig.plan.mutex);
-    if (rig.plan.options.faults.corruptPacket >= 0 || rig.plan.options.faults.dropPacket >= 0)
+    if (rig.plan.options.faults.corruptPacket >= 0 || rig.plan.options.faults.dropPacket >= 0) {
         EXPECT_GT(rig.plan.stats.resent, 0);
+    }
 }
 
 TEST_P(BPlusLineFault, UploadArrivesWhole)
