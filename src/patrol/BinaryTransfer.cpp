@@ -1,6 +1,5 @@
 #include "patrol/BinaryTransfer.h"
 
-#include "framework/AppState.h"
 #include "framework/MessageQueue.h"
 #include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
@@ -17,15 +16,6 @@ namespace {
 // conversion's output (at most one byte per byte) always fits.
 constexpr size_t kHandBackPiece = CommPort::STAGING_SIZE;
 constexpr uint32_t kJoinMs = 10000;
-
-// The main window's queue when the caller is its thread: the join there must
-// serve the transfer's sends, or the two threads wait for each other.
-CMessageQueue* QueueOfThisThread()
-{
-    CWnd* main = GetApp().GetMainWnd();
-    CMessageQueue* queue = main ? main->GetQueue() : nullptr;
-    return queue && queue->IsQueueThread() ? queue : nullptr;
-}
 
 }  // namespace
 
