@@ -1,6 +1,7 @@
-// The byte-level pieces of B-Plus against known values and Python's CRC, and
-// the engine's bookkeeping of unacknowledged packets.
+// The byte-level pieces of B-Plus against known values and Python's CRC, the
+// engine's bookkeeping of unacknowledged packets, and the transfer port alone.
 
+#include "TransferRig.h"
 #include "common/RunPython.h"
 #include "patrol/BPlus.h"
 #include "patrol/BPlusCodec.h"
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,147 @@ TEST_F(BPlusSlots, AnAckThatMatchesNoSlotFreesNothing)
     Unacknowledged({4, 5, 6});
     engine.ProcessAck(2);
     EXPECT_EQ(engine.State().unacked, 3);
+}
+
+// ---- The port on its own: what goes out, what comes in, what goes back
+
+class XferPortTest : public ::testing::Test {
+protected:
+    XferPortTest()
+    {
+        port.m_bTelnet = true;
+        port.m_bTransfer = true;
+    }
+    TransferSetup MakeSetup()
+    {
+        TransferSetup s;
+        s.socketSend = [this](const uint8_t* data, size_t size) {
+            writes.emplace_back(reinterpret_cast<const char*>(data), size);
+            return sendOk;
+        };
+        s.notify = [this](WPARAM code, LPARAM value) -> LRESULT {
+            notices.push_back(code);
+            if (code == XFER_PROGRESS)
+                firstFlags.push_back(static_cast<int>(value));
+            if (code == XFER_RETURNLENGTH)
+                returnLength = static_cast<size_t>(value);
+            if (code == XFER_RETURNTEXT)
+                returned.assign(reinterpret_cast<const char*>(value), returnLength);
+            return 1;
+        };
+        return s;
+    }
+    void Stage(const std::string& bytes)
+    {
+        CSingleLock lock(port.m_csPort);
+        std::memcpy(port.m_abStaging + port.m_nStaged, bytes.data(), bytes.size());
+        port.m_nStaged += static_cast<int32_t>(bytes.size());
+        port.m_hRecvEvent.SetEvent();
+    }
+
+    CommPort port;
+    std::vector<std::string> writes;
+    std::vector<WPARAM> notices;
+    std::vector<int> firstFlags;
+    size_t returnLength = 0;
+    std::string returned;
+    bool sendOk = true;
+};
+
+TEST_F(XferPortTest, OnTelnetEveryFFGoesOutDoubledBufferedOrNot)
+{
+    CXferPort x(port, MakeSetup());
+    EXPECT_TRUE(x.PutByte(0xFF));
+    x.EnableBuffering();
+    EXPECT_TRUE(x.PutByte(0xFF));
+    EXPECT_TRUE(x.PutByte('a'));
+    EXPECT_TRUE(x.Flush());
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], "\xFF\xFF");
+    EXPECT_EQ(writes[1], "\xFF\xFF" "a");
+}
+
+TEST_F(XferPortTest, DataLargerThanTheOutputBufferGoesOutWholeInSeveralWrites)
+{
+    CXferPort x(port, MakeSetup());
+    const std::string data = RandomBytes(5000, 1);
+    ASSERT_TRUE(x.PutBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+    EXPECT_GE(writes.size(), 3u);
+    std::string wire;
+    for (const std::string& w : writes) {
+        EXPECT_LE(w.size(), CXferPort::OUTPUT_SIZE);
+        wire += w;
+    }
+    std::string expected;
+    for (char c : data)
+        expected += c == '\xFF' ? std::string("\xFF\xFF") : std::string(1, c);
+    EXPECT_TRUE(wire == expected);
+}
+
+TEST_F(XferPortTest, AFailedSocketWriteFailsThePut)
+{
+    sendOk = false;
+    CXferPort x(port, MakeSetup());
+    EXPECT_FALSE(x.PutByte('a'));
+    const uint8_t two[2] = {'a', 'b'};
+    EXPECT_FALSE(x.PutBytes(two, 2));
+}
+
+TEST_F(XferPortTest, ReadsTakeTheStagedBytesAndTimeOutAtOnceWithoutWaiting)
+{
+    CXferPort x(port, MakeSetup());
+    const uint32_t start = GetTickCount32();
+    EXPECT_EQ(x.Refill(0), XFER_TIMEOUT);
+    EXPECT_EQ(x.GetByte(0), XFER_TIMEOUT);
+    EXPECT_LT(GetTickCount32() - start, 50u);
+    Stage("ab");
+    EXPECT_EQ(x.GetByte(1000), 'a');
+    EXPECT_EQ(x.GetByte(0), 'b');
+    EXPECT_EQ(x.GetByte(20), XFER_TIMEOUT);
+}
+
+TEST_F(XferPortTest, AnAbortEndsEveryOperationAtOnce)
+{
+    CXferPort x(port, MakeSetup());
+    Stage("abc");
+    port.m_bAbort = true;
+    const uint32_t start = GetTickCount32();
+    EXPECT_EQ(x.GetByte(40000), XFER_ABORTED);
+    EXPECT_FALSE(x.PutByte('a'));
+    x.EnableBuffering();
+    EXPECT_FALSE(x.PutByte('b'));
+    EXPECT_FALSE(x.Flush());
+    EXPECT_LT(GetTickCount32() - start, 100u);
+    EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(XferPortTest, TheFirstProgressReportOfATransferIsMarked)
+{
+    CXferPort x(port, MakeSetup());
+    x.SetTotalSize(3000);
+    x.NotifyProgress(1024);
+    x.NotifyProgress(2048);
+    EXPECT_EQ(firstFlags, (std::vector<int>{1, 0}));
+}
+
+// The host's next prompt (and whatever followed it) may be in the port's input
+// and in the staging buffer when the transfer ends: every byte goes back, far
+// more than one line's worth.
+TEST_F(XferPortTest, EveryByteNotUsedGoesBackAndTheLineIsHandedBack)
+{
+    const std::string taken = "X" + RandomBytes(3000, 2);
+    const std::string staged = RandomBytes(1500, 3);
+    {
+        CXferPort x(port, MakeSetup());
+        Stage(taken);
+        EXPECT_EQ(x.GetByte(0), 'X');
+        Stage(staged);
+    }
+    EXPECT_FALSE(port.m_bTransfer);
+    EXPECT_EQ(notices, (std::vector<WPARAM>{XFER_RETURNLENGTH, XFER_RETURNTEXT}));
+    EXPECT_EQ(returned.size(), taken.size() - 1 + staged.size());
+    EXPECT_TRUE(returned == taken.substr(1) + staged);
+    EXPECT_EQ(port.m_nStaged, 0);
 }
 
 }  // namespace
