@@ -292,7 +292,7 @@ TEST_P(BPlusFailure, TheMemberAbortsTheDownload)
     rig.plan.data = RandomBytes(1 << 20, 11);
     rig.plan.options.bitsPerSecond = 500000;
     rig.plan.options.tries = 2;
-    ASSERT_TRUE(rig.Doc().SendString("GET\r"));
+    ASSERT_TRUE(rig.Start("GET"));
     CommPort& port = rig.Doc().GetCommPort();
     ASSERT_TRUE(rig.RunUntil([&] { return port.m_nXferDone.load() > 0; }));
     port.m_bAbort = true;
@@ -375,10 +375,14 @@ TEST_F(BPlusNames, AnUploadSendsOnlyTheAnnouncedFile)
 
 TEST_F(BPlusNames, ThePromptInTheSameReadAsTheLastPacketReachesTheEngine)
 {
-    rig.plan.trailer = "\r\nNEXT\x81\x46";  // "NEXT：" in Shift-JIS
+    // Far more than a line: all of it comes back, in its order.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\r\nline " + std::to_string(i) + " of the host's text after the transfer";
+    rig.plan.trailer = text + "\r\nNEXT\x81\x46";  // "NEXT：" in Shift-JIS
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(rig.plan.data, rig.folder + "file.bin");
-    EXPECT_NE(rig.EngineText().find("\r\nNEXT\x81\x46"), std::string::npos);
+    EXPECT_NE(rig.EngineText().find(rig.plan.trailer), std::string::npos) << rig.EngineText();
 }
 
 TEST_F(BPlusNames, TheHostAsksForTheIdentification)
