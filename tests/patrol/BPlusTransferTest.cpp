@@ -357,6 +357,15 @@ TEST_F(BPlusNames, AnArmedDownloadGoesWhereThePatrolSaid)
 
 TEST_F(BPlusNames, AnUploadSendsOnlyTheAnnouncedFile)
 {
+    // The host may ask for the file by the path the patrol typed or by its bare name.
+    for (const std::string& asked : {rig.folder + "up.bin", std::string("up.bin")}) {
+        Upload("announced");
+        rig.plan.hostName = asked;
+        ASSERT_TRUE(rig.Transfer("PUT")) << asked << rig.Describe();
+        EXPECT_TRUE(rig.plan.ok) << asked;
+        std::lock_guard lock(rig.plan.mutex);
+        EXPECT_EQ(rig.plan.received, "announced") << asked;
+    }
     WriteWholeFile(rig.folder + "secret.txt", "not for the host");
     const struct {
         const char* hostName;
