@@ -108,6 +108,7 @@ protected:
 TEST_F(ConnectionSheet, AddEditReorderAndDeleteThenOkWritesWhatTheNextStartReads)
 {
     m_answers.Queue([&](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(SavePagePictures(sheet, "settings-connection"));
@@ -187,6 +188,7 @@ TEST_F(ConnectionSheet, AddEditReorderAndDeleteThenOkWritesWhatTheNextStartReads
 TEST_F(ConnectionSheet, CancelWritesNothingAndLeavesTheListAsItWas)
 {
     m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         list->Button(CAPList::IDC_ADD)->click();
         ASSERT_TRUE(sheet.SetActivePage(2));
@@ -199,6 +201,7 @@ TEST_F(ConnectionSheet, CancelWritesNothingAndLeavesTheListAsItWas)
     ASSERT_EQ(GetConnectionSettings().Redial, 1);
 
     m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         list->Button(CAPList::IDC_ADD)->click();
         list->Select(0);
@@ -227,7 +230,11 @@ TEST_F(ConnectionSheet, ATelephonyAccessPointBecomesTheSerialKindOnceConfirmed)
     ap.Line = LINE_TAPI;
     ap.APName = "old";
     GetConnectionSettings().GetList().Assign({ap});
-    m_answers.Queue([](CMyPropertySheet& sheet) { PageOf<CAPList>(sheet)->OnProperties(); sheet.PressOk(); });
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        PageOf<CAPList>(sheet)->OnProperties();
+        sheet.PressOk();
+    });
     m_answers.Queue([](CMyPropertySheet& sheet) {
         auto* number = PageOf<CAPNumber>(sheet);
         number->RouteBox()->setCurrentIndex(ROUTE_TELNET_SCRIPT);
