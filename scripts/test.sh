@@ -12,3 +12,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 300
+
+# The short fuzz run of every reader (scripts/fuzz.sh; skipped where the landing
+# queue runs, which leaves it to the final check).
+if [[ ${VELUMIN_SKIP_FUZZ:-0} != 1 ]]; then
+  VELUMIN_JOBS=$jobs "$top/scripts/fuzz.sh" "${VELUMIN_FUZZ_SECONDS:-30}"
+fi

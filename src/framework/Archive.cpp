@@ -346,7 +346,14 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 
 CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
 {
-    return ReadTaggedObject(expected, false);
+    const size_t before = m_load.size();
+    CObject* obj = ReadTaggedObject(expected, false);
+    // The new owner may free the object, and whatever it read inside itself, at
+    // once (older records are converted and dropped while the load goes on): a
+    // later tag must not reach any of them.
+    for (size_t i = before; i < m_load.size(); ++i)
+        m_load[i].obj = nullptr;
+    return obj;
 }
 
 CObject* CArchive::ReadTaggedObject(const CRuntimeClass* expected, bool allowReference)

@@ -97,7 +97,8 @@ public:
     // whose Serialize throws is deleted before the exception goes on.
     CObject* ReadObject(const CRuntimeClass* expected = nullptr);
     // The same for a reader that takes ownership of what it reads: a back-reference
-    // (which would give it an object that another owner holds) is an error.
+    // (which would give it an object that another owner holds) is an error, and so
+    // is a later reference to the object or to anything read inside it.
     CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
     uint16_t GetObjectSchema() const { return m_currentSchema; }

@@ -6,6 +6,7 @@
 
 #include "framework/Archive.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,11 +49,12 @@ inline uint32_t ReadGroupCount(CArchive& ar, size_t minElementBytes)
 }
 
 // A counted group of words: the known ones fill the span in order (those the
-// group lacks keep their values), further ones are dropped. Gives the count.
-inline uint32_t ReadWordGroup(CArchive& ar, std::span<uint32_t* const> known)
+// group lacks keep their values), further ones are dropped. Some records read
+// their first words whatever the count says (alwaysRead). Gives the count.
+inline uint32_t ReadWordGroup(CArchive& ar, std::span<uint32_t* const> known, uint32_t alwaysRead = 0)
 {
     const uint32_t n = ReadGroupCount(ar, 4);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < std::max(n, alwaysRead); ++i) {
         const uint32_t v = ar.ReadUInt32();
         if (i < known.size())
             *known[i] = v;
@@ -61,10 +63,10 @@ inline uint32_t ReadWordGroup(CArchive& ar, std::span<uint32_t* const> known)
 }
 
 // The same for a counted group of strings.
-inline uint32_t ReadStringGroup(CArchive& ar, std::span<std::string* const> known)
+inline uint32_t ReadStringGroup(CArchive& ar, std::span<std::string* const> known, uint32_t alwaysRead = 0)
 {
     const uint32_t n = ReadGroupCount(ar, 1);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < std::max(n, alwaysRead); ++i) {
         std::string s = ar.ReadString();
         if (i < known.size())
             *known[i] = std::move(s);

@@ -3,7 +3,8 @@
 #include "framework/AppState.h"
 #include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
-#include "patrol/PatrolRequests.h"
+#include "patrol/CommRequestTable.h"
+#include "patrol/Navigation.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
 #include "store/TextUtil.h"
@@ -60,6 +61,18 @@ std::vector<std::string> CAutoPatrol::ReadForbiddenList(const std::string& iniPa
 CAutoPatrol::~CAutoPatrol()
 {
     m_pBlock->EndPatrol();
+}
+
+CNavigation& CAutoPatrol::Navigation()
+{
+    if (!m_pNavigation)
+        m_pNavigation = std::make_unique<CNavigation>(*this);
+    return *m_pNavigation;
+}
+
+int CAutoPatrol::GoToPlace(ItemCursor& target, std::string* capture)
+{
+    return Navigation().GoToPlace(target, capture);
 }
 
 int CAutoPatrol::WaitForStrings(int nCount, const char* const pszStrings[], const bool pbPrompt[], bool bCapture,
@@ -226,7 +239,7 @@ void CAutoPatrol::SendText(const char* pszText, bool bEcho)
     // Throwing away the text of a line that has gone sets the lost line's status.
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
-    m_pRequests->Request(KAV_COMM_SENDTEXT, reinterpret_cast<intptr_t>(pszText));
+    SendRequest<KAV_COMM_SENDTEXT>(*m_pRequests, {pszText});
     if (bEcho && *pszText)
         WaitFor1(pszText, false);
 }
@@ -247,7 +260,7 @@ int CAutoPatrol::SendTextFile(CItemArray* pList, CItem* pEntry, const char* pszP
     uint32_t ahead = sendAhead;
     int lines = 0;
     for (;;) {
-        const int sent = m_pRequests->Request(KAV_COMM_SENDNEXTLINE, 0);
+        const int sent = SendRequest<KAV_COMM_SENDNEXTLINE>(*m_pRequests);
         if (sent < 1)
             break;
         if (ahead > 0)

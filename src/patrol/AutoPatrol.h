@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CItem;
 class CItemArray;
 class CKavDoc;
+class CNavigation;
 class IPatrolRequests;
 struct ItemCursor;
 struct PatrolBanner;
@@ -82,6 +85,20 @@ public:
     // membership menu (1) or "\r\n＞" (2); out collects the pages, bounded like a
     // capture.
     int SkipForumIntro(std::string& out);
+
+    // ---- Captured host text (CapturedText.cpp)
+    // Cleans the text (forum leading lines and conference status, the first line
+    // and trailing lines as asked, the line ends) and stores it as messages of the
+    // place in parts of 3,000 lines, unless the same text is already the place's
+    // last capture; an owner list routed to a file gets the text in that file.
+    void StoreCapturedText(std::string text, CItem* place, int skipFirstLine, int trailingLines,
+                           const std::string& title, bool append);
+    void StoreOpeningMessage(std::string text, CItem* place, int skipFirstLine, int trailingLines);
+    static void CleanCapturedText(std::string& text, const CItem& place, int skipFirstLine, int trailingLines);
+
+    // ---- Navigation (Navigation.h): where the patrol stands and how it moves.
+    CNavigation& Navigation();
+    int GoToPlace(ItemCursor& target, std::string* capture = nullptr);
 
     // ---- Connect and log in (Connect.cpp)
     // Dials the access point by its line kind and redials over the access points;
@@ -159,6 +176,9 @@ public:
     bool m_bLogoutMatched = false;
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
+    // The login came as far as the password: before that the host shows login
+    // prompts, where a "BYE" would only be taken for an ID.
+    bool m_bPasswordSent = false;
 
 private:
     // One attempt by line kind; each leaves its result in the status word.
@@ -191,7 +211,13 @@ private:
 
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
 
+    // Captured host text, one part at a time (CapturedText.cpp).
+    bool IsLastCapture(CItemArray& list, std::string_view text);
+    bool StoreCapturedPart(CItemArray*& list, CItem& place, std::string_view text, const std::string& title, int part);
+    void WriteOwnerListFile(const std::string& text, const CItem& place, bool append);
+
     CStringMatcher m_matcher;
+    std::unique_ptr<CNavigation> m_pNavigation;
 };
 
 // What the patrol thread is started with besides the host block.

@@ -4,7 +4,7 @@
 #include "patrol/AutoPatrol.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
@@ -96,7 +96,7 @@ int32_t CAutoPatrol::FinishRun(int32_t st)
     if (root && (root->m_dwFlags & kRootStayOnline) && !GetApp().m_bExitAfterPatrol &&
         block.GetStatus() == PATROL_OK) {
         PatrolStatus(30213);
-        GetApp().PostToMainWnd(WM_KAV_STAYONLINE, 0, 0);
+        PostToMain<WM_KAV_STAYONLINE>();
         return st;
     }
 
@@ -114,7 +114,14 @@ void CAutoPatrol::Logout(int32_t st)
     HostSessionBlock& block = *m_pBlock;
     const AccessPointRecord* ap = block.m_pAccessPoint;
     if (st != PATROL_BAD_PASSWORD) {
-        if (st != PATROL_DOUBLE_LOGIN && st != PATROL_LOGIN_FAILED) {
+        // A time-out before the password was sent met a login prompt, not the
+        // service's menus: there is nobody to say goodbye to yet.
+        const bool atLoginPrompt = st == PATROL_RECV_TIMEOUT && !m_bPasswordSent;
+        if (atLoginPrompt) {
+            block.SetStatus(st);  // the network's goodbye below is not tried either
+            PatrolStatus(28679);
+        }
+        if (st != PATROL_DOUBLE_LOGIN && st != PATROL_LOGIN_FAILED && !atLoginPrompt) {
             PostPatrolStep(kStepLogout);
             block.m_dwRecvTimeout = 20000;
             SendText("BYE\r", false);
@@ -143,7 +150,7 @@ void CAutoPatrol::Logout(int32_t st)
                 block.m_dwRecvTimeout = 2000;
                 SendText("off", true);
                 if (block.GetStatus() == PATROL_OK) {
-                    SendText("\r", true);
+                    SendText("\r", false);
                     SleepMs(200);
                 }
             }

@@ -13,8 +13,9 @@ void CClippingProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
     CItemArray* tree = patrol.m_pPlaceTree;
     const int32_t service = cursor.m_nIndex;
     ItemCursor child;
-    for (int32_t i = tree->GetFirstChild(service); i >= 0 && patrol.m_pBlock->GetStatus() == PATROL_OK;
-         i = tree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = tree->GetFirstChild(service);
+         tree->WalkGoesOn(i, steps) && patrol.m_pBlock->GetStatus() == PATROL_OK; i = tree->GetNextSibling(i)) {
         patrol.SetCursor(child, i);
         patrol.GetPatrolPriority(child, flags, priority, false);
         const bool passes = patrol.PriorityPasses(priority);

@@ -273,9 +273,11 @@ void CAutoPatrol::Login()
         PatrolStatus(1234);
 
     SelectService(route);
+    // The host may ask again ("User-ID") before its login prompt; after the
+    // second service name it shows either prompt.
     if (WaitFor2(kServiceIdPrompt, kRetryIdPrompt, false) == 1) {
-        SendText("SVC\r", true);
-        WaitFor1(kRetryIdPrompt, false);
+        SendText("SVC\r", false);
+        WaitFor2(kServiceIdPrompt, kRetryIdPrompt, false);
     }
 
     const std::string idLine =
@@ -294,6 +296,7 @@ void CAutoPatrol::Login()
     secret += '\r';
     SendText(secret.c_str(), false);
     std::fill(secret.begin(), secret.end(), '\0');
+    m_bPasswordSent = block.GetStatus() == PATROL_OK;
 }
 
 bool CAutoPatrol::NetworkStep(int32_t route)
@@ -307,7 +310,7 @@ bool CAutoPatrol::NetworkStep(int32_t route)
         return true;
     case ROUTE_ROAD2:
         Pause(3000);
-        SendText("@P\r", true);
+        SendText("@P\r", false);
         WaitFor1("*", true);
         if (block.GetStatus() != PATROL_OK)
             return false;
@@ -318,12 +321,12 @@ bool CAutoPatrol::NetworkStep(int32_t route)
         WaitFor1("n: ", false);
         SendText("KAVEX\r", true);
         WaitFor1("d: ", false);
-        SendText("\r", true);
+        SendText("\r", false);
         WaitFor1(kServiceIdPrompt, false);
         return true;
     case ROUTE_CIS:
         Pause(2000);
-        SendText("\r", true);
+        SendText("\r", false);
         WaitFor1("e", false);
         Pause(2000);
         SendText("KAVEX\r", false);
@@ -348,7 +351,7 @@ bool CAutoPatrol::CallService()
     HostSessionBlock& block = *m_pBlock;
     // "*" is the packet network saying that it is not ready for the call yet.
     for (int i = 1; i <= kNetworkTries; ++i) {
-        SendText("C KAV\r", true);
+        SendText("C KAV\r", false);
         const int r = WaitFor2(kServiceIdPrompt, "*", true);
         if (r == 0)
             return true;
@@ -357,7 +360,7 @@ bool CAutoPatrol::CallService()
     }
     SendText("off\r", true);
     if (block.GetStatus() == PATROL_OK) {
-        SendText("\r", true);
+        SendText("\r", false);
         SleepMs(200);
     }
     HangUpLine();
@@ -435,14 +438,14 @@ void CAutoPatrol::RunLoginScript(const std::string& script)
                 WaitFor1(text.c_str(), false);
             i = end + 1;
         } else if (c == '\'') {
-            SendText("\r", true);
+            SendText("\r", false);
             ++i;
         } else if (c == '*') {
             SleepMs(500);
             ++i;
         } else {
             const size_t len = IsSjisLeadByte(c) && i + 1 < s.size() ? 2 : 1;
-            SendText(s.substr(i, len).c_str(), true);
+            SendText(s.substr(i, len).c_str(), false);
             i += len;
         }
     }

@@ -13,8 +13,9 @@ void CLibraryFolderProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
     CItemArray* tree = patrol.m_pPlaceTree;
     const int32_t folder = cursor.m_nIndex;
     ItemCursor child;
-    for (int32_t i = tree->GetFirstChild(folder); i >= 0 && patrol.m_pBlock->GetStatus() == PATROL_OK;
-         i = tree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = tree->GetFirstChild(folder);
+         tree->WalkGoesOn(i, steps) && patrol.m_pBlock->GetStatus() == PATROL_OK; i = tree->GetNextSibling(i)) {
         if (tree->GetKind(i) != KIND_LIBRARY)
             continue;
         patrol.SetCursor(child, i);

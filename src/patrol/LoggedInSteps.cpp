@@ -97,9 +97,8 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     if (m_pDoc && !banner.unreadMail && !m_bLogoutMatched)
         m_pDoc->m_bMailPhaseMark = 0;
     if (banner.opening.size() > 6) {
-        // TODO: stored as the root's opening message once captured host texts are
-        // kept (CAutoPatrol::StoreOpeningMessage).
         m_strOpeningMessage = banner.opening;
+        StoreOpeningMessage(banner.opening, cursor.m_pItem, 1, 1);
     }
     if (!banner.weeklyNoticesDone)
         SetTerminalOptions();

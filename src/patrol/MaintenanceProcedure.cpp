@@ -9,7 +9,10 @@ namespace {
 // The forum above a place, or -1.
 int32_t FindForumOf(const CItemArray& tree, int32_t index)
 {
-    for (int32_t i = tree.GetParent(index); i > 0; i = tree.GetParent(i)) {
+    if (tree.GetItem(index) == nullptr)
+        return -1;
+    int32_t steps = 0;
+    for (int32_t i = tree.GetParent(index); i > 0 && tree.WalkGoesOn(i, steps); i = tree.GetParent(i)) {
         if (tree.GetKind(i) == KIND_FORUM)
             return i;
     }
@@ -28,8 +31,9 @@ void CMaintenanceProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
     uint32_t flags = 0;
     int32_t priority = 0;
     ItemCursor child;
-    for (int32_t i = tree->GetFirstChild(node); i >= 0 && patrol.m_pBlock->GetStatus() == PATROL_OK;
-         i = tree->GetNextSibling(i)) {
+    int32_t steps = 0;
+    for (int32_t i = tree->GetFirstChild(node);
+         tree->WalkGoesOn(i, steps) && patrol.m_pBlock->GetStatus() == PATROL_OK; i = tree->GetNextSibling(i)) {
         patrol.SetCursor(child, i);
         const int32_t kind = tree->GetKind(i);
         if (kind == KIND_OWNER_LIST) {

@@ -21,6 +21,7 @@
 #include "framework/UnattendedUiServices.h"
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
+#include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -278,6 +279,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         m_nExitStatus = EXIT_START_FAILED;
         return false;
     }
+    CComDoc::InstallMaker();
     // No sound device is looked for yet: the event sounds go through a player
     // program, which says itself whether it can play.
     m_nSoundDevice = 0;

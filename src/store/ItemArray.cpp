@@ -1,5 +1,7 @@
 #include "store/ItemArray.h"
 
+#include "platform/WholeFile.h"
+
 #include "framework/File.h"
 #include "store/DateTime.h"
 #include "store/StoreDocument.h"
@@ -117,7 +119,9 @@ int32_t CItemArray::GetCount() const
 CItem* CItemArray::GetItem(int32_t index) const
 {
     CSingleLock lock(m_arrayLock);
-    return m_items[static_cast<size_t>(index)].get();
+    // None outside the array: an index from a damaged file or a stale view must
+    // never reach past the items.
+    return IsIndex(index) ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
 int32_t CItemArray::GetFirstChild(int32_t i) const
@@ -226,7 +230,8 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
     if (parent == -1)
         return -1;
     CItem& p = *m_items[static_cast<size_t>(parent)];
-    if (p.m_nChild == -1) {
+    // A child link outside the array (a damaged list) is replaced, never followed.
+    if (!IsIndex(p.m_nChild)) {
         p.m_nChild = index;
         return -1;
     }
@@ -513,7 +518,7 @@ int32_t CItemArray::GetLastChild(int32_t parent) const
         i = m_items.empty() ? -1 : 0;
     else
         i = IsIndex(parent) ? m_items[static_cast<size_t>(parent)]->m_nChild : -1;
-    if (i == -1)
+    if (!IsIndex(i))
         return -1;
     // Bounded by the count: a damaged chain that loops must not hang the caller.
     for (size_t steps = 0; steps < m_items.size(); ++steps) {
@@ -1073,28 +1078,67 @@ int32_t CItemArray::FindTrashOriginal(const CItem& copy) const
 
 // ---- Checks --------------------------------------------------------------------------------
 
+namespace {
+
+// The first broken link of item i (100 to 107 as the file check numbers them),
+// or 0. A link is followed only after it was found inside the array.
+int BrokenLinkOf(const std::vector<std::unique_ptr<CItem>>& items, int32_t i)
+{
+    const int32_t count = static_cast<int32_t>(items.size());
+    auto at = [&](int32_t j) -> const CItem& { return *items[static_cast<size_t>(j)]; };
+    auto outside = [&](int32_t link) { return link < -1 || link >= count; };
+    const CItem& it = at(i);
+    if (outside(it.m_nParent)) return 100;
+    if (outside(it.m_nNext)) return 101;
+    if (outside(it.m_nChild)) return 102;
+    if (it.m_nChild != -1 && at(it.m_nChild).m_nParent != i) return 103;
+    if (it.m_nNext == i) return 106;
+    if (it.m_nNext != -1 && at(it.m_nNext).m_nPrev != i) return 104;
+    if (it.m_nPrev == i) return 107;
+    // A previous sibling outside the array is never followed; it counts as a
+    // previous sibling that does not point back.
+    if (outside(it.m_nPrev)) return 105;
+    if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
+    return 0;
+}
+
+// Runs once every item's own links hold and no loop was found: a sibling that names another parent
+// would be moved or removed under the wrong parent, and a removal could then
+// make an entry its own parent. Reported as a child whose parent is not the
+// chain's (103).
+int SiblingOfAnotherParent(const std::vector<std::unique_ptr<CItem>>& items)
+{
+    for (const auto& it : items)
+        if (it->m_nNext != -1 && items[static_cast<size_t>(it->m_nNext)]->m_nParent != it->m_nParent)
+            return 103;
+    return 0;
+}
+
+}  // namespace
+
 int CItemArray::CheckLinks() const
 {
     CSingleLock lock(m_arrayLock);
-    const int32_t count = static_cast<int32_t>(m_items.size());
-    auto at = [&](int32_t i) -> const CItem& { return *m_items[static_cast<size_t>(i)]; };
-    for (int32_t i = 0; i < count; ++i) {
-        const CItem& it = at(i);
-        if (const int code = it.Validate())
+    for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()); ++i) {
+        if (const int code = m_items[static_cast<size_t>(i)]->Validate())
             return code;
-        if (it.m_nParent >= count) return 100;
-        if (it.m_nNext >= count) return 101;
-        if (it.m_nChild >= count) return 102;
-        if (it.m_nChild != -1 && at(it.m_nChild).m_nParent != i) return 103;
-        if (it.m_nNext == i) return 106;
-        if (it.m_nNext != -1 && at(it.m_nNext).m_nPrev != i) return 104;
-        if (it.m_nPrev == i) return 107;
-        // A previous sibling beyond the count is never followed; it counts as a
-        // previous sibling that does not point back.
-        if (it.m_nPrev >= count) return 105;
-        if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
+        if (const int code = BrokenLinkOf(m_items, i))
+            return code;
     }
-    return CheckLinkCycles();
+    if (const int code = CheckLinkCycles())
+        return code;
+    return SiblingOfAnotherParent(m_items);
+}
+
+int CItemArray::CheckLinkStructure() const
+{
+    CSingleLock lock(m_arrayLock);
+    for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()); ++i)
+        if (const int code = BrokenLinkOf(m_items, i))
+            return code;
+    if (const int code = CheckLinkCycles())
+        return code;
+    return SiblingOfAnotherParent(m_items);
 }
 
 // ---- List file -----------------------------------------------------------------------------
@@ -1278,31 +1322,9 @@ bool CItemArray::SaveFile(const std::string& path)
             return true;
         Serialize(ar);
     }
-    // Written beside the list, flushed to the disk and put in its place only
-    // when complete, so that a failed write never leaves a cut list where the
-    // old one was.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    const std::vector<uint8_t>& bytes = ar.Bytes();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // Put in its place only when complete and on the disk, so that a failed
+    // write never leaves a cut list where the old one was.
+    return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()));
 }
 
 CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owner)
@@ -1320,6 +1342,12 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
         CArchive ar = CArchive::ForLoading(std::move(bytes));
         Serialize(ar);
     } catch (const CArchiveException&) {
+        ResetListState();
+        return LOAD_DAMAGED;
+    }
+    // Links out of range or in a loop would send every walk, move and removal
+    // outside the list or round for ever: such a list is damaged.
+    if (CheckLinkStructure() != 0) {
         ResetListState();
         return LOAD_DAMAGED;
     }

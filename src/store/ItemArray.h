@@ -129,6 +129,10 @@ public:
     void RemoveAll();
     int32_t GetLastChild(int32_t parent) const;
     bool IsDescendantOf(int32_t index, int32_t candidate) const;
+    // Whether a walk may take its next step, to i: i is an item, and the walk has
+    // taken no more steps than there are items (a loop made after the load's
+    // check must not hold a walker, nor whoever waits for it, for ever).
+    bool WalkGoesOn(int32_t i, int32_t& steps) const { return IsIndex(i) && steps++ < GetCount(); }
     int GetDepth(int32_t index) const;
     std::string GetFullTitle(int32_t index) const;
     void UpdateItemAndAncestors(int32_t index);
@@ -190,6 +194,9 @@ public:
     // item through a sibling link, 103 for an item that is its own ancestor or is
     // reached again through a child link.
     int CheckLinks() const;
+    // Only the links of CheckLinks (100-107 with their loops): what a walk, a move
+    // or a removal needs to hold, whatever the fields say.
+    int CheckLinkStructure() const;
     // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
     // asks before it removes a dead favorites shortcut or a second trash.
     int CheckPlaceTree();
@@ -298,6 +305,8 @@ public:
     uint32_t m_nLastUID = 256;
     int32_t m_nMarked = 0;
     int32_t m_nUnsent = 0;
+    // One use of the list is held for the whole mail phase (HoldMailFolderLists).
+    bool m_bHeld = false;
 
 private:
     // Appends under the array lock; the id was taken by the caller under the same

@@ -120,6 +120,14 @@ std::string MakeFullPath(std::string_view folder, std::string_view name)
     return path;
 }
 
+bool IsPlainNamePart(std::string_view name)
+{
+    for (char c : name)
+        if (static_cast<uint8_t>(c) < 0x20)
+            return false;
+    return !HoldsPathSeparator(name);
+}
+
 std::string MakeSafeChildPath(std::string_view folder, std::string_view name)
 {
     const size_t sep = LastSeparator(name);

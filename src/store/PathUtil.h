@@ -33,6 +33,10 @@ std::string MakeFullPath(std::string_view folder, std::string_view name);
 // is taken, and "", "." and ".." become "_". For names from mail, the host or
 // any file the member did not choose.
 std::string MakeSafeChildPath(std::string_view folder, std::string_view name);
+// Whether a name read from a stored file can be part of a file name as it
+// stands: no path separator (outside double-byte characters) and no control
+// byte, so that what is made of it stays in the folder it is put in.
+bool IsPlainNamePart(std::string_view name);
 // "NAME    .EXT": the part before the first "." cut or padded to 8, a ".", and
 // at most 3 characters after it; empty for an empty name.
 std::string FormatFileName83(std::string_view name);

@@ -281,6 +281,24 @@ TEST(Archive, FirstAndRepeatedClassWithBackReference)
     EXPECT_EQ(list.items[2], list.items[0]);
 }
 
+// An owner may drop what it read at once (older records converted during a
+// load): a later reference to the object, or to one read inside it, is refused
+// instead of reaching freed memory.
+TEST(Archive, ReferencesToOwnedObjectsAreRefused)
+{
+    CTestNode node;
+    node.m_child = std::make_unique<CTestLeaf>(5);
+    for (bool toChild : {false, true}) {
+        SCOPED_TRACE(toChild ? "to its child" : "to the object");
+        CArchive out = CArchive::ForStoring();
+        out.WriteObject(&node);
+        out.WriteObject(toChild ? node.m_child.get() : static_cast<const CObject*>(&node));
+        CArchive in = Load(out.Bytes());
+        delete in.ReadOwnedObject(&CTestNode::classInfo);
+        EXPECT_THROW(in.ReadObject(), CArchiveException);
+    }
+}
+
 TEST(Archive, ClassesAndObjectsShareOneIndex)
 {
     CTestNode a, b;

@@ -21,7 +21,10 @@
 #include "platform/Profile.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "store/ItemArray.h"
+#include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/Reserve.h"
 #include "store/TermRing.h"
 #include "testhost/TelnetHost.h"
 
@@ -187,6 +190,108 @@ TEST_F(TelnetPatrolShell, TheStatusBarFollowsThePatrolAndAnAbortEndsTheConnectio
     EXPECT_TRUE(host.Transcript().WaitForNote("session end: client gone", 10000));
     EXPECT_TRUE(CloseMainWindow());
 }
+
+// The member's option to see the telnet negotiation puts every step of it on
+// the terminal; without it the terminal shows only the host's text.
+TEST_F(TelnetPatrolShell, TheNegotiationLogOptionShowsTheNegotiationOnTheTerminal)
+{
+    CreateMember("KAV00001", "pass1234");
+    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    realLink = true;
+    for (bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        CShellApp& app = MakeApp();
+        ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+        CKavDoc* doc = app.GetDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->GetHostSession().m_dwIdleTime = 150;
+        doc->m_bShowTelnetOptions = option;
+        ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_COMM_AUTOPATROL));
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->HasPatrolThread() && !doc->IsAutoPatrol(); }, 60000));
+        const std::string terminal = TerminalText(doc->m_TermRing);
+        EXPECT_EQ(terminal.find("[Sent do SUPRESS GO AHEAD]") != std::string::npos, option);
+        EXPECT_EQ(terminal.find("[Recv SB 24 1 SE]") != std::string::npos, option);
+        EXPECT_TRUE(CloseMainWindow());
+        DestroyApp();
+    }
+}
+
+// The member's priority choice, from the command line or the menu, decides
+// which reserved places the patrol takes: here two bills reserved at A and D.
+struct PriorityChoiceCase {
+    const char* name;
+    const char* priorityArg;  // a command-line switch, or null
+    uint32_t menuCommand;     // a priority command chosen before the patrol, or 0
+    std::vector<std::string> visited;
+};
+
+void PrintTo(const PriorityChoiceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TelnetPatrolShellPriority : public TelnetPatrolShell,
+                                  public testing::WithParamInterface<PriorityChoiceCase> {
+protected:
+    static void AddReservedBill(CKavDoc& doc, const char* title, int32_t priority)
+    {
+        CItemArray& tree = *doc.GetPlaceTree();
+        const int32_t i = tree.InsertItem(0, 0, 0, "", title, KIND_BILLING, 0);
+        tree.GetItem(i)->m_nReserve =
+            static_cast<int32_t>(doc.GetReserveArray(KIND_BILLING)->AddNew("def", 0, priority, 0));
+    }
+
+    static std::vector<std::string> VisitedBills(CKavDoc& doc)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : doc.GetEventLog().GetEntries())
+            if (e.m_nId == 30300 && e.m_strArg.rfind("bill-", 0) == 0)
+                out.push_back(e.m_strArg);
+        return out;
+    }
+};
+
+TEST_P(TelnetPatrolShellPriority, DecidesTheReservedPlacesThePatrolTakes)
+{
+    const PriorityChoiceCase& c = GetParam();
+    CreateMember("KAV00001", "pass1234");
+    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    realLink = true;
+    CShellApp& app = MakeApp();
+    std::vector<std::string> args;
+    if (c.priorityArg)
+        args.push_back(c.priorityArg);
+    args.push_back("KAV00001;pass1234");
+    ASSERT_TRUE(app.InitInstance(args));
+    CKavDoc* doc = app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->GetHostSession().m_dwIdleTime = 150;
+    doc->GetHostSession().m_dwTimeout = 8000;
+    AddReservedBill(*doc, "bill-A", 0);
+    AddReservedBill(*doc, "bill-D", 3);
+    CMainFrame& frame = *app.GetMainFrame();
+    if (c.menuCommand != 0)
+        ASSERT_TRUE(frame.ExecuteCommand(c.menuCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_AUTOPATROL));
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->HasPatrolThread() && !doc->IsAutoPatrol(); }, 60000));
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
+    EXPECT_EQ(VisitedBills(*doc), c.visited);
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TelnetPatrolShellPriority,
+    testing::Values(PriorityChoiceCase{"default_A_to_C", nullptr, 0, {"bill-A"}},
+                    PriorityChoiceCase{"switch_a", "/a", 0, {"bill-A"}},
+                    PriorityChoiceCase{"switch_d", "/d", 0, {"bill-A", "bill-D"}},
+                    PriorityChoiceCase{"switch_e", "/E", 0, {"bill-A", "bill-D"}},
+                    PriorityChoiceCase{"menu_all", nullptr, ID_COMM_PRIORITY_ALL, {"bill-A", "bill-D"}},
+                    PriorityChoiceCase{"menu_A_only_over_switch_d", "/d", ID_COMM_PRIORITY_A, {"bill-A"}}),
+    [](const testing::TestParamInfo<PriorityChoiceCase>& info) { return std::string(info.param.name); });
 
 // A patrol that cannot get in still ends the program, with its failure as the
 // result and no logout.

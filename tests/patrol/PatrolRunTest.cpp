@@ -303,6 +303,7 @@ TEST_P(Logout, ByFinalStatus)
         CMainFrameRequests requests;
         CAutoPatrol patrol(&block, &requests);
         patrol.m_pDoc = rig.m_doc.get();
+        patrol.m_bPasswordSent = true;  // these runs ended in the logged-in steps
         block.SetStatus(c.status);
         EXPECT_EQ(patrol.FinishRun(c.status), c.status);
         EXPECT_EQ(block.GetStatus(), c.status) << "the run ends with its own status";

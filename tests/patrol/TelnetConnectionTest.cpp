@@ -47,7 +47,7 @@ protected:
         CHostScenario sc = CHostScenario::Standard();
         sc.telnetOpeningExtra = Bytes({0xFF, 0xFB, 200, 0xFF, 0xFD, 200, 0xFF, 0xF1, 0xFF, 0xFF});
         host = std::make_unique<CTelnetHost>(sc);
-        t.doc.SetTelnetLogging(true);
+        t.doc.m_bShowTelnetOptions = true;  // the member's option, applied at the connect
     }
 
     bool ConnectAndSettle()
@@ -125,7 +125,7 @@ TEST_F(TelnetDocNegotiation, DataByteFFIsDoubledOnTheWireAndComesBackOnce)
 
 TEST_F(TelnetDocNegotiation, WithoutTheLogOptionNothingIsShown)
 {
-    t.doc.SetTelnetLogging(false);
+    t.doc.m_bShowTelnetOptions = false;
     ASSERT_TRUE(ConnectAndSettle());
     EXPECT_TRUE(t.logLines.empty());
 }
@@ -244,9 +244,15 @@ TEST(TelnetConnect, ReconnectGivesANewSocketAndANewNegotiation)
     ASSERT_TRUE(t.doc.Reconnect());
     EXPECT_NE(t.doc.GetCommPort().m_hSocket, first);
     ASSERT_TRUE(t.RunUntil([&] { return host.Sessions() == 2 && t.doc.GetHostSession().m_hDataEvent.Wait(0); }));
-    // The option tables started empty: the opening went out in full again.
-    const auto from = host.Transcript().Telnet(HostDirection::FromClient);
-    EXPECT_EQ(std::count(from.begin(), from.end(), Bytes({0xFF, 0xFB, 0})), 2);
+    // The option tables started empty: the opening went out in full again. The
+    // host notes the client's answers as it reads them, which may come after the
+    // host's own text has reached the client.
+    const auto opened = [&] {
+        const auto from = host.Transcript().Telnet(HostDirection::FromClient);
+        return std::count(from.begin(), from.end(), Bytes({0xFF, 0xFB, 0}));
+    };
+    EXPECT_TRUE(t.RunUntil([&] { return opened() >= 2; }));
+    EXPECT_EQ(opened(), 2);
 }
 
 TEST(TelnetConnect, CleanupWakesAPatrolWaitingForTheResolution)

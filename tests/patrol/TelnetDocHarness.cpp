@@ -5,6 +5,9 @@
 #include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
+#include "store/StoreDocument.h"
+
+#include <cstdlib>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,11 @@
 
 TelnetDocHarness::TelnetDocHarness()
 {
+    char dir[] = "/tmp/velumin-harness-XXXXXX";
+    if (::mkdtemp(dir))
+        folder = dir;
+    SetUserFolderString(folder + "/");
+    SetStoreDocument(&doc);
     GetApp().SetMainWnd(&relay);
     GetApp().SetCurrentDoc(&doc);
     SetPatrolHandlers(relay);
@@ -40,6 +48,10 @@ TelnetDocHarness::~TelnetDocHarness()
     doc.GetHostSession().m_pAccessPoint = nullptr;
     GetApp().SetMainWnd(nullptr);
     GetApp().SetCurrentDoc(nullptr);
+    SetStoreDocument(nullptr);
+    SetUserFolderString({});
+    if (!folder.empty())
+        std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 void TelnetDocHarness::UseAccessPoint(const std::string& host, const std::string& service)

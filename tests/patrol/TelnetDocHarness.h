@@ -47,6 +47,9 @@ public:
     CMainFrameRequests requests;
     CKavDoc doc;
     AccessPointRecord ap;
+    // The member's folder: what the patrol stores (opening messages, mail) goes
+    // there, as it goes into an opened member's folder.
+    std::string folder;
     std::vector<std::string> logLines;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/ItemKinds.h"
+#include "testhost/HostSession.h"
 #include "testhost/TelnetHost.h"
 
 #include <csignal>
@@ -126,6 +127,90 @@ TEST_F(TelnetPatrol, ASilentHostEndsThePatrolWithTheReceiveTimeOut)
     EXPECT_TRUE(t.HasEvent(IDS_RECV_TIMEOUT));
     EXPECT_TRUE(t.HasEvent(IDS_PATROL_BROKEN_OFF));
     EXPECT_FALSE(t.HasEvent(IDS_LOGIN_SUCCEEDED));
+}
+
+// The gateway may answer the service name with "User-ID  --->" first; after
+// the second service name it shows that prompt again or the login prompt.
+// Either way the login goes on, also where the gateway does not echo.
+struct LoginVariantCase {
+    const char* name;
+    int userIdPrompts;   // "User-ID" prompts in all
+    bool loginIdLast;    // after them "Login-ID" takes the ID; else the last "User-ID" does
+    bool withholdEcho;
+};
+
+CHostScenario LoginVariantScenario(const LoginVariantCase& c)
+{
+    CHostScenario sc = CHostScenario::Standard("KV01234", "secret");
+    HostMenu idMenu = sc.Menu("LOGIN");
+    std::string next = "LOGIN";
+    if (!c.loginIdLast) {
+        // The last "User-ID" prompt takes the ID as the login prompt does.
+        idMenu.name = "USERID_LAST";
+        idMenu.prompt = "\r\nUser-ID  --->";
+        sc.AddMenu(idMenu);
+        next = "USERID_LAST";
+    }
+    for (int i = c.loginIdLast ? c.userIdPrompts : c.userIdPrompts - 1; i > 0; --i) {
+        const std::string name = "USERID" + std::to_string(i);
+        sc.AddMenu(HostMenu::Make(name, "\r\nUser-ID  --->")
+                       .On("SVC", [next](CHostSession& s, const std::string&) { s.Enter(next); }));
+        next = name;
+    }
+    sc.Menu("GATE").commands.clear();
+    sc.Menu("GATE").On("SVC", [next](CHostSession& s, const std::string&) { s.Enter(next); });
+    return sc;
+}
+
+class TelnetLoginVariants : public TelnetPatrol, public ::testing::WithParamInterface<LoginVariantCase> {
+protected:
+    TelnetLoginVariants() : TelnetPatrol(LoginVariantScenario(GetParam())) {}
+};
+
+TEST_P(TelnetLoginVariants, EitherIdPromptAfterTheSecondServiceNameLogsIn)
+{
+    const LoginVariantCase& c = GetParam();
+    host.Knobs().SetEcho(c.withholdEcho, 0);
+    // The retry waits for the echo of the service name by its nature.
+    t.doc.m_bRetryTelnetLogin = !c.withholdEcho;
+    t.doc.GetHostSession().m_dwTimeout = 5000;
+    const uint32_t start = GetTickCount32();
+    ASSERT_TRUE(RunPatrol());
+    EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_OK);
+    EXPECT_TRUE(t.HasEvent(IDS_LOGIN_SUCCEEDED));
+    std::vector<std::string> expected(static_cast<size_t>(c.userIdPrompts ? 2 : 1), "SVC");
+    for (const char* line : {"KV01234", "****", "SET FF OFF", "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "BYE"})
+        expected.push_back(line);
+    EXPECT_EQ(host.Transcript().Lines(), expected);
+    // No send waited for an echo that never came.
+    EXPECT_LT(GetTickCount32() - start, 4000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Login, TelnetLoginVariants,
+                         ::testing::Values(LoginVariantCase{"LoginIdAtOnce", 0, true, false},
+                                           LoginVariantCase{"UserIdThenLoginId", 1, true, false},
+                                           LoginVariantCase{"UserIdTwice", 2, false, false},
+                                           LoginVariantCase{"UserIdThenLoginIdWithoutEcho", 1, true, true},
+                                           LoginVariantCase{"UserIdTwiceWithoutEcho", 2, false, true}),
+                         [](const ::testing::TestParamInfo<LoginVariantCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A login that times out at a login prompt has nobody to log out from: no
+// "BYE" goes into the ID or password prompt, and no 20 s wait for a goodbye.
+TEST_F(TelnetPatrol, ATimeOutAtTheLoginPromptsSendsNoLogout)
+{
+    t.doc.GetHostSession().m_dwTimeout = 1500;
+    host.Knobs().SilenceOnLine("KV01234");
+    const uint32_t start = GetTickCount32();
+    ASSERT_TRUE(RunPatrol());
+    EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_RECV_TIMEOUT);
+    EXPECT_TRUE(t.HasEvent(IDS_RECV_TIMEOUT));
+    EXPECT_TRUE(t.HasEvent(IDS_PATROL_BROKEN_OFF));
+    const std::vector<std::string> expected = {"SVC", "KV01234"};
+    EXPECT_EQ(host.Transcript().Lines(), expected);
+    EXPECT_LT(GetTickCount32() - start, 10000u);
+    EXPECT_FALSE(t.doc.GetHostSession().m_bOnline);
 }
 
 class TelnetPatrolUnknownHost : public TelnetPatrol {
@@ -261,7 +346,7 @@ TEST_F(TelnetPatrol, ThroughTheSystemTelnetServer)
     AccessPointRecord& ap = *GetConnectionSettings().GetList().GetAt(0);
     ap.TelnetName = "127.0.0.1";
     ap.TelnetPort = std::to_string(server.Port());
-    t.doc.SetTelnetLogging(true);
+    t.doc.m_bShowTelnetOptions = true;  // the member's option
 
     ASSERT_TRUE(RunPatrol());
     EXPECT_EQ(t.doc.GetLastPatrolResult(), PATROL_OK);

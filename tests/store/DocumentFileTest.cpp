@@ -173,8 +173,11 @@ void FillEveryRecord(CKavDoc& doc)
     doc.RebuildAccelerators();
 
     doc.m_listHighlight = {{"urgent", 3}, {Sjis("重要"), 5}};
-    doc.GetAddrBook()->AddEntry(-1, Sjis("ｱﾄﾞﾚｽ帳"));
-    doc.GetAddrBook()->AddEntry(0, "Taro", "ABC00001", "colleague");
+    CAddrArray& book = *doc.GetAddrBook();
+    book.AddRoot();
+    const int32_t folder = book.AddEntry(0, CAddr::FOLDER, 0, {}, "friends");
+    book.AddEntry(folder, CAddr::ADDRESS, 0, "ABC00001", "Taro", "Kavex", "sales", "colleague");
+    book.AddEntry(0, CAddr::ADDRESS, 7, "INET:taro@example.jp", "Taro", {}, {}, {});  // becomes Taro~1
     doc.m_listSearchWords = {"newest", "older"};
     doc.m_arrSearchResults = {{3, 7}, {4, 1}};
     doc.m_rcSearchWindow = {10, 20, 300, 400};
@@ -188,13 +191,19 @@ void FillEveryRecord(CKavDoc& doc)
     tree.GetItem(forum)->m_ftTime2 = 77;
 
     auto assist = std::make_unique<CAssist>();
-    assist->m_bEnabled = 1;
-    assist->m_nFolder = 3;
-    assist->m_groups.m_strings = {"Subject", "From"};
-    assist->m_groups.m_values = {1, 3, 99};
+    assist->m_bEnabled = 0;
+    assist->m_nDestination = 3;
+    assist->m_dwKind = ASSIST_KIND_TEXT;
+    assist->m_strID = "ABC0";
+    assist->m_strName = "From";
+    assist->m_strSubject = "Subject";
+    assist->m_strReplyTo = "reply@example.jp";
     doc.GetReceiveRules().push_back(std::move(assist));
     auto assistSend = std::make_unique<CAssistSend>();
-    assistSend->m_nFolder = 4;
+    assistSend->m_nDestination = 4;
+    assistSend->m_nSource = 0;
+    assistSend->m_strRecipient = "ABC00002";
+    assistSend->m_strSubject = "weekly";
     doc.GetSendRules().push_back(std::move(assistSend));
 
     auto pattern = std::make_unique<CRsrvPat>("weekly");
@@ -273,13 +282,22 @@ TEST_F(DocumentFileTest, EveryRecordReadsBackAndIsWrittenAgainByteForByte)
     EXPECT_EQ(*again->m_listFrameStates.front(), *doc->m_listFrameStates.front());
     ASSERT_NE(again->GetDefaultAccelerator(), nullptr);
     EXPECT_EQ(again->GetDefaultAccelerator()->m_entries.size(), 2u);
-    EXPECT_EQ(again->GetAddrBook()->GetAt(1)->m_strNote, "colleague");
+    const CAddrArray& book = *again->GetAddrBook();
+    ASSERT_EQ(book.GetCount(), 4);
+    EXPECT_EQ(book.GetAt(2)->m_strMemo, "colleague");
+    EXPECT_EQ(book.GetAt(2)->m_strDepartment, "sales");
+    EXPECT_EQ(book.GetAt(2)->m_nParent, 1);
+    EXPECT_EQ(book.GetAt(3)->m_strName, "Taro~1");
+    EXPECT_EQ(book.GetAt(3)->m_nSpare, 7);
+    EXPECT_EQ(book.GetLastChild(0), 3);
     EXPECT_EQ(again->GetPlaceTree()->GetCount(), doc->GetPlaceTree()->GetCount());
     for (int32_t i = 0; i < doc->GetPlaceTree()->GetCount(); ++i)
         ExpectSameItem(*again->GetPlaceTree()->GetItem(i), *doc->GetPlaceTree()->GetItem(i));
     EXPECT_EQ(again->GetReserveArray(KIND_OWNER_LIST)->GetSize(), 2);
-    EXPECT_EQ(again->GetReceiveRules().front()->m_groups, doc->GetReceiveRules().front()->m_groups);
-    EXPECT_EQ(again->GetSendRules().front()->m_nFolder, 4);
+    EXPECT_EQ(again->GetReceiveRules().front()->m_strReplyTo, "reply@example.jp");
+    EXPECT_EQ(again->GetReceiveRules().front()->m_bEnabled, 0);
+    EXPECT_EQ(again->GetSendRules().front()->m_nSource, 0);
+    EXPECT_EQ(again->GetSendRules().front()->m_strSubject, "weekly");
     EXPECT_EQ(again->GetPatterns().back()->GetCount(), 2u);
     EXPECT_EQ(again->GetDeleteRules()->GetSize(), 4);
     EXPECT_EQ(again->m_OwnMaintenance.m_szNewUserPassword, "guestpw");
@@ -418,11 +436,47 @@ private:
     CItem m_item;
 };
 
+// Damage done to a built file's place tree, as damaged files were met.
+enum class TreeDamage {
+    None,
+    RefersToDroppedIdentity,  // the tree's first slot is a reference to the older identity
+    NoPlaces,                 // a place count of 0
+    PlaceIsItsOwnParent,
+    SiblingsInALoop,          // two places that are each other's next sibling
+    SiblingOfAnotherParent,   // a place in the sibling chain of a parent it does not name
+};
+
 struct OldFile {
     uint32_t version;
     bool olderItems;  // the place tree in the older item form
     bool withBoard;   // an old board place with a folder of boards
+    TreeDamage damage = TreeDamage::None;
 };
+
+void DamageTree(CItemArray& tree, TreeDamage damage)
+{
+    CItem& mail = *tree.GetItem(1);
+    CItem& templates = *tree.GetItem(4);
+    switch (damage) {
+    case TreeDamage::NoPlaces:
+        tree.RemoveAll();
+        break;
+    case TreeDamage::PlaceIsItsOwnParent:
+        // Consistent with every neighbour, so that only a walk up finds it.
+        tree.GetItem(2)->m_nParent = 2;
+        tree.GetItem(2)->m_nChild = 2;
+        break;
+    case TreeDamage::SiblingsInALoop:
+        templates.m_nNext = 1;
+        mail.m_nPrev = 4;
+        break;
+    case TreeDamage::SiblingOfAnotherParent:
+        tree.GetItem(3)->m_nParent = 4;
+        break;
+    default:
+        break;
+    }
+}
 
 // The place tree of an older member: root, mail, sent mail as place 3, the
 // forum folder as place 5 with a forum and a room, the service guide, the
@@ -536,14 +590,16 @@ std::vector<uint8_t> BuildOldFile(const OldFile& f)
         ar.WriteString("hi");
         ar.WriteUInt32(0xFF);
     }
+    const CIDInfo identity("ABC00009", "Taro", "note");
+    const CIDInfo namesake("ABC00010", "Taro", "");
     if (v >= 62) {
         CAddrArray book;
-        book.AddEntry(-1, "book");
+        book.AddEntry(-1, CAddr::FOLDER, 0, {}, "book");
         book.Serialize(ar);
     } else {
-        const CIDInfo identity("ABC00009", "Taro", "note");
-        ar.WriteCount(1);
+        ar.WriteCount(2);
         ar.WriteObject(&identity);
+        ar.WriteObject(&namesake);
         for (int i = 0; i < 3; ++i)
             ar.WriteUInt32(0);
     }
@@ -555,7 +611,12 @@ std::vector<uint8_t> BuildOldFile(const OldFile& f)
 
     CItemArray tree;
     BuildOldTree(tree, f.withBoard);
-    if (f.olderItems) {
+    DamageTree(tree, f.damage);
+    if (f.damage == TreeDamage::RefersToDroppedIdentity) {
+        ar.WriteCount(1);
+        ar.WriteObject(&identity);  // the tag of the object written above
+        ar.WriteUInt32(0);
+    } else if (f.olderItems) {
         std::vector<std::unique_ptr<OlderFormItem>> items;
         for (int32_t i = 0; i < tree.GetCount(); ++i)
             items.push_back(std::make_unique<OlderFormItem>(*tree.GetItem(i)));
@@ -651,13 +712,18 @@ TEST_P(OlderDocumentTest, IsReadAndUpgraded)
     EXPECT_EQ(GetProcessSettings().m_listNoSplit.front().m_nState, v < 41 ? 0u : 2u);
     EXPECT_EQ(doc->m_listHighlight.front().m_nColor, v < 40 ? 0u : 0xFFu);
     if (v < 62) {
-        ASSERT_EQ(doc->GetAddrBook()->GetCount(), 2);
-        EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, Sjis("ｱﾄﾞﾚｽ帳"));
-        EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_strTitle, "Taro");
-        EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_strUserID, "ABC00009");
+        // Two identities of one name: the second becomes Taro~1.
+        ASSERT_EQ(doc->GetAddrBook()->GetCount(), 3);
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strName, Sjis("ｱﾄﾞﾚｽ帳"));
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_strName, "Taro");
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_strAddress, "ABC00009");
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_strMemo, "note");
         EXPECT_EQ(doc->GetAddrBook()->GetAt(1)->m_nParent, 0);
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(2)->m_strName, "Taro~1");
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(2)->m_strAddress, "ABC00010");
+        EXPECT_EQ(doc->GetAddrBook()->CheckLinks(), 0);
     } else {
-        EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, "book");
+        EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strName, "book");
     }
 
     // The root never reports a malformed root after a load, whatever item form.
@@ -859,6 +925,39 @@ TEST_F(DocumentFileTest, RandomCorruptionsGiveADocumentOrAnError)
     }
     EXPECT_GT(refused, 0);
     EXPECT_EQ(loaded + refused, 1500);
+}
+
+// Place trees met in damaged files: each is refused with 28730 and the link
+// check's code, never read after it was freed, walked for ever or half kept.
+TEST_F(DocumentFileTest, DamagedPlaceTreesAreRefusedWithTheirCode)
+{
+    struct Case {
+        const char* name;
+        OldFile file;
+        const char* code;  // in the message; empty for a plain refusal
+    };
+    const Case cases[] = {
+        {"reference to a dropped identity", {61, false, false, TreeDamage::RefersToDroppedIdentity}, ""},
+        {"no places", {61, false, false, TreeDamage::NoPlaces}, "(100)"},
+        {"own parent", {63, false, false, TreeDamage::PlaceIsItsOwnParent}, "(103)"},
+        {"siblings in a loop", {63, false, false, TreeDamage::SiblingsInALoop}, "(10"},
+        {"sibling of another parent", {63, false, false, TreeDamage::SiblingOfAnotherParent}, "(103)"},
+    };
+    const std::string path = m_dir + "/TREE.KAV";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = BuildOldFile(c.file);
+        WriteTextFile(path, std::string(bytes.begin(), bytes.end()));
+        m_scope.Ui().Clear();
+        std::unique_ptr<CKavDoc> doc = NewDoc();
+        EXPECT_FALSE(doc->LoadDocumentFile(path));
+        const auto asked = m_scope.Ui().GetAsked();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].request.textId, 28730u);
+        ASSERT_FALSE(asked[0].request.args.empty());
+        EXPECT_NE(asked[0].request.args[0].find(c.code), std::string::npos) << asked[0].request.args[0];
+        EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 0);
+    }
 }
 
 // A place tree whose links do not hold together is refused with the link

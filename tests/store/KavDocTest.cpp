@@ -53,7 +53,8 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
     EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
     EXPECT_EQ(doc->GetDeleteRules()->GetSize(), 3);
     ASSERT_EQ(doc->GetAddrBook()->GetCount(), 1);
-    EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strTitle, Sjis("ｱﾄﾞﾚｽ帳"));
+    EXPECT_EQ(doc->GetAddrBook()->GetAt(0)->m_strName, Sjis("ｱﾄﾞﾚｽ帳"));
+    EXPECT_EQ(doc->GetAddrBook()->GetKind(0), CAddr::FOLDER);
     EXPECT_EQ(doc->m_TermRing.GetLineCount(), 3000);
     EXPECT_EQ(doc->m_bLastCloseClean, 1);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
@@ -193,6 +194,40 @@ TEST_F(KavDocOpenTest, UnreadableDocumentFiles)
         EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{c.message});
         EXPECT_EQ(GetApp().GetCurrentDoc(), nullptr);
     }
+}
+
+// A damaged current file: the newest backup that reads is offered (a damaged
+// newer backup is passed over); declining it opens nothing. Temporary files of
+// killed saves are gone after the open.
+TEST_F(KavDocOpenTest, ADamagedDocumentOffersTheNewestBackupThatOpens)
+{
+    MakeMember();
+    const std::string folder = MemberFolder(kID);
+    const std::string good = ReadTextFile(DocPath(kID));
+    const std::string cut = good.substr(0, good.size() / 2);
+    WriteTextFile(folder + "/" + kID + ".BK2", good);
+    WriteTextFile(folder + "/" + kID + ".BK1", cut);
+    WriteTextFile(DocPath(kID), cut);
+    WriteTextFile(DocPath(kID) + ".~tmpK1ll3d", "left by a killed save");
+
+    m_scope.Ui().QueueReply(IDNO);
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_NE(m_scope.Ui().GetAsked()[0].request.text.find(".BK2"), std::string::npos);
+    EXPECT_FALSE(IsExistingFile(DocPath(kID) + ".~tmpK1ll3d"));
+
+    m_scope.Ui().Clear();
+    m_scope.Ui().QueueReply(IDYES);
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
+
+    // With no backup that reads, the damage is reported as before.
+    doc.reset();
+    std::remove((folder + "/" + kID + ".BK2").c_str());
+    m_scope.Ui().Clear();
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28730});
 }
 
 TEST_F(KavDocOpenTest, BadUserIDsNeverReachAFolder)
@@ -349,7 +384,7 @@ void Disturb(CKavDoc& doc)
     doc.m_nPattern = 1;
     doc.GetReceiveRules().push_back(std::make_unique<CAssist>());
     doc.GetSendRules().push_back(std::make_unique<CAssistSend>());
-    doc.GetAddrBook()->AddEntry(-1, "book");
+    doc.GetAddrBook()->AddRoot();
     doc.GetMaintenanceMap().Add("FORUM");
     for (auto* list : {&doc.m_OwnMaintenance.m_arrApplicants, &doc.m_OwnMaintenance.m_arrRefused})
         list->push_back(std::make_unique<MaintenanceEntry>());

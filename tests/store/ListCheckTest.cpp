@@ -138,6 +138,13 @@ TEST(ListCheck, BrokenListsGiveTheCodeOfTheirFirstProblem)
              At(f, b).m_nChild = a;
          },
          103},
+        {"a sibling that names another parent", KIND_CONFERENCE_ROOM,
+         [](ReadingList& f) {
+             const int32_t a = Add(f, KIND_MESSAGE);
+             Add(f, KIND_MESSAGE, a);
+             At(f, Add(f, KIND_MESSAGE)).m_nParent = a;  // in the header's chain, naming a
+         },
+         103},
         {"an item that is its own parent and child", KIND_CONFERENCE_ROOM,
          [](ReadingList& f) {
              const int32_t a = Add(f, KIND_MESSAGE);

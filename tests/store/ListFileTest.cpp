@@ -246,6 +246,25 @@ TEST_F(ListFileTest, DamagedFilesGiveAnEmptyList)
         EXPECT_EQ(list.LoadFile(PathOf("cut"), &owner), CItemArray::LOAD_DAMAGED) << n;
         EXPECT_EQ(list.GetCount(), 0);
     }
+    // Links that a removal or a walk would follow out of the list or round for
+    // ever: such a list is refused, not loaded.
+    const struct {
+        const char* name;
+        void (*damage)(std::vector<CItem>&);
+    } links[] = {
+        {"child beyond the count", [](std::vector<CItem>& v) { v[0].m_nChild = 7; }},
+        {"child below -1", [](std::vector<CItem>& v) { v[0].m_nChild = -5; }},
+        {"siblings in a loop", [](std::vector<CItem>& v) { v[2].m_nNext = 1; v[1].m_nPrev = 2; }},
+        {"entry of another parent", [](std::vector<CItem>& v) { v[2].m_nParent = 1; }},
+    };
+    for (const auto& c : links) {
+        std::vector<CItem> items = HeaderAndTwoEntries();
+        c.damage(items);
+        WriteBytes(PathOf("links"), ListBytes(items, trailer));
+        CItemArray list;
+        EXPECT_EQ(list.LoadFile(PathOf("links"), &owner), CItemArray::LOAD_DAMAGED) << c.name;
+        EXPECT_EQ(list.GetCount(), 0) << c.name;
+    }
     // An empty slot, and a slot that refers back to an item already read.
     for (const std::vector<uint8_t>& slots : {std::vector<uint8_t>{0, 0}, std::vector<uint8_t>{2, 0}}) {
         CArchive ar = CArchive::ForStoring();

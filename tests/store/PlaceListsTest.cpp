@@ -64,6 +64,13 @@ const NameCase kNameCases[] = {
     {"X", KIND_FOLDER, 0, 0, "", ""},
     {"X", KIND_MESSAGE, 0, 0, "", ""},
     {"X", KIND_FAVORITES, 0, 0, "", ""},
+    // Codes from a damaged file that would name a file outside the member's
+    // folder give no files; a backslash inside a double-byte character is kept.
+    {"../../ESC", KIND_CONFERENCE_ROOM, 0, 0, "", ""},
+    {"/tmp/ESC", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"A\\B", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"A\nB", KIND_MAIL_FOLDER, 0, 0, "", ""},
+    {"\x83\x5C", KIND_MAIL_FOLDER, 0, 0, "\x83\x5C.4A0", "\x83\x5C.5A0"},
 };
 
 TEST(ContentsFileNames, EveryPlaceKind)
@@ -436,10 +443,12 @@ TEST_F(PlaceListsTest, HandleOfAPlace)
 TEST_F(PlaceListsTest, ComposedTextsAreCachedByNumberAndKind)
 {
     WriteTextFile(PathOf("~T000003.MSG"), "template");
-    CComDoc* text = m_doc->GetComDoc(3, KIND_POST);
+    CComposedText* text = m_doc->GetComDoc(3, KIND_POST);
+    ASSERT_NE(text, nullptr);
     EXPECT_EQ(m_doc->GetComDoc(3, KIND_POST), text);
     EXPECT_EQ(text->GetText(), "");  // "~C000003.MSG" does not exist: an empty text
-    CComDoc* tmpl = m_doc->GetComDoc(3, KIND_TEMPLATE);
+    CComposedText* tmpl = m_doc->GetComDoc(3, KIND_TEMPLATE);
+    ASSERT_NE(tmpl, nullptr);
     EXPECT_NE(tmpl, text);
     EXPECT_EQ(tmpl->GetText(), "template");
 

@@ -1,0 +1,451 @@
+#include "testhost/HostPlaces.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "testhost/HostScenario.h"
+#include "testhost/HostSession.h"
+#include "testhost/SjisLine.h"
+
+namespace {
+
+constexpr const char* kTopPrompt = "\r\n＞";
+constexpr const char* kForumPrompt = "\r\nFORUM>";
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string Rest(const std::string& line, size_t from)
+{
+    const size_t a = line.find_first_not_of(' ', from);
+    return a == std::string::npos ? std::string() : line.substr(a);
+}
+
+bool Has(const std::vector<int>& v, int n)
+{
+    return std::find(v.begin(), v.end(), n) != v.end();
+}
+
+struct World {
+    HostWorld w;
+
+    const HostForum* Forum(const std::string& code) const
+    {
+        for (const HostForum& f : w.forums)
+            if (Upper(f.code) == Upper(code))
+                return &f;
+        return nullptr;
+    }
+    const HostPatio* Patio(const std::string& id) const
+    {
+        for (const HostPatio& p : w.patios)
+            if (Upper(p.id) == Upper(id))
+                return &p;
+        return nullptr;
+    }
+};
+
+std::string TitleLine(const HostForum& f)
+{
+    return Sjis("＜" + f.title + "＞ GO " + (f.goName.empty() ? f.code : f.goName));
+}
+
+// The forum's entry: the opening lines and the title line, then its prompt
+// (the forum prompt, or the menu and "＞" in the menu form).
+void ShowForum(CHostSession& s, const HostForum& f)
+{
+    std::string out = "\r\n";
+    for (const std::string& l : f.opening)
+        out += Sjis(l) + "\r\n";
+    out += TitleLine(f);
+    s.SetSetting("forum", f.code);
+    const bool menu = f.menuForm && s.Setting("forum.men") != "OFF";
+    if (menu)
+        out += Sjis("\r\n1:電子会議 2:ライブラリ\r\n3:オプション\r\nE:終了");
+    s.PrintBytes(out);
+    s.Enter(menu ? "FORUMMENU" : "FORUM");
+}
+
+void GoForum(CHostSession& s, const World& world, const std::string& code)
+{
+    const HostForum* f = world.Forum(code);
+    if (!f) {
+        s.Print("\r\n◆そのような名前はありません◆\r\n");
+        s.Print("\r\n1:メール 2:フォーラム\r\n3:パティオ");
+        s.Enter("TOP");
+        return;
+    }
+    s.SetSetting("forum.men", "ON");
+    if (!f->member && s.Setting("joined." + f->code) != "1") {
+        s.SetSetting("forum", f->code);
+        s.PrintBytes("\r\n" + TitleLine(*f) + "\r\n" + Sjis("1:案内 2:見学 "));
+        s.Enter("FORUMJOIN");
+        return;
+    }
+    ShowForum(s, *f);
+}
+
+void ShowPatio(CHostSession& s, const HostPatio& p)
+{
+    s.SetSetting("patio", p.id);
+    if (p.approval) {
+        s.Print("\r\n◆パティオ設定者による入会承認が必要です◆\r\n");
+        s.Enter("TOP");
+        return;
+    }
+    std::string out = Sjis("\r\n" + p.title + " へようこそ\r\n番号　発言 (未読) 　最新　　会議室名\r\n");
+    for (int r : p.rooms) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%4d     0 (   0)      0    ", r);
+        out += std::string(buf) + Sjis("会議室") + std::to_string(r) + "\r\n";
+    }
+    if (!out.empty())
+        out.resize(out.size() - 2);  // the prompt ends the last line
+    s.PrintBytes(out);
+    s.Enter("PATIO");
+}
+
+void PatioId(CHostSession& s, const World& world, const std::string& line)
+{
+    const std::string id = line.empty() ? s.UserId() : line;
+    const HostPatio* p = world.Patio(id);
+    if (!p) {
+        s.Print("\r\n◆そのパティオはありません◆");
+        s.Enter("TOP");
+        return;
+    }
+    s.SetSetting("patio", p->id);
+    const bool own = line.empty();
+    if (!own && !p->password.empty()) {
+        s.Enter("PATIOPW");
+        return;
+    }
+    if (!own && p->agreement && s.Setting("joined." + p->id) != "1") {
+        s.Enter("PATIOAGREE");
+        return;
+    }
+    ShowPatio(s, *p);
+}
+
+std::string NoticeText(const HostWeeklyNotice& n, int number)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "No.%2d ", number);
+    std::string out = std::string(head) + n.date + "  " + Sjis(n.title) + "\r\n";
+    for (const std::string& l : n.body)
+        out += Sjis(l) + "\r\n";
+    return out;
+}
+
+// "1-3,5": the numbers asked for, in order.
+std::vector<int> Ranges(const std::string& text)
+{
+    std::vector<int> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t comma = text.find(',', i);
+        const std::string part = text.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+        const size_t dash = part.find('-');
+        const int a = std::atoi(part.c_str());
+        const int b = dash == std::string::npos ? a : std::atoi(part.c_str() + dash + 1);
+        for (int n = a; n <= b && n - a < 1000; ++n)
+            out.push_back(n);
+        if (comma == std::string::npos)
+            break;
+        i = comma + 1;
+    }
+    return out;
+}
+
+void ShowNotices(CHostSession& s, const World& world, const std::string& line)
+{
+    const std::vector<int> numbers = Ranges(line);
+    std::string out;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const int n = numbers[i];
+        if (n < 1 || n > static_cast<int>(world.w.weekly.size()))
+            continue;
+        out += NoticeText(world.w.weekly[static_cast<size_t>(n - 1)], n);
+        if (i + 1 < numbers.size()) {
+            // The prompt "\r\n＞" of the pager follows.
+            s.PrintBytes(out + Sjis("続き (改行で次文書　E:終了)"));
+            s.SetSetting("weekly.rest", std::to_string(i + 1));
+            s.SetSetting("weekly.asked", line);
+            s.Enter("WEEKLYMORE");
+            return;
+        }
+    }
+    s.PrintBytes(out + Sjis("表示終了"));
+    s.Enter("WEEKLY");
+}
+
+}  // namespace
+
+std::string WeeklyListText(const HostWorld& world)
+{
+    std::string out = Sjis("今週のお知らせ    NEW\r\n番号  題名\r\n");
+    for (size_t i = 0; i < world.weekly.size(); ++i) {
+        char num[8];
+        std::snprintf(num, sizeof num, " %2d  ", static_cast<int>(i + 1));
+        out += std::string(num) + Sjis(world.weekly[i].title);
+        if (i + 1 < world.weekly.size())
+            out += "\r\n";
+    }
+    if (world.weeklyPromptText)
+        out += Sjis("\r\n番号またはコマンドを入力してください");
+    return out;
+}
+
+void AddPlaces(CHostScenario& sc, const HostWorld& hw)
+{
+    auto world = std::make_shared<World>(World{hw});
+    // The mail service's entry commands reach the mail menu from every place.
+    std::vector<HostCommand> carried;
+    for (const HostCommand& c : sc.Menu("TOP").commands)
+        if (c.text == "MAIL" || c.text == "GO NEWMAIL")
+            carried.push_back(c);
+    const auto globals = [world, carried](HostMenu& m) {
+        m.commands.insert(m.commands.begin(), carried.begin(), carried.end());
+        m.OnPrefix("GO ", [world](CHostSession& s, const std::string& line) {
+            const std::string target = Upper(Rest(line, 3));
+            if (target == "PATIOID") {
+                s.Enter("PATIOID");
+            } else if (target == "BILL") {
+                s.Print("\r\n請求明細\r\n今月のご利用額 0円");
+                s.Enter("BILL");
+            } else if (target == "CLIP") {
+                s.Enter("CLIP");
+            } else if (target == "NEW") {
+                if (world->w.weekly.empty()) {
+                    s.Print("\r\n－現在情報はありません－");
+                    s.Enter("TOP");
+                    return;
+                }
+                s.PrintBytes("\r\n" + WeeklyListText(world->w));
+                s.Enter("WEEKLY");
+            } else if (std::find(world->w.boards.begin(), world->w.boards.end(), target) != world->w.boards.end()) {
+                s.Print("\r\n掲示板です");
+                s.Enter("BBS");
+            } else {
+                GoForum(s, *world, target);
+            }
+        });
+        m.OnPrefix("MOV ", [world](CHostSession& s, const std::string& line) { PatioId(s, *world, Rest(line, 4)); });
+        m.On("TT", [](CHostSession& s, const std::string&) { s.Enter("TOP"); });
+        m.On("BYE", [](CHostSession& s, const std::string&) { s.Logout(); });
+    };
+    globals(sc.Menu("TOP"));
+    for (const char* other : {"MAIL"})
+        if (sc.Find(other))
+            globals(sc.Menu(other));
+
+    HostMenu forum = HostMenu::Make("FORUM", kForumPrompt);
+    const auto forumCommands = [world](HostMenu& m) {
+        m.On("SEND OFF", [](CHostSession&, const std::string&) {});
+        m.OnPrefix("SET ", [](CHostSession& s, const std::string& line) {
+            if (Upper(line) == "SET MEN OFF" && s.MenuName() == "FORUMMENU") {
+                s.SetSetting("forum.men", "OFF");
+                s.Enter("FORUM");
+            }
+        });
+        m.On("MES", [](CHostSession& s, const std::string&) {
+            s.Print("\r\n番号 会議室名\r\n   1 雑談\r\n   2 質問");
+            s.Enter("CONF");
+        });
+        m.OnPrefix("MES ", [world](CHostSession& s, const std::string& line) {
+            const int n = std::atoi(Rest(line, 4).c_str());
+            const HostForum* f = world->Forum(s.Setting("forum"));
+            if (!f || !Has(f->rooms, n)) {
+                s.Print("\r\n◆その会議室はありません◆");
+                s.Enter("FORUMGT");
+                return;
+            }
+            s.SetSetting("room", std::to_string(n));
+            s.Print("会議室 " + std::to_string(n) + " の案内\r\nここは会議室です\r\n未読 0 件");
+            s.Enter("ROOM");
+        });
+        m.On("LIB", [](CHostSession& s, const std::string&) {
+            s.Print("\r\n番号 ライブラリ名\r\n   1 ソフト");
+            s.Enter("LIBS");
+        });
+        m.OnPrefix("LIB ", [world](CHostSession& s, const std::string& line) {
+            const int n = std::atoi(Rest(line, 4).c_str());
+            const HostForum* f = world->Forum(s.Setting("forum"));
+            if (!f || !Has(f->libraries, n)) {
+                s.Print("\r\n◆そのライブラリはありません◆");
+                s.Enter("FORUMGT");
+                return;
+            }
+            s.SetSetting("lib", std::to_string(n));
+            s.Enter("LIB");
+        });
+        m.On("SYM", [](CHostSession& s, const std::string&) {
+            s.Print("\r\n送信先ID一覧\r\n   1 KV00002");
+            s.Enter("FORUMGT");
+        });
+        m.On("ANN", [](CHostSession& s, const std::string&) {
+            s.Print("\r\n番号  提供日付    題名\r\n   1  26/12/20    お知らせ");
+            s.Enter("FORUMGT");
+        });
+    };
+    forumCommands(forum);
+    globals(forum);
+    sc.AddMenu(forum);
+    HostMenu forumMenu = HostMenu::Make("FORUMMENU", kTopPrompt);
+    forumCommands(forumMenu);
+    globals(forumMenu);
+    sc.AddMenu(forumMenu);
+    // A forum's own "＞" answer to a wrong number or name.
+    HostMenu forumGt = HostMenu::Make("FORUMGT", kTopPrompt);
+    forumCommands(forumGt);
+    globals(forumGt);
+    sc.AddMenu(forumGt);
+
+    const auto roomCommands = [world](HostMenu& m, const char* roomsSetting) {
+        m.OnPrefix("RX ", [world, roomsSetting](CHostSession& s, const std::string& line) {
+            s.SetSetting(roomsSetting, Rest(line, 3));
+            s.Enter(s.MenuName());
+        });
+    };
+    HostMenu conf = HostMenu::Make("CONF", kTopPrompt);
+    conf.Otherwise([world](CHostSession& s, const std::string& line) {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        const int n = std::atoi(line.c_str());
+        if (!f || !Has(f->rooms, n)) {
+            s.Print("\r\n◆その会議室はありません◆");
+            return;
+        }
+        s.SetSetting("room", line);
+        s.Enter("ROOM");
+    });
+    forumCommands(conf);
+    globals(conf);
+    sc.AddMenu(conf);
+    HostMenu room = HostMenu::Make("ROOM", "\r\nCCS(N)>");
+    roomCommands(room, "room");
+    forumCommands(room);
+    globals(room);
+    sc.AddMenu(room);
+    HostMenu libs = HostMenu::Make("LIBS", kTopPrompt);
+    libs.Otherwise([](CHostSession& s, const std::string& line) {
+        s.SetSetting("lib", line);
+        s.Enter("LIB");
+    });
+    forumCommands(libs);
+    globals(libs);
+    sc.AddMenu(libs);
+    HostMenu lib = HostMenu::Make("LIB", "\r\nLIB>");
+    lib.OnPrefix("LX ", [](CHostSession& s, const std::string& line) {
+        s.SetSetting("lib", Rest(line, 3));
+        s.Enter("LIB");
+    });
+    forumCommands(lib);
+    globals(lib);
+    sc.AddMenu(lib);
+
+    // Membership: the join menu, then name, confirmation and registration.
+    sc.AddMenu(HostMenu::Make("FORUMJOIN", "3:入会手続き\r\n＞").Otherwise([world](CHostSession& s, const std::string& l) {
+        if (l == "3")
+            s.Enter("JOINNAME");
+        else
+            s.Enter("TOP");
+    }));
+    sc.AddMenu(HostMenu::Make("JOINNAME", "\r\n氏名（ハンドル）\r\n：").Otherwise([](CHostSession& s, const std::string& l) {
+        s.SetSetting("join.handle", l);
+        s.Enter("JOINCONFIRM");
+    }));
+    sc.AddMenu(HostMenu::Make("JOINCONFIRM", "\r\n確認 (1:はい 2:いいえ)\r\n：")
+                   .Otherwise([](CHostSession& s, const std::string&) { s.Enter("JOINREGISTER"); }));
+    sc.AddMenu(HostMenu::Make("JOINREGISTER", "\r\n登録しますか (1:する 2:しない)\r\n：")
+                   .Otherwise([world](CHostSession& s, const std::string& l) {
+                       const HostForum* f = world->Forum(s.Setting("forum"));
+                       if (l != "1" || !f) {
+                           s.Enter("TOP");
+                           return;
+                       }
+                       s.SetSetting("joined." + f->code, "1");
+                       s.Print("\r\n－登録完了－");
+                       ShowForum(s, *f);
+                   }));
+
+    // Patios.
+    sc.AddMenu(HostMenu::Make("PATIOID", "\r\nパティオID\r\n：").Otherwise([world](CHostSession& s, const std::string& l) {
+        PatioId(s, *world, l);
+    }));
+    sc.AddMenu(HostMenu::Make("PATIOPW", "\r\nパスワード\r\n：").Masked().Otherwise([world](CHostSession& s, const std::string& l) {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        if (!p || l != p->password) {
+            s.Print("\r\n◆パスワードが違います◆");
+            s.Enter("TOP");
+            return;
+        }
+        if (p->agreement && s.Setting("joined." + p->id) != "1") {
+            s.Enter("PATIOAGREE");
+            return;
+        }
+        ShowPatio(s, *p);
+    }));
+    sc.AddMenu(HostMenu::Make("PATIOAGREE", "\r\n規約に同意しますか (1: 同意する  2: しない)\r\n：")
+                   .Otherwise([](CHostSession& s, const std::string& l) { s.Enter(l == "1" ? "PATIONAME" : "TOP"); }));
+    sc.AddMenu(HostMenu::Make("PATIONAME", "\r\n氏名\r\n：").Otherwise([](CHostSession& s, const std::string& l) {
+        s.SetSetting("join.handle", l);
+        s.Enter("PATIOCONFIRM");
+    }));
+    sc.AddMenu(HostMenu::Make("PATIOCONFIRM", "\r\n確認 (1:登録 2:やめる)\r\n：")
+                   .Otherwise([world](CHostSession& s, const std::string& l) {
+                       const HostPatio* p = world->Patio(s.Setting("patio"));
+                       if (l != "1" || !p) {
+                           s.Enter("TOP");
+                           return;
+                       }
+                       s.SetSetting("joined." + p->id, "1");
+                       ShowPatio(s, *p);
+                   }));
+    HostMenu patio = HostMenu::Make("PATIO", kTopPrompt);
+    patio.Otherwise([world](CHostSession& s, const std::string& line) {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        if (!p || !Has(p->rooms, std::atoi(line.c_str()))) {
+            s.Print("\r\n◆その会議室はありません◆");
+            return;
+        }
+        s.SetSetting("patio.room", line);
+        s.Enter("PATIOROOM");
+    });
+    globals(patio);
+    sc.AddMenu(patio);
+    HostMenu patioRoom = HostMenu::Make("PATIOROOM", "\r\nPATIO(N)>");
+    roomCommands(patioRoom, "patio.room");
+    globals(patioRoom);
+    sc.AddMenu(patioRoom);
+
+    // The root's services.
+    for (const char* name : {"BILL", "CLIP", "BBS"}) {
+        HostMenu m = HostMenu::Make(name, std::string(name) == "BBS" ? "\r\nBBS>" : kTopPrompt);
+        globals(m);
+        sc.AddMenu(m);
+    }
+    HostMenu weekly = HostMenu::Make("WEEKLY", kTopPrompt);
+    weekly.OnPrefix("SET ", [](CHostSession&, const std::string&) {});
+    weekly.Otherwise([world](CHostSession& s, const std::string& line) { ShowNotices(s, *world, line); });
+    globals(weekly);
+    sc.AddMenu(weekly);
+    sc.AddMenu(HostMenu::Make("WEEKLYMORE", kTopPrompt).Otherwise([world](CHostSession& s, const std::string& line) {
+        if (line == "E") {
+            s.Enter("WEEKLY");
+            return;
+        }
+        const std::vector<int> asked = Ranges(s.Setting("weekly.asked"));
+        const size_t from = static_cast<size_t>(std::atoi(s.Setting("weekly.rest").c_str()));
+        std::string rest;
+        for (size_t i = from; i < asked.size(); ++i)
+            rest += (rest.empty() ? "" : ",") + std::to_string(asked[i]);
+        ShowNotices(s, *world, rest);
+    }));
+}

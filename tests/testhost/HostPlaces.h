@@ -1,0 +1,54 @@
+#pragma once
+// The places of the test host that navigation meets: forums with their
+// membership application, short-name title line, conference rooms, libraries
+// and announcements; patios with password, agreement and approval; boards
+// reached by a GO path; the root's services (billing, clipping, weekly notices)
+// and the top menu of "TT". Each place is a menu; "GO" and "TT" work from all.
+
+#include <string>
+#include <vector>
+
+class CHostScenario;
+
+struct HostForum {
+    std::string code;              // the GO word
+    std::string title;             // UTF-8, the short name in the title line
+    std::string goName;            // the GO name the title line shows; empty: the code
+    bool member = true;            // false: the entry asks to apply first
+    bool menuForm = false;         // the forum shows its menu and "＞" until "SET MEN OFF"
+    std::vector<std::string> opening = {"フォーラムへようこそ"};  // UTF-8 lines before the title line
+    std::vector<int> rooms = {1, 2};
+    std::vector<int> libraries = {1};
+};
+
+struct HostPatio {
+    std::string id;        // the patio's ID (the member's own ID for the own patio)
+    std::string title;     // UTF-8
+    std::string password;  // empty: none asked
+    bool agreement = false;  // a newcomer agrees and gives a name first
+    bool approval = false;   // the owner must approve newcomers: never entered
+    std::vector<int> rooms = {1};
+};
+
+struct HostWeeklyNotice {
+    std::string title;                 // UTF-8
+    std::string date = "26/12/21";     // yy/mm/dd, in the notice's first line
+    std::vector<std::string> body = {"今週の本文です。"};
+};
+
+struct HostWorld {
+    std::vector<HostForum> forums;
+    std::vector<HostPatio> patios;
+    std::vector<std::string> boards = {"BBS"};  // GO words of boards outside forums
+    std::vector<HostWeeklyNotice> weekly;       // empty: "－現在情報はありません－"
+    // The list ends with the prompt text after the last line (true) or with the
+    // prompt right after it (false).
+    bool weeklyPromptText = false;
+};
+
+// Adds the place menus and the GO, MOV, TT and BYE commands to the main menu,
+// to every place menu and to the mail menu when the scenario has one (add the
+// mail service first: its entry commands are carried into every place menu).
+void AddPlaces(CHostScenario& scenario, const HostWorld& world);
+// The weekly notices' list as the host shows it after "GO NEW" or in the banner.
+std::string WeeklyListText(const HostWorld& world);
