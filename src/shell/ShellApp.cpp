@@ -26,6 +26,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
+#include "settings/CustomizeSheet.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/InsertPlaceWizards.h"
 #include "settings/NewUserWizard.h"
@@ -626,6 +627,11 @@ void CShellApp::RegisterCommands()
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
     RegisterInsertCommands();
+    OnCommand(ID_OPT_CUSTOMIZE, [this] {
+        if (m_pDocument)
+            DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
+    });
+    OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())
