@@ -24,6 +24,7 @@
 #include "platform/Codepage.h"
 #include "platform/Sound.h"
 #include "res/StringTable.h"
+#include "settings/LabelEditWatch.h"
 #include "settings/LogFont.h"
 #include "settings/SheetPaths.h"
 #include "settings/SheetText.h"
@@ -242,6 +243,10 @@ CWordListPage::CWordListPage(uint32_t templateId, const char* caption, Customize
     connect(m_pDelete, &QPushButton::clicked, this, &CWordListPage::OnDelete);
     connect(m_pList, &QListWidget::itemSelectionChanged, this, &CWordListPage::UpdateControls);
     connect(m_pList, &QListWidget::itemChanged, this, &CWordListPage::OnEdited);
+    new CLabelEditWatch(m_pList, [this](bool editing) {
+        m_bEditing = editing;
+        UpdateControls();
+    });
 }
 
 bool CWordListPage::OnInitDialog()
@@ -321,7 +326,7 @@ void CWordListPage::UpdateControls()
     const bool on = m_pEnable->isChecked();
     const bool selected = on && m_pList->currentRow() >= 0 && m_pList->count() > 0;
     m_pList->setEnabled(on);
-    m_pAdd->setEnabled(on);
+    m_pAdd->setEnabled(on && !m_bEditing);
     m_pDelete->setEnabled(selected);
     m_pHint->setVisible(selected);
 }

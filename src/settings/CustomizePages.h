@@ -104,6 +104,7 @@ private:
     QPushButton *m_pAdd, *m_pDelete;
     QLabel* m_pHint;
     bool m_bFilling = false;
+    bool m_bEditing = false;
 };
 
 class CFaceWrapPage : public CWordListPage {

@@ -27,6 +27,7 @@
 #include "platform/Profile.h"
 #include "platform/Thread.h"
 #include "settings/CustomizeSheet.h"
+#include "settings/DocSheetsOnScreen.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/InsertPlaceWizards.h"
 #include "settings/NewUserWizard.h"
@@ -122,6 +123,9 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     SetShellServices(m_pShellServices.get());
     m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
     SetPlaceWizards(m_pPlaceWizards.get());
+    m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
+    m_pDocSheets->SetUnattended(m_options.unattended);
+    SetDocSheets(m_pDocSheets.get());
     RegisterCommands();
 }
 
@@ -137,6 +141,8 @@ CShellApp::~CShellApp()
         SetShellServices(nullptr);
     if (GetPlaceWizards() == m_pPlaceWizards.get())
         SetPlaceWizards(nullptr);
+    if (GetDocSheets() == m_pDocSheets.get())
+        SetDocSheets(nullptr);
     m_pUiServices = nullptr;
 }
 
@@ -243,6 +249,7 @@ void CShellApp::CreateMainFrame()
         qtUi->SetOwner(m_pMainFrame.get());
     m_pShellServices->SetOwner(m_pMainFrame.get());
     m_pPlaceWizards->SetParent(m_pMainFrame.get());
+    m_pDocSheets->SetParent(m_pMainFrame.get());
     m_pMainFrame->RestorePlacement();
     SetMainWnd(m_pMainFrame.get());
     m_handoff.Listen([this](const std::string& id) { return m_pMainFrame && m_pMainFrame->IsUserIdOpen(id); },

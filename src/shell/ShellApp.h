@@ -26,6 +26,7 @@ class CLoginDlg;
 class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
+class CDocSheetsOnScreen;
 class CInsertPlaceWizards;
 class CShellWindows;
 class CUiServices;
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<CUiServices> m_pOwnUi;
     std::unique_ptr<CQtShellServices> m_pShellServices;
     std::unique_ptr<CInsertPlaceWizards> m_pPlaceWizards;
+    std::unique_ptr<CDocSheetsOnScreen> m_pDocSheets;
     std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
     CDocumentLink* m_pLink = nullptr;
     std::unique_ptr<CShellWindows> m_pWindows;

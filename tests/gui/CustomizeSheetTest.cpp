@@ -123,9 +123,17 @@ TEST_F(CustomizeSheet, CancelChangesNothingButTheRememberedPage)
 
 TEST_F(CustomizeSheet, WordListsKeepNewWordsDropEmptyOnesAndHighlightInUpperCase)
 {
-    OnPage<CHilitePage>(3, [](CMyPropertySheet& sheet, CHilitePage& page) {
+    // A new word's label edit starts at once, and no word is added meanwhile.
+    const auto add = [](CWordListPage& page) {
         page.AddButton()->click();
-        page.AddButton()->click();
+        EXPECT_FALSE(page.AddButton()->isEnabled());
+        page.EnableBox()->setFocus();
+        RunEventsFor(20);
+        EXPECT_TRUE(page.AddButton()->isEnabled());
+    };
+    OnPage<CHilitePage>(3, [&](CMyPropertySheet& sheet, CHilitePage& page) {
+        add(page);
+        add(page);
         ASSERT_EQ(page.WordCount(), 2);
         page.List()->item(0)->setText(QStringLiteral("linux"));
         page.List()->item(1)->setText(QString());
@@ -147,9 +155,9 @@ TEST_F(CustomizeSheet, WordListsKeepNewWordsDropEmptyOnesAndHighlightInUpperCase
     EXPECT_EQ(m_doc->m_listHighlight[0].m_strWord, "LINUX");
     EXPECT_EQ(int32_t(m_doc->m_listHighlight[0].m_nColor), -1);
 
-    OnPage<CFaceWrapPage>(2, [](CMyPropertySheet& sheet, CFaceWrapPage& page) {
-        page.AddButton()->click();
-        page.AddButton()->click();
+    OnPage<CFaceWrapPage>(2, [&](CMyPropertySheet& sheet, CFaceWrapPage& page) {
+        add(page);
+        add(page);
         page.List()->setCurrentRow(1);
         page.DeleteButton()->click();
         EXPECT_EQ(page.List()->currentRow(), 0);  // the new last item
