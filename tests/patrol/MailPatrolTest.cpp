@@ -4,14 +4,17 @@
 // and its cancels, the weekly notices, and the lost line in the middle of each.
 
 #include "PatrolRig.h"
+#include "TransferRig.h"
 
 #include "framework/AppState.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MailReceive.h"
 #include "patrol/PatrolTransfer.h"
+#include "patrol/ReceivePath.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "store/EntryReservations.h"
+#include "store/DateTime.h"
 #include "store/ItemKinds.h"
 #include "store/TextUtil.h"
 #include "testhost/HostMailService.h"
@@ -231,6 +234,16 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     gate.body = {"Received: by gateway", "Date: Sun, 20 Dec 2026", "Subject: Internet mail",
                  "From: Taro Yamada <taro@example.com>", "hello"};
     mailbox->Add(gate);
+    // The other forms of the gateway's sender line: the name in parentheses after
+    // the address, and the address alone.
+    HostMail gate2 = gate;
+    gate2.id = "ID000004";
+    gate2.body[3] = "From: hanako@example.com (Hanako Sato)";
+    mailbox->Add(gate2);
+    HostMail gate3 = gate;
+    gate3.id = "ID000005";
+    gate3.body[3] = "From: jiro@example.com";
+    mailbox->Add(gate3);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     std::vector<Entry> mails = Mails();
@@ -238,7 +251,12 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     // the first new entry.
     mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_nPatrol == 0; }),
                 mails.end());
-    ASSERT_EQ(mails.size(), 3u);
+    ASSERT_EQ(mails.size(), 5u);
+    EXPECT_STREQ(mails[0].item.m_szName, "jiro@example.com");
+    EXPECT_EQ(mails[0].item.m_strText, "jiro@example.com");
+    EXPECT_STREQ(mails[1].item.m_szName, "Hanako Sato");
+    EXPECT_EQ(mails[1].item.m_strText, "hanako@example.com");
+    mails.erase(mails.begin(), mails.begin() + 2);
     EXPECT_STREQ(mails[0].item.m_szID, "ID000003");
     EXPECT_STREQ(mails[1].item.m_szID, "ID000002");
     EXPECT_STREQ(mails[2].item.m_szID, "ID000001");
@@ -255,13 +273,14 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     // The gateway's "From:" names the sender.
     EXPECT_STREQ(mails[0].item.m_szName, "Taro Yamada");
     EXPECT_EQ(mails[0].item.m_strText, "taro@example.com");
-    EXPECT_EQ(CountLines("REA "), 3);
-    EXPECT_EQ(CountLines("SAV"), 3);
+    EXPECT_EQ(CountLines("REA "), 5);
+    EXPECT_EQ(CountLines("SAV"), 5);
 
     host->Transcript().Clear();
     const size_t total = Mails().size();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     EXPECT_EQ(Mails().size(), total) << "a second patrol adds nothing";
+    EXPECT_EQ(CountLines("LIS"), 1);
     EXPECT_EQ(CountLines("REA "), 0);
 
     const std::vector<Entry> before = Mails();
@@ -519,6 +538,43 @@ TEST_F(MailPatrol, WeeklyNoticesAtLoginAreListedReadAndStored)
     const std::vector<Entry> again = Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE);
     EXPECT_EQ(again.size(), 2u);
     EXPECT_EQ(CountLines("1-2"), 0);
+
+    // Four days later the same titles are new notices.
+    CItemArray* list = rig.m_doc->LoadContents2(Place(KIND_WEEKLY_NOTICES));
+    for (int32_t i = 1; i < list->GetCount(); ++i)
+        list->SetTime(i, SubtractDays(list->GetTime(i), 4));
+    rig.m_doc->ReleaseContents(list);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE).size(), 4u);
+}
+
+TEST_F(MailPatrol, ALostLineInTheSendRecordOrTheWeeklyNoticesKeepsWhatWasStored)
+{
+    // The mail read before the send record stays read and stored.
+    mailbox->Add(Mail("ID000001", "before the record"));
+    mailbox->AddSent({"12/20", "", "KV000002", "相手", "送った"});
+    FetchSendRecord();
+    host->Knobs().DropOnLine("SDL");
+    EXPECT_EQ(RunPatrol(), PATROL_CONNECT_FAILED);
+    Reopen();
+    const std::vector<Entry> mails = Mails();
+    ASSERT_FALSE(mails.empty());
+    EXPECT_NE(mails.back().body.find(S("before the record の本文です。")), std::string::npos);
+    EXPECT_EQ(mails.back().item.m_nReserve, -1);
+
+    // Weekly notices: listed, then the line goes while they are read; the list
+    // stays and the notices stay reserved for the next patrol.
+    banner.newMail = 0;
+    world.weeklyAtLogin = true;
+    world.weekly = {{"ひとつめ"}, {"ふたつめ"}};
+    RestartHost();
+    host->Knobs().DropOnLine("1-2");
+    EXPECT_EQ(RunPatrol(), PATROL_CONNECT_FAILED);
+    Reopen();
+    const std::vector<Entry> notices = Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const Entry& e : notices)
+        EXPECT_EQ(e.item.m_nReserve, ENTRY_RSV_READ) << e.item.m_szTitle;
 }
 
 TEST_F(MailPatrol, UnreadWeeklyNoticesAreFetchedAtTheirPlaceAndAListWithThePromptTextKeepsItsLastLine)
@@ -549,6 +605,41 @@ TEST_F(MailPatrol, AnEmptyWeeklyNoticeAreaIsUnreachableAndThePatrolGoesOn)
     EXPECT_EQ(CountLines("GO NEW"), 1);
     EXPECT_EQ(CountLines("BYE"), 1);
     EXPECT_TRUE(Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE).empty());
+}
+
+// With the program's receive path the host's ENQ starts the document's own
+// transfer: a binary mail lands in the download folder and its entry names the
+// file; a MIME mail is filed as the entry's body and its file goes again.
+TEST_F(MailPatrol, BinaryAndMimeMailsComeThroughTheTransfer)
+{
+    InstallReceivePath(*rig.m_doc);
+    ASSERT_NE(GetPatrolTransfer(), nullptr);
+    HostMail binary = Mail("ID000002", "binary file", 'B');
+    binary.file = RandomBytes(5000, 42);
+    binary.size = binary.file.size();
+    mailbox->Add(binary);
+    HostMail mime = Mail("ID000003", "mime", 'M');
+    mime.file = S("From: Hanako <hanako@example.com>\r\nSubject: MIME mail\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nthe body of the MIME mail\r\n");
+    mime.size = mime.file.size();
+    mailbox->Add(mime);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountLines("DOW ID000002 PROT:BPL"), 1);
+    EXPECT_EQ(CountLines("DOW ID000003 PROT:BPL"), 1);
+    int seen = 0;
+    for (const Entry& e : Mails()) {
+        if (std::strcmp(e.item.m_szID, "ID000002") == 0) {
+            ++seen;
+            EXPECT_EQ(e.item.m_strPath.rfind(rig.m_doc->m_szDownPath, 0), 0u) << e.item.m_strPath;
+            EXPECT_TRUE(ReadWholeFile(e.item.m_strPath) == binary.file) << "the downloaded file differs";
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        } else if (std::strcmp(e.item.m_szID, "ID000003") == 0) {
+            ++seen;
+            EXPECT_NE(e.body.find("the body of the MIME mail"), std::string::npos) << e.body;
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        }
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
