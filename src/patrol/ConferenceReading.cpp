@@ -79,13 +79,15 @@ bool CConferenceReader::UseHostCounter() const
     return m_engine.m_pDoc && m_engine.m_pDoc->m_bUseUnreadCounter;
 }
 
-void CConferenceReader::WaitNoticeEnd(bool patio)
+void CConferenceReader::WaitNoticeEnd(bool patio, bool lineStart)
 {
     const RoomPrompts& rp = GetRoomPrompts(patio);
+    const char* p = lineStart ? rp.lineP : rp.p;
+    const char* n = lineStart ? rp.lineN : rp.n;
     if (patio)
-        m_engine.WaitFor3(rp.lineP, rp.lineN, HOST_FULLWIDTH_GT, false);
+        m_engine.WaitFor3(p, n, HOST_FULLWIDTH_GT, false);
     else
-        m_engine.WaitFor4(rp.lineP, rp.lineN, HOST_FULLWIDTH_GT, HOST_PROMPT_FORUM, false);
+        m_engine.WaitFor4(p, n, HOST_FULLWIDTH_GT, lineStart ? HOST_PROMPT_FORUM : HOST_PROMPT_FORUM + 1, false);
 }
 
 CConferenceReader::Answer CConferenceReader::ReadMreAnswer(bool patio, std::string& head)
@@ -106,7 +108,8 @@ CConferenceReader::Answer CConferenceReader::ReadMreAnswer(bool patio, std::stri
         if (StartsWith(line, "- "))
             return Answer::Read;
         if (StartsWith(line, t.diamond)) {
-            WaitNoticeEnd(patio);
+            // The notice's line end was taken with it: the prompt follows.
+            WaitNoticeEnd(patio, false);
             return Answer::Notice;
         }
         MessageHead parsed;
@@ -504,6 +507,10 @@ void CConferenceReader::ListRoomTitles(ItemCursor& cursor, bool titlesOnly)
             break;
         DropLeadingLineEnds(line);
         const ListedTitle listed = ParseTitleLine(line, columns);
+        // An empty line (the one before the listing's prompt) lists nothing and
+        // must not take the read mark back to 0.
+        if (listed.number <= 0)
+            continue;
         if (list->FindByNumberAndKind(listed.number, KIND_MESSAGE) < 0) {
             int32_t parent = 0;
             if (listed.commentOn != 0) {

@@ -43,7 +43,8 @@ private:
     // head is lost whichever way the answer opens; a head line is handed back.
     Answer ReadMreAnswer(bool patio, std::string& head);
     void ReadRoomFromMark(ItemCursor& folder, int32_t room, bool patio);
-    void WaitNoticeEnd(bool patio);
+    // The prompts after a "◆" notice; lineStart: their forms led by "\n".
+    void WaitNoticeEnd(bool patio, bool lineStart);
     bool UseHostCounter() const;
 
     CAutoPatrol& m_engine;

@@ -107,8 +107,11 @@ int CPlaceLists::Parse(ItemCursor& cursor, bool updateOnly, const std::string& t
         size_t end = text.find("\r\n", from);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(from, end - from);
+        std::string line = text.substr(from, end - from);
         from = end + 2;
+        // The last line stops at the prompt's line feed.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         ListedPlace listed;
         if (kind.parse(line, listed))
             MergeListedPlace(cursor.m_nIndex, listed.number, childKind, code.c_str(), listed.name, listed.count,

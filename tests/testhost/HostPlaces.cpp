@@ -52,6 +52,35 @@ struct World {
     }
 };
 
+const HostRoom* FindRoom(const std::vector<HostRoom>& rooms, int n)
+{
+    for (const HostRoom& r : rooms)
+        if (r.number == n)
+            return &r;
+    return nullptr;
+}
+
+// The room numbers a place has: its rooms with messages when it has them.
+bool HasRoom(const std::vector<int>& rooms, const std::vector<HostRoom>& conference, int n)
+{
+    if (conference.empty())
+        return Has(rooms, n);
+    const HostRoom* r = FindRoom(conference, n);
+    return r && !r->refused;
+}
+
+std::vector<HostRoom> PlainRooms(const std::vector<int>& numbers)
+{
+    std::vector<HostRoom> out;
+    for (int n : numbers) {
+        HostRoom r;
+        r.number = n;
+        r.name = "会議室" + std::to_string(n);
+        out.push_back(r);
+    }
+    return out;
+}
+
 std::string TitleLine(const HostForum& f)
 {
     return Sjis("＜" + f.title + "＞ GO " + (f.goName.empty() ? f.code : f.goName));
@@ -100,14 +129,8 @@ void ShowPatio(CHostSession& s, const HostPatio& p)
         s.Enter("TOP");
         return;
     }
-    std::string out = Sjis("\r\n" + p.title + " へようこそ\r\n番号　発言 (未読) 　最新　　会議室名\r\n");
-    for (int r : p.rooms) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%4d     0 (   0)      0    ", r);
-        out += std::string(buf) + Sjis("会議室") + std::to_string(r) + "\r\n";
-    }
-    if (!out.empty())
-        out.resize(out.size() - 2);  // the prompt ends the last line
+    const std::string out = Sjis("\r\n" + p.title + " へようこそ") +
+                            RoomListText(p.conference.empty() ? PlainRooms(p.rooms) : p.conference);
     s.PrintBytes(out);
     s.Enter("PATIO");
 }
@@ -255,20 +278,28 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
                 s.Enter("FORUM");
             }
         });
-        m.On("MES", [](CHostSession& s, const std::string&) {
-            s.Print("\r\n番号 会議室名\r\n   1 雑談\r\n   2 質問");
+        m.On("MES", [world](CHostSession& s, const std::string&) {
+            const HostForum* f = world->Forum(s.Setting("forum"));
+            if (f && !f->conference.empty())
+                s.PrintBytes(Sjis("\r\n電子会議室のご案内\r\n本日も書き込みをお待ちしています") +
+                             RoomListText(f->conference));
+            else
+                s.Print("\r\n番号 会議室名\r\n   1 雑談\r\n   2 質問");
             s.Enter("CONF");
         });
         m.OnPrefix("MES ", [world](CHostSession& s, const std::string& line) {
             const int n = std::atoi(Rest(line, 4).c_str());
             const HostForum* f = world->Forum(s.Setting("forum"));
-            if (!f || !Has(f->rooms, n)) {
+            if (!f || !HasRoom(f->rooms, f->conference, n)) {
                 s.Print("\r\n◆その会議室はありません◆");
                 s.Enter("FORUMGT");
                 return;
             }
             s.SetSetting("room", std::to_string(n));
             s.Print("会議室 " + std::to_string(n) + " の案内\r\nここは会議室です\r\n未読 0 件");
+            const HostRoom* room = FindRoom(f->conference, n);
+            if (room && room->readOnly)
+                s.Print("\r\n－この会議室はリードオンリーです－");
             s.Enter("ROOM");
         });
         m.On("LIB", [](CHostSession& s, const std::string&) {
@@ -314,11 +345,42 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
             s.Enter(s.MenuName());
         });
     };
+    HostRoomAccess forumRooms;
+    forumRooms.rooms = [world](CHostSession& s) -> const std::vector<HostRoom>* {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? &f->conference : nullptr;
+    };
+    forumRooms.room = [world](CHostSession& s) -> const HostRoom* {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f && s.MenuName().rfind("ROOM", 0) == 0 ? FindRoom(f->conference, std::atoi(s.Setting("room").c_str())) : nullptr;
+    };
+    forumRooms.place = [](CHostSession& s) { return s.Setting("forum"); };
+    forumRooms.roomSetting = "room";
+    forumRooms.roomMenu = "ROOM";
+    HostRoomAccess patioRooms;
+    patioRooms.patio = true;
+    patioRooms.rooms = [world](CHostSession& s) -> const std::vector<HostRoom>* {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        return p ? &p->conference : nullptr;
+    };
+    patioRooms.room = [world](CHostSession& s) -> const HostRoom* {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        return p && s.MenuName().rfind("PATIOROOM", 0) == 0 ? FindRoom(p->conference, std::atoi(s.Setting("patio.room").c_str()))
+                                                : nullptr;
+    };
+    patioRooms.place = [](CHostSession& s) { return "patio:" + s.Setting("patio"); };
+    patioRooms.roomSetting = "patio.room";
+    patioRooms.roomMenu = "PATIOROOM";
+    const auto conferenceCommands = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
+        for (HostMenu& extra : AddRoomCommands(m, access, world->w.conferenceStyle, world->w.conferenceState))
+            sc.AddMenu(extra);
+    };
+
     HostMenu conf = HostMenu::Make("CONF", kTopPrompt);
     conf.Otherwise([world](CHostSession& s, const std::string& line) {
         const HostForum* f = world->Forum(s.Setting("forum"));
         const int n = std::atoi(line.c_str());
-        if (!f || !Has(f->rooms, n)) {
+        if (!f || !HasRoom(f->rooms, f->conference, n)) {
             s.Print("\r\n◆その会議室はありません◆");
             return;
         }
@@ -327,11 +389,13 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     });
     forumCommands(conf);
     globals(conf);
+    conferenceCommands(conf, forumRooms);
     sc.AddMenu(conf);
     HostMenu room = HostMenu::Make("ROOM", "\r\nCCS(N)>");
     roomCommands(room, "room");
     forumCommands(room);
     globals(room);
+    conferenceCommands(room, forumRooms);
     sc.AddMenu(room);
     HostMenu libs = HostMenu::Make("LIBS", kTopPrompt);
     libs.Otherwise([](CHostSession& s, const std::string& line) {
@@ -411,7 +475,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     HostMenu patio = HostMenu::Make("PATIO", kTopPrompt);
     patio.Otherwise([world](CHostSession& s, const std::string& line) {
         const HostPatio* p = world->Patio(s.Setting("patio"));
-        if (!p || !Has(p->rooms, std::atoi(line.c_str()))) {
+        if (!p || !HasRoom(p->rooms, p->conference, std::atoi(line.c_str()))) {
             s.Print("\r\n◆その会議室はありません◆");
             return;
         }
@@ -419,10 +483,12 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         s.Enter("PATIOROOM");
     });
     globals(patio);
+    conferenceCommands(patio, patioRooms);
     sc.AddMenu(patio);
     HostMenu patioRoom = HostMenu::Make("PATIOROOM", "\r\nPATIO(N)>");
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);
+    conferenceCommands(patioRoom, patioRooms);
     sc.AddMenu(patioRoom);
 
     // The root's services.

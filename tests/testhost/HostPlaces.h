@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testhost/HostConference.h"
+
 class CHostScenario;
 
 struct HostForum {
@@ -19,6 +21,9 @@ struct HostForum {
     std::vector<std::string> opening = {"フォーラムへようこそ"};  // UTF-8 lines before the title line
     std::vector<int> rooms = {1, 2};
     std::vector<int> libraries = {1};
+    // Rooms with messages: when given, "MES" shows them as the room list and
+    // they are the forum's rooms (rooms above is then not used).
+    std::vector<HostRoom> conference;
 };
 
 struct HostPatio {
@@ -28,6 +33,7 @@ struct HostPatio {
     bool agreement = false;  // a newcomer agrees and gives a name first
     bool approval = false;   // the owner must approve newcomers: never entered
     std::vector<int> rooms = {1};
+    std::vector<HostRoom> conference;  // as for a forum
 };
 
 struct HostWeeklyNotice {
@@ -46,6 +52,10 @@ struct HostWorld {
     bool weeklyPromptText = false;
     // The banner announces the notices and shows their list at once.
     bool weeklyAtLogin = false;
+    HostConferenceStyle conferenceStyle;
+    // The host's read pointers; shared by every session of the host (and by
+    // hosts a test starts anew with the same state).
+    std::shared_ptr<HostConferenceState> conferenceState = std::make_shared<HostConferenceState>();
 };
 
 // Adds the place menus and the GO, MOV, TT and BYE commands to the main menu,

@@ -1,0 +1,481 @@
+// Whole patrols over forums and patios on the test host: entering each (with
+// the membership application, the patio password and agreement), the room
+// lists, the unread reading in both counter modes and every opening of its
+// answer, message heads in both forms, comments linked to their targets,
+// uuencoded messages, read marks, the title listings with their pager, the read
+// pointer the host refuses, a second patrol that adds only what is new, and a
+// line lost in the middle of a room.
+
+#include "PatrolRig.h"
+
+#include "framework/AppState.h"
+#include "patrol/ConferenceProcedure.h"
+#include "patrol/ConnectionSettings.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
+#include "store/ItemKinds.h"
+#include "store/TextUtil.h"
+#include "testhost/HostPlaces.h"
+#include "testhost/TelnetHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t IDS_ROOM_RENAMED = 30217;
+constexpr uint32_t IDS_ROOM_ADDED = 30219;
+constexpr uint32_t IDS_ROOM_MISSING = 30221;
+const char kUser[] = "KAV00001";
+
+std::string S(const std::string& utf8)
+{
+    return Utf8ToCp932(utf8);
+}
+
+HostMessage Msg(int number, const std::string& title, int commentOn = 0)
+{
+    HostMessage m;
+    m.number = number;
+    m.id = "KAV0000" + std::to_string(number % 10);
+    m.handle = "はなこ" + std::to_string(number);
+    m.title = title;
+    m.commentOn = commentOn;
+    m.body = {title + " の本文です。", "二行目"};
+    return m;
+}
+
+HostRoom Room(int number, const std::string& name, std::vector<HostMessage> messages)
+{
+    HostRoom r;
+    r.number = number;
+    r.name = name;
+    r.messages = std::move(messages);
+    r.unread = static_cast<int>(r.messages.size());
+    return r;
+}
+
+class ForumPatrol : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char dir[] = "/tmp/velumin-forum-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        root = dir;
+        std::filesystem::create_directories(root + "/profile");
+        CProfile::Instance().SetFolder(root + "/profile");
+        GetApp().SetBasePath(root);
+        GetApp().SetPassword("pass1234");
+        GetApp().m_bOpenFromCommandLine = false;
+        rig.m_doc = CKavDoc::OpenMemberDocument(root + "/" + kUser + "/" + kUser + ".KAV");
+        ASSERT_TRUE(rig.m_doc);
+        GetApp().SetCurrentDoc(rig.m_doc.get());
+        rig.Block().m_dwIdleTime = 120;
+        rig.Block().m_dwTimeout = 8000;
+        CItemArray& tree = *rig.m_doc->GetPlaceTree();
+        forums = tree.InsertItem(0, 0, 0, "", "forums", KIND_FOLDER, 0);
+        patios = tree.InsertItem(0, 0, 0, "", "patios", KIND_FOLDER, 0);
+    }
+
+    void TearDown() override
+    {
+        GetApp().SetCurrentDoc(nullptr);
+        rig.m_doc = std::make_unique<CKavDoc>();
+        GetApp().SetCurrentDoc(rig.m_doc.get());
+        GetConnectionSettings().GetList().RemoveAll();
+        GetApp().ClearPassword();
+        host.reset();
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+
+    void StartHost()
+    {
+        host.reset();
+        CHostScenario sc = CHostScenario::Standard();
+        sc.banner.newMail = 0;
+        AddPlaces(sc, world);
+        host = std::make_unique<CTelnetHost>(std::move(sc));
+        auto ap = std::make_unique<AccessPointRecord>();
+        ap->Line = LINE_TELNET;
+        ap->Route = 5;
+        ap->Enable = 1;
+        ap->APName = "loopback";
+        ap->TelnetName = "127.0.0.1";
+        ap->TelnetPort = std::to_string(host->Port());
+        ap->DisconnectAfterLogout = 1;
+        ConnectionSettings& settings = GetConnectionSettings();
+        settings.GetList().RemoveAll();
+        settings.GetList().Add(std::move(ap));
+        settings.Redial = 0;
+    }
+
+    int32_t RunPatrol()
+    {
+        StartHost();
+        rig.m_doc->StartPatrolIfIdle();
+        EXPECT_TRUE(rig.m_doc->HasPatrolThread());
+        EXPECT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
+        return rig.m_doc->GetLastPatrolResult();
+    }
+
+    CItemArray& Tree() { return *rig.m_doc->GetPlaceTree(); }
+
+    int32_t Define(int32_t index, int32_t priority, uint32_t flags = 0)
+    {
+        CItem* item = Tree().GetItem(index);
+        item->m_nReserve =
+            static_cast<int32_t>(rig.m_doc->GetReserveArray(item->m_nKind)->AddNew("def", 0, priority, flags));
+        return index;
+    }
+
+    // A forum of the member's document with its conference folder due.
+    int32_t Forum(const std::string& code)
+    {
+        const int32_t f = Tree().AddForum(forums, code.c_str(), code.c_str());
+        folders[code] = Define(Tree().FindChildByKind(f, KIND_CONFERENCE_FOLDER), 0);
+        return f;
+    }
+    int32_t Patio(const std::string& id, const std::string& password)
+    {
+        const int32_t p = Tree().InsertItem(patios, 0, 0, id.c_str(), id.c_str(), KIND_PATIO, 0);
+        Tree().SetPath(p, id);
+        SafeStrCopyN(Tree().GetItem(p)->m_szID, password.c_str(), 9);
+        folders[id] = Define(p, 0);
+        return p;
+    }
+    // A room of the folder (or patio) with its reading definition.
+    int32_t AddRoom(const std::string& place, int number, uint32_t reading, const char* title = nullptr)
+    {
+        const int32_t folder = folders.at(place);
+        const int32_t kind = Tree().GetKind(folder) == KIND_PATIO ? KIND_PATIO_ROOM : KIND_CONFERENCE_ROOM;
+        const std::string name = title ? title : "room" + std::to_string(number);
+        const int32_t r =
+            Tree().InsertItem(folder, number, 0, Tree().GetCodePtr(folder), name.c_str(), kind, 0);
+        Tree().SetPath(r, Tree().GetPathName(folder) + "/" + std::to_string(number));
+        rooms[place + "/" + std::to_string(number)] = r;
+        return reading ? Define(r, 0, reading) : r;
+    }
+
+    struct Entry {
+        CItem item;
+        int32_t parentNumber;  // 0: under the list header
+        std::string body;
+    };
+    std::map<int32_t, Entry> Messages(const std::string& room)
+    {
+        std::map<int32_t, Entry> out;
+        CItemArray* list = rig.m_doc->LoadContents2(Tree().GetItem(rooms.at(room)));
+        for (int32_t i = 1; list && i < list->GetCount(); ++i) {
+            if (list->GetKind(i) != KIND_MESSAGE)
+                continue;
+            const int32_t parent = list->GetParent(i);
+            const int32_t n = list->GetNumber(i);
+            EXPECT_EQ(out.count(n), 0u) << room << " holds message " << n << " twice";
+            out[n] = {CItem(*list->GetItem(i), 0xFFFFFFFFu), parent > 0 ? list->GetNumber(parent) : 0,
+                      list->ReadBody(i)};
+        }
+        rig.m_doc->ReleaseContents(list);
+        return out;
+    }
+    int32_t ReadMark(const std::string& room) { return Tree().GetItem(rooms.at(room))->m_nRef2; }
+
+    std::vector<std::string> HostLines() const { return host->Transcript().Lines(); }
+    int CountExact(const std::string& line) const
+    {
+        const std::vector<std::string> lines = HostLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+    int CountLines(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = HostLines();
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.compare(0, prefix.size(), prefix) == 0;
+        }));
+    }
+
+    PatrolRig rig;
+    std::string root;
+    HostWorld world;
+    std::unique_ptr<CTelnetHost> host;
+    int32_t forums = -1;
+    int32_t patios = -1;
+    std::map<std::string, int32_t> folders;
+    std::map<std::string, int32_t> rooms;
+};
+
+struct ReadingCase {
+    const char* name;
+    bool hostCounter;
+    bool longHeads;
+    HostMreOpening opening;
+};
+
+class ForumReading : public ForumPatrol, public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(ForumReading, EveryNewMessageIsStoredOnceWithItsHeadCommentLinkAndReadMark)
+{
+    const ReadingCase& c = GetParam();
+    rig.m_doc->m_bUseUnreadCounter = c.hostCounter;
+    world.conferenceStyle.longHeads = c.longHeads;
+    world.conferenceStyle.opening = c.opening;
+    HostMessage uu = Msg(3, "ファイルです");
+    uu.body = {"添付します", "begin 644 a.txt", "#86)C", "`", "end", "以上"};
+    HostMessage prompts = Msg(2, "質問＞CCS(N)>について");
+    HostForum fa;
+    fa.code = "FA";
+    fa.title = "フォーラムA";
+    fa.conference = {Room(1, "雑談", {Msg(1, "はじめまして"), Msg(2, "よろしく", 1), uu}),
+                     Room(2, "質問", {Msg(1, "最初の質問"), prompts})};
+    HostForum fb;
+    fb.code = "FB";
+    fb.title = "フォーラムB";
+    fb.member = false;  // joined on the way
+    fb.conference = {Room(1, "案内", {Msg(1, "ようこそ"), Msg(2, "どうも", 1)})};
+    HostPatio pa;
+    pa.id = "PAT01";
+    pa.title = "パティオ";
+    pa.password = "kagi";
+    pa.agreement = true;
+    pa.conference = {Room(1, "広場", {Msg(1, "パティオです"), Msg(2, "はい", 1), Msg(3, "最後")})};
+    world.forums = {fa, fb};
+    world.patios = {pa};
+    Forum("FA");
+    Forum("FB");
+    Patio("PAT01", "kagi");
+    AddRoom("FA", 1, RSV_ROOM_MRE);
+    AddRoom("FA", 2, RSV_ROOM_MRE);
+    AddRoom("FB", 1, RSV_ROOM_MRE);
+    AddRoom("PAT01", 1, RSV_ROOM_MRE);
+
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const struct {
+        const char* room;
+        const HostRoom& host;
+    } expected[] = {{"FA/1", world.forums[0].conference[0]},
+                    {"FA/2", world.forums[0].conference[1]},
+                    {"FB/1", world.forums[1].conference[0]},
+                    {"PAT01/1", world.patios[0].conference[0]}};
+    for (const auto& e : expected) {
+        const std::map<int32_t, Entry> stored = Messages(e.room);
+        ASSERT_EQ(stored.size(), e.host.messages.size()) << e.room;
+        for (const HostMessage& m : e.host.messages) {
+            const Entry& s = stored.at(m.number);
+            EXPECT_STREQ(s.item.m_szCode, m.id.c_str()) << e.room << " " << m.number;
+            EXPECT_EQ(s.item.m_szName, S(m.handle)) << e.room << " " << m.number;
+            EXPECT_EQ(s.item.m_szTitle, S(m.title).substr(0, 63)) << e.room << " " << m.number;
+            EXPECT_NE(s.item.m_ftTime, 0u) << e.room << " " << m.number;
+            EXPECT_EQ(s.item.m_nRef2, m.commentOn) << e.room << " " << m.number;
+            EXPECT_EQ(s.parentNumber, m.commentOn) << e.room << " " << m.number << ": a comment sits under its target";
+            EXPECT_NE(s.body.find(S(m.body[0])), std::string::npos) << e.room << " " << m.number;
+            EXPECT_NE(s.body.find(S(m.title)), std::string::npos) << e.room << " " << m.number << ": the head is kept";
+            EXPECT_GT(s.item.m_nNew, 0) << e.room << " " << m.number;
+        }
+        EXPECT_EQ(ReadMark(e.room), e.host.Latest()) << e.room;
+    }
+    EXPECT_NE(Messages("FA/1").at(3).item.m_dwFlags & ITEM_UUENCODED, 0u);
+    EXPECT_EQ(Messages("FA/1").at(1).item.m_dwFlags & ITEM_UUENCODED, 0u);
+    EXPECT_EQ(CountLines("MRE ROO:"), c.hostCounter ? 3 : 4) << "one command per place with the counter";
+
+    // The host has one new message; the second patrol stores only that one.
+    world.forums[0].conference[0].messages.push_back(Msg(4, "新しい発言", 3));
+    world.forums[0].conference[0].unread = 1;
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::map<int32_t, Entry> fa1 = Messages("FA/1");
+    ASSERT_EQ(fa1.size(), 4u);
+    EXPECT_EQ(fa1.at(4).parentNumber, 3);
+    EXPECT_EQ(ReadMark("FA/1"), 4);
+    EXPECT_EQ(Messages("FA/2").size(), 2u);
+    EXPECT_EQ(Messages("PAT01/1").size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ForumReading,
+    ::testing::Values(ReadingCase{"OwnMarksShortHeadsDashLine", false, false, HostMreOpening::DashLine},
+                      ReadingCase{"HostCounterLongHeadsEmptyLine", true, true, HostMreOpening::EmptyLine},
+                      ReadingCase{"OwnMarksLongHeadsHeadFirst", false, true, HostMreOpening::Head},
+                      ReadingCase{"HostCounterShortHeadsHeadFirst", true, false, HostMreOpening::Head}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ForumPatrol, ACommentReadBeforeItsTargetMovesUnderItWhenTheTargetArrives)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    // The host prints the comment first.
+    f.conference = {Room(1, "r", {Msg(1, "one"), Msg(5, "comment", 3), Msg(3, "target")})};
+    world.forums = {f};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_MRE);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::map<int32_t, Entry> stored = Messages("FA/1");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.at(5).parentNumber, 3);
+    EXPECT_EQ(stored.at(3).parentNumber, 0);
+}
+
+TEST_F(ForumPatrol, ALostLineKeepsEveryMessageStoredBeforeIt)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    world.conferenceStyle.dropAfterMessages = 2;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    f.conference = {Room(1, "r", {Msg(1, "one"), Msg(2, "two"), Msg(3, "three")})};
+    world.forums = {f};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_MRE);
+    EXPECT_NE(RunPatrol(), PATROL_OK);
+    const std::map<int32_t, Entry> stored = Messages("FA/1");
+    ASSERT_GE(stored.size(), 1u);
+    EXPECT_EQ(stored.count(3), 0u);
+    for (const auto& [n, e] : stored)
+        EXPECT_NE(e.body.find(S(n == 1 ? "one の本文です。" : "two")), std::string::npos) << n << " " << e.body;
+    EXPECT_EQ(stored.count(1), 1u);
+    EXPECT_GE(ReadMark("FA/1"), 1);
+}
+
+TEST_F(ForumPatrol, RoomListsAddRenameAndReportButNeverDelete)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    HostRoom empty = Room(4, "", {Msg(1, "x")});  // a 28-byte line: no room
+    f.conference = {Room(1, "A", {Msg(1, "x")}), Room(2, "新しい名前", {Msg(1, "x"), Msg(2, "y")}),
+                    Room(3, "増えた部屋", {Msg(1, "x")}), empty};
+    world.forums = {f};
+    Forum("FA");
+    AddRoom("FA", 1, 0);
+    const int32_t renamed = AddRoom("FA", 2, 0, "old name");
+    Tree().GetItem(renamed)->m_nRef2 = 1;
+    CItemArray* list = rig.m_doc->LoadContents2(Tree().GetItem(renamed));
+    ASSERT_NE(list, nullptr);
+    rig.m_doc->ReleaseContents(list);
+    AddRoom("FA", 20, 0);
+    AddRoom("FA", 21, 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    CItemArray& t = Tree();
+    const int32_t folder = folders.at("FA");
+    EXPECT_STREQ(t.GetTitle(rooms.at("FA/1")), "A") << "a 29-byte line gives a one-byte name";
+    EXPECT_EQ(t.GetTitle(renamed), S("新しい名前"));
+    EXPECT_EQ(t.GetNumber(renamed), 2);
+    EXPECT_EQ(t.GetItem(renamed)->m_nRef2, 1) << "the read mark stays";
+    EXPECT_EQ(t.GetItem(renamed)->m_nNew, 2);
+    list = rig.m_doc->LoadContents2(t.GetItem(renamed));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetTitle(0), S("新しい名前")) << "the list's header takes the name too";
+    rig.m_doc->ReleaseContents(list);
+    const int32_t added = t.FindChildByCodeKindNumber(folder, "FA", KIND_CONFERENCE_ROOM, 3);
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(t.GetTitle(added), S("増えた部屋"));
+    EXPECT_EQ(t.GetPathName(added), t.GetPathName(folder) + "/3");
+    EXPECT_LT(t.FindChildByCodeKindNumber(folder, "FA", KIND_CONFERENCE_ROOM, 4), 0);
+    EXPECT_GE(t.FindChildByCodeKindNumber(folder, "FA", KIND_CONFERENCE_ROOM, 20), 0) << "never deleted";
+    EXPECT_TRUE(rig.HasEvent(IDS_ROOM_RENAMED));
+    EXPECT_TRUE(rig.HasEvent(IDS_ROOM_ADDED));
+    const std::vector<uint32_t> ids = rig.EventIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), IDS_ROOM_MISSING), 1) << "room 20 is reported, room 21 is not";
+    for (int32_t i = t.GetFirstChild(folder); i >= 0; i = t.GetNextSibling(i))
+        EXPECT_EQ(t.GetFlags(i) & ITEM_SEEN_IN_LIST, 0u);
+}
+
+TEST_F(ForumPatrol, TitleListingsAddTitleOnlyEntriesAndMoveTheReadMark)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    world.conferenceStyle.titlesPerPage = 2;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    HostMessage untimed = Msg(4, "");
+    untimed.date.clear();
+    std::vector<HostMessage> far;
+    for (int n : {94, 95, 600})
+        far.push_back(Msg(n, "far" + std::to_string(n)));
+    std::vector<HostMessage> behind;
+    for (int n : {1002, 1195, 2000, 2001})
+        behind.push_back(Msg(n, "b" + std::to_string(n)));
+    f.conference = {Room(1, "rt", {Msg(1, "one"), Msg(2, "two", 1), Msg(3, "three"), untimed}),
+                    Room(2, "rm", {Msg(1, "one"), Msg(2, "c", 1), Msg(3, "three")}),
+                    Room(3, "latest", {Msg(1, "one")}),
+                    Room(4, "far", far),
+                    Room(5, "behind", behind),
+                    Room(6, "new", {Msg(1, "n1"), Msg(2, "n2")})};
+    world.forums = {f};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_RT);
+    AddRoom("FA", 2, RSV_ROOM_RM);
+    const int32_t latest = AddRoom("FA", 3, RSV_ROOM_RT);
+    Tree().GetItem(latest)->m_nRef2 = 1;
+    AddRoom("FA", 4, RSV_ROOM_RT);
+    const int32_t behindRoom = AddRoom("FA", 5, RSV_ROOM_RT);
+    Tree().GetItem(behindRoom)->m_nRef2 = 10;
+    const int32_t fresh = AddRoom("FA", 6, RSV_ROOM_RM);
+    Tree().GetItem(fresh)->m_nRef2 = -1;
+    world.conferenceState->pointers["FA/6"] = 0;
+
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    std::map<int32_t, Entry> rt = Messages("FA/1");
+    ASSERT_EQ(rt.size(), 4u) << "with the pager after every second line: " << (rt.count(1) ? "" : "no 1 ")
+                             << (rt.count(2) ? "" : "no 2 ") << (rt.count(3) ? "" : "no 3 ")
+                             << (rt.count(4) ? "" : "no 4 ");
+    EXPECT_EQ(rt.at(2).parentNumber, 1);
+    EXPECT_EQ(rt.at(1).item.m_nRef, 1) << "number of comments";
+    EXPECT_EQ(rt.at(1).item.m_nNew, 0) << "title only";
+    EXPECT_EQ(rt.at(1).item.m_szTitle, S("one"));
+    EXPECT_STREQ(rt.at(1).item.m_szCode, "KAV00001");
+    EXPECT_NE(rt.at(1).item.m_ftTime, 0u);
+    EXPECT_EQ(rt.at(4).item.m_ftTime, 0u) << "no date";
+    EXPECT_STREQ(rt.at(4).item.m_szTitle, "") << "a line of 32 bytes or less has no title";
+    EXPECT_EQ(ReadMark("FA/1"), 4);
+    const std::map<int32_t, Entry> rm = Messages("FA/2");
+    EXPECT_EQ(rm.size(), 2u) << "RM lists no comments";
+    EXPECT_EQ(rm.count(2), 0u);
+    EXPECT_EQ(CountExact("RX 3") + CountExact("MES 3"), 0) << "a room read to its latest number is not listed";
+    EXPECT_EQ(CountExact("RT 1"), 2) << "rooms 1 and 4 start at 1";
+    for (int n = 2; n <= 10; ++n)
+        EXPECT_EQ(CountExact("RT " + std::to_string(n)), 1) << "room 4: ten notices, then the floor";
+    EXPECT_EQ(CountExact("RT 11"), 0);
+    EXPECT_EQ(CountExact("RT 89"), 1);
+    EXPECT_EQ(CountExact("RT 94"), 1);
+    EXPECT_EQ(Messages("FA/4").size(), 3u) << "from 94 on after ten notices and the floor retry";
+    EXPECT_EQ(ReadMark("FA/4"), 600);
+    EXPECT_EQ(CountExact("RT 1002"), 1) << "more than 1000 behind starts 1000 before the latest";
+    EXPECT_EQ(Messages("FA/5").size(), 4u);
+    EXPECT_EQ(ReadMark("FA/5"), 2001);
+    EXPECT_EQ(CountExact("RMN"), 1);
+    EXPECT_EQ(Messages("FA/6").size(), 2u);
+    EXPECT_EQ(ReadMark("FA/6"), 2);
+
+    // Listed again: what the list holds is not added twice.
+    Tree().GetItem(rooms.at("FA/1"))->m_nRef2 = 0;
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(Messages("FA/1").size(), 4u);
+    EXPECT_EQ(ReadMark("FA/1"), 4);
+}
+
+TEST_F(ForumPatrol, TheReadPointerTheHostRefusesTakesTheHostsValue)
+{
+    rig.m_doc->m_bUseUnreadCounter = true;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    f.conference = {Room(1, "r", {Msg(1, "one"), Msg(2, "two"), Msg(3, "three")})};
+    f.conference[0].unread = 0;
+    world.forums = {f};
+    Forum("FA");
+    const int32_t room = AddRoom("FA", 1, RSV_ROOM_MRE);
+    Tree().GetItem(room)->m_nRef2 = 50;
+    Tree().SetItemFlags(room, ROOM_READ_MARK_CHANGED, ROOM_READ_MARK_CHANGED);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountExact("RC 50"), 1);
+    EXPECT_EQ(ReadMark("FA/1"), 3);
+    EXPECT_EQ(Tree().GetFlags(room) & ROOM_READ_MARK_CHANGED, 0u);
+    EXPECT_EQ(world.conferenceState->pointers["FA/1"], 3);
+}
+
+}  // namespace
