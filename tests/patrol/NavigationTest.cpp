@@ -40,6 +40,9 @@ HostWorld World()
     HostWorld w;
     w.forums.push_back({"FTEST", "テスト", "", true, false, {"ようこそ"}, {1, 2}, {1}});
     w.forums.push_back({"FOTHER", "ほか", "", true, false, {"ほかへようこそ"}, {1}, {1}});
+    HostRoom readOnly;
+    readOnly.readOnly = true;  // its entry ends with the notice before the prompt
+    w.forums.back().conference = {readOnly};
     w.forums.push_back({"FMENU", "メニュー", "", true, true, {"メニュー形式"}, {1}, {1}});
     w.forums.push_back({"FJOIN", "入会", "", false, false, {"入会してください"}, {1}, {1}});
     w.forums.push_back({"FOLD", "改名", "FNEW", true, false, {"改名しました"}, {1}, {1}});
@@ -126,7 +129,8 @@ protected:
 
     // Logs in, goes to each place in turn and keeps each result with the host's
     // command lines that reached it.
-    std::vector<std::vector<std::string>> Walk(const std::vector<std::string>& places, std::vector<int>& results)
+    std::vector<std::vector<std::string>> Walk(const std::vector<std::string>& places, std::vector<int>& results,
+                                               const std::function<void(CAutoPatrol&)>& arrived = {})
     {
         HostSessionBlock& block = rig.Block();
         block.BeginPatrol();
@@ -152,6 +156,8 @@ protected:
                 cursor.m_nIndex = tree.at.at(name);
                 rig.m_doc->ResolvePatrolCursor(cursor);
                 results.push_back(patrol.GoToPlace(cursor));
+                if (arrived)
+                    arrived(patrol);
                 const std::vector<std::string> all = host->Transcript().Lines();
                 lines.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
             }
@@ -178,6 +184,16 @@ struct NavCase {
     int result;
     uint32_t event = 0;  // a status text the step reports
 };
+
+TEST_F(Navigation, TheReadOnlyNoticeIsRecognisedThoughThePromptCompletesOnTheSameBytes)
+{
+    std::vector<int> results;
+    std::vector<bool> readOnly;
+    Walk({"FTEST/MES/1", "FOTHER/MES/1", "FTEST/MES/2"}, results,
+         [&](CAutoPatrol& patrol) { readOnly.push_back(patrol.Navigation().m_bReadOnlyRoom); });
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(readOnly, (std::vector<bool>{false, true, false}));
+}
 
 TEST_F(Navigation, FromEachKindOfPlaceToEachKindOfTarget)
 {

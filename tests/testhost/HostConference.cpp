@@ -60,25 +60,6 @@ std::string MessageText(const HostRoom& room, const HostMessage& m, bool longHea
     return out;
 }
 
-std::vector<int> Ranges(const std::string& text)
-{
-    std::vector<int> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t comma = text.find(',', i);
-        const std::string part = text.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-        const size_t dash = part.find('-');
-        const int a = std::atoi(part.c_str());
-        const int b = dash == std::string::npos ? a : std::atoi(part.c_str() + dash + 1);
-        for (int n = a; n <= b && n - a < 100; ++n)
-            out.push_back(n);
-        if (comma == std::string::npos)
-            break;
-        i = comma + 1;
-    }
-    return out;
-}
-
 struct Reading {
     const HostConferenceStyle& style;
     bool patio;
@@ -164,6 +145,25 @@ void ListTitles(CHostSession& s, const std::string& menu, const HostRoom& room, 
 
 }  // namespace
 
+std::vector<int> HostRanges(const std::string& text)
+{
+    std::vector<int> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t comma = text.find(',', i);
+        const std::string part = text.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
+        const size_t dash = part.find('-');
+        const int a = std::atoi(part.c_str());
+        const int b = dash == std::string::npos ? a : std::atoi(part.c_str() + dash + 1);
+        for (int n = a; n <= b && n - a < 1000; ++n)
+            out.push_back(n);
+        if (comma == std::string::npos)
+            break;
+        i = comma + 1;
+    }
+    return out;
+}
+
 int HostRoom::Latest() const
 {
     int n = 0;
@@ -212,7 +212,7 @@ std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& acce
                 return;
             state->pointers[key(s, number)] = room->Latest();
         } else {
-            for (int number : Ranges(arg)) {
+            for (int number : HostRanges(arg)) {
                 for (const HostRoom& room : *rooms) {
                     if (room.number != number)
                         continue;

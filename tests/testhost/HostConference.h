@@ -53,6 +53,9 @@ struct HostConferenceState {
     std::map<std::string, int> pointers;
 };
 
+// "1-3,5": the numbers a command asks for, in order.
+std::vector<int> HostRanges(const std::string& text);
+
 // The room list header and lines as the host shows them (Shift-JIS), ending
 // without a line end (the prompt follows).
 std::string RoomListText(const std::vector<HostRoom>& rooms);

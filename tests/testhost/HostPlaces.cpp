@@ -167,29 +167,9 @@ std::string NoticeText(const HostWeeklyNotice& n, int number)
     return out;
 }
 
-// "1-3,5": the numbers asked for, in order.
-std::vector<int> Ranges(const std::string& text)
-{
-    std::vector<int> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t comma = text.find(',', i);
-        const std::string part = text.substr(i, comma == std::string::npos ? std::string::npos : comma - i);
-        const size_t dash = part.find('-');
-        const int a = std::atoi(part.c_str());
-        const int b = dash == std::string::npos ? a : std::atoi(part.c_str() + dash + 1);
-        for (int n = a; n <= b && n - a < 1000; ++n)
-            out.push_back(n);
-        if (comma == std::string::npos)
-            break;
-        i = comma + 1;
-    }
-    return out;
-}
-
 void ShowNotices(CHostSession& s, const World& world, const std::string& line)
 {
-    const std::vector<int> numbers = Ranges(line);
+    const std::vector<int> numbers = HostRanges(line);
     std::string out;
     for (size_t i = 0; i < numbers.size(); ++i) {
         const int n = numbers[i];
@@ -515,7 +495,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
             s.Enter("WEEKLY");
             return;
         }
-        const std::vector<int> asked = Ranges(s.Setting("weekly.asked"));
+        const std::vector<int> asked = HostRanges(s.Setting("weekly.asked"));
         const size_t from = static_cast<size_t>(std::atoi(s.Setting("weekly.rest").c_str()));
         std::string rest;
         for (size_t i = from; i < asked.size(); ++i)
