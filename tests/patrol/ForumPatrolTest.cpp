@@ -479,3 +479,28 @@ TEST_F(ForumPatrol, TheReadPointerTheHostRefusesTakesTheHostsValue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ForumPatrol, ARoomTheHostRefusesIsReportedAndTheNextRoomIsStillListed)
+{
+    constexpr uint32_t IDS_ROOM_UNREACHABLE = 28721;
+    rig.m_doc->m_bUseUnreadCounter = false;
+    HostForum f;
+    f.code = "FA";
+    f.title = "A";
+    HostRoom refused = Room(1, "closed", {Msg(1, "one")});
+    refused.refused = true;
+    f.conference = {refused, Room(2, "open", {Msg(1, "one"), Msg(2, "two")})};
+    world.forums = {f};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_RT);
+    AddRoom("FA", 2, RSV_ROOM_RT);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(rig.HasEvent(IDS_ROOM_UNREACHABLE));
+    EXPECT_TRUE(Messages("FA/1").empty());
+    EXPECT_EQ(ReadMark("FA/1"), 0);
+    EXPECT_EQ(Messages("FA/2").size(), 2u);
+}
+
+}  // namespace
