@@ -249,7 +249,7 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     std::vector<Entry> mails = Mails();
     // The welcome notice of a new member comes first; the host's last line is
     // the first new entry.
-    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_nPatrol == 0; }),
+    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_strText == "DUV00001"; }),
                 mails.end());
     ASSERT_EQ(mails.size(), 5u);
     EXPECT_STREQ(mails[0].item.m_szName, "jiro@example.com");
