@@ -322,6 +322,7 @@ const StringTableEntry kStringTable[] = {
     {30222, "ﾗｲﾌﾞﾗﾘ '%1' が見つかりませんでした。閉鎖された可能性があります。"},
     {30300, "'%1' はこの版では巡回しません"},
     {30301, "%1 はこの版では行いません"},
+    {30310, "効果音を再生するﾌﾟﾛｸﾞﾗﾑ (aplay, paplay, pw-play) が見つかりません。効果音は鳴りません"},
 };
 
 const std::unordered_map<uint32_t, std::string>& ShiftJisTable()

@@ -157,9 +157,7 @@ TEST_F(UnattendedRun, TheDataFolderDefaultsToTheXdgDataFolder)
     EXPECT_EQ(r.exitStatus, EXIT_DOCUMENT_FAILED);
     // No data folder yet: the message names the one the program looked for.
     const std::string expected = Path("home").toStdString() + "/.local/share/velumin";
-    EXPECT_NE(r.standardError.find(QDir::cleanPath(QString::fromStdString(expected)).toStdString()),
-              std::string::npos)
-        << r.standardError;
+    EXPECT_NE(r.standardError.find(expected), std::string::npos) << r.standardError;
 }
 
 // One patrol outcome against the test host.
