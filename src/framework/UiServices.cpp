@@ -1,7 +1,7 @@
 #include "framework/UiServices.h"
 
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "res/StringTable.h"
 
 namespace {
@@ -36,9 +36,10 @@ int MessageBoxDefaultButton(uint32_t style)
 CUiServices::CUiServices(CMessageQueue& uiQueue)
     : m_queue(uiQueue),
       m_receiver(uiQueue, [this](uint32_t message, WPARAM, LPARAM lParam) -> LRESULT {
-          if (message != WM_KAV_UISERVICE || lParam == 0)
+          const MessageBoxRequest* request = ReadL<WM_KAV_UISERVICE>(lParam).value;
+          if (message != WM_KAV_UISERVICE || request == nullptr)
               return 0;
-          return DoMessageBox(*reinterpret_cast<const MessageBoxRequest*>(lParam));
+          return DoMessageBox(*request);
       })
 {
 }
@@ -80,7 +81,7 @@ int CUiServices::Show(MessageBoxRequest request)
     // Sent, not posted: the request lives on this thread's stack until the answer.
     // On the UI thread the send runs the handler at once.
     return static_cast<int>(
-        m_receiver.SendMessage(WM_KAV_UISERVICE, 0, reinterpret_cast<LPARAM>(&request)));
+        SendTo<WM_KAV_UISERVICE>(m_receiver, {}, Pointer<const MessageBoxRequest>{&request}));
 }
 
 bool CUiServices::AskYesNo(uint32_t textId, std::string_view arg1, uint32_t icon, uint32_t helpId)

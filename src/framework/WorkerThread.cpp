@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 
 void CWorkerContext::ReportProgress(int percent, int bar)
 {
@@ -14,13 +14,15 @@ void CWorkerContext::ReportProgress(int percent, int bar)
         return;
     m_lastPercent[slot] = percent;
     if (m_pQueue)
-        m_pQueue->Send(m_pNotify, WM_KAV_WORKPROGRESS, static_cast<WPARAM>(slot), percent);
+        m_pQueue->Send(m_pNotify, WM_KAV_WORKPROGRESS, PackW<WM_KAV_WORKPROGRESS>(Code{slot}),
+                       PackL<WM_KAV_WORKPROGRESS>(Code{percent}));
 }
 
 void CWorkerContext::PostDone(WPARAM result)
 {
     if (m_pQueue)
-        m_pQueue->Post(m_pNotify, WM_KAV_WORKDONE, result, m_second);
+        m_pQueue->Post(m_pNotify, WM_KAV_WORKDONE, PackW<WM_KAV_WORKDONE>(Code{static_cast<intptr_t>(result)}),
+                       PackL<WM_KAV_WORKDONE>(Code{m_second}));
 }
 
 void CWorkerContext::ReportStep(int64_t step, int64_t total, int bar)

@@ -3,8 +3,8 @@
 #include "framework/AppState.h"
 #include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/CommRequestTable.h"
 #include "patrol/Navigation.h"
-#include "patrol/PatrolRequests.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
 #include "store/TextUtil.h"
@@ -239,7 +239,7 @@ void CAutoPatrol::SendText(const char* pszText, bool bEcho)
     // Throwing away the text of a line that has gone sets the lost line's status.
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
-    m_pRequests->Request(KAV_COMM_SENDTEXT, reinterpret_cast<intptr_t>(pszText));
+    SendRequest<KAV_COMM_SENDTEXT>(*m_pRequests, {pszText});
     if (bEcho && *pszText)
         WaitFor1(pszText, false);
 }
@@ -260,7 +260,7 @@ int CAutoPatrol::SendTextFile(CItemArray* pList, CItem* pEntry, const char* pszP
     uint32_t ahead = sendAhead;
     int lines = 0;
     for (;;) {
-        const int sent = m_pRequests->Request(KAV_COMM_SENDNEXTLINE, 0);
+        const int sent = SendRequest<KAV_COMM_SENDNEXTLINE>(*m_pRequests);
         if (sent < 1)
             break;
         if (ahead > 0)

@@ -4,7 +4,7 @@
 #include "patrol/AutoPatrol.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
@@ -96,7 +96,7 @@ int32_t CAutoPatrol::FinishRun(int32_t st)
     if (root && (root->m_dwFlags & kRootStayOnline) && !GetApp().m_bExitAfterPatrol &&
         block.GetStatus() == PATROL_OK) {
         PatrolStatus(30213);
-        GetApp().PostToMainWnd(WM_KAV_STAYONLINE, 0, 0);
+        PostToMain<WM_KAV_STAYONLINE>();
         return st;
     }
 

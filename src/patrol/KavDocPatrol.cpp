@@ -6,7 +6,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/AutoPatrol.h"
@@ -254,7 +254,7 @@ int CKavDoc::DialRas()
 void CKavDoc::RecordPatrolTime()
 {
     ++m_nPatrol;
-    GetApp().SendToMainWnd(WM_KAV_PATROLCOUNT, 0, 0);
+    SendToMain<WM_KAV_PATROLCOUNT>();
     for (size_t i = m_ftPatrols.size() - 1; i > 0; --i)
         m_ftPatrols[i] = m_ftPatrols[i - 1];
     m_ftPatrols[0] = GetLocalFileTime();

@@ -5,7 +5,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
@@ -169,7 +169,7 @@ bool CKavDoc::ResolveTelnetHost(const std::string& host, const std::string& serv
     if (!CHostLookup::ParseIPv4(host, &line.m_nAddress)) {
         line.m_nAddress = 0;
         line.m_hHostLookup = line.m_lookup.LookupHost(host, [](LookupHandle h, const LookupResult& r) {
-            GetApp().PostToMainWnd(WM_KAV_HOSTRESOLVED, h, PackLookupResult(r));
+            PostToMain<WM_KAV_HOSTRESOLVED>(Code{static_cast<intptr_t>(h)}, Code{PackLookupResult(r)});
         });
         if (line.m_hHostLookup == LOOKUP_NONE) {
             CleanupWinsock();
@@ -183,7 +183,7 @@ bool CKavDoc::ResolveTelnetHost(const std::string& host, const std::string& serv
     }
     line.m_nPort = 0;
     line.m_hServiceLookup = line.m_lookup.LookupService(service, [](LookupHandle h, const LookupResult& r) {
-        GetApp().PostToMainWnd(WM_KAV_SERVRESOLVED, h, PackLookupResult(r));
+        PostToMain<WM_KAV_SERVRESOLVED>(Code{static_cast<intptr_t>(h)}, Code{PackLookupResult(r)});
     });
     if (line.m_hServiceLookup == LOOKUP_NONE) {
         CleanupWinsock();
@@ -256,7 +256,7 @@ int CKavDoc::CreateTelnetSocket()
     const bool started = line.m_socket.Connect(
         line.m_nAddress, line.m_nPort,
         [number](SocketNotice notice, int err) {
-            GetApp().PostToMainWnd(WM_KAV_SOCKET, static_cast<WPARAM>(number), PackSocketNotice(notice, err));
+            PostToMain<WM_KAV_SOCKET>(Code{number}, Code{PackSocketNotice(notice, err)});
         },
         &error);
     if (started)

@@ -2,10 +2,10 @@
 
 #include "framework/AppState.h"
 #include "framework/Hints.h"
-#include "framework/Messages.h"
-#include "framework/UpdateHint.h"
-#include "patrol/PatrolRequests.h"
+#include "framework/MessageTable.h"
+#include "patrol/CommRequestTable.h"
 #include "store/KavDoc.h"
+#include "store/NoticeHints.h"
 
 #include <string>
 
@@ -46,22 +46,31 @@ LRESULT CMainFrameRelay::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
         return it->second(*doc, wParam, lParam);
     switch (message) {
     case WM_KAV_COMM:
-        return OnComm(*doc, static_cast<int>(wParam), lParam);
+        return OnComm(*doc, static_cast<int>(ReadW<WM_KAV_COMM>(wParam).value), ReadL<WM_KAV_COMM>(lParam).value);
     case WM_KAV_SERIALNOTIFY:
-        return doc->OnSerialNotify(static_cast<int32_t>(lParam));
+        return doc->OnSerialNotify(static_cast<int32_t>(ReadL<WM_KAV_SERIALNOTIFY>(lParam).value));
     case WM_KAV_STATUSTEXT:
         return OnStatusText(*doc, wParam, lParam);
     case WM_KAV_PLACEADDED:
-        OnPlaceNotice(*doc, HINT_PLACE_INSERTED, wParam);
+        BroadcastPlaceHint(*doc, HINT_PLACE_INSERTED, ReadW<WM_KAV_PLACEADDED>(wParam));
         return 0;
     case WM_KAV_PLACECHANGED:
-        OnPlaceNotice(*doc, HINT_PLACE_STATE, wParam);
+        BroadcastPlaceHint(*doc, HINT_PLACE_STATE, ReadW<WM_KAV_PLACECHANGED>(wParam));
         return 0;
     case WM_KAV_LISTADDED:
-    case WM_KAV_LISTUPDATED:
-    case WM_KAV_ITEMCHANGED:
-        OnListNotice(*doc, message, wParam, lParam);
+        BroadcastEntryHint(*doc, HINT_ITEM_UPDATED, ReadW<WM_KAV_LISTADDED>(wParam), ReadL<WM_KAV_LISTADDED>(lParam));
         return 0;
+    case WM_KAV_LISTUPDATED:
+        BroadcastEntryHint(*doc, HINT_ITEM_ADDED, ReadW<WM_KAV_LISTUPDATED>(wParam),
+                           ReadL<WM_KAV_LISTUPDATED>(lParam));
+        return 0;
+    case WM_KAV_ITEMCHANGED: {
+        const Index entry = ReadW<WM_KAV_ITEMCHANGED>(wParam);
+        const UniqueId owner = ReadL<WM_KAV_ITEMCHANGED>(lParam);
+        BroadcastEntryHint(*doc, HINT_MESSAGE_CHANGED, entry, owner);
+        BroadcastEntryHint(*doc, HINT_MESSAGE_SELECTED, entry, owner);
+        return 0;
+    }
     case WM_COMMAND:
         if (wParam == ID_PATROL_END && m_patrolEnd)
             m_patrolEnd(*doc);
@@ -77,7 +86,7 @@ LRESULT CMainFrameRelay::OnComm(CKavDoc& doc, int nCode, LPARAM arg)
         return it->second(doc, arg);
     switch (nCode) {
     case KAV_COMM_SENDTEXT:
-        doc.SendString(reinterpret_cast<const char*>(arg));
+        doc.SendString(ReadComm<KAV_COMM_SENDTEXT>({arg}).value);
         return 0;
     case KAV_COMM_OPENPORT: {
         const AccessPointRecord* ap = doc.GetHostSession().m_pAccessPoint;
@@ -95,35 +104,4 @@ LRESULT CMainFrameRelay::OnStatusText(CKavDoc& doc, WPARAM wParam, LPARAM lParam
 {
     // The sender's text is valid only during the call: the entry keeps a copy.
     return doc.GetEventLog().OnStatusText(wParam, lParam);
-}
-
-void CMainFrameRelay::OnPlaceNotice(CKavDoc& doc, int32_t hint, WPARAM placeUID)
-{
-    CItemArray* tree = doc.GetPlaceTree();
-    const int32_t index = tree->FindByUniqueID(static_cast<uint32_t>(placeUID));
-    if (index < 0)
-        return;  // the place left the tree before the notice came
-    CUpdateHint update(tree->GetItem(index), index);
-    doc.UpdateAllViews(nullptr, hint, &update);
-}
-
-void CMainFrameRelay::OnListNotice(CKavDoc& doc, uint32_t message, WPARAM index, LPARAM ownerUID)
-{
-    CItemArray* tree = doc.GetPlaceTree();
-    const int32_t place = tree->FindByUniqueID(static_cast<uint32_t>(ownerUID));
-    if (place < 0)
-        return;
-    CUpdateHint update(tree->GetItem(place), static_cast<int32_t>(index));
-    switch (message) {
-    case WM_KAV_LISTADDED:
-        doc.UpdateAllViews(nullptr, HINT_ITEM_UPDATED, &update);
-        break;
-    case WM_KAV_LISTUPDATED:
-        doc.UpdateAllViews(nullptr, HINT_ITEM_ADDED, &update);
-        break;
-    default:
-        doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &update);
-        doc.UpdateAllViews(nullptr, HINT_MESSAGE_SELECTED, &update);
-        break;
-    }
 }

@@ -10,6 +10,7 @@
 // notice is dropped (see PatrolNotices.h for the senders).
 
 #include "framework/Wnd.h"
+#include "patrol/CommRequestTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,15 @@ public:
     // replaces it.
     using CommHandler = std::function<LRESULT(CKavDoc& doc, LPARAM arg)>;
     void SetCommHandler(int nCode, CommHandler handler);
+    // The same, typed by the request's row of the table: the handler is called
+    // with the argument as the sender packed it.
+    template <int N, class F>
+    void SetComm(F handler)
+    {
+        SetCommHandler(N, [handler = std::move(handler)](CKavDoc& doc, LPARAM arg) -> LRESULT {
+            return handler(doc, ReadComm<N>(CommArgument{arg}));
+        });
+    }
     // The handler of a message whose document side belongs to another part (the
     // mail sort, the patrol step, the transfer, telephony and socket notices);
     // until one is set the message answers 0. It replaces a built-in handling.
@@ -45,8 +55,6 @@ protected:
 private:
     LRESULT OnComm(CKavDoc& doc, int nCode, LPARAM arg);
     static LRESULT OnStatusText(CKavDoc& doc, WPARAM wParam, LPARAM lParam);
-    static void OnPlaceNotice(CKavDoc& doc, int32_t hint, WPARAM placeUID);
-    static void OnListNotice(CKavDoc& doc, uint32_t message, WPARAM index, LPARAM ownerUID);
 
     std::map<int, CommHandler> m_commHandlers;
     std::map<uint32_t, MessageHandler> m_messageHandlers;

@@ -1,7 +1,6 @@
 #include "patrol/MainFrameRequests.h"
 
-#include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "patrol/PatrolNotices.h"
 
 int CMainFrameRequests::Request(int nCode, intptr_t nArg)
@@ -10,7 +9,7 @@ int CMainFrameRequests::Request(int nCode, intptr_t nArg)
         HangUpLine();
         return 0;
     }
-    return static_cast<int>(GetApp().SendToMainWnd(WM_KAV_COMM, static_cast<WPARAM>(nCode), nArg));
+    return static_cast<int>(SendToMain<WM_KAV_COMM>(Code{nCode}, CommArgument{nArg}));
 }
 
 int CMainFrameRequests::OpenSendText(CItemArray* pList, CItem* pEntry, const char* pszPlaceName)

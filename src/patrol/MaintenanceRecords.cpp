@@ -1,6 +1,6 @@
 #include "patrol/MaintenanceRecords.h"
 
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "store/TextUtil.h"
 
 #include <string>
@@ -22,20 +22,20 @@ int32_t CMaintenanceRecordMessages::UpdateRecord(const char* key, std::unique_pt
 {
     // The receiver owns the entry as soon as the message is handled, whatever it
     // answers (with no document open the main window frees it).
-    return static_cast<int32_t>(m_send(WM_KAV_RECORDUPDATE, reinterpret_cast<WPARAM>(key),
-                                       reinterpret_cast<LPARAM>(applicant.release())));
+    return static_cast<int32_t>(m_send(WM_KAV_RECORDUPDATE, PackW<WM_KAV_RECORDUPDATE>({key}),
+                                       PackL<WM_KAV_RECORDUPDATE>({applicant.release()})));
 }
 
 void CMaintenanceRecordMessages::AddRecordEntry(const char* key, std::unique_ptr<MaintenanceEntry> entry)
 {
-    m_send(WM_KAV_RECORDADD, reinterpret_cast<WPARAM>(key), reinterpret_cast<LPARAM>(entry.release()));
+    m_send(WM_KAV_RECORDADD, PackW<WM_KAV_RECORDADD>({key}), PackL<WM_KAV_RECORDADD>({entry.release()}));
 }
 
 const MaintenanceEntry* CMaintenanceRecordMessages::FindRecordEntry(const char* key, int32_t* pos, int32_t value)
 {
     const uint32_t message = value == 2 ? WM_KAV_RECORDFIND2 : WM_KAV_RECORDFIND1;
     return reinterpret_cast<const MaintenanceEntry*>(
-        m_send(message, reinterpret_cast<WPARAM>(key), reinterpret_cast<LPARAM>(pos)));
+        m_send(message, PackW<WM_KAV_RECORDFIND1>({key}), PackL<WM_KAV_RECORDFIND1>({pos})));
 }
 
 std::unique_ptr<MaintenanceEntry> MakeMaintenanceEntry(int32_t value, std::string_view id, std::string_view name,

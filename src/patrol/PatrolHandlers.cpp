@@ -1,16 +1,15 @@
 #include "patrol/PatrolHandlers.h"
 
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/MainFrameRelay.h"
-#include "patrol/PatrolRequests.h"
 #include "store/KavDoc.h"
 
 void SetPatrolHandlers(CMainFrameRelay& relay)
 {
-    relay.SetCommHandler(KAV_COMM_NEXTAP, [](CKavDoc& doc, LPARAM) { return doc.NextAccessPoint(); });
-    relay.SetCommHandler(KAV_COMM_DIALTAPI, [](CKavDoc& doc, LPARAM) { return doc.DialTapi(); });
-    relay.SetCommHandler(KAV_COMM_DIALRAS, [](CKavDoc& doc, LPARAM) { return doc.DialRas(); });
+    relay.SetComm<KAV_COMM_NEXTAP>([](CKavDoc& doc, Unused) { return doc.NextAccessPoint(); });
+    relay.SetComm<KAV_COMM_DIALTAPI>([](CKavDoc& doc, Unused) { return doc.DialTapi(); });
+    relay.SetComm<KAV_COMM_DIALRAS>([](CKavDoc& doc, Unused) { return doc.DialRas(); });
     relay.SetPatrolEndHandler([](CKavDoc& doc) { doc.OnPatrolThreadEnd(); });
     relay.SetCommHandler(KAV_COMM_OPENBODYFILE, [](CKavDoc& doc, LPARAM place) -> LRESULT {
         return doc.OpenBodyFile(reinterpret_cast<CItem*>(place));
@@ -24,29 +23,29 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
 
 void SetTelnetHandlers(CMainFrameRelay& relay)
 {
-    relay.SetCommHandler(KAV_COMM_RESOLVEHOST, [](CKavDoc& doc, LPARAM) -> LRESULT {
+    relay.SetComm<KAV_COMM_RESOLVEHOST>([](CKavDoc& doc, Unused) -> LRESULT {
         const AccessPointRecord* ap = doc.GetHostSession().m_pAccessPoint;
         return ap && doc.ResolveTelnetHost(ap->TelnetName, ap->TelnetPort) ? 1 : 0;
     });
-    relay.SetCommHandler(KAV_COMM_CONNECTTELNET, [](CKavDoc& doc, LPARAM) -> LRESULT {
+    relay.SetComm<KAV_COMM_CONNECTTELNET>([](CKavDoc& doc, Unused) -> LRESULT {
         return doc.ConnectTelnet(doc.GetHostSession().m_pAccessPoint) ? 1 : 0;
     });
-    relay.SetCommHandler(KAV_COMM_RECONNECT, [](CKavDoc& doc, LPARAM) -> LRESULT { return doc.Reconnect() ? 1 : 0; });
-    relay.SetCommHandler(KAV_COMM_CLEANUPWINSOCK, [](CKavDoc& doc, LPARAM) -> LRESULT {
+    relay.SetComm<KAV_COMM_RECONNECT>([](CKavDoc& doc, Unused) -> LRESULT { return doc.Reconnect() ? 1 : 0; });
+    relay.SetComm<KAV_COMM_CLEANUPWINSOCK>([](CKavDoc& doc, Unused) -> LRESULT {
         doc.CleanupWinsock();
         return 0;
     });
     // The main window answers every socket notice with 1, whoever's it was.
     relay.SetMessageHandler(WM_KAV_SOCKET, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
-        doc.OnSocketNotice(w, l);
+        doc.OnSocketNotice(ReadW<WM_KAV_SOCKET>(w).value, ReadL<WM_KAV_SOCKET>(l).value);
         return 1;
     });
     relay.SetMessageHandler(WM_KAV_HOSTRESOLVED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
-        doc.OnHostResolved(w, l);
+        doc.OnHostResolved(ReadW<WM_KAV_HOSTRESOLVED>(w).value, ReadL<WM_KAV_HOSTRESOLVED>(l).value);
         return 0;
     });
     relay.SetMessageHandler(WM_KAV_SERVRESOLVED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
-        doc.OnServiceResolved(w, l);
+        doc.OnServiceResolved(ReadW<WM_KAV_SERVRESOLVED>(w).value, ReadL<WM_KAV_SERVRESOLVED>(l).value);
         return 0;
     });
 }

@@ -1,46 +1,40 @@
 #include "patrol/PatrolNotices.h"
 
-#include "framework/AppState.h"
-#include "framework/Messages.h"
-#include "patrol/PatrolRequests.h"
+#include "framework/MessageTable.h"
+#include "patrol/CommRequestTable.h"
 #include "patrol/SerialReader.h"
 #include "store/ItemArray.h"
 #include "store/TextUtil.h"
 
 namespace {
 
-LRESULT SendComm(int code, const void* arg)
-{
-    return GetApp().SendToMainWnd(WM_KAV_COMM, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(arg));
-}
-
 // The unique id of the list's owner place; 0 (which no place has) for none.
-LPARAM OwnerUID(const CItemArray* list)
+UniqueId OwnerUID(const CItemArray* list)
 {
     const CItem* owner = list ? list->GetOwner() : nullptr;
-    return owner ? static_cast<LPARAM>(owner->m_nUID) : 0;
+    return {owner ? owner->m_nUID : 0};
 }
 
-WPARAM PlaceUID(const CItemArray* tree, int32_t index)
+UniqueId PlaceUID(const CItemArray* tree, int32_t index)
 {
-    return tree && index >= 0 && index < tree->GetCount() ? tree->GetUniqueID(index) : 0;
+    return {tree && index >= 0 && index < tree->GetCount() ? tree->GetUniqueID(index) : 0};
 }
 
 }  // namespace
 
 void HangUpLine()
 {
-    GetApp().PostToMainWnd(WM_KAV_COMM, KAV_COMM_HANGUP, 0);
+    PostComm<KAV_COMM_HANGUP>();
 }
 
 void PatrolStatus(uint32_t id)
 {
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, 0);
+    SendToMain<WM_KAV_STATUSTEXT>(Code{id});
 }
 
 void PatrolStatusText(uint32_t id, const char* pszArg)
 {
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(pszArg));
+    SendToMain<WM_KAV_STATUSTEXT>(Code{id}, Pointer<const char>{pszArg});
 }
 
 void PatrolRemoveReservation(CItemArray* pList, CItem* pEntry, int32_t nIndex)
@@ -49,12 +43,12 @@ void PatrolRemoveReservation(CItemArray* pList, CItem* pEntry, int32_t nIndex)
     cursor.m_nIndex = nIndex;
     cursor.m_pItem = pEntry;
     cursor.m_pList = pList;
-    SendComm(KAV_COMM_REMOVERESERVATION, &cursor);
+    SendComm<KAV_COMM_REMOVERESERVATION>({&cursor});
 }
 
 int PatrolOpenBodyFile(CItem* pPlace)
 {
-    return static_cast<int>(SendComm(KAV_COMM_OPENBODYFILE, pPlace));
+    return static_cast<int>(SendComm<KAV_COMM_OPENBODYFILE>({pPlace}));
 }
 
 int PatrolOpenSendText(CItemArray* pList, CItem* pEntry, const char* pszPlaceName)
@@ -63,50 +57,50 @@ int PatrolOpenSendText(CItemArray* pList, CItem* pEntry, const char* pszPlaceNam
     cursor.m_pItem = pEntry;
     cursor.m_pList = pList;
     SafeStrCopyN(cursor.m_szHandle, pszPlaceName ? pszPlaceName : "", sizeof cursor.m_szHandle);
-    return static_cast<int>(SendComm(KAV_COMM_OPENSENDTEXT, &cursor));
+    return static_cast<int>(SendComm<KAV_COMM_OPENSENDTEXT>({&cursor}));
 }
 
 int PatrolSendNextLine()
 {
-    return static_cast<int>(SendComm(KAV_COMM_SENDNEXTLINE, nullptr));
+    return static_cast<int>(SendComm<KAV_COMM_SENDNEXTLINE>());
 }
 
 void NotifyItemList(CItemArray* pList, int32_t nIndex)
 {
-    GetApp().PostToMainWnd(WM_KAV_LISTADDED, static_cast<WPARAM>(nIndex), OwnerUID(pList));
+    PostToMain<WM_KAV_LISTADDED>(Index{nIndex}, OwnerUID(pList));
 }
 
 void NotifyItemView(CItemArray* pList, int32_t nIndex)
 {
-    GetApp().SendToMainWnd(WM_KAV_LISTUPDATED, static_cast<WPARAM>(nIndex), OwnerUID(pList));
+    SendToMain<WM_KAV_LISTUPDATED>(Index{nIndex}, OwnerUID(pList));
 }
 
 void NotifyItemChanged(CItemArray* pList, int32_t nIndex)
 {
-    GetApp().PostToMainWnd(WM_KAV_ITEMCHANGED, static_cast<WPARAM>(nIndex), OwnerUID(pList));
+    PostToMain<WM_KAV_ITEMCHANGED>(Index{nIndex}, OwnerUID(pList));
 }
 
 void NotifyPlaceAdded(CItemArray* pTree, int32_t nIndex)
 {
-    GetApp().PostToMainWnd(WM_KAV_PLACEADDED, PlaceUID(pTree, nIndex), 0);
+    PostToMain<WM_KAV_PLACEADDED>(PlaceUID(pTree, nIndex));
 }
 
 void NotifyPlaceChanged(CItemArray* pTree, int32_t nIndex)
 {
-    GetApp().PostToMainWnd(WM_KAV_PLACECHANGED, PlaceUID(pTree, nIndex), 0);
+    PostToMain<WM_KAV_PLACECHANGED>(PlaceUID(pTree, nIndex));
 }
 
 void RequestMailSort(uint32_t nMask)
 {
-    GetApp().SendToMainWnd(WM_KAV_MAILSORT, nMask, 0);
+    SendToMain<WM_KAV_MAILSORT>(Code{nMask});
 }
 
 void PostPatrolStep(int32_t nResource)
 {
-    GetApp().PostToMainWnd(WM_KAV_PATROLSTEP, static_cast<WPARAM>(nResource), 0);
+    PostToMain<WM_KAV_PATROLSTEP>(Code{nResource});
 }
 
 void PostModemConnect()
 {
-    GetApp().PostToMainWnd(WM_KAV_SERIALNOTIFY, 0, SERIAL_MODEM_CONNECT);
+    PostToMain<WM_KAV_SERIALNOTIFY>({}, Code{SERIAL_MODEM_CONNECT});
 }

@@ -1,7 +1,7 @@
 #include "patrol/SerialReader.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "store/CommPort.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ bool WaitForTurn(CommPort& port)
 bool PostNotice(CommPort& port, LPARAM code)
 {
     port.m_hRunEvent.ResetEvent();
-    if (GetApp().PostToMainWnd(WM_KAV_SERIALNOTIFY, 0, code))
+    if (PostToMain<WM_KAV_SERIALNOTIFY>({}, Code{code}))
         return true;
     port.m_hRunEvent.SetEvent();
     SleepMs(kNoticeRetryMs);
@@ -70,7 +70,7 @@ int32_t ReadSerialInput(CommPort& port)
 int SerialReaderThread(CommPort& port)
 {
     // The first notice is sent: the line's state is known before any byte.
-    GetApp().SendToMainWnd(WM_KAV_SERIALNOTIFY, 0, CarrierNotice(port));
+    SendToMain<WM_KAV_SERIALNOTIFY>({}, Code{CarrierNotice(port)});
     if (port.m_hComm.SetEventMask(SERIAL_READER_EVENTS) != SerialResult::Ok)
         return 1;
 
@@ -108,6 +108,6 @@ int SerialReaderThread(CommPort& port)
     port.m_hComm.Purge(SERIAL_PURGE_INPUT | SERIAL_PURGE_OUTPUT);
     port.m_hComm.Close();
     if (gone && !port.m_bStop)
-        GetApp().PostToMainWnd(WM_KAV_SERIALNOTIFY, 0, SERIAL_LINE_GONE);
+        PostToMain<WM_KAV_SERIALNOTIFY>({}, Code{SERIAL_LINE_GONE});
     return 0;
 }

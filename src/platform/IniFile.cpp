@@ -3,6 +3,7 @@
 #include "platform/Hex.h"
 
 #include "platform/Codepage.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -146,21 +147,6 @@ std::string_view TrimBlanks(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Serialises writers of one file across processes; a lock not had in time is
@@ -385,21 +371,9 @@ std::string CIniFile::Render() const
 
 bool CIniFile::Save()
 {
-    std::string tmp = m_path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    const bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, Render()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), m_path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (!WriteWholeFile(m_path.string(), Render())) {
         m_loaded = false;  // read the file as it is at the next access
         return false;
-    }
-    // The rename is durable only once the folder itself is on disk.
-    const int dirFd = ::open(m_path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
     m_stamp = StampOf(m_path);
     return true;

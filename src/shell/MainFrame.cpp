@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "framework/Hints.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
@@ -17,6 +17,7 @@
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
 #include "store/KavDoc.h"
+#include "store/NoticeHints.h"
 #include "framework/AppState.h"
 
 namespace {
@@ -359,76 +360,61 @@ void CMainFrame::Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object)
     doc.UpdateAllViews(nullptr, hint, object);
 }
 
-void CMainFrame::BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, LPARAM lParam, int32_t flag)
-{
-    CUpdateHint object(reinterpret_cast<CItem*>(lParam), static_cast<int32_t>(wParam), flag);
-    Broadcast(doc, hint, &object);
-}
-
-// A place travels as a hint object whose owner is the place's record and whose
-// index is its place-tree index (none and -1 when the tree has no such place);
-// a place record alone as the owner with index -1.
+// The shell's own notices and the store's; the patrol's are relayed before
+// these (CPatrolLink) and never reach here.
 bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    const auto placeIndex = [&](int32_t hint) {
-        const auto index = static_cast<int32_t>(wParam);
+    const auto placeIndex = [&](int32_t hint, int32_t index) {
         CItemArray* tree = doc.GetPlaceTree();
         CItem* place = index >= 0 && index < tree->GetCount() ? tree->GetItem(index) : nullptr;
         CUpdateHint object(place, index);
         Broadcast(doc, hint, &object);
     };
-    const auto placeRecord = [&](int32_t hint, CItem* place) {
-        CUpdateHint object(place, -1, 0);
-        Broadcast(doc, hint, &object);
-    };
     switch (message) {
     case WM_KAV_ITEMRENAMED:
-        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 0);
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, ReadW<WM_KAV_ITEMRENAMED>(wParam),
+                           ReadL<WM_KAV_ITEMRENAMED>(lParam), 0);
         Broadcast(doc, HINT_ITEM_HEADER);
         return true;
     case WM_KAV_ITEMEDITED:
-        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_ITEM_CHANGED, ReadW<WM_KAV_ITEMEDITED>(wParam), ReadL<WM_KAV_ITEMEDITED>(lParam),
+                           1);
         Broadcast(doc, HINT_ITEM_HEADER);
         return true;
     case WM_KAV_ITEMSTATE:
-        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 0);
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, ReadW<WM_KAV_ITEMSTATE>(wParam), ReadL<WM_KAV_ITEMSTATE>(lParam), 0);
         return true;
     case WM_KAV_ITEMRESERVED:
-        BroadcastEntryHint(doc, HINT_ITEM_STATE, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_ITEM_STATE, ReadW<WM_KAV_ITEMRESERVED>(wParam),
+                           ReadL<WM_KAV_ITEMRESERVED>(lParam), 1);
         return true;
     case WM_KAV_LISTITEMEDITED:
-        BroadcastEntryHint(doc, HINT_LISTITEM_EDITED, wParam, lParam, 1);
+        BroadcastEntryHint(doc, HINT_LISTITEM_EDITED, ReadW<WM_KAV_LISTITEMEDITED>(wParam),
+                           ReadL<WM_KAV_LISTITEMEDITED>(lParam), 1);
         return true;
-    case WM_KAV_PLACELOADED:
-        placeRecord(HINT_PLACE_RELOADED, reinterpret_cast<CItem*>(wParam));
+    case WM_KAV_PLACELOADED: {
+        CUpdateHint object(ReadW<WM_KAV_PLACELOADED>(wParam).value, -1, 0);
+        Broadcast(doc, HINT_PLACE_RELOADED, &object);
         return true;
-    case WM_KAV_LISTADDED:
-        BroadcastEntryHint(doc, HINT_ITEM_UPDATED, wParam, lParam, 0);
-        return true;
-    case WM_KAV_LISTUPDATED:
-        BroadcastEntryHint(doc, HINT_ITEM_ADDED, wParam, lParam, 0);
-        return true;
-    case WM_KAV_ITEMCHANGED:
-        BroadcastEntryHint(doc, HINT_MESSAGE_CHANGED, wParam, lParam, 0);
-        BroadcastEntryHint(doc, HINT_MESSAGE_SELECTED, wParam, lParam, 0);
-        return true;
+    }
     case WM_KAV_SELECTITEM:
-        placeRecord(lParam == 0 ? HINT_LIST_REPLACED : HINT_LIST_REPLACED_SELECT, reinterpret_cast<CItem*>(wParam));
+        BroadcastPlaceRecordHint(doc,
+                                 ReadL<WM_KAV_SELECTITEM>(lParam).value == 0 ? HINT_LIST_REPLACED
+                                                                             : HINT_LIST_REPLACED_SELECT,
+                                 ReadW<WM_KAV_SELECTITEM>(wParam));
         return true;
     case WM_KAV_PLACEUNREAD:
-        placeIndex(HINT_PLACE_UNREAD);
+        placeIndex(HINT_PLACE_UNREAD, ReadW<WM_KAV_PLACEUNREAD>(wParam).value);
         return true;
     case WM_KAV_PATROLCOUNT:
         Broadcast(doc, HINT_REDRAW_MARKS);
         return true;
     case WM_KAV_LISTRELOAD:
-        placeIndex(HINT_LIST_COUNTS);
-        return true;
-    case WM_KAV_PLACEADDED:
-        placeIndex(HINT_PLACE_INSERTED);
-        return true;
-    case WM_KAV_PLACECHANGED:
-        placeIndex(HINT_PLACE_STATE);
+        // A reload of no place in particular redraws the counters of all.
+        if (const UniqueId place = ReadW<WM_KAV_LISTRELOAD>(wParam); place.value != 0)
+            BroadcastPlaceHint(doc, HINT_LIST_COUNTS, place);
+        else
+            Broadcast(doc, HINT_LIST_COUNTS);
         return true;
     default:
         return false;

@@ -86,11 +86,9 @@ protected:
 private:
     void RegisterCommands();
     void RegisterLinkCommand(uint32_t id);
-    // The shell's own messages that become update hints (and the patrol's
-    // notices that nobody else has taken).
+    // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
-    void BroadcastEntryHint(CKavDoc& doc, int32_t hint, WPARAM wParam, LPARAM lParam, int32_t flag);
 
     CDocumentLink* m_pLink;
     CloseQuery m_closeQuery;

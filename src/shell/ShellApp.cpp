@@ -21,6 +21,7 @@
 #include "framework/UnattendedUiServices.h"
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
+#include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -269,6 +270,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         m_nExitStatus = EXIT_START_FAILED;
         return false;
     }
+    CComDoc::InstallMaker();
     // A playback device or a sound server; the player program is looked for
     // when a sound is due (the event log says once when there is none).
     m_nSoundDevice = HasSoundDevice() ? 1 : 0;

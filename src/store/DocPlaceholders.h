@@ -15,22 +15,6 @@
 #include <utility>
 #include <vector>
 
-// TODO(mail text: composed-text document): the composed text with undo, redo
-// and its own file form. The stand-in remembers its file and reads its bytes;
-// a missing file is an empty text, as for the real one.
-class CComDoc {
-public:
-    explicit CComDoc(std::string path) : m_strPath(std::move(path)) {}
-    // Reads the file; a missing or unreadable file leaves the text empty.
-    void Open();
-    const std::string& GetPath() const { return m_strPath; }
-    const std::string& GetText() const { return m_strText; }
-
-private:
-    std::string m_strPath;
-    std::string m_strText;
-};
-
 inline constexpr size_t FRAME_PLACEMENT_BYTES = 44;
 inline constexpr int BROWSER_STATE_COUNT = 27;
 

@@ -3,7 +3,7 @@
 #include "framework/AppState.h"
 #include "framework/Archive.h"
 #include "framework/Document.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "platform/Cp932.h"
 #include "platform/Sound.h"
@@ -105,9 +105,9 @@ LRESULT CEventLog::OnStatusText(WPARAM wParam, LPARAM lParam)
 {
     const bool outer = t_inRelayedAdd;
     t_inRelayedAdd = true;
-    const auto id = static_cast<uint32_t>(wParam);
-    if (lParam)
-        AddEventLogFormat(id, reinterpret_cast<const char*>(lParam));
+    const auto id = static_cast<uint32_t>(ReadW<WM_KAV_STATUSTEXT>(wParam).value);
+    if (const char* argument = ReadL<WM_KAV_STATUSTEXT>(lParam).value)
+        AddEventLogFormat(id, argument);
     else
         AddEventLog(id);
     t_inRelayedAdd = outer;
@@ -124,7 +124,7 @@ bool CEventLog::RelayToUiThread(uint32_t id, const std::string* argument)
     // Sent, not posted: the argument stays valid until the UI thread made the
     // entry. Nothing comes back when the main window is closing; the entry is then
     // lost with the window rather than told to views from this thread.
-    app.SendToMainWnd(WM_KAV_STATUSTEXT, id, argument ? reinterpret_cast<LPARAM>(argument->c_str()) : 0);
+    SendToMain<WM_KAV_STATUSTEXT>(Code{id}, Pointer<const char>{argument ? argument->c_str() : nullptr});
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "framework/AppState.h"
 #include "framework/File.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 
 #include <cstring>
@@ -106,7 +106,7 @@ bool CItemArray::ExportBodies(const std::vector<int32_t>& selection, const std::
             file.Write(body.data(), body.size());
             if (pos % PROGRESS_STEP == 0) {
                 if (dialog != nullptr)
-                    dialog->SendMessage(WM_KAV_WORKPROGRESS, 0, static_cast<LPARAM>(pos * 100 / count));
+                    SendTo<WM_KAV_WORKPROGRESS>(*dialog, Code{0}, Code{static_cast<intptr_t>(pos * 100 / count)});
                 if (cancel != nullptr && cancel->Wait(0)) {
                     file.Close();
                     return false;
@@ -119,6 +119,6 @@ bool CItemArray::ExportBodies(const std::vector<int32_t>& selection, const std::
     }
     file.Close();
     if (dialog != nullptr)
-        dialog->SendMessage(WM_KAV_WORKPROGRESS, 0, 100);
+        SendTo<WM_KAV_WORKPROGRESS>(*dialog, Code{0}, Code{100});
     return true;
 }

@@ -1,5 +1,7 @@
 #include "store/ItemArray.h"
 
+#include "platform/WholeFile.h"
+
 #include "framework/File.h"
 #include "store/DateTime.h"
 #include "store/StoreDocument.h"
@@ -1320,31 +1322,9 @@ bool CItemArray::SaveFile(const std::string& path)
             return true;
         Serialize(ar);
     }
-    // Written beside the list, flushed to the disk and put in its place only
-    // when complete, so that a failed write never leaves a cut list where the
-    // old one was.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    const std::vector<uint8_t>& bytes = ar.Bytes();
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // Put in its place only when complete and on the disk, so that a failed
+    // write never leaves a cut list where the old one was.
+    return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()));
 }
 
 CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owner)

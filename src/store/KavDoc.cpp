@@ -1,9 +1,11 @@
 #include "store/KavDoc.h"
 
+#include "platform/WholeFile.h"
+
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -222,7 +224,7 @@ void CKavDoc::SetPlaceUnread(CItem* place, bool on)
         // views are told before the place can change again.
         const int32_t index = m_pPlaceTree->FindByUniqueID(place->m_nUID);
         if (index >= 0)
-            GetApp().SendToMainWnd(WM_KAV_PLACEUNREAD, static_cast<WPARAM>(index), 0);
+            SendToMain<WM_KAV_PLACEUNREAD>(Index{index});
     }
 }
 
@@ -373,8 +375,11 @@ bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, 
 
 bool CKavDoc::OpenExistingMember(const std::string& path, const std::string& userID)
 {
+    // Saves that were killed part way left their temporary files; no save of
+    // this member runs before its document is open.
+    RemoveLeftoverTempFiles(GetFolderOfPath(path), {});
     m_fieldKey = LoadOrCreateFieldKey(userID);
-    if (!LoadDocumentFile(path))
+    if (!LoadDocumentOrBackup(path))
         return false;
     SetPathName(path);
     if (!GetApp().PasswordEquals(m_pHostSession->m_szPassword)) {

@@ -24,6 +24,7 @@
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 #include "store/CommPort.h"
+#include "store/ComposedText.h"
 #include "store/Delete.h"
 #include "store/AddrArray.h"
 #include "store/Assist.h"
@@ -151,6 +152,10 @@ public:
     // Reads path through Serialize; false (after its message) when it cannot,
     // with the document reset.
     bool LoadDocumentFile(const std::string& path);
+    // The same, and when the file is damaged the newest of NAME.BK1..BK3 that
+    // reads is offered in its place; false when none is taken.
+    bool LoadDocumentOrBackup(const std::string& path);
+    static constexpr int DOCUMENT_BACKUPS = 3;
     // The version of the file last read (DOC_FILE_VERSION after a save).
     uint32_t GetLoadedFileVersion() const { return m_nFileVersion; }
 
@@ -270,9 +275,19 @@ public:
     // The cached list of a list-file name, or none (no use is added).
     CItemArray* PeekCachedList(const std::string& name) const;
 
-    CComDoc* GetComDoc(int32_t number, int32_t kind);
-    CComDoc* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
+    // Composed texts (UI thread only). None while no compose document maker
+    // is installed (see store/ComposedText.h).
+    CComposedText* GetComDoc(int32_t number, int32_t kind);
+    CComposedText* GetComDocByIndex(int32_t templateNumber, int32_t& ref);
     void DeleteComDoc(int32_t number, int32_t kind);
+    // Saves every cached composed text; false when one could not be saved.
+    bool SaveComDocs();
+    // Wraps every cached composed text again (after the wrap settings changed).
+    void RecalcComDocs();
+    // The place-tree index and list index of the message a composed item answers
+    // or forwards (the unique ids of its place and of itself are in the item's
+    // m_nRef2 and m_nRef); false when either is gone.
+    bool FindItemByUids(int32_t& place, int32_t& entry, const CItem& item);
 
     // ---- Place-tree operations (KavDocPlaces.cpp): thin forwards to the place
     // tree for the patrol and the windows. An index that is not a place gives
@@ -431,8 +446,9 @@ public:
     // Open place lists by list-file name; owned here, shared by use count.
     std::map<std::string, std::unique_ptr<CItemArray>> m_mapContents;
     mutable CCriticalSection m_csContents;
-    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapMessageDocs;   // "~C%06d.MSG"
-    std::map<uint16_t, std::unique_ptr<CComDoc>> m_mapTemplateDocs;  // "~T%06d.MSG"
+    // By file number (1 to 999,999).
+    std::map<int32_t, std::unique_ptr<CComposedText>> m_mapMessageDocs;   // "~C%06d.MSG"
+    std::map<int32_t, std::unique_ptr<CComposedText>> m_mapTemplateDocs;  // "~T%06d.MSG"
     int32_t m_nLastMessageFile = 0;
     int32_t m_nLastTemplateFile = 0;
     int32_t m_nLastMailFolderFile = 0;
@@ -606,6 +622,10 @@ private:
     void ReadDocumentProfile();
     void WriteDocumentProfile() const;
     void ReadOldIdentities(CArchive& ar);
+    enum DocumentLoad { DOCUMENT_LOADED, DOCUMENT_REFUSED, DOCUMENT_DAMAGED };
+    // Without a message for a damaged file; problem names the file (and the link
+    // check's code) for the one the caller shows.
+    DocumentLoad ReadDocumentFile(const std::string& path, std::string& problem);
     // Upgrades of older files (KavDocUpgrade.cpp), by where they run in the load.
     void UpgradePlaceTree(uint32_t version);
     void UpgradeDefinitions(uint32_t version);

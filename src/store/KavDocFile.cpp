@@ -14,6 +14,8 @@
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
+#include "platform/WholeFile.h"
+#include "res/StringTable.h"
 #include "store/IDInfo.h"
 #include "store/PathUtil.h"
 #include "store/ProcessSettings.h"
@@ -707,59 +709,7 @@ void CKavDoc::WriteDocumentProfile() const
 
 // ---- Files
 
-bool CKavDoc::LoadDocumentFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES)) {
-        ShowMessage(28730, MB_ICONEXCLAMATION, path);
-        return false;
-    }
-    DeleteContents();
-    try {
-        CArchive ar = CArchive::ForLoading(std::move(bytes));
-        Serialize(ar);
-    } catch (const CRefusedFileException&) {
-        DeleteContents();
-        return false;
-    } catch (const CDamagedTreeException& e) {
-        DeleteContents();
-        ShowMessage(28730, MB_ICONEXCLAMATION, path + " (" + std::to_string(e.m_code) + ")");
-        return false;
-    } catch (const CArchiveException&) {
-        DeleteContents();
-        ShowMessage(28730, MB_ICONEXCLAMATION, path);
-        return false;
-    }
-    return true;
-}
-
 namespace {
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The renames of a save reach the disk with the folder's entry.
-void SyncFolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::string BackupName(const std::string& path, int n)
 {
@@ -771,6 +721,66 @@ std::string BackupName(const std::string& path, int n)
     return base + ".BK" + std::to_string(n);
 }
 
+}  // namespace
+
+CKavDoc::DocumentLoad CKavDoc::ReadDocumentFile(const std::string& path, std::string& problem)
+{
+    problem = path;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES))
+        return DOCUMENT_DAMAGED;
+    DeleteContents();
+    try {
+        CArchive ar = CArchive::ForLoading(std::move(bytes));
+        Serialize(ar);
+    } catch (const CRefusedFileException&) {
+        DeleteContents();
+        return DOCUMENT_REFUSED;
+    } catch (const CDamagedTreeException& e) {
+        DeleteContents();
+        problem += " (" + std::to_string(e.m_code) + ")";
+        return DOCUMENT_DAMAGED;
+    } catch (const CArchiveException&) {
+        DeleteContents();
+        return DOCUMENT_DAMAGED;
+    }
+    return DOCUMENT_LOADED;
+}
+
+bool CKavDoc::LoadDocumentFile(const std::string& path)
+{
+    std::string problem;
+    const DocumentLoad result = ReadDocumentFile(path, problem);
+    if (result == DOCUMENT_DAMAGED)
+        ShowMessage(28730, MB_ICONEXCLAMATION, problem);
+    return result == DOCUMENT_LOADED;
+}
+
+bool CKavDoc::LoadDocumentOrBackup(const std::string& path)
+{
+    std::string problem;
+    const DocumentLoad result = ReadDocumentFile(path, problem);
+    if (result != DOCUMENT_DAMAGED)
+        return result == DOCUMENT_LOADED;
+    for (int n = 1; n <= DOCUMENT_BACKUPS; ++n) {
+        const std::string backup = BackupName(path, n);
+        std::string ignored;
+        if (!IsExistingFile(backup) || ReadDocumentFile(backup, ignored) != DOCUMENT_LOADED)
+            continue;
+        CUiServices* ui = GetApp().m_pUiServices;
+        const std::string question = FormatString(
+            Utf8ToCp932("%1 は壊れています。開くことのできる最新のﾊﾞｯｸｱｯﾌﾟ %2 を開きますか?"),
+            {std::string_view(problem), std::string_view(backup)});
+        if (ui != nullptr && ui->MessageBoxText(question, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
+            return true;
+        DeleteContents();
+        return false;
+    }
+    ShowMessage(28730, MB_ICONEXCLAMATION, problem);
+    return false;
+}
+
+namespace {
 // NAME.BK1 .. NAME.BK<n> move up by one and the current file becomes NAME.BK1,
 // as a second name of the same file: the current file stays where it is until
 // the new one is renamed over it, so no step leaves the folder without it.
@@ -785,15 +795,8 @@ void RotateBackups(const std::string& path, int backups)
     if (::link(path.c_str(), first.c_str()) != 0) {
         // A file system without hard links: a copy does as well.
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES))
-            return;
-        const int fd = ::open(first.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-        ::close(fd);
-        if (!ok)
-            std::remove(first.c_str());
+        if (ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES))
+            WriteWholeFile(first, std::span<const uint8_t>(bytes));
     }
 }
 
@@ -801,31 +804,20 @@ void RotateBackups(const std::string& path, int backups)
 
 bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
 {
+    // The composed texts are files of their own; each reports its own failure.
+    SaveComDocs();
     CArchive ar = CArchive::ForStoring();
     try {
         Serialize(ar);
     } catch (const CArchiveException&) {
         return false;
     }
-    // Written beside the file and renamed over it only when complete and on the
-    // disk, so that a failed write leaves the previous file as it was.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, ar.Bytes());
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        std::remove(temp.c_str());
-        return false;
-    }
+    // A save killed part way left its temporary file; this one replaces it.
+    RemoveLeftoverTempFiles(GetFolderOfPath(path), GetFileNamePart(path));
+    // The backups rotate only once the new file is complete and on the disk, so
+    // a failed write leaves the previous file and its backups as they were.
+    WholeFileOptions options;
     if (backups > 0)
-        RotateBackups(path, backups);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    SyncFolderOf(path);
-    return true;
+        options.beforeRename = [&] { RotateBackups(path, backups); };
+    return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()), options);
 }

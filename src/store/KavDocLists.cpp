@@ -5,7 +5,7 @@
 #include "store/KavDoc.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "store/ListFileStore.h"
 #include "store/PathUtil.h"
@@ -38,7 +38,7 @@ std::string FormatCounterName(const char* format, int32_t number)
 // stays valid while the message is sent.
 void SendStatusText(uint32_t id, const std::string& arg)
 {
-    GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, id, reinterpret_cast<LPARAM>(arg.c_str()));
+    SendToMain<WM_KAV_STATUSTEXT>(Code{id}, Pointer<const char>{arg.c_str()});
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
         if (log)
             WriteCheckLog(1205, name);
         if (result == CItemArray::LOAD_NO_FILE)
-            GetApp().SendToMainWnd(WM_KAV_PLACELOADED, reinterpret_cast<WPARAM>(place), 0);
+            SendToMain<WM_KAV_PLACELOADED>(Pointer<CItem>{place});
         return entered;
     }
 
@@ -366,28 +366,54 @@ void CKavDoc::ReportWriteFailure(const std::string& path, bool askMember)
 
 // ---- Composed texts (UI thread only)
 
-CComDoc* CKavDoc::GetComDoc(int32_t number, int32_t kind)
+namespace {
+
+std::string ComDocFileName(int32_t number, int32_t kind)
 {
-    const bool isTemplate = kind == KIND_TEMPLATE;
-    auto& map = isTemplate ? m_mapTemplateDocs : m_mapMessageDocs;
-    const uint16_t key = static_cast<uint16_t>(number);
-    const auto it = map.find(key);
+    return FormatCounterName(kind == KIND_TEMPLATE ? "~T%06d.MSG" : "~C%06d.MSG", number);
+}
+
+}  // namespace
+
+CComposedText* CKavDoc::GetComDoc(int32_t number, int32_t kind)
+{
+    auto& map = kind == KIND_TEMPLATE ? m_mapTemplateDocs : m_mapMessageDocs;
+    const auto it = map.find(number);
     if (it != map.end())
         return it->second.get();
-    auto doc = std::make_unique<CComDoc>(MakeDataPath(FormatCounterName(isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number)));
-    doc->Open();
-    return map.emplace(key, std::move(doc)).first->second.get();
+    std::unique_ptr<CComposedText> doc = MakeComposedText();
+    if (doc == nullptr)
+        return nullptr;
+    // A text that cannot be read stays cached as it is: the compose document
+    // keeps such a text from ever being written over the member's file.
+    doc->OnOpenDocument(MakeDataPath(ComDocFileName(number, kind)));
+    return map.emplace(number, std::move(doc)).first->second.get();
 }
 
 void CKavDoc::DeleteComDoc(int32_t number, int32_t kind)
 {
-    const bool isTemplate = kind == KIND_TEMPLATE;
-    auto& map = isTemplate ? m_mapTemplateDocs : m_mapMessageDocs;
-    map.erase(static_cast<uint16_t>(number));
-    std::remove(MakeDataPath(FormatCounterName(isTemplate ? "~T%06d.MSG" : "~C%06d.MSG", number)).c_str());
+    auto& map = kind == KIND_TEMPLATE ? m_mapTemplateDocs : m_mapMessageDocs;
+    map.erase(number);
+    std::remove(MakeDataPath(ComDocFileName(number, kind)).c_str());
 }
 
-CComDoc* CKavDoc::GetComDocByIndex(int32_t templateNumber, int32_t& ref)
+bool CKavDoc::SaveComDocs()
+{
+    bool ok = true;
+    for (auto* map : {&m_mapMessageDocs, &m_mapTemplateDocs})
+        for (auto& [number, doc] : *map)
+            ok = doc->DoFileSave() && ok;
+    return ok;
+}
+
+void CKavDoc::RecalcComDocs()
+{
+    for (auto* map : {&m_mapMessageDocs, &m_mapTemplateDocs})
+        for (auto& [number, doc] : *map)
+            doc->RecalcLines();
+}
+
+CComposedText* CKavDoc::GetComDocByIndex(int32_t templateNumber, int32_t& ref)
 {
     ref = 0;
     if (templateNumber == 0)
@@ -409,4 +435,26 @@ CComDoc* CKavDoc::GetComDocByIndex(int32_t templateNumber, int32_t& ref)
         }
     }
     return nullptr;
+}
+
+bool CKavDoc::FindItemByUids(int32_t& place, int32_t& entry, const CItem& item)
+{
+    place = entry = -1;
+    for (int32_t i = 0; i < GetItemCount(); ++i) {
+        if (GetItemUid(i) != static_cast<uint32_t>(item.m_nRef2))
+            continue;
+        CItemArray* list = LoadContentsByIndex(i, false);
+        if (list == nullptr)
+            return false;
+        for (int32_t e = 1; e < list->GetCount(); ++e) {
+            if (list->GetUniqueID(e) == static_cast<uint32_t>(item.m_nRef)) {
+                place = i;
+                entry = e;
+                break;
+            }
+        }
+        ReleaseContents(list);
+        return entry > 0;
+    }
+    return false;
 }

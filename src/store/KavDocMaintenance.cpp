@@ -5,7 +5,7 @@
 #include "store/KavDoc.h"
 
 #include "framework/Hints.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/View.h"
 #include "platform/Codepage.h"
 #include "store/ItemKinds.h"
@@ -337,11 +337,15 @@ MaintenanceEntry* CKavDoc::FindMaintenanceEntry(const char* key, int32_t* pos, i
 
 LRESULT CKavDoc::DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
-    const char* key = reinterpret_cast<const char*>(wParam);
+    // The four messages carry the key alike; the two pairs their second value.
+    static_assert(std::is_same_v<MessageW<WM_KAV_RECORDUPDATE>, MessageW<WM_KAV_RECORDFIND1>>);
+    static_assert(std::is_same_v<MessageL<WM_KAV_RECORDUPDATE>, MessageL<WM_KAV_RECORDADD>>);
+    static_assert(std::is_same_v<MessageL<WM_KAV_RECORDFIND2>, MessageL<WM_KAV_RECORDFIND1>>);
+    const char* key = ReadW<WM_KAV_RECORDUPDATE>(wParam).value;
     switch (message) {
     case WM_KAV_RECORDUPDATE:
     case WM_KAV_RECORDADD: {
-        auto* entry = reinterpret_cast<MaintenanceEntry*>(lParam);
+        MaintenanceEntry* entry = ReadL<WM_KAV_RECORDUPDATE>(lParam).value;
         if (doc == nullptr) {
             delete entry;
             return 0;
@@ -355,7 +359,7 @@ LRESULT CKavDoc::DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wP
     case WM_KAV_RECORDFIND1:
         if (doc == nullptr)
             return 0;
-        return reinterpret_cast<LRESULT>(doc->FindMaintenanceEntry(key, reinterpret_cast<int32_t*>(lParam),
+        return reinterpret_cast<LRESULT>(doc->FindMaintenanceEntry(key, ReadL<WM_KAV_RECORDFIND1>(lParam).value,
                                                                    message == WM_KAV_RECORDFIND2 ? 2 : 1));
     default:
         return 0;

@@ -6,6 +6,8 @@
 
 #include "store/KavDoc.h"
 
+#include "platform/WholeFile.h"
+
 #include "platform/Codepage.h"
 #include "res/StringTable.h"
 #include "store/ListFileStore.h"
@@ -97,21 +99,6 @@ struct SituationDefault {
 const SituationDefault kSituationDefaults[TEMPLATE_SITUATION_COUNT] = {
     {1, 1}, {2, 0}, {3, 1}, {4, 1}, {5, 0}, {4, 1}, {5, 0}, {4, 1}, {5, 0}, {6, 1}, {7, 1}, {4, 1}, {4, 1}, {0, 1},
 };
-
-bool WriteFileReplacing(const std::string& path, const std::string& bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -218,7 +205,7 @@ void CKavDoc::SetUpNewMember()
             // file of another number is never overwritten.
             char name[16];
             std::snprintf(name, sizeof name, "~T%06d.MSG", static_cast<int>(number));
-            WriteFileReplacing(MakeDataPath(name), MakeTemplateFileText(LoadString(t.textId)));
+            WriteWholeFile(MakeDataPath(name), MakeTemplateFileText(LoadString(t.textId)));
         }
         list->m_bModified = 1;
         ReleaseContents(list);

@@ -5,7 +5,7 @@
 #include "store/ItemArray.h"
 
 #include "framework/AppState.h"
-#include "framework/Messages.h"
+#include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
 #include "res/StringTable.h"
@@ -278,8 +278,7 @@ int CItemArray::CheckEntryRules(int32_t index, int32_t ownerKind, int64_t bodySi
     int32_t place = -1, entry = -1;
     if (it.m_nKind == KIND_MESSAGE_SHORTCUT && doc != nullptr && !doc->FindItemByIds(&it, &place, &entry)) {
         const std::string title = it.m_szTitle;
-        GetApp().SendToMainWnd(WM_KAV_STATUSTEXT, MSG_SHORTCUT_TARGET_MISSING,
-                               reinterpret_cast<LPARAM>(title.c_str()));
+        SendToMain<WM_KAV_STATUSTEXT>(Code{MSG_SHORTCUT_TARGET_MISSING}, Pointer<const char>{title.c_str()});
         if (!removeAllDead)
             removeAllDead = AskYes(ASK_REMOVE_DEAD_SHORTCUTS, title.c_str());
         if (removeAllDead) {

@@ -32,6 +32,7 @@
 #include "shell/PatrolLink.h"
 #include "patrol/PatrolRequests.h"
 #include "store/ItemArray.h"
+#include "store/ItemKinds.h"
 #include "store/Item.h"
 #include "shell/QtShellServices.h"
 #include "shell/VersionDlg.h"
@@ -102,29 +103,33 @@ protected:
 TEST_F(MainFrame, HintRelaysGiveTheHintsOfTheirMessage)
 {
     OpenDoc();
-    auto* owner = reinterpret_cast<CItem*>(0x1000);
+    CItemArray* tree = m_doc.GetPlaceTree();
+    tree->InsertItem(-1, 0, 0, "", "KAVEX SERVE", KIND_ROOT, 0);
+    tree->InsertItem(0, 0, 0, "", "place", KIND_FORUM, 0);
+    CItem* owner = tree->GetItem(1);
+    const LPARAM uid = owner->m_nUID;
     struct Case {
         uint32_t message;
         WPARAM wParam;
         LPARAM lParam;
         std::vector<SeenHint> hints;
     };
+    // The entry notices name their list's owner by its unique id, the place
+    // notices by its unique id or, where sent, by its record or tree index.
     const Case cases[] = {
-        {WM_KAV_ITEMRENAMED, 3, 0x1000, {{24, owner, 0, 3, 0, true}, {65, nullptr, 0, -1, 0, false}}},
-        {WM_KAV_ITEMEDITED, 4, 0x1000, {{24, owner, 0, 4, 1, true}, {65, nullptr, 0, -1, 0, false}}},
-        {WM_KAV_ITEMSTATE, 5, 0x1000, {{25, owner, 0, 5, 0, true}}},
-        {WM_KAV_ITEMRESERVED, 6, 0x1000, {{25, owner, 0, 6, 1, true}}},
-        {WM_KAV_LISTITEMEDITED, 7, 0x1000, {{26, owner, 0, 7, 1, true}}},
-        {WM_KAV_LISTADDED, 8, 0x1000, {{20, owner, 0, 8, 0, true}}},
-        {WM_KAV_LISTUPDATED, 9, 0x1000, {{21, owner, 0, 9, 0, true}}},
-        {WM_KAV_ITEMCHANGED, 2, 0x1000, {{56, owner, 0, 2, 0, true}, {54, owner, 0, 2, 0, true}}},
-        {WM_KAV_PLACELOADED, 0x1000, 0, {{33, owner, 0, -1, 0, true}}},
-        {WM_KAV_SELECTITEM, 0x1000, 0, {{40, owner, 0, -1, 0, true}}},
-        {WM_KAV_SELECTITEM, 0x1000, 1, {{47, owner, 0, -1, 0, true}}},
+        {WM_KAV_ITEMRENAMED, 3, uid, {{24, owner, 0, 3, 0, true}, {65, nullptr, 0, -1, 0, false}}},
+        {WM_KAV_ITEMEDITED, 4, uid, {{24, owner, 0, 4, 1, true}, {65, nullptr, 0, -1, 0, false}}},
+        {WM_KAV_ITEMSTATE, 5, uid, {{25, owner, 0, 5, 0, true}}},
+        {WM_KAV_ITEMSTATE, 5, uid + 1000, {}},  // the owner left the tree
+        {WM_KAV_ITEMRESERVED, 6, uid, {{25, owner, 0, 6, 1, true}}},
+        {WM_KAV_LISTITEMEDITED, 7, uid, {{26, owner, 0, 7, 1, true}}},
+        {WM_KAV_PLACELOADED, reinterpret_cast<WPARAM>(owner), 0, {{33, owner, 0, -1, 0, true}}},
+        {WM_KAV_SELECTITEM, static_cast<WPARAM>(uid), 0, {{40, owner, 0, -1, 0, true}}},
+        {WM_KAV_SELECTITEM, static_cast<WPARAM>(uid), 1, {{47, owner, 0, -1, 0, true}}},
+        {WM_KAV_PLACEUNREAD, 1, 0, {{41, owner, 0, 1, 0, true}}},
         {WM_KAV_PLACEUNREAD, 12, 0, {{41, nullptr, 0, 12, 0, true}}},
-        {WM_KAV_PLACEADDED, 13, 0, {{31, nullptr, 0, 13, 0, true}}},
-        {WM_KAV_PLACECHANGED, 14, 0, {{30, nullptr, 0, 14, 0, true}}},
-        {WM_KAV_LISTRELOAD, 0, 0, {{44, nullptr, 0, 0, 0, true}}},
+        {WM_KAV_LISTRELOAD, static_cast<WPARAM>(uid), 0, {{44, owner, 0, 1, 0, true}}},
+        {WM_KAV_LISTRELOAD, 0, 0, {{44, nullptr, 0, -1, 0, false}}},
         {WM_KAV_PATROLCOUNT, 0, 0, {{52, nullptr, 0, -1, 0, false}}},
     };
     for (const Case& c : cases) {

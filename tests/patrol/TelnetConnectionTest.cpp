@@ -244,9 +244,15 @@ TEST(TelnetConnect, ReconnectGivesANewSocketAndANewNegotiation)
     ASSERT_TRUE(t.doc.Reconnect());
     EXPECT_NE(t.doc.GetCommPort().m_hSocket, first);
     ASSERT_TRUE(t.RunUntil([&] { return host.Sessions() == 2 && t.doc.GetHostSession().m_hDataEvent.Wait(0); }));
-    // The option tables started empty: the opening went out in full again.
-    const auto from = host.Transcript().Telnet(HostDirection::FromClient);
-    EXPECT_EQ(std::count(from.begin(), from.end(), Bytes({0xFF, 0xFB, 0})), 2);
+    // The option tables started empty: the opening went out in full again. The
+    // host notes the client's answers as it reads them, which may come after the
+    // host's own text has reached the client.
+    const auto opened = [&] {
+        const auto from = host.Transcript().Telnet(HostDirection::FromClient);
+        return std::count(from.begin(), from.end(), Bytes({0xFF, 0xFB, 0}));
+    };
+    EXPECT_TRUE(t.RunUntil([&] { return opened() >= 2; }));
+    EXPECT_EQ(opened(), 2);
 }
 
 TEST(TelnetConnect, CleanupWakesAPatrolWaitingForTheResolution)

@@ -687,6 +687,9 @@ TEST_F(TestHostTiming, LateEchoAndQuietGapBeforeThePrompt)
     c.SendText("SVC\r");
     ASSERT_TRUE(c.ReadUntil("SVC\r\n"));
     ASSERT_TRUE(c.ReadUntil("n-ID  --->"));
+    // The host notes a write once it is made, which may be after the client
+    // has read it.
+    ASSERT_TRUE(host.Transcript().WaitForSent(HostTexts::kUserIdPrompt, 2000));
     // Measured on the host's own clock: from the bytes' arrival to their echo,
     // and from the echo to the prompt.
     const std::vector<HostEntry> entries = host.Transcript().Entries();

@@ -244,11 +244,14 @@ TEST_F(DefaultTreeTest, TemplatesAreFoundByNumber)
 {
     SetUpMember();
     int32_t ref = -1;
-    CComDoc* text = m_doc->GetComDocByIndex(2, ref);
+    CComposedText* text = m_doc->GetComDocByIndex(2, ref);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(ref, 2);
-    EXPECT_EQ(text->GetPath(), PathOf("~T000002.MSG"));
-    EXPECT_EQ(text->GetText(), MakeTemplateFileText(LoadString(24577)));
+    EXPECT_EQ(text->GetPathName(), PathOf("~T000002.MSG"));
+    // The compose document reads the file's CR LF line ends as line breaks.
+    std::string expected = MakeTemplateFileText(LoadString(24577));
+    std::erase(expected, '\r');
+    EXPECT_EQ(text->GetText(), expected);
     EXPECT_EQ(m_doc->GetComDocByIndex(6, ref), m_doc->GetComDoc(6, KIND_TEMPLATE));
     EXPECT_EQ(ref, 14);
     // The template list stays cached with one use however often it is asked.

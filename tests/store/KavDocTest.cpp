@@ -200,6 +200,40 @@ TEST_F(KavDocOpenTest, UnreadableDocumentFiles)
     }
 }
 
+// A damaged current file: the newest backup that reads is offered (a damaged
+// newer backup is passed over); declining it opens nothing. Temporary files of
+// killed saves are gone after the open.
+TEST_F(KavDocOpenTest, ADamagedDocumentOffersTheNewestBackupThatOpens)
+{
+    MakeMember();
+    const std::string folder = MemberFolder(kID);
+    const std::string good = ReadTextFile(DocPath(kID));
+    const std::string cut = good.substr(0, good.size() / 2);
+    WriteTextFile(folder + "/" + kID + ".BK2", good);
+    WriteTextFile(folder + "/" + kID + ".BK1", cut);
+    WriteTextFile(DocPath(kID), cut);
+    WriteTextFile(DocPath(kID) + ".~tmpK1ll3d", "left by a killed save");
+
+    m_scope.Ui().QueueReply(IDNO);
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_NE(m_scope.Ui().GetAsked()[0].request.text.find(".BK2"), std::string::npos);
+    EXPECT_FALSE(IsExistingFile(DocPath(kID) + ".~tmpK1ll3d"));
+
+    m_scope.Ui().Clear();
+    m_scope.Ui().QueueReply(IDYES);
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
+
+    // With no backup that reads, the damage is reported as before.
+    doc.reset();
+    std::remove((folder + "/" + kID + ".BK2").c_str());
+    m_scope.Ui().Clear();
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28730});
+}
+
 TEST_F(KavDocOpenTest, BadUserIDsNeverReachAFolder)
 {
     const std::string names[] = {

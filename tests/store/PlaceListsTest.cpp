@@ -443,10 +443,12 @@ TEST_F(PlaceListsTest, HandleOfAPlace)
 TEST_F(PlaceListsTest, ComposedTextsAreCachedByNumberAndKind)
 {
     WriteTextFile(PathOf("~T000003.MSG"), "template");
-    CComDoc* text = m_doc->GetComDoc(3, KIND_POST);
+    CComposedText* text = m_doc->GetComDoc(3, KIND_POST);
+    ASSERT_NE(text, nullptr);
     EXPECT_EQ(m_doc->GetComDoc(3, KIND_POST), text);
     EXPECT_EQ(text->GetText(), "");  // "~C000003.MSG" does not exist: an empty text
-    CComDoc* tmpl = m_doc->GetComDoc(3, KIND_TEMPLATE);
+    CComposedText* tmpl = m_doc->GetComDoc(3, KIND_TEMPLATE);
+    ASSERT_NE(tmpl, nullptr);
     EXPECT_NE(tmpl, text);
     EXPECT_EQ(tmpl->GetText(), "template");
 
