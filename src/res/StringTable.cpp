@@ -323,6 +323,7 @@ const StringTableEntry kStringTable[] = {
     {30300, "'%1' はこの版では巡回しません"},
     {30301, "%1 はこの版では行いません"},
     {30310, "効果音を再生するﾌﾟﾛｸﾞﾗﾑ (aplay, paplay, pw-play) が見つかりません。効果音は鳴りません"},
+    {61700, "ﾄﾞｷｭﾒﾝﾄを作成できませんでした。"},
 };
 
 const std::unordered_map<uint32_t, std::string>& ShiftJisTable()
