@@ -67,19 +67,6 @@ protected:
         section.SetDword("IdleTime", 150);
     }
 
-    static void WriteTelnetAccessPoint(uint16_t port)
-    {
-        CProfile& profile = CProfile::Instance();
-        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-        profile.WriteProfileInt("Settings", "Redial", 0);
-        profile.WriteProfileString("AP0", "APName", "loopback");
-        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-        profile.WriteProfileInt("AP0", "Enable", 1);
-        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
-    }
-
     // Runs the program as cron would; onStarted runs once it is up.
     RunResult Run(const QStringList& arguments, const std::function<void(QProcess&)>& onStarted = {})
     {
