@@ -67,14 +67,8 @@ class MailPatrol : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/velumin-mail-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        root = dir;
-        std::filesystem::create_directories(root + "/profile");
-        CProfile::Instance().SetFolder(root + "/profile");
-        GetApp().SetBasePath(root);
-        GetApp().SetPassword("pass1234");
-        GetApp().m_bOpenFromCommandLine = false;
+        root = PatrolRig::MakeDataRoot("mail");
+        ASSERT_FALSE(root.empty());
         StartHost();
         Open();
     }
@@ -82,11 +76,7 @@ protected:
     void TearDown() override
     {
         SetPatrolTransfer(nullptr);
-        // The member's document closes before its folder goes; the rig keeps an
-        // empty one to the end.
-        GetApp().SetCurrentDoc(nullptr);
-        rig.m_doc = std::make_unique<CKavDoc>();
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        rig.CloseMember();  // before its folder goes
         GetConnectionSettings().GetList().RemoveAll();
         GetApp().ClearPassword();
         host.reset();
@@ -125,9 +115,7 @@ protected:
 
     void Open()
     {
-        rig.m_doc = CKavDoc::OpenMemberDocument(DocPath());
-        ASSERT_TRUE(rig.m_doc);
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        ASSERT_TRUE(rig.OpenMember(root, kUser));
         HostSessionBlock& block = rig.Block();
         block.m_dwIdleTime = 120;
         block.m_dwTimeout = 8000;
