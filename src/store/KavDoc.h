@@ -60,6 +60,7 @@ class CKavDoc;
 struct DefinitionsSheetData;
 class CTelnetLine;
 class CReceivePath;
+class CBinaryTransfer;
 class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
@@ -589,6 +590,18 @@ public:
     // The receive conversion and the raw log (src/patrol/ReceivePath.h), made by
     // InstallReceivePath; none leaves received bytes unconverted.
     std::shared_ptr<CReceivePath> m_pReceivePath;
+
+    // ---- B-Plus transfers (src/patrol/KavDocTransfer.cpp)
+    // Hands the line to the transfer thread (the host's ENQ ended a block and was
+    // answered) and back (XFER_END).
+    void StartBinaryTransfer();
+    void EndBinaryTransfer();
+    // WM_KAV_XFERNOTIFY (wParam XFER_..., lParam as the code says).
+    intptr_t OnTransferNotify(uintptr_t code, intptr_t value);
+    CBinaryTransfer& GetBinaryTransfer();
+    // Made on first use; last of the line's members, so it goes (joining a
+    // running transfer) before the line block it works on.
+    std::shared_ptr<CBinaryTransfer> m_pBinaryTransfer;
 
 private:
     // A look-up failed: its entry 28701 with the name, the clean-up and the

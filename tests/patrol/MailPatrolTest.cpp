@@ -4,11 +4,13 @@
 // and its cancels, the weekly notices, and the lost line in the middle of each.
 
 #include "PatrolRig.h"
+#include "TransferRig.h"
 
 #include "framework/AppState.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MailReceive.h"
 #include "patrol/PatrolTransfer.h"
+#include "patrol/ReceivePath.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "store/EntryReservations.h"
@@ -591,6 +593,41 @@ TEST_F(MailPatrol, AnEmptyWeeklyNoticeAreaIsUnreachableAndThePatrolGoesOn)
     EXPECT_EQ(CountLines("GO NEW"), 1);
     EXPECT_EQ(CountLines("BYE"), 1);
     EXPECT_TRUE(Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE).empty());
+}
+
+// With the program's receive path the host's ENQ starts the document's own
+// transfer: a binary mail lands in the download folder and its entry names the
+// file; a MIME mail is filed as the entry's body and its file goes again.
+TEST_F(MailPatrol, BinaryAndMimeMailsComeThroughTheTransfer)
+{
+    InstallReceivePath(*rig.m_doc);
+    ASSERT_NE(GetPatrolTransfer(), nullptr);
+    HostMail binary = Mail("ID000002", "binary file", 'B');
+    binary.file = RandomBytes(5000, 42);
+    binary.size = binary.file.size();
+    mailbox->Add(binary);
+    HostMail mime = Mail("ID000003", "mime", 'M');
+    mime.file = S("From: Hanako <hanako@example.com>\r\nSubject: MIME mail\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nthe body of the MIME mail\r\n");
+    mime.size = mime.file.size();
+    mailbox->Add(mime);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountLines("DOW ID000002 PROT:BPL"), 1);
+    EXPECT_EQ(CountLines("DOW ID000003 PROT:BPL"), 1);
+    int seen = 0;
+    for (const Entry& e : Mails()) {
+        if (std::strcmp(e.item.m_szID, "ID000002") == 0) {
+            ++seen;
+            EXPECT_EQ(e.item.m_strPath.rfind(rig.m_doc->m_szDownPath, 0), 0u) << e.item.m_strPath;
+            EXPECT_TRUE(ReadWholeFile(e.item.m_strPath) == binary.file) << "the downloaded file differs";
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        } else if (std::strcmp(e.item.m_szID, "ID000003") == 0) {
+            ++seen;
+            EXPECT_NE(e.body.find("the body of the MIME mail"), std::string::npos) << e.body;
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        }
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace
