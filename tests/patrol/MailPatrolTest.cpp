@@ -213,7 +213,7 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     rig.m_doc->m_bAlwaysMime = false;
     mailbox->Add(Mail("ID000001", "最初のメール"));
     HostMail forwarded = Mail("ID000002", "回送されたメール");
-    forwarded.forwards = {"回送 KV000009 から 12/19 08:00 に回送"};
+    forwarded.forwards = {"回送 KV000009 から 12/19 08:00 に回送", "回送 KV000008 から 12/19 09:00 に回送"};
     forwarded.pageLines = 1;  // "more>" after every line
     mailbox->Add(forwarded);
     HostMail gate = Mail("ID000003", "Internet mail");
@@ -255,7 +255,8 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     EXPECT_NE(mails[2].body.find(S("最初のメール の本文です。")), std::string::npos);
     EXPECT_EQ(mails[2].item.m_nReserve, -1);
     // The forwarding line is the first body line; the pager did not cut the text.
-    EXPECT_EQ(mails[1].body.compare(0, S("回送").size(), S("回送")), 0);
+    EXPECT_EQ(mails[1].body.compare(0, S("回送 KV000009").size(), S("回送 KV000009")), 0);
+    EXPECT_NE(mails[1].body.find(S("回送 KV000008")), std::string::npos);
     EXPECT_NE(mails[1].body.find(S("回送されたメール の本文です。")), std::string::npos);
     EXPECT_EQ(mails[1].item.m_szName, S("差出人02"));
     // The gateway's "From:" names the sender.
