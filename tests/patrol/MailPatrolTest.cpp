@@ -19,6 +19,7 @@
 #include "store/TextUtil.h"
 #include "testhost/HostMailService.h"
 #include "testhost/HostPlaces.h"
+#include "testhost/ModemHost.h"
 #include "testhost/TelnetHost.h"
 
 #include <algorithm>
@@ -237,7 +238,7 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     std::vector<Entry> mails = Mails();
     // The welcome notice of a new member comes first; the host's last line is
     // the first new entry.
-    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_nPatrol == 0; }),
+    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_strText == "DUV00001"; }),
                 mails.end());
     ASSERT_EQ(mails.size(), 5u);
     EXPECT_STREQ(mails[0].item.m_szName, "jiro@example.com");
@@ -599,7 +600,30 @@ TEST_F(MailPatrol, AnEmptyWeeklyNoticeAreaIsUnreachableAndThePatrolGoesOn)
 // With the program's receive path the host's ENQ starts the document's own
 // transfer: a binary mail lands in the download folder and its entry names the
 // file; a MIME mail is filed as the entry's body and its file goes again.
-TEST_F(MailPatrol, BinaryAndMimeMailsComeThroughTheTransfer)
+class MailTransfer : public MailPatrol {
+protected:
+    void RunTransfers(CHostTranscript& transcript);
+};
+
+TEST_F(MailTransfer, BinaryAndMimeMailsOverTelnet)
+{
+    RunTransfers(host->Transcript());
+}
+
+TEST_F(MailTransfer, BinaryAndMimeMailsOverTheModem)
+{
+    CHostScenario sc = CHostScenario::Standard();
+    sc.banner = banner;
+    AddMailService(sc, mailbox);
+    AddPlaces(sc, world);
+    CModemHost modem(std::move(sc));
+    GetConnectionSettings().GetList().RemoveAll();
+    rig.AddModemAccessPoint(modem.SlavePath(), "Tokyo", "0312345678");
+    RunTransfers(modem.Transcript());
+    rig.m_doc->HangUp(true);  // the reader lets go of the pty before the modem goes
+}
+
+void MailTransfer::RunTransfers(CHostTranscript& transcript)
 {
     InstallReceivePath(*rig.m_doc);
     ASSERT_NE(GetPatrolTransfer(), nullptr);
@@ -613,8 +637,9 @@ TEST_F(MailPatrol, BinaryAndMimeMailsComeThroughTheTransfer)
     mime.size = mime.file.size();
     mailbox->Add(mime);
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    EXPECT_EQ(CountLines("DOW ID000002 PROT:BPL"), 1);
-    EXPECT_EQ(CountLines("DOW ID000003 PROT:BPL"), 1);
+    const std::vector<std::string> lines = transcript.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "DOW ID000002 PROT:BPL"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "DOW ID000003 PROT:BPL"), 1);
     int seen = 0;
     for (const Entry& e : Mails()) {
         if (std::strcmp(e.item.m_szID, "ID000002") == 0) {
