@@ -210,20 +210,178 @@ bool CBPlus::ResendAll()
 
 // ---- The packet wait
 
-CBPlus::WaitState CBPlus::AfterDigit(int digit, bool& done, bool& ended)
+CBPlus::WaitState CBPlus::OnIdle(PacketWait& w)
 {
     BPlusState& s = m_state;
+    // The host keeps sending while this side's packets stay unanswered: ask.
+    if (s.packetsSinceSend > s.window + 2 && s.unacked > 0) {
+        s.packetsSinceSend = 0;
+        s.result = BPlusResult::TooManyPackets;
+        return WaitState::Enquire;
+    }
+    const int c = GetRaw(w.timed);
+    if (c < 0) {
+        if (!w.timed)
+            return w.Finish(false);
+        s.result = BPlusResult::TimedOut;
+        return WaitState::Enquire;
+    }
+    switch (c) {
+    case DLE: return WaitState::AfterDle;
+    case NAK: return WaitState::Enquire;
+    case ENQ: return WaitState::Acknowledge;
+    case ETX:
+        s.result = BPlusResult::StrayEtx;
+        return WaitState::Reject;
+    default: return WaitState::Idle;
+    }
+}
+
+CBPlus::WaitState CBPlus::OnAfterDle(PacketWait& w)
+{
+    const int c = GetRaw(true);
+    if (c < 0)
+        return WaitState::Enquire;
+    if (IsDigit(c))
+        return OnAckDigit(w, c - '0');
+    if (c == 'B')
+        return WaitState::AfterLeadIn;
+    if (c == ENQ)
+        return WaitState::Acknowledge;
+    return WaitState::Idle;  // ";" (wait) and anything else
+}
+
+CBPlus::WaitState CBPlus::OnAckDigit(PacketWait& w, int digit)
+{
+    BPlusState& s = m_state;
+    // After ENQ ENQ the host repeats its acknowledgement: the second of the
+    // same digit says it has nothing newer, so what is unacknowledged goes again.
     if (s.waitingAfterEnqEnq && digit == s.lastAck) {
         s.waitingAfterEnqEnq = false;
-        if (s.unacked == 0) {
-            done = ended = true;
-            return WaitState::Idle;
-        }
-        return WaitState::Resend;
+        return s.unacked == 0 ? w.Finish(true) : WaitState::Resend;
     }
     ProcessAck(digit);
-    if (!s.waitingAfterEnqEnq)
-        done = ended = true;
+    return s.waitingAfterEnqEnq ? WaitState::Idle : w.Finish(true);
+}
+
+CBPlus::WaitState CBPlus::OnAfterLeadIn(PacketWait& w)
+{
+    const int c = GetRaw(true);
+    if (c < 0)
+        return WaitState::Reject;
+    if (c == ENQ)
+        return WaitState::Acknowledge;
+    StartCheck();
+    w.sequence = c;
+    UpdateCheck(static_cast<uint8_t>(c));
+    w.length = 0;
+    return WaitState::Data;
+}
+
+CBPlus::WaitState CBPlus::OnData(PacketWait& w)
+{
+    BPlusState& s = m_state;
+    const int c = GetQuoted();
+    if (c < 0)
+        return WaitState::Reject;
+    if (!s.lastQuoted && c == ETX)
+        return WaitState::Check1;
+    if (!s.lastQuoted && c == ENQ)
+        return WaitState::Acknowledge;
+    if (w.length >= s.bufferLength) {
+        s.result = BPlusResult::TooLong;
+        return WaitState::Reject;
+    }
+    s.recv[w.length++] = static_cast<uint8_t>(c);
+    UpdateCheck(static_cast<uint8_t>(c));
+    return WaitState::Data;
+}
+
+// A check byte, possibly quoted; an unquoted ENQ there is the host asking.
+CBPlus::WaitState CBPlus::OnCheckByte(PacketWait& w, WaitState next)
+{
+    w.c = GetQuoted();
+    if (w.c < 0)
+        return WaitState::Reject;
+    if (!m_state.lastQuoted && w.c == ENQ)
+        return WaitState::Acknowledge;
+    return next;
+}
+
+CBPlus::WaitState CBPlus::OnVerify(PacketWait& w, bool crc)
+{
+    BPlusState& s = m_state;
+    if (crc)
+        UpdateCheck(static_cast<uint8_t>(w.c));
+    const bool good = crc ? s.check == 0 : w.c == (s.check & 0xFF);
+    if (good)
+        return WaitState::Accept;
+    s.result = crc ? BPlusResult::CrcError : BPlusResult::ChecksumError;
+    return WaitState::Reject;
+}
+
+CBPlus::WaitState CBPlus::OnAccept(PacketWait& w)
+{
+    BPlusState& s = m_state;
+    const int digit = w.sequence - '0';
+    if (digit == (s.counter + 1) % 10 || (w.length > 0 && s.recv[0] == 'F')) {
+        ++s.packetsSinceSend;
+        s.counter = digit;
+        if (w.acknowledge)
+            SendAck();
+        s.recvLength = w.length;
+        s.result = BPlusResult::PacketReceived;
+        return w.Finish(false);
+    }
+    if (digit == s.counter)
+        return WaitState::Acknowledge;  // a repeat: taken once, acknowledged again
+    s.result = BPlusResult::SequenceError;
+    return WaitState::Reject;
+}
+
+CBPlus::WaitState CBPlus::OnEnquire(PacketWait& w)
+{
+    BPlusState& s = m_state;
+    if (s.unacked == 0)
+        return WaitState::Reject;
+    ++w.errors;
+    s.waitingAfterEnqEnq = true;
+    const uint8_t enqEnq[2] = {ENQ, ENQ};
+    PutBytes(enqEnq, sizeof enqEnq);
+    s.lastAck = -1;
+    return WaitState::Idle;
+}
+
+CBPlus::WaitState CBPlus::Step(WaitState state, PacketWait& w)
+{
+    switch (state) {
+    case WaitState::Idle: return OnIdle(w);
+    case WaitState::AfterDle: return OnAfterDle(w);
+    case WaitState::AfterLeadIn: return OnAfterLeadIn(w);
+    case WaitState::Data: return OnData(w);
+    case WaitState::Check1:
+        UpdateCheck(ETX);
+        return OnCheckByte(w, m_state.crcMethod ? WaitState::Check2 : WaitState::VerifySum);
+    case WaitState::Check2:
+        UpdateCheck(static_cast<uint8_t>(w.c));
+        return OnCheckByte(w, WaitState::VerifyCrc);
+    case WaitState::VerifyCrc: return OnVerify(w, true);
+    case WaitState::VerifySum: return OnVerify(w, false);
+    case WaitState::Accept: return OnAccept(w);
+    case WaitState::Reject:
+        ++w.errors;
+        PutByte(NAK);
+        return WaitState::Idle;
+    case WaitState::Acknowledge:
+        SendAck();
+        return WaitState::Idle;
+    case WaitState::Enquire: return OnEnquire(w);
+    case WaitState::Resend:
+        if (!w.resend)
+            return w.Finish(false);
+        ResendAll();
+        return WaitState::Idle;
+    }
     return WaitState::Idle;
 }
 
@@ -232,172 +390,15 @@ bool CBPlus::ReadPacket(bool timed, bool afterLeadIn, bool acknowledge, bool res
     BPlusState& s = m_state;
     s.result = BPlusResult::None;
     s.recvLength = 0;
-    if (s.errorLimit == 0)
-        return false;
+    PacketWait w;
+    w.timed = timed;
+    w.acknowledge = acknowledge;
+    w.resend = resend;
     WaitState state = afterLeadIn ? WaitState::AfterLeadIn : WaitState::Idle;
-    int errors = 0;
-    int sequence = 0;
-    size_t length = 0;
-    int c = 0;
-    while (errors < s.errorLimit && !IsAborted()) {
-        switch (state) {
-        case WaitState::Idle:
-            if (s.packetsSinceSend > s.window + 2 && s.unacked > 0) {
-                s.packetsSinceSend = 0;
-                s.result = BPlusResult::TooManyPackets;
-                state = WaitState::Enquire;
-                break;
-            }
-            c = GetRaw(timed);
-            if (c < 0) {
-                if (!timed)
-                    return false;
-                s.result = BPlusResult::TimedOut;
-                state = WaitState::Enquire;
-            } else if (c == DLE) {
-                state = WaitState::AfterDle;
-            } else if (c == NAK) {
-                state = WaitState::Enquire;
-            } else if (c == ENQ) {
-                state = WaitState::Acknowledge;
-            } else if (c == ETX) {
-                s.result = BPlusResult::StrayEtx;
-                state = WaitState::Reject;
-            }
-            break;
-        case WaitState::AfterDle:
-            c = GetRaw(true);
-            if (c < 0) {
-                state = WaitState::Enquire;
-            } else if (IsDigit(c)) {
-                bool done = false, ended = false;
-                state = AfterDigit(c - '0', done, ended);
-                if (done)
-                    return true;
-            } else if (c == 'B') {
-                state = WaitState::AfterLeadIn;
-            } else if (c == ENQ) {
-                state = WaitState::Acknowledge;
-            } else {
-                state = WaitState::Idle;  // ";" (wait) and anything else
-            }
-            break;
-        case WaitState::AfterLeadIn:
-            c = GetRaw(true);
-            if (c < 0) {
-                state = WaitState::Reject;
-            } else if (c == ENQ) {
-                state = WaitState::Acknowledge;
-            } else {
-                StartCheck();
-                sequence = c;
-                UpdateCheck(static_cast<uint8_t>(c));
-                length = 0;
-                state = WaitState::Data;
-            }
-            break;
-        case WaitState::Data:
-            c = GetQuoted();
-            if (c < 0) {
-                state = WaitState::Reject;
-            } else if (!s.lastQuoted && c == ETX) {
-                state = WaitState::Check1;
-            } else if (!s.lastQuoted && c == ENQ) {
-                state = WaitState::Acknowledge;
-            } else if (length >= s.bufferLength) {
-                s.result = BPlusResult::TooLong;
-                state = WaitState::Reject;
-            } else {
-                s.recv[length++] = static_cast<uint8_t>(c);
-                UpdateCheck(static_cast<uint8_t>(c));
-            }
-            break;
-        case WaitState::Check1:
-            UpdateCheck(ETX);
-            c = GetQuoted();
-            if (c < 0)
-                state = WaitState::Reject;
-            else if (!s.lastQuoted && c == ENQ)
-                state = WaitState::Acknowledge;
-            else
-                state = s.crcMethod ? WaitState::Check2 : WaitState::VerifySum;
-            break;
-        case WaitState::Check2:
-            UpdateCheck(static_cast<uint8_t>(c));
-            c = GetQuoted();
-            if (c < 0)
-                state = WaitState::Reject;
-            else if (!s.lastQuoted && c == ENQ)
-                state = WaitState::Acknowledge;
-            else
-                state = WaitState::VerifyCrc;
-            break;
-        case WaitState::VerifyCrc:
-            UpdateCheck(static_cast<uint8_t>(c));
-            if (s.check == 0) {
-                state = WaitState::Accept;
-            } else {
-                s.result = BPlusResult::CrcError;
-                state = WaitState::Reject;
-            }
-            break;
-        case WaitState::VerifySum:
-            if (c == (s.check & 0xFF)) {
-                state = WaitState::Accept;
-            } else {
-                s.result = BPlusResult::ChecksumError;
-                state = WaitState::Reject;
-            }
-            break;
-        case WaitState::Accept: {
-            const int digit = sequence - '0';
-            if (digit == (s.counter + 1) % 10 || (length > 0 && s.recv[0] == 'F')) {
-                ++s.packetsSinceSend;
-                s.counter = digit;
-                if (acknowledge)
-                    SendAck();
-                s.recvLength = length;
-                s.result = BPlusResult::PacketReceived;
-                return false;
-            }
-            if (digit == s.counter) {
-                state = WaitState::Acknowledge;  // a repeat: taken once, acknowledged again
-            } else {
-                s.result = BPlusResult::SequenceError;
-                state = WaitState::Reject;
-            }
-            break;
-        }
-        case WaitState::Reject:
-            ++errors;
-            PutByte(NAK);
-            state = WaitState::Idle;
-            break;
-        case WaitState::Acknowledge:
-            SendAck();
-            state = WaitState::Idle;
-            break;
-        case WaitState::Enquire:
-            if (s.unacked == 0) {
-                state = WaitState::Reject;
-                break;
-            }
-            ++errors;
-            s.waitingAfterEnqEnq = true;
-            {
-                const uint8_t enqEnq[2] = {ENQ, ENQ};
-                PutBytes(enqEnq, sizeof enqEnq);
-            }
-            s.lastAck = -1;
-            state = WaitState::Idle;
-            break;
-        case WaitState::Resend:
-            if (!resend)
-                return false;
-            ResendAll();
-            state = WaitState::Idle;
-            break;
-        }
+    while (w.errors < s.errorLimit && !IsAborted()) {
+        state = Step(state, w);
+        if (w.ended)
+            return w.result;
     }
     return false;
 }
@@ -431,10 +432,9 @@ void CBPlus::ApplyParameters(const uint8_t* host, const uint8_t* mine)
     s.bufferLength = static_cast<size_t>(units) * 128 + 1;
 }
 
-bool CBPlus::TransportParameters()
+void CBPlus::BuildParameters(uint8_t* mine) const
 {
-    BPlusState& s = m_state;
-    uint8_t mine[PARAMETERS_SIZE] = {};
+    const BPlusState& s = m_state;
     mine[0] = '+';
     mine[1] = s.sendAhead ? 2 : 0;
     mine[2] = 2;
@@ -450,18 +450,30 @@ bool CBPlus::TransportParameters()
     mine[15] = 2;
     mine[16] = 0;
     mine[17] = 1;
+}
 
+void CBPlus::MergeHostQuotes(const uint8_t* host)
+{
+    for (int c = 0; c < 32; ++c) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (c % 8));
+        if (host[7 + c / 8] & bit)
+            m_state.quoteTable[c] |= QUOTE_LOW;
+        if (host[11 + c / 8] & bit)
+            m_state.quoteTable[c] |= QUOTE_HIGH;
+    }
+}
+
+bool CBPlus::TransportParameters()
+{
+    BPlusState& s = m_state;
+    uint8_t mine[PARAMETERS_SIZE] = {};
+    BuildParameters(mine);
+    // A short packet from the host reads as if padded with zeros.
     uint8_t host[PARAMETERS_SIZE] = {};
     std::memcpy(host, s.recv.data(), std::min(s.recvLength, PARAMETERS_SIZE));
     if (s.recvLength >= PARAMETERS_SIZE) {
         mine[5] = 1;
-        for (int c = 0; c < 32; ++c) {
-            const uint8_t bit = static_cast<uint8_t>(0x80 >> (c % 8));
-            if (host[7 + c / 8] & bit)
-                s.quoteTable[c] |= QUOTE_LOW;
-            if (host[11 + c / 8] & bit)
-                s.quoteTable[c] |= QUOTE_HIGH;
-        }
+        MergeHostQuotes(host);
     } else {
         mine[5] = QuoteLevelByte();
     }

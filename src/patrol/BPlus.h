@@ -89,16 +89,46 @@ public:
 private:
     enum class WaitState { Idle, AfterDle, AfterLeadIn, Data, Check1, Check2, VerifyCrc, VerifySum, Accept,
                            Reject, Acknowledge, Enquire, Resend };
+    // One packet wait: its switches, its errors so far, the packet being read,
+    // and how it ended.
+    struct PacketWait {
+        bool timed = true;
+        bool acknowledge = false;
+        bool resend = false;
+        int errors = 0;
+        int sequence = 0;
+        size_t length = 0;
+        int c = 0;  // the check byte in hand
+        bool ended = false;
+        bool result = false;
+        WaitState Finish(bool r)
+        {
+            ended = true;
+            result = r;
+            return WaitState::Idle;
+        }
+    };
 
     void StartCheck();
     void UpdateCheck(uint8_t byte);
     bool PutQuoted(uint8_t byte);
     int GetRaw(bool timed);
     int GetQuoted();
-    WaitState AfterDigit(int digit, bool& done, bool& ended);
+    WaitState Step(WaitState state, PacketWait& w);
+    WaitState OnIdle(PacketWait& w);
+    WaitState OnAfterDle(PacketWait& w);
+    WaitState OnAckDigit(PacketWait& w, int digit);
+    WaitState OnAfterLeadIn(PacketWait& w);
+    WaitState OnData(PacketWait& w);
+    WaitState OnCheckByte(PacketWait& w, WaitState next);
+    WaitState OnVerify(PacketWait& w, bool crc);
+    WaitState OnAccept(PacketWait& w);
+    WaitState OnEnquire(PacketWait& w);
     bool ResendAll();
     void AbortTransfer(std::FILE*& file);
     uint8_t QuoteLevelByte() const;
+    void BuildParameters(uint8_t* mine) const;
+    void MergeHostQuotes(const uint8_t* host);
     void ApplyParameters(const uint8_t* host, const uint8_t* mine);
     bool ReceiveLoop(std::FILE*& file, std::string& path);
     bool StartNewDownload(std::FILE*& file, std::string& path);

@@ -32,8 +32,7 @@ public:
 
     void ArmDownload(const std::string& folder, const std::string& baseName) override;
     std::string TakeReceivedPath() override;
-    // The file the next upload sends; the host's name must be its bare name.
-    void ArmUpload(const std::string& path);
+    void ArmUpload(const std::string& path) override;
 
     // Starts the transfer thread on the document's line; false when one runs.
     bool Start();

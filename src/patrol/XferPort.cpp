@@ -224,10 +224,11 @@ bool CXferPort::UploadName(std::string& name)
     m_nMode = XFER_MODE_UPLOAD;
     if (IsAborted())
         return false;
-    // Only the file the patrol announced goes out; the host's name must be its
-    // bare name, and it cannot pick any other file of the upload folder.
+    // Only the file the patrol announced goes out: the host's name must be its
+    // path (as the patrol typed it) or its bare name, so the host cannot pick
+    // any other file of the upload folder or beyond.
     const std::string& announced = m_setup.uploadPath;
-    if (announced.empty() || GetFileNamePart(name) != name || GetFileNamePart(announced) != name)
+    if (announced.empty() || (name != announced && name != GetFileNamePart(announced)))
         return false;
     name = announced;
     return true;

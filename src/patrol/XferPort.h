@@ -48,8 +48,9 @@ struct TransferSetup {
     // The name the patrol armed for the next download (already a bare name);
     // empty: the host's name reduced to a safe bare name.
     std::string downloadName;
-    // The one local file the patrol announced for upload; the host's name does
-    // not choose what is sent. Empty refuses every upload.
+    // The one local file the patrol announced for upload (a full path); the
+    // host's name must be that path or its bare name and does not choose what is
+    // sent. Empty refuses every upload.
     std::string uploadPath;
     bool resume = false;
     // The byte limits of a packet wait and of the command loop; tests shorten them.

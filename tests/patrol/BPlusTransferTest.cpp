@@ -292,7 +292,7 @@ TEST_P(BPlusFailure, TheMemberAbortsTheDownload)
     rig.plan.data = RandomBytes(1 << 20, 11);
     rig.plan.options.bitsPerSecond = 500000;
     rig.plan.options.tries = 2;
-    ASSERT_TRUE(rig.Doc().SendString("GET\r"));
+    ASSERT_TRUE(rig.Start("GET"));
     CommPort& port = rig.Doc().GetCommPort();
     ASSERT_TRUE(rig.RunUntil([&] { return port.m_nXferDone.load() > 0; }));
     port.m_bAbort = true;
@@ -357,6 +357,15 @@ TEST_F(BPlusNames, AnArmedDownloadGoesWhereThePatrolSaid)
 
 TEST_F(BPlusNames, AnUploadSendsOnlyTheAnnouncedFile)
 {
+    // The host may ask for the file by the path the patrol typed or by its bare name.
+    for (const std::string& asked : {rig.folder + "up.bin", std::string("up.bin")}) {
+        Upload("announced");
+        rig.plan.hostName = asked;
+        ASSERT_TRUE(rig.Transfer("PUT")) << asked << rig.Describe();
+        EXPECT_TRUE(rig.plan.ok) << asked;
+        std::lock_guard lock(rig.plan.mutex);
+        EXPECT_EQ(rig.plan.received, "announced") << asked;
+    }
     WriteWholeFile(rig.folder + "secret.txt", "not for the host");
     const struct {
         const char* hostName;
@@ -375,10 +384,14 @@ TEST_F(BPlusNames, AnUploadSendsOnlyTheAnnouncedFile)
 
 TEST_F(BPlusNames, ThePromptInTheSameReadAsTheLastPacketReachesTheEngine)
 {
-    rig.plan.trailer = "\r\nNEXT\x81\x46";  // "NEXT：" in Shift-JIS
+    // Far more than a line: all of it comes back, in its order.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "\r\nline " + std::to_string(i) + " of the host's text after the transfer";
+    rig.plan.trailer = text + "\r\nNEXT\x81\x46";  // "NEXT：" in Shift-JIS
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(rig.plan.data, rig.folder + "file.bin");
-    EXPECT_NE(rig.EngineText().find("\r\nNEXT\x81\x46"), std::string::npos);
+    EXPECT_NE(rig.EngineText().find(rig.plan.trailer), std::string::npos) << rig.EngineText();
 }
 
 TEST_F(BPlusNames, TheHostAsksForTheIdentification)

@@ -43,31 +43,47 @@ CHostScenario CTransferRig::Scenario()
     CHostScenario sc = CHostScenario::Standard();
     PeerPlan* p = &plan;
     auto finish = [p](CHostSession& s, CBPlusPeer& peer, bool ok) {
+        bool trailer = false;
         {
             std::lock_guard lock(p->mutex);
             p->stats = peer.Stats();
+            trailer = !p->trailer.empty();
         }
         p->ok = ok;
-        if (!p->trailer.empty())
+        if (trailer)
             s.NoPrompt();
         p->finished = true;
     };
+    // The plan is read under its lock: the test thread wrote it before it typed
+    // the command (see Start), and a socket between them is no ordering a race
+    // checker sees.
+    auto plannedPeer = [p](CHostSession& s) {
+        std::lock_guard lock(p->mutex);
+        auto peer = std::make_unique<CBPlusPeer>(s.Channel(), p->options);
+        if (p->askIdentification)
+            peer->AskIdentification();
+        return peer;
+    };
+    auto planned = [p](std::string PeerPlan::*field) {
+        std::lock_guard lock(p->mutex);
+        return p->*field;
+    };
     sc.AddMenu(HostMenu::Make("XFER", kPrompt)
-                   .On("GET", [p, finish](CHostSession& s, const std::string&) {
-                       CBPlusPeer peer(s.Channel(), p->options);
-                       if (p->askIdentification)
-                           peer.AskIdentification();
-                       finish(s, peer, peer.Download(p->hostName, p->data, p->trailer));
+                   .On("GET", [=](CHostSession& s, const std::string&) {
+                       auto peer = plannedPeer(s);
+                       const bool ok = peer->Download(planned(&PeerPlan::hostName), planned(&PeerPlan::data),
+                                                      planned(&PeerPlan::trailer));
+                       finish(s, *peer, ok);
                    })
-                   .On("PUT", [p, finish](CHostSession& s, const std::string&) {
-                       CBPlusPeer peer(s.Channel(), p->options);
+                   .On("PUT", [=](CHostSession& s, const std::string&) {
+                       auto peer = plannedPeer(s);
                        std::string received;
-                       const bool ok = peer.Upload(p->hostName, received);
+                       const bool ok = peer->Upload(planned(&PeerPlan::hostName), received);
                        {
                            std::lock_guard lock(p->mutex);
                            p->received = received;
                        }
-                       finish(s, peer, ok);
+                       finish(s, *peer, ok);
                    }));
     sc.telnetStart = "XFER";
     sc.modemStart = "XFER";
@@ -150,12 +166,20 @@ bool CTransferRig::Ready()
     return RunUntil([this] { return m_engine.find(kPrompt) != std::string::npos; });
 }
 
+bool CTransferRig::Start(const std::string& command)
+{
+    {
+        std::lock_guard lock(plan.mutex);  // publishes the plan to the host's thread
+    }
+    return Doc().SendString((command + "\r").c_str());
+}
+
 bool CTransferRig::Transfer(const std::string& command, bool needPrompt, uint32_t ms)
 {
     plan.finished = false;
     const std::string after = plan.trailer.empty() ? std::string(kPrompt) : plan.trailer;
     m_engine.clear();
-    if (!Doc().SendString((command + "\r").c_str()))
+    if (!Start(command))
         return false;
     return RunUntil(
         [&] {

@@ -50,6 +50,8 @@ public:
     // ended and (with needPrompt) one more prompt or the trailer has reached the
     // engine. A failed transfer may eat the prompt while it still waits for packets.
     bool Transfer(const std::string& command, bool needPrompt = true, uint32_t ms = 30000);
+    // Types the command and returns at once.
+    bool Start(const std::string& command);
     bool RunUntil(const std::function<bool()>& condition, uint32_t ms = 20000);
 
     CKavDoc& Doc();
