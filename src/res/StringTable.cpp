@@ -322,6 +322,7 @@ const StringTableEntry kStringTable[] = {
     {30222, "ﾗｲﾌﾞﾗﾘ '%1' が見つかりませんでした。閉鎖された可能性があります。"},
     {30300, "'%1' はこの版では巡回しません"},
     {30301, "%1 はこの版では行いません"},
+    {30302, "受信したﾃｷｽﾄのうち %1 ﾊﾞｲﾄを巡回が読み切れずに捨てました"},
 };
 
 const std::unordered_map<uint32_t, std::string>& ShiftJisTable()
