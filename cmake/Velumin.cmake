@@ -1,3 +1,15 @@
+# Automatic moc runs again when a file is added to a target or leaves it, not
+# only when a file it read before changes: the list of the target's sources is
+# a file of its own that the moc step depends on, rewritten only when the list
+# (the glob's result) changes.
+function(velumin_autogen_follows_sources target)
+  get_target_property(sources ${target} SOURCES)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" content "${sources}")
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
+endfunction()
+
 # Every library is one folder; its sources are picked up by glob so that adding a
 # file never means editing a build list that several people touch at once.
 function(velumin_add_library name)
@@ -7,6 +19,7 @@ function(velumin_add_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    velumin_autogen_follows_sources(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

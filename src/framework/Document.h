@@ -40,6 +40,15 @@ public:
     virtual void SetTitle(const std::string& title) { m_strTitle = title; }
 
     // The life-cycle steps a concrete document fills in.
+    // A new untitled document; false when it cannot be made.
+    virtual bool OnNewDocument()
+    {
+        DeleteContents();
+        SetModifiedFlag(false);
+        return true;
+    }
+    // The document read from path; false when it cannot be opened.
+    virtual bool OnOpenDocument(const std::string& path) { return false; }
     virtual void DeleteContents() {}
     virtual void Serialize(CArchive& ar) {}
     virtual bool SaveModified() { return true; }  // false keeps the document open

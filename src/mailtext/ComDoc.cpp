@@ -2,11 +2,11 @@
 
 #include "framework/AppState.h"
 #include "framework/File.h"
-#include "framework/FileReplace.h"
 #include "framework/Hints.h"
 #include "framework/UiServices.h"
 #include "framework/View.h"
 #include "platform/Cp932.h"
+#include "platform/WholeFile.h"
 #include "store/PathUtil.h"
 #include "store/ProcessSettings.h"
 #include "store/ShellUtil.h"
@@ -110,7 +110,7 @@ bool CComDoc::OnSaveDocument(const std::string& path)
         if (IsExistingFile(path) && std::remove(path.c_str()) != 0)
             ok = false;
     } else {
-        ok = WriteFileReplacing(path, GetText());
+        ok = WriteWholeFile(path, GetText());
     }
     if (!ok) {
         ReportFileError(MSG_WRITE_FAILED, path);

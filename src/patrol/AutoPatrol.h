@@ -98,6 +98,9 @@ public:
     void StoreOpeningMessage(std::string text, CItem* place, int skipFirstLine, int trailingLines);
     static void CleanCapturedText(std::string& text, const CItem& place, int skipFirstLine, int trailingLines);
 
+    // The four terminal options a patrol needs, each answered by the main prompt.
+    void SetTerminalOptions(bool echo = false);
+
     // ---- Navigation (Navigation.h): where the patrol stands and how it moves.
     CNavigation& Navigation();
     int GoToPlace(ItemCursor& target, std::string* capture = nullptr);
@@ -210,7 +213,6 @@ private:
 
     // ---- The logged-in steps (LoggedInSteps.cpp)
     void ReadBanner(ItemCursor& cursor, PatrolBanner& banner);
-    void SetTerminalOptions();
     void DoAccountSteps(ItemCursor& cursor);
     void DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner);
 

@@ -7,8 +7,10 @@
 #include "framework/UiThreadCall.h"
 #include "patrol/ConferenceProcedure.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/MailPhase.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolPriority.h"
+#include "patrol/WeeklyNoticesProcedure.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 #include "store/ItemKinds.h"
@@ -92,6 +94,7 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     PatrolBanner banner;
     SetCursor(cursor, 0);
     ReadBanner(cursor, banner);
+    SetCursor(cursor, 0);  // the weekly notices at login moved it
 
     // The mail list may have changed since the last patrol unless the host says
     // nothing new came and nobody logged in between.
@@ -178,10 +181,9 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
         if (banner.welcomeSeen && line == t.allRights)
             banner.clearNext = true;
         if (line == t.weeklyNew) {
-            // TODO: the weekly notices at login (CAutoPatrol::WeeklyNoticesAtLogin)
-            // read the notices here; when they have set the terminal options
-            // themselves they say so in weeklyNoticesDone.
-            StepNotDone(Utf8ToCp932("今週のお知らせ"));
+            // The host shows the new notices' list at once; what follows it is
+            // the notices' own menu, not the rest of the banner.
+            banner.weeklyNoticesDone = m_procedures.Get<CWeeklyNoticesProcedure>().WeeklyNoticesAtLogin(*this, cursor);
             break;
         }
         if (line.size() > 30 && line.compare(0, t.lastLogout.size(), t.lastLogout) == 0) {
@@ -217,10 +219,10 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
     }
 }
 
-void CAutoPatrol::SetTerminalOptions()
+void CAutoPatrol::SetTerminalOptions(bool echo)
 {
     for (const char* option : kTerminalOptions) {
-        SendText(option, false);
+        SendText(option, echo);
         WaitFor1(HOST_PROMPT_GT, false);
     }
 }
@@ -239,10 +241,7 @@ void CAutoPatrol::DoAccountSteps(ItemCursor& cursor)
 
 void CAutoPatrol::DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner)
 {
-    // TODO: the mail phase (list, read and download new mail, send reserved
-    // mail, the send record, the mail sort) comes with the mail procedures.
-    if (m_pBlock->GetStatus() == PATROL_OK)
-        StepNotDone(Utf8ToCp932("メールの送受信"));
+    CMailPhase(*this).Run(cursor, banner.newMail, banner.unreadMail);
 }
 
 // ---- Dispatch

@@ -323,6 +323,7 @@ const StringTableEntry kStringTable[] = {
     {30300, "'%1' はこの版では巡回しません"},
     {30301, "%1 はこの版では行いません"},
     {30302, "受信したﾃｷｽﾄのうち %1 ﾊﾞｲﾄを巡回が読み切れずに捨てました"},
+    {61700, "ﾄﾞｷｭﾒﾝﾄを作成できませんでした。"},
 };
 
 const std::unordered_map<uint32_t, std::string>& ShiftJisTable()

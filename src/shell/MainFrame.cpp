@@ -10,6 +10,8 @@
 
 #include "framework/Hints.h"
 #include "framework/MessageTable.h"
+#include "framework/qt/FramePlacement.h"
+#include "framework/qt/TextView.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
@@ -22,11 +24,6 @@
 
 namespace {
 
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int kDefaultWidth = 900;
 constexpr int kDefaultHeight = 640;
 // The pane texts whose width the panes take.
@@ -37,26 +34,6 @@ const char kTimeSample[] = "000分00秒";
 constexpr uint32_t kLinkCommands[] = {ID_COMM_AUTOPATROL, ID_COMM_CONFIRM_PATROL, ID_COMM_LOGIN_ONLY,
                                       ID_COMM_BREAK,      ID_COMM_SKIP,           ID_COMM_SEND_TEXT,
                                       ID_COMM_ABORT,      ID_COMM_NO_LOGOUT,      ID_COMM_FORUM_LIST};
-
-void PutInt32(std::vector<uint8_t>& out, int32_t value)
-{
-    const auto u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-
-int32_t GetInt32(const std::vector<uint8_t>& in, size_t at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(in[at + static_cast<size_t>(i)]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-bool IsMinimisedShow(int showCmd)
-{
-    return showCmd == SW_SHOWMINIMIZED || showCmd == SW_MINIMIZE || showCmd == SW_SHOWMINNOACTIVE;
-}
 
 // The messages that answer 1 whether or not a document is open.
 LRESULT DefaultResult(uint32_t message)
@@ -158,8 +135,21 @@ void CMainFrame::RegisterCommands()
             m_pLink->OnPatrolThreadEnd(*doc);
     });
 
-    // No text view exists yet that has a caret to show.
-    OnUpdateCommand(ID_INDICATOR_CARET, [](CCmdUI& cmdUI) { cmdUI.Enable(false); });
+    // The caret of the active text view that shows something.
+    OnUpdateCommand(ID_INDICATOR_CARET, [this](CCmdUI& cmdUI) {
+        auto* view = dynamic_cast<CTextView*>(GetActiveView());
+        if (view == nullptr || !view->HasText()) {
+            cmdUI.Enable(false);
+            return;
+        }
+        const TextPoint caret = view->GetCaretPos();
+        char text[48];
+        std::snprintf(text, sizeof text, "%5d", caret.line + 1);
+        char column[16];
+        std::snprintf(column, sizeof column, "%2d", caret.column + 1);
+        cmdUI.Enable(true);
+        cmdUI.SetText(std::string(text) + Utf8ToCp932("行, ") + column + Utf8ToCp932("桁"));
+    });
     OnUpdateCommand(ID_INDICATOR_TIME, [this](CCmdUI& cmdUI) {
         if (m_bConnectRunning) {
             cmdUI.Enable(true);
@@ -239,29 +229,16 @@ void CMainFrame::OnTimer(uint32_t id)
 
 std::vector<uint8_t> CMainFrame::MakePlacement(const QRect& normal, int showCmd)
 {
-    std::vector<uint8_t> out;
-    PutInt32(out, static_cast<int32_t>(PLACEMENT_BYTES));
-    PutInt32(out, 0);  // flags
-    PutInt32(out, showCmd);
-    for (int i = 0; i < 4; ++i)
-        PutInt32(out, -1);  // the minimised and maximised positions: the system's choice
-    PutInt32(out, normal.left());
-    PutInt32(out, normal.top());
-    PutInt32(out, normal.left() + normal.width());
-    PutInt32(out, normal.top() + normal.height());
-    return out;
+    return MakeFramePlacementBytes({showCmd, normal});
 }
 
 bool CMainFrame::ReadPlacement(const std::vector<uint8_t>& bytes, QRect& normal, int& showCmd)
 {
-    if (bytes.size() != PLACEMENT_BYTES)
+    FramePlacement placement;
+    if (!ReadFramePlacementBytes(bytes, placement))
         return false;
-    showCmd = GetInt32(bytes, 8);
-    const int32_t left = GetInt32(bytes, 28), top = GetInt32(bytes, 32);
-    const int32_t right = GetInt32(bytes, 36), bottom = GetInt32(bytes, 40);
-    if (right <= left || bottom <= top)
-        return false;
-    normal = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    normal = placement.normal;
+    showCmd = placement.showCmd;
     return true;
 }
 

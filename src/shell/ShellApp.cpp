@@ -34,6 +34,7 @@
 #include "shell/MyCommandLineInfo.h"
 #include "shell/PatrolLink.h"
 #include "shell/QtShellServices.h"
+#include "shell/ShellWindows.h"
 #include "shell/VersionDlg.h"
 #include "store/KavDoc.h"
 #include "store/ShellServices.h"
@@ -100,6 +101,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
       m_options(std::move(options)),
       m_pOwnLink(std::make_unique<CPatrolLink>(queue)),
       m_pLink(m_pOwnLink.get()),
+      m_pWindows(std::make_unique<CShellWindows>()),
       m_handoff(m_options.handoffFolder)
 {
     if (ui == nullptr) {
@@ -225,6 +227,7 @@ void CShellApp::CreateMainFrame()
 {
     m_pMainFrame = std::make_unique<CMainFrame>(m_queue, *m_pLink);
     m_pMainFrame->SetAppTarget(this);
+    m_pWindows->SetMdiArea(m_pMainFrame->GetMdiArea());
     m_pMainFrame->SetIdleHandler([this](int count) { return OnIdle(count); });
     m_pMainFrame->SetCloseQuery([this] { return SaveAllModified(); });
     if (auto* qtUi = dynamic_cast<CQtUiServices*>(m_pUiServices))
@@ -352,7 +355,11 @@ bool CShellApp::OpenUserDocument(const std::string& path)
 
 void CShellApp::OpenDocumentAt(const std::string& path)
 {
-    m_pDocument = CKavDoc::OpenMemberDocument(path);
+    // The document opens without a window; ProcessStartupRequests puts its
+    // windows back.
+    m_pDocument.reset(static_cast<CKavDoc*>(m_pWindows->BrowserTemplate().OpenDocumentFile(&path, true, false).release()));
+    if (m_pDocument)
+        m_pWindows->AttachDocument(*m_pDocument);
     if (m_pMainFrame) {
         if (m_pDocument) {
             ConnectStatusBar(*m_pDocument);
@@ -453,17 +460,9 @@ bool CShellApp::ProcessStartupRequests()
     if (doc == nullptr)
         return false;
     m_bReplayRunning = true;
-    // TODO(child frames): the browser, terminal and event-log windows are
-    // opened here (the defaults after an unclean close, else the recorded
-    // ones); until they exist the records are only used up.
-    if (doc->m_bOpenDefaultWindows) {
-        doc->m_bOpenDefaultWindows = 0;
-        m_bReplayRunning = false;
-        return false;
-    }
-    doc->m_listFrameStates.clear();
+    const bool replayed = m_pWindows->ReplayRecordedWindows(*doc);
     m_bReplayRunning = false;
-    return true;
+    return replayed;
 }
 
 // ---- Idle ----
@@ -556,6 +555,7 @@ void CShellApp::CloseDocument()
 {
     if (!m_pDocument)
         return;
+    m_pWindows->CloseDocumentWindows(*m_pDocument);
     const std::string id(m_pDocument->GetHostSession().m_szUserID);
     // A clean close: the next open of this ID offers no file check.
     if (!id.empty())
@@ -606,6 +606,7 @@ void CShellApp::RegisterCommands()
             dialog.DoModal();
     });
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
+    m_pWindows->RegisterCommands(*this, [this] { return m_pDocument.get(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");

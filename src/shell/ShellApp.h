@@ -26,6 +26,7 @@ class CLoginDlg;
 class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
+class CShellWindows;
 class CUiServices;
 
 // Where the program looks for things; the defaults are those of an installed
@@ -74,6 +75,7 @@ public:
     void PumpWaitingMessages();
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+    CShellWindows& GetWindows() const { return *m_pWindows; }
     CKavDoc* GetDocument() const { return m_pDocument.get(); }
     const std::string& GetUserId() const { return m_strUserId; }
     bool IsQuitWithoutSaving() const { return m_bQuitWithoutSaving; }
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<CQtShellServices> m_pShellServices;
     std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
     CDocumentLink* m_pLink = nullptr;
+    std::unique_ptr<CShellWindows> m_pWindows;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CKavDoc> m_pDocument;
     CInstanceHandoff m_handoff;

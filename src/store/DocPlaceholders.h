@@ -18,9 +18,9 @@
 inline constexpr size_t FRAME_PLACEMENT_BYTES = 44;
 inline constexpr int BROWSER_STATE_COUNT = 27;
 
-// TODO(shell: frame states): the shell makes these from its open windows when
-// the document is saved and reopens its windows from them; until then the
-// document writes back the records it read.
+// The record of one open window: the shell reopens its windows from these at
+// the next start and makes them from its open windows when the document is
+// saved (CKavDoc::m_frameStateSource).
 struct FrameState {
     int32_t m_nKind = 0;  // 1 browser, 2 terminal, 3 event log
     std::array<uint8_t, FRAME_PLACEMENT_BYTES> m_placement{};  // the WINDOWPLACEMENT record

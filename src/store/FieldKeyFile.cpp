@@ -1,6 +1,7 @@
 #include "store/FieldKeyFile.h"
 
 #include "platform/Profile.h"
+#include "platform/WholeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,20 +23,6 @@ bool ReadAll(int fd, uint8_t* data, size_t size)
         if (n <= 0)
             return false;
         got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -65,19 +52,12 @@ std::optional<FieldKey> ReadKeyFile(const fs::path& path)
 // one; the loser reads the winner's key.
 std::optional<FieldKey> CreateKeyFile(const fs::path& path)
 {
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return std::nullopt;
     const FieldKey key = MakeFieldKey();
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
-    const int linkError = errno;
-    ::unlink(temp.c_str());
-    if (linked)
+    WholeFileOptions once;
+    once.noReplace = true;
+    if (WriteWholeFile(path.string(), std::span<const uint8_t>(key), once))
         return key;
-    if (written && linkError == EEXIST)
+    if (errno == EEXIST)
         return ReadKeyFile(path);
     return std::nullopt;
 }

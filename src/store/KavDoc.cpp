@@ -10,6 +10,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
+#include "res/StringTable.h"
 #include "store/FieldKeyFile.h"
 #include "store/PathUtil.h"
 #include "store/ProcessSettings.h"
@@ -382,11 +383,45 @@ bool CKavDoc::OpenExistingMember(const std::string& path, const std::string& use
     if (!LoadDocumentOrBackup(path))
         return false;
     SetPathName(path);
-    if (!GetApp().PasswordEquals(m_pHostSession->m_szPassword)) {
+    // An empty password never opens a member, whatever the file holds.
+    if (!GetApp().HasPassword() || GetApp().GetPassword().empty()) {
+        ShowMessage(28685, MB_ICONEXCLAMATION, {});
+        DeleteContents();
+        return false;
+    }
+    if (m_bPasswordUnreadable) {
+        if (!SetPasswordAgain(userID)) {
+            DeleteContents();
+            return false;
+        }
+    } else if (!GetApp().PasswordEquals(m_pHostSession->m_szPassword)) {
         ShowMessage(28685, MB_ICONEXCLAMATION, {});
         return false;
     }
     CProfile::Instance().OpenUserSection(userID).SetDword("CloseSuccess", 0);
+    return true;
+}
+
+// The key of the secret fields is kept in the profile folder, apart from the
+// data folder, so that a copied data folder gives no passwords away. A data
+// folder restored without it (or with another member's key) cannot show the
+// stored password: the member is told, and the password just entered becomes
+// the member's password under the key now in place; the maintenance passwords
+// read as empty and are set again.
+bool CKavDoc::SetPasswordAgain(const std::string& userID)
+{
+    CUiServices* ui = GetApp().m_pUiServices;
+    const std::string question = FormatString(
+        Utf8ToCp932("%1 のﾊﾟｽﾜｰﾄﾞの鍵 (%2) が見つからないか、このﾃﾞｰﾀのものではありません。保存されたﾊﾟｽﾜｰﾄﾞと"
+                    "管理用ﾊﾟｽﾜｰﾄﾞは読めません。\r\n入力したﾊﾟｽﾜｰﾄﾞをこの ID の新しいﾊﾟｽﾜｰﾄﾞにしますか?"),
+        {std::string_view(userID), std::string_view(FieldKeyFilePath(userID).string())});
+    if (ui == nullptr || !m_fieldKey || ui->MessageBoxText(question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return false;
+    std::memset(m_pHostSession->m_szPassword, 0, sizeof m_pHostSession->m_szPassword);
+    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, GetApp().GetPassword().c_str());
+    m_bPasswordUnreadable = false;
+    SetModifiedFlag(true);
+    m_EventLog.AddEventLogText(0, Utf8ToCp932("ﾊﾟｽﾜｰﾄﾞを設定し直しました (鍵が見つかりませんでした)"));
     return true;
 }
 

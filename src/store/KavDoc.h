@@ -113,7 +113,7 @@ public:
     // ---- Opening and reset (KavDoc.cpp)
     // Opens the member whose document file is path (".../<ID>/<ID>.KAV"). On false
     // the document is not open and not current; its creator deletes it.
-    bool OnOpenDocument(const std::string& path);
+    bool OnOpenDocument(const std::string& path) override;
     // Creates a document and opens it; none when the open failed.
     static std::unique_ptr<CKavDoc> OpenMemberDocument(const std::string& path);
     bool InitNewDocument(const std::string& path);
@@ -476,6 +476,9 @@ public:
     // ---- Event log (entries and limit) and windows
     CEventLog m_EventLog{*this};
     std::list<std::unique_ptr<FrameState>> m_listFrameStates;
+    // The records of the windows open now, asked for at every save once the
+    // shell has windows for the document; until then m_listFrameStates is saved.
+    std::function<std::vector<FrameState>()> m_frameStateSource;
     int32_t m_bOpenDefaultWindows = 0;
     int32_t m_bShowPatrolBar = 1;
     int32_t m_bLastCloseClean = 1;
@@ -626,6 +629,9 @@ private:
     // Without a message for a damaged file; problem names the file (and the link
     // check's code) for the one the caller shows.
     DocumentLoad ReadDocumentFile(const std::string& path, std::string& problem);
+    // Asks whether the password entered becomes the member's when the file's
+    // password cannot be read with the key; false when the member declines.
+    bool SetPasswordAgain(const std::string& userID);
     // Upgrades of older files (KavDocUpgrade.cpp), by where they run in the load.
     void UpgradePlaceTree(uint32_t version);
     void UpgradeDefinitions(uint32_t version);
@@ -673,6 +679,7 @@ private:
     // every release of it.
     std::set<std::string> m_setUnsavedLists;
     std::optional<FieldKey> m_fieldKey;
+    bool m_bPasswordUnreadable = false;  // the file's password block did not open with the key
     uint32_t m_nFileVersion = DOC_FILE_VERSION;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 

@@ -263,9 +263,10 @@ void CKavDoc::LoadDocumentBlocks(CArchive& ar, uint32_t version)
 
     SerializeValues(ar);
 
-    const std::string password = ReadScrambledField(ar, *m_fieldKey, PASSWORD_MAX);
+    const std::optional<std::string> password = ReadScrambledField(ar, *m_fieldKey, PASSWORD_MAX);
+    m_bPasswordUnreadable = !password.has_value();
     std::memset(m_pHostSession->m_szPassword, 0, sizeof m_pHostSession->m_szPassword);
-    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, password.c_str());
+    CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, password.value_or("").c_str());
 
     const uint32_t strings = ReadBlockCount(ar, STRINGS_ALWAYS_READ, 1);
     std::string ignored;
@@ -409,16 +410,23 @@ void CKavDoc::SerializeFrameStates(CArchive& ar)
 {
     constexpr size_t RECORD_MIN_BYTES = 4 + FRAME_PLACEMENT_BYTES + 4;
     if (ar.IsStoring()) {
-        for (const auto& fs : m_listFrameStates) {
-            ar.WriteInt32(fs->m_nKind);
-            ar.WriteBytes(fs->m_placement.data(), fs->m_placement.size());
-            if (fs->m_nKind == 1) {
+        const auto write = [&ar](const FrameState& fs) {
+            ar.WriteInt32(fs.m_nKind);
+            ar.WriteBytes(fs.m_placement.data(), fs.m_placement.size());
+            if (fs.m_nKind == 1) {
                 ar.WriteUInt32(BROWSER_STATE_COUNT);
                 for (int field : kBrowserStateFileOrder)
-                    ar.WriteInt32(fs->m_nBrowserState[static_cast<size_t>(field - 1)]);
+                    ar.WriteInt32(fs.m_nBrowserState[static_cast<size_t>(field - 1)]);
             } else {
                 ar.WriteUInt32(0);
             }
+        };
+        if (m_frameStateSource) {
+            for (const FrameState& fs : m_frameStateSource())
+                write(fs);
+        } else {
+            for (const auto& fs : m_listFrameStates)
+                write(*fs);
         }
         ar.WriteUInt32(DOC_FILE_MARKER);
         return;

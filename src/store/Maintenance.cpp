@@ -58,7 +58,7 @@ void SerializeSecret(CArchive& ar, std::string& text, const FieldKey& key)
     if (ar.IsStoring())
         WriteScrambledField(ar, text, key);
     else
-        text = ReadScrambledField(ar, key, MAINT_PASSWORD_MAX);
+        text = ReadScrambledField(ar, key, MAINT_PASSWORD_MAX).value_or("");  // unreadable: set again
 }
 
 }  // namespace
@@ -69,11 +69,14 @@ void WriteScrambledField(CArchive& ar, const std::string& text, const FieldKey& 
     ar.WriteBytes(block.data(), block.size());
 }
 
-std::string ReadScrambledField(CArchive& ar, const FieldKey& key, size_t maxLength)
+std::optional<std::string> ReadScrambledField(CArchive& ar, const FieldKey& key, size_t maxLength)
 {
     ScrambledBlock block;
     ar.ReadBytes(block.data(), block.size());
-    return CutText(UnscrambleField(block, key), maxLength);
+    const std::optional<std::string> text = UnscrambleField(block, key);
+    if (!text)
+        return std::nullopt;
+    return CutText(*text, maxLength);
 }
 
 void MaintenanceLists::FreeArrays()

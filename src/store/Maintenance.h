@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,6 @@ private:
 
 // A secret text as its 96-byte block.
 void WriteScrambledField(CArchive& ar, const std::string& text, const FieldKey& key);
-std::string ReadScrambledField(CArchive& ar, const FieldKey& key, size_t maxLength);
+// None when the block was not written with this key (a lost or another
+// member's key) or was changed.
+std::optional<std::string> ReadScrambledField(CArchive& ar, const FieldKey& key, size_t maxLength);

@@ -4,12 +4,14 @@
 // with a key of the member's own that is kept outside the document file, so a
 // copied or backed-up document does not give the passwords away.
 //
-// Block layout: 12-byte random nonce, then 84 bytes of ChaCha20 keystream-XORed
-// plaintext: one length byte, the text, zero padding. A block that does not
-// decrypt to a sound plaintext (wrong key, damage) reads as an empty text.
+// The blocks use authenticated encryption (ChaCha20-Poly1305 of libsodium), so a
+// block read with another key, or changed, is known as such instead of giving
+// some other text. Block layout: 12-byte random nonce, 68 bytes of ciphertext
+// (one length byte, the text, zero padding), 16-byte tag.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,14 +26,10 @@ FieldKey MakeFieldKey();
 
 // Texts longer than SCRAMBLED_FIELD_MAX_TEXT are cut (the fields hold at most 24).
 ScrambledBlock ScrambleField(std::string_view text, const FieldKey& key);
-std::string UnscrambleField(const ScrambledBlock& block, const FieldKey& key);
+// The text; none when the block was not made with this key or was changed.
+std::optional<std::string> UnscrambleField(const ScrambledBlock& block, const FieldKey& key);
 
 // Tests that compare written files byte for byte replace the random nonces with
 // their own; none restores the system's random source. Never used otherwise.
 using NonceSource = void (*)(uint8_t* out, size_t n);
 void SetNonceSourceForTests(NonceSource source);
-
-// The ChaCha20 block function, exposed so that it can be checked against the
-// published test vectors.
-void ChaCha20Block(const FieldKey& key, uint32_t counter, const std::array<uint8_t, 12>& nonce,
-                   std::array<uint8_t, 64>& out);

@@ -10,6 +10,7 @@
 #include "GuiTestSupport.h"
 #include "framework/Messages.h"
 #include "framework/UiServices.h"
+#include "patrol/AccessPointRecord.h"
 #include "platform/Profile.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
@@ -27,6 +28,19 @@ bool FakeLink::RelayMessage(CKavDoc&, uint32_t message, WPARAM wParam, LPARAM, L
     requests.push_back(wParam);
     result = static_cast<LRESULT>(wParam) + 1000;
     return true;
+}
+
+void WriteTelnetAccessPoint(uint16_t port)
+{
+    CProfile& profile = CProfile::Instance();
+    profile.WriteProfileInt("Settings", "NumberOfAP", 1);
+    profile.WriteProfileInt("Settings", "Redial", 0);
+    profile.WriteProfileString("AP0", "APName", "loopback");
+    profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
+    profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
+    profile.WriteProfileInt("AP0", "Enable", 1);
+    profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
+    profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
 }
 
 int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act)

@@ -36,6 +36,10 @@ public:
     std::vector<WPARAM> requests;
 };
 
+// The member's one access point over loopback telnet to the port, written
+// where the program reads it at start.
+void WriteTelnetAccessPoint(uint16_t port);
+
 // Shows the dialog (so that it initialises), lets the test act on it, and
 // gives the dialog's result as DoModal would; a dialog still open is cancelled.
 int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act);

@@ -39,19 +39,6 @@ constexpr uint32_t IDS_PATROL_BROKEN_OFF = 30214;
 
 class TelnetPatrolShell : public testing::Test, public ShellFixture {
 protected:
-    // The member's one access point, written where the program reads it at start.
-    static void WriteTelnetAccessPoint(uint16_t port)
-    {
-        CProfile& profile = CProfile::Instance();
-        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-        profile.WriteProfileInt("Settings", "Redial", 0);
-        profile.WriteProfileString("AP0", "APName", "loopback");
-        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-        profile.WriteProfileInt("AP0", "Enable", 1);
-        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
-    }
 
     // Starts the program as "/x" does and serves it until its window has closed.
     CKavDoc* RunPatrolThenQuit()

@@ -2,6 +2,7 @@
 
 #include "common/RunPython.h"
 #include "platform/Codepage.h"
+#include "store/EncoderReference.h"
 #include "store/ProcessSettings.h"
 
 #include <cstdio>
@@ -243,17 +244,6 @@ bool StartsWithWideField(const std::string& line, int width)
            WrapColumns(line.substr(0, close + 1), 8) > width;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 TEST_F(WrapTest, RandomParagraphsAtEveryWidth)
 {
     Settings().m_listNoSplit = {{"abc", 1}, {"\x81\x69\x81\x6A", 1}, {"word", 0}};
@@ -276,9 +266,9 @@ TEST_F(WrapTest, RandomParagraphsAtEveryWidth)
                 ASSERT_TRUE(l == 0 || !line.empty()) << "width " << width;
                 const int slack = width < 79 ? 2 : 0;  // one pulled-up character
                 EXPECT_TRUE(WrapColumns(line, 8) <= width + slack || StartsWithWideField(line, width))
-                    << "width " << width << " line " << Hex(line);
+                    << "width " << width << " line " << encref::ToHex(line);
                 joined += line;
-                lines.push_back(Hex(line));
+                lines.push_back(encref::ToHex(line));
             }
             ASSERT_EQ(joined, text) << "width " << width;
         }

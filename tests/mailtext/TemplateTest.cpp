@@ -1,5 +1,6 @@
 #include "ComDocFixture.h"
 
+#include "common/FileTimeAt.h"
 #include "framework/Hints.h"
 #include "framework/View.h"
 #include "mailtext/TemplateFields.h"
@@ -13,24 +14,10 @@ namespace {
 
 std::string Field(int kind, const std::string& format = {}) { return MakeFieldCode(kind, format); }
 
-FileTime MakeTime(int y, int mo, int d, int h, int mi, int s)
-{
-    CalendarTime c;
-    c.year = y;
-    c.month = mo;
-    c.day = d;
-    c.hour = h;
-    c.minute = mi;
-    c.second = s;
-    FileTime t = 0;
-    EXPECT_TRUE(CalendarTimeToFileTime(c, t));
-    return t;
-}
-
 CTemplateFields SampleFields(bool partner)
 {
     CTemplateFields f;
-    f.m_ftCreation = MakeTime(2024, 3, 5, 14, 7, 9);
+    f.m_ftCreation = At(2024, 3, 5, 14, 7, 9);
     f.m_strMyHandle = "me";
     f.m_strMyID = "ABC12345";
     f.m_strSubject = "subject";
@@ -44,7 +31,7 @@ CTemplateFields SampleFields(bool partner)
         f.m_strPartnerHandle = "you";
         f.m_strPartnerID = "XYZ00001";
         f.m_strPartnerSubject = "Re: hi";
-        f.m_ftPartner = MakeTime(2023, 12, 31, 9, 0, 1);
+        f.m_ftPartner = At(2023, 12, 31, 9, 0, 1);
         f.m_nPartnerNumber = 42;
         f.m_strPartnerLocation = "room";
     }
@@ -228,7 +215,7 @@ protected:
         m_list.SetOwner(&m_owner);
         std::strcpy(m_owner.m_szTitle, "room");
         m_list.InsertItemEx(-1, 0, 0, "", "header", -2, 0, 0, "", "", 0, 0);
-        m_message = m_list.InsertItemEx(-1, 7, 0, "XYZ00001", "question", -3, 0, MakeTime(2023, 1, 2, 3, 4, 5), "",
+        m_message = m_list.InsertItemEx(-1, 7, 0, "XYZ00001", "question", -3, 0, At(2023, 1, 2, 3, 4, 5), "",
                                         "asker", 0, 0);
         m_reply = m_list.InsertItemEx(m_message, 1, 0, "", "answer", KIND_POST_OFFLINE, 0, 0, "", "", 0, 0);
         m_list.GetItem(m_reply)->m_nTemplate = 1;

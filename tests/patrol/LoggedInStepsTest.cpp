@@ -126,8 +126,9 @@ TEST_F(LoggedIn, TheFourTerminalOptionsAfterTheBanner)
     EXPECT_EQ(Sent(), std::vector<std::string>(std::begin(kSetCommands), std::end(kSetCommands)));
     EXPECT_EQ(t.doc.GetHostSession().GetStatus(), PATROL_OK);
     EXPECT_TRUE(t.HasEvent(IDS_LOGIN_SUCCEEDED));
-    // The mail phase is a step of later work and says so.
-    EXPECT_EQ(Args(IDS_STEP_NOT_DONE), std::vector<std::string>{Sjis("メールの送受信")});
+    // The mail phase runs; with no mail reported and nothing reserved it has
+    // nothing to do and reports no step as missing.
+    EXPECT_EQ(Args(IDS_STEP_NOT_DONE), std::vector<std::string>{});
 }
 
 struct RefusalCase {
@@ -292,7 +293,8 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Add(0, KIND_BILLING, "bill-B", B);
     Add(0, KIND_BILLING, "bill-E", E);
     Add(0, KIND_WEEKLY_NOTICES, "weekly-read", A);
-    Add(0, KIND_WEEKLY_NOTICES, "weekly-unread", A, 0x10000000);
+    // A weekly-notice place with an unread notice now goes to the host for its
+    // list (the weekly-notice patrols against the test host show that).
     const int32_t clip = Add(0, KIND_CLIPPING, "clip", A);
     t.doc.GetPlaceTree()->GetItem(Add(clip, KIND_CLIPPING_FOLDER, "clip-new", A))->m_nNew = 2;
     Add(clip, KIND_CLIPPING_FOLDER, "clip-nothing-new", A);
@@ -309,17 +311,19 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Add(0, KIND_BILLING, "bill-in-trash", A, ITEM_IN_TRASH);
     t.doc.GetPlaceTree()->SetPath(Add(0, KIND_BILLING, "bill-cug", A), "_CUG1");
     Add(0, KIND_PATIO, "patio2");
+    // Visited by the mail phase or a forum, or never. (A due send record goes to
+    // the host for its list in the mail phase: the mail patrols show that.)
     for (int32_t kind : {KIND_HOME_PARTY, KIND_CONFERENCE_ROOM, KIND_PATIO_ROOM, KIND_RECEIVED_MAIL_FOLDER,
-                         KIND_TEMPLATE_FOLDER, KIND_MAIL_FOLDER, KIND_MAIL_SEND_RECORD, KIND_PLAIN_PLACE})
-        Add(0, kind, "no-procedure", A);  // visited by the mail phase or a forum, or never
+                         KIND_TEMPLATE_FOLDER, KIND_MAIL_FOLDER, KIND_PLAIN_PLACE})
+        Add(0, kind, "no-procedure", A);
+    Add(0, KIND_MAIL_SEND_RECORD, "no-procedure");
 
     t.doc.GetHostSession().m_nPriority = 2;  // C
     RunSession(Banner({}));
     // In the order of the tree's indexes (the maintenance node was added last to
     // its forum, so it comes after the places added before it).
     const std::vector<std::string> expected = {
-        "conf", "libs", "lib-A", "lib-D-reserved", "ann", "fboard", "sendfolder", "bill-B", "weekly-unread",
-        "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg",
+        "conf", "libs", "lib-A", "lib-D-reserved", "ann", "fboard", "sendfolder", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg",
         "patio1", "patio2"};
     EXPECT_EQ(Visited(), expected);
 }

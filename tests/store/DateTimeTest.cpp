@@ -1,6 +1,7 @@
 #include "store/DateTime.h"
 
 #include "PythonReference.h"
+#include "common/FileTimeAt.h"
 #include "platform/Codepage.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@
 namespace {
 
 const char kScript[] = "datetime_reference.py";
-
-FileTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-{
-    CalendarTime c;
-    c.year = y;
-    c.month = mo;
-    c.day = d;
-    c.hour = h;
-    c.minute = mi;
-    c.second = s;
-    FileTime t = 0;
-    EXPECT_TRUE(CalendarTimeToFileTime(c, t)) << y << "-" << mo << "-" << d;
-    return t;
-}
 
 std::vector<std::string> Ask(const std::vector<std::string>& queries)
 {

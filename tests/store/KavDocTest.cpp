@@ -148,6 +148,48 @@ TEST_F(KavDocOpenTest, WrongPasswordIsRefused)
     EXPECT_EQ(Open(), nullptr);
 }
 
+// A data folder restored without its key (or with another key): the member is
+// told and may make the password just entered the member's; the empty password
+// never opens the member, with or without the key.
+TEST_F(KavDocOpenTest, ALostKeyIsToldAndThePasswordCanBeSetAgain)
+{
+    MakeMember();
+    GetApp().SetPassword("");
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28685});
+
+    ASSERT_EQ(std::remove(FieldKeyFilePath(kID).c_str()), 0);
+    m_scope.Ui().Clear();
+    EXPECT_EQ(Open(), nullptr);  // still refused: nothing is asked for an empty password
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28685});
+
+    GetApp().SetPassword("renewed1");
+    m_scope.Ui().Clear();
+    m_scope.Ui().QueueReply(IDNO);
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_NE(m_scope.Ui().GetAsked()[0].request.text.find(".key"), std::string::npos);
+
+    m_scope.Ui().Clear();
+    m_scope.Ui().QueueReply(IDYES);
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetHostSession().m_szPassword, "renewed1");
+    ASSERT_TRUE(doc->SaveDocumentFile(doc->GetPathName()));
+    doc.reset();
+    Section().SetDword("CloseSuccess", 1);
+
+    // Saved under the key now in place: the new password opens without a question,
+    // the old one is refused.
+    m_scope.Ui().Clear();
+    EXPECT_NE(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    Section().SetDword("CloseSuccess", 1);
+    GetApp().SetPassword("pass1234");
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28685});
+}
+
 TEST_F(KavDocOpenTest, MissingDataRoot)
 {
     GetApp().SetBasePath(m_dir + "/nowhere");

@@ -241,27 +241,19 @@ TEST(ScrambledField, RoundTripsAndHidesTheText)
     EXPECT_NE(ScrambleField("pass", key), ScrambleField("pass", key));
 }
 
-TEST(ScrambledField, WrongKeyOrDamageReadsEmpty)
+// A lost or another member's key, and a change of any byte, are known as such:
+// the block gives no text at all, never some other text.
+TEST(ScrambledField, WrongKeyOrDamageIsDetected)
 {
     const FieldKey key = MakeFieldKey(), other = MakeFieldKey();
-    ScrambledBlock b = ScrambleField("secret", key);
-    EXPECT_EQ(UnscrambleField(b, other), "");
-    b[40] ^= 0x55;
-    EXPECT_EQ(UnscrambleField(b, key), "");
-}
-
-TEST(ScrambledField, ChaCha20MatchesThePublishedVector)
-{
-    FieldKey key;
-    for (int i = 0; i < 32; ++i)
-        key[i] = static_cast<uint8_t>(i);
-    const std::array<uint8_t, 12> nonce = {0, 0, 0, 9, 0, 0, 0, 0x4a, 0, 0, 0, 0};
-    std::array<uint8_t, 64> out;
-    ChaCha20Block(key, 1, nonce, out);
-    const uint8_t expect[16] = {0x10, 0xf1, 0xe7, 0xe4, 0xd1, 0x3b, 0x59, 0x15,
-                                0x50, 0x0f, 0xdd, 0x1f, 0xa3, 0x20, 0x71, 0xc4};
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 16), std::vector<uint8_t>(expect, expect + 16));
-    EXPECT_EQ(out[63], 0x4e);
+    const ScrambledBlock b = ScrambleField("secret", key);
+    EXPECT_EQ(UnscrambleField(b, other), std::nullopt);
+    EXPECT_EQ(UnscrambleField(ScrambleField("", key), other), std::nullopt);
+    for (size_t i = 0; i < b.size(); ++i) {
+        ScrambledBlock changed = b;
+        changed[i] ^= 0x01;
+        EXPECT_EQ(UnscrambleField(changed, key), std::nullopt) << "byte " << i;
+    }
 }
 
 TEST(Maintenance, MapRoundTripCutsLongFieldsSafely)

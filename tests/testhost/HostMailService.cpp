@@ -19,6 +19,12 @@ void CHostMailbox::AddSent(HostSentMail sent)
     m_sent.push_back(std::move(sent));
 }
 
+void CHostMailbox::ClearMails()
+{
+    std::lock_guard lock(m_mutex);
+    m_mails.clear();
+}
+
 std::vector<HostMail> CHostMailbox::Mails() const
 {
     std::lock_guard lock(m_mutex);

@@ -44,6 +44,8 @@ class CHostMailbox {
 public:
     void Add(HostMail mail);
     void AddSent(HostSentMail sent);
+    // The mailbox empties (mail read or deleted elsewhere).
+    void ClearMails();
     std::vector<HostMail> Mails() const;
     std::vector<HostSentMail> Sent() const;
     int Compressions() const;

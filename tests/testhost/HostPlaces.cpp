@@ -432,10 +432,18 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         sc.AddMenu(m);
     }
     HostMenu weekly = HostMenu::Make("WEEKLY", kTopPrompt);
-    weekly.OnPrefix("SET ", [](CHostSession&, const std::string&) {});
+    weekly.OnPrefix("SET ", [](CHostSession& s, const std::string& line) {
+        const size_t value = line.rfind(' ');
+        if (value > 4)
+            s.SetSetting(Upper(line.substr(4, value - 4)), Upper(line.substr(value + 1)));
+    });
     weekly.Otherwise([world](CHostSession& s, const std::string& line) { ShowNotices(s, *world, line); });
     globals(weekly);
     sc.AddMenu(weekly);
+    if (hw.weeklyAtLogin && !hw.weekly.empty()) {
+        sc.banner.trailer = WeeklyListText(hw);
+        sc.banner.menu = "WEEKLY";
+    }
     sc.AddMenu(HostMenu::Make("WEEKLYMORE", kTopPrompt).Otherwise([world](CHostSession& s, const std::string& line) {
         if (line == "E") {
             s.Enter("WEEKLY");

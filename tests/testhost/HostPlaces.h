@@ -44,6 +44,8 @@ struct HostWorld {
     // The list ends with the prompt text after the last line (true) or with the
     // prompt right after it (false).
     bool weeklyPromptText = false;
+    // The banner announces the notices and shows their list at once.
+    bool weeklyAtLogin = false;
 };
 
 // Adds the place menus and the GO, MOV, TT and BYE commands to the main menu,

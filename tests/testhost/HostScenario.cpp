@@ -54,8 +54,8 @@ void CheckPassword(CHostSession& s, const std::string& line)
         s.End();
         return;
     }
-    s.PrintBytes(sc.BannerText());
-    s.Enter("TOP");
+    s.PrintBytes(sc.BannerText() + sc.banner.trailer);
+    s.Enter(sc.banner.menu);
 }
 
 void AddEntryMenus(CHostScenario& sc)

@@ -23,6 +23,8 @@ struct HostBanner {
     std::string lastLogout = "2026/12/25 21:03:11";  // empty: no last-logout line
     int newMail = 0;      // >0: the mail-arrival line
     int unreadMail = 0;   // >0 with newMail: the line names the unread ones too
+    std::string trailer;  // Shift-JIS text right after the banner (the weekly notices' list)
+    std::string menu = "TOP";  // the menu the member is in after the banner
 };
 
 class CHostScenario {

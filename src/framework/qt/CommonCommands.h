@@ -1,0 +1,9 @@
+#pragma once
+// Command ids that several views of the framework handle each for itself.
+
+#include <cstdint>
+
+inline constexpr uint32_t ID_EDIT_COPY = 57634;
+// The size of the clipboard block that the views' copy commands fill (the
+// terminating byte included); a longer text is cut to fit.
+inline constexpr size_t COPY_BLOCK_BYTES = 1024;

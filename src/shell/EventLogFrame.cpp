@@ -1,0 +1,26 @@
+#include "shell/EventLogFrame.h"
+
+#include "platform/Codepage.h"
+#include "shell/EventLogView.h"
+#include "store/KavDoc.h"
+
+CEventLogFrame::CEventLogFrame(CKavDoc& document, QWidget* parent)
+    : CMyChildFrame(&document, parent), m_pView(new CEventLogView(document))
+{
+    setWidget(m_pView);
+    m_pView->OnInitialUpdate();
+    OnUpdateFrameTitle();
+}
+
+std::string CEventLogFrame::TitleText()
+{
+    return Utf8ToCp932("ｲﾍﾞﾝﾄ ﾛｸﾞ");
+}
+
+void CEventLogFrame::OnUpdateFrameTitle()
+{
+    QString title = QString::fromStdString(Cp932ToUtf8(TitleText()));
+    if (GetWindowNumber() > 0)
+        title += QStringLiteral(":%1").arg(GetWindowNumber());
+    setWindowTitle(title);
+}

@@ -1,0 +1,151 @@
+#include "shell/ShellWindows.h"
+
+#include <QMdiArea>
+
+#include "framework/CmdTarget.h"
+#include "framework/qt/FramePlacement.h"
+#include "framework/qt/MyChildFrame.h"
+#include "platform/Codepage.h"
+#include "shell/EventLogFrame.h"
+#include "shell/MainMenu.h"
+#include "shell/TextViewSetup.h"
+#include "store/KavDoc.h"
+
+namespace {
+
+std::unique_ptr<CDocument> MakeKavDoc()
+{
+    return std::unique_ptr<CDocument>(CKavDoc::CreateObject());
+}
+
+}  // namespace
+
+CShellWindows::CShellWindows()
+    : m_browser(IDR_BROWSER_TEMPLATE, Utf8ToCp932("ﾌﾞﾗｳｻﾞ"), MakeKavDoc, nullptr),
+      m_terminal(IDR_TERMINAL_TEMPLATE, Utf8ToCp932("ﾀｰﾐﾅﾙ"), MakeKavDoc, nullptr),
+      m_eventLog(IDR_EVENTLOG_TEMPLATE, CEventLogFrame::TitleText(), MakeKavDoc,
+                 [](CDocument& doc) -> CMyChildFrame* { return new CEventLogFrame(static_cast<CKavDoc&>(doc)); })
+{
+}
+
+CShellWindows::~CShellWindows() = default;
+
+void CShellWindows::SetMdiArea(QMdiArea* area)
+{
+    m_pArea = area;
+    for (CMyMultiDocTemplate* t : {&m_browser, &m_terminal, &m_eventLog})
+        t->SetMdiArea(area);
+}
+
+void CShellWindows::RegisterCommands(CCmdTarget& target, std::function<CKavDoc*()> currentDoc)
+{
+    const auto needDoc = [currentDoc](CCmdUI& cmdUI) { cmdUI.Enable(currentDoc() != nullptr); };
+    target.OnCommand(ID_WINDOW_EVENTLOG, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            ShowEventLog(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_EVENTLOG, needDoc);
+    target.OnCommand(ID_WINDOW_NEW_EVENTLOG, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            OpenEventLog(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_NEW_EVENTLOG, needDoc);
+}
+
+void CShellWindows::AttachDocument(CKavDoc& doc)
+{
+    ApplyDocumentViewSettings();
+    doc.m_frameStateSource = [this, &doc] { return CollectFrameStates(doc); };
+}
+
+void CShellWindows::CloseDocumentWindows(CKavDoc& doc)
+{
+    doc.m_frameStateSource = nullptr;
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        delete frame;
+}
+
+// ---- Opening ----
+
+CEventLogFrame* CShellWindows::OpenEventLog(CKavDoc& doc)
+{
+    auto* frame = static_cast<CEventLogFrame*>(m_eventLog.CreateNewFrame(doc));
+    if (frame)
+        m_eventLog.InitialUpdateFrame(*frame, true);
+    return frame;
+}
+
+CEventLogFrame* CShellWindows::ShowEventLog(CKavDoc& doc)
+{
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        if (frame->GetFrameKind() == FRAME_KIND_EVENTLOG) {
+            frame->ActivateFrame(frame->isMinimized() ? SW_RESTORE : -1);
+            return static_cast<CEventLogFrame*>(frame);
+        }
+    return OpenEventLog(doc);
+}
+
+void CShellWindows::NoteNotBuilt(CKavDoc& doc, const char* what)
+{
+    doc.AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932(what));
+}
+
+bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
+{
+    CMyChildFrame::SetReplaying(true);
+    if (doc.m_bOpenDefaultWindows) {
+        doc.m_bOpenDefaultWindows = 0;
+        CMyChildFrame::SetReplaying(false);
+        OpenEventLog(doc);
+        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙとﾌﾞﾗｳｻﾞのｳｨﾝﾄﾞｳ");
+        return false;
+    }
+    // The records of windows that exist here are used up; the others stay
+    // for the next save.
+    bool skipped = false;
+    for (auto it = doc.m_listFrameStates.begin(); it != doc.m_listFrameStates.end();) {
+        const FrameState& record = **it;
+        if (record.m_nKind != FRAME_KIND_EVENTLOG) {
+            skipped = skipped || record.m_nKind == FRAME_KIND_BROWSER || record.m_nKind == FRAME_KIND_TERMINAL;
+            ++it;
+            continue;
+        }
+        // A damaged placement is not applied: the window opens as any new one.
+        FramePlacement placement;
+        if (!ReadFramePlacementBytes(record.m_placement.data(), record.m_placement.size(), placement))
+            placement.showCmd = 0;
+        CMyChildFrame::SetNextPlacement(placement);
+        OpenEventLog(doc);
+        it = doc.m_listFrameStates.erase(it);
+    }
+    CMyChildFrame::SetNextPlacement(FramePlacement{0, {}});
+    CMyChildFrame::SetReplaying(false);
+    if (skipped)
+        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙとﾌﾞﾗｳｻﾞのｳｨﾝﾄﾞｳの復元");
+    return true;
+}
+
+// ---- The record of open windows ----
+
+std::vector<FrameState> CShellWindows::CollectFrameStates(CKavDoc& doc)
+{
+    std::vector<FrameState> records;
+    if (m_pArea) {
+        int32_t counter = 1;
+        for (CMyChildFrame* frame : CMyChildFrame::FramesInChildOrder(*m_pArea))
+            frame->SetZOrder(counter);
+        for (CMyChildFrame* frame : CMyChildFrame::FramesInChildOrder(*m_pArea)) {
+            if (frame->GetDocument() == &doc && frame->GetFrameKind() != FRAME_KIND_NONE && frame->GetZOrder() > 0) {
+                FrameState record;
+                record.m_nKind = frame->GetFrameKind();
+                const std::vector<uint8_t> bytes = MakeFramePlacementBytes(frame->GetPlacement());
+                std::copy(bytes.begin(), bytes.end(), record.m_placement.begin());
+                records.push_back(record);
+            }
+            frame->ClearZOrder();
+        }
+    }
+    for (const auto& kept : doc.m_listFrameStates)
+        records.push_back(*kept);
+    return records;
+}
