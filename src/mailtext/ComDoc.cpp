@@ -106,7 +106,10 @@ bool CComDoc::OnSaveDocument(const std::string& path)
     if (m_bLoadFailed)
         return false;
     bool ok = true;
-    if (IsEmpty()) {
+    // The body alone counts: attached template lines are never saved, so a
+    // text that is only template lines is an empty text.
+    const int32_t bodyParagraphs = GetParagraphCount() - m_nHeadParagraphs - m_nTailParagraphs;
+    if (bodyParagraphs <= 0 || (bodyParagraphs == 1 && GetParagraph(m_nHeadParagraphs).GetLength() == 0)) {
         if (IsExistingFile(path) && std::remove(path.c_str()) != 0)
             ok = false;
     } else {

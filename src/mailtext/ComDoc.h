@@ -147,6 +147,12 @@ public:
     // Text with CR LF (or LF) line breaks; up to a NUL if it holds one.
     ViewPoint InsertTextBlock(ViewPoint point, std::string_view block, bool keepTemplate);
     ViewPoint InsertField(int kind, const std::string& format, ViewPoint point);
+    // The clipboard's text through the same insertion; nothing when the
+    // clipboard cannot be read.
+    ViewPoint PasteFromClipboard(ViewPoint point);
+    // The shell's reader of the clipboard's text (none: no clipboard).
+    using ClipboardTextReader = std::optional<std::string> (*)();
+    static void SetClipboardReader(ClipboardTextReader reader);
     // Moves the source range to the destination as one undoable step; the
     // points of the moved text's start and end.
     std::pair<ViewPoint, ViewPoint> MoveText(ViewPoint dest, std::string_view block, ViewPoint srcStart,

@@ -23,6 +23,8 @@ TextPosition AfterDeletion(TextPosition pos, TextPosition start, TextPosition en
     return {pos.m_nOffset, pos.m_nParagraph - (end.m_nParagraph - start.m_nParagraph)};
 }
 
+CComDoc::ClipboardTextReader g_clipboardReader = nullptr;
+
 }  // namespace
 
 void CComDoc::Edited() { SetModifiedFlag(true); }
@@ -315,6 +317,14 @@ ViewPoint CComDoc::InsertTextBlock(ViewPoint point, std::string_view block, bool
     const ViewPoint caret = PositionToPoint(pos);
     SendHint(COMDOC_REDRAW, caret, point.m_nLine);
     return caret;
+}
+
+void CComDoc::SetClipboardReader(ClipboardTextReader reader) { g_clipboardReader = reader; }
+
+ViewPoint CComDoc::PasteFromClipboard(ViewPoint point)
+{
+    const std::optional<std::string> text = g_clipboardReader != nullptr ? g_clipboardReader() : std::nullopt;
+    return text ? InsertTextBlock(point, *text, false) : point;
 }
 
 ViewPoint CComDoc::InsertField(int kind, const std::string& format, ViewPoint point)

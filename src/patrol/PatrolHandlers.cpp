@@ -3,6 +3,8 @@
 #include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/MainFrameRelay.h"
+#include "patrol/SendText.h"
+#include "store/ItemArray.h"
 #include "store/KavDoc.h"
 
 void SetPatrolHandlers(CMainFrameRelay& relay)
@@ -11,11 +13,21 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
     relay.SetComm<KAV_COMM_DIALTAPI>([](CKavDoc& doc, Unused) { return doc.DialTapi(); });
     relay.SetComm<KAV_COMM_DIALRAS>([](CKavDoc& doc, Unused) { return doc.DialRas(); });
     relay.SetPatrolEndHandler([](CKavDoc& doc) { doc.OnPatrolThreadEnd(); });
-    relay.SetCommHandler(KAV_COMM_OPENBODYFILE, [](CKavDoc& doc, LPARAM place) -> LRESULT {
-        return doc.OpenBodyFile(reinterpret_cast<CItem*>(place));
+    relay.SetComm<KAV_COMM_OPENBODYFILE>([](CKavDoc& doc, Pointer<CItem> place) -> LRESULT {
+        return GetSendText().OpenBodyFile(doc, place.value);
     });
-    relay.SetCommHandler(KAV_COMM_REMOVERESERVATION, [](CKavDoc& doc, LPARAM cursor) -> LRESULT {
-        doc.RemoveReservation(*reinterpret_cast<const ItemCursor*>(cursor));
+    relay.SetComm<KAV_COMM_OPENSENDTEXT>([](CKavDoc& doc, Pointer<ItemCursor> cursor) -> LRESULT {
+        return cursor.value ? GetSendText().OpenSendText(doc, *cursor.value) : 0;
+    });
+    relay.SetComm<KAV_COMM_SENDNEXTLINE>([](CKavDoc& doc, Unused) -> LRESULT { return GetSendText().SendNextLine(doc); });
+    relay.SetComm<KAV_COMM_RESERVEDSENT>([](CKavDoc& doc, Pointer<ItemCursor> cursor) -> LRESULT {
+        if (cursor.value)
+            GetSendText().OnReservedSent(doc, *cursor.value);
+        return 0;
+    });
+    relay.SetComm<KAV_COMM_REMOVERESERVATION>([](CKavDoc& doc, Pointer<ItemCursor> cursor) -> LRESULT {
+        if (cursor.value)
+            doc.RemoveReservation(*cursor.value);
         return 0;
     });
     SetTelnetHandlers(relay);

@@ -406,7 +406,11 @@ bool UnpackId(CItem& it, uint32_t w1, uint32_t w2)
 {
     if (w1 == 0 && w2 == 0)
         return false;
-    UnpackScrambledString(it.m_szID, w1, w2);
+    char unpacked[SCRAMBLE_ID_BYTES + 1];
+    UnpackScrambledString(unpacked, w1, w2);
+    // Through the field's own bounded copy, which never ends on a lone lead
+    // byte: the ID read is then the ID that a save of the item writes back.
+    it.SetID(unpacked);
     return true;
 }
 

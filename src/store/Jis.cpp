@@ -73,6 +73,19 @@ constexpr std::array<uint16_t, 256> MakeTrailCols()
 constexpr std::array<uint8_t, 256> kLeadRow = MakeLeadRows();
 constexpr std::array<uint16_t, 256> kTrailCol = MakeTrailCols();
 
+// The last row of JIS X 0208 (84) holds six characters; rows 9 to 15 are
+// empty. What the code page puts there or beyond (its own extensions, user
+// characters) has no ISO-2022-JP form.
+constexpr uint8_t LAST_ROW = 0x74;
+constexpr uint8_t LAST_CELL_OF_LAST_ROW = 0x26;
+
+inline bool IsJisX0208Cell(uint8_t row, uint8_t cell)
+{
+    if (row < 0x21 || (row >= 0x29 && row <= 0x2F) || row > LAST_ROW)
+        return false;
+    return row < LAST_ROW || cell <= LAST_CELL_OF_LAST_ROW;
+}
+
 // Writes the JIS pair of a Shift-JIS character; false when it has none.
 inline bool PutJis(char* d, uint8_t lead, uint8_t trail)
 {
@@ -80,8 +93,12 @@ inline bool PutJis(char* d, uint8_t lead, uint8_t trail)
     const uint16_t col = kTrailCol[trail];
     if (row == 0 || col == 0)
         return false;
-    d[0] = static_cast<char>(row + (col >> 8));
-    d[1] = static_cast<char>(col & 0xFF);
+    const auto j1 = static_cast<uint8_t>(row + (col >> 8));
+    const auto j2 = static_cast<uint8_t>(col & 0xFF);
+    if (!IsJisX0208Cell(j1, j2))
+        return false;
+    d[0] = static_cast<char>(j1);
+    d[1] = static_cast<char>(j2);
     return true;
 }
 
@@ -106,26 +123,43 @@ inline bool IsJisByte(uint8_t b) { return b >= 0x21 && b <= 0x7E; }
 
 }  // namespace
 
-size_t SjisToJis(char* dst, std::string_view text, size_t size)
+namespace {
+
+// Into a buffer of the caller's: a step is taken only while five bytes and the
+// final close and NUL still fit.
+struct BoundedSink {
+    char* dst;
+    size_t size;
+    size_t o = 0;
+    bool Room() const { return size >= 10 && o <= size - 10; }
+    void Put(const char* p, size_t n)
+    {
+        std::memcpy(dst + o, p, n);
+        o += n;
+    }
+};
+
+struct StringSink {
+    std::string& out;
+    bool Room() const { return true; }
+    void Put(const char* p, size_t n) { out.append(p, n); }
+};
+
+template <class Sink>
+void ConvertSjisToJis(std::string_view text, Sink& sink)
 {
-    if (size == 0)
-        return 0;
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = p + text.size();
-    size_t o = 0;
     bool dbcs = false;
-    // Each step writes at most five bytes and the close at the end three more,
-    // which together with the NUL stays within size.
-    while (p < end && size >= 10 && o <= size - 10) {
+    while (p < end && sink.Room()) {
         const uint8_t b = *p;
         switch (kClass[b]) {
         case kAscii:
             if (dbcs) {
-                std::memcpy(dst + o, kToAscii, 3);
-                o += 3;
+                sink.Put(kToAscii, 3);
                 dbcs = false;
             }
-            dst[o++] = static_cast<char>(b);
+            sink.Put(reinterpret_cast<const char*>(p), 1);
             ++p;
             break;
         case kLead:
@@ -151,13 +185,16 @@ size_t SjisToJis(char* dst, std::string_view text, size_t size)
                 trail = static_cast<uint8_t>(wide);
                 ++p;
             }
+            // A character without a JIS X 0208 form is dropped before any escape
+            // is written for it, so no empty double-byte run is left.
+            char pair[2];
+            if (!PutJis(pair, lead, trail))
+                break;
             if (!dbcs) {
-                std::memcpy(dst + o, kToDouble, 3);
-                o += 3;
+                sink.Put(kToDouble, 3);
                 dbcs = true;
             }
-            if (PutJis(dst + o, lead, trail))
-                o += 2;
+            sink.Put(pair, 2);
             break;
         }
         default:
@@ -165,20 +202,29 @@ size_t SjisToJis(char* dst, std::string_view text, size_t size)
             break;
         }
     }
-    if (dbcs) {
-        std::memcpy(dst + o, kToAscii, 3);
-        o += 3;
-    }
-    dst[o] = '\0';
-    return o;
+    if (dbcs)
+        sink.Put(kToAscii, 3);
+}
+
+}  // namespace
+
+size_t SjisToJis(char* dst, std::string_view text, size_t size)
+{
+    if (size == 0)
+        return 0;
+    BoundedSink sink{dst, size};
+    ConvertSjisToJis(text, sink);
+    dst[sink.o] = '\0';
+    return sink.o;
 }
 
 std::string SjisToJis(std::string_view text)
 {
-    // Five bytes per source byte is the worst case (a half-width katakana between
-    // two ASCII bytes), plus the final close and the NUL.
-    std::string out(text.size() * 5 + 16, '\0');
-    out.resize(SjisToJis(out.data(), text, out.size()));
+    // Mostly ASCII or runs of double-byte characters: a little above the input.
+    std::string out;
+    out.reserve(text.size() + text.size() / 4 + 16);
+    StringSink sink{out};
+    ConvertSjisToJis(text, sink);
     return out;
 }
 

@@ -146,9 +146,10 @@ void CKavDoc::RebuildAccelerators()
 
 void CKavDoc::DeleteContents()
 {
-    // A member's file (or a new member) brings its own wrap settings; none
-    // of the previous member's may stay behind.
+    // A member's file (or a new member) brings its own wrap and print
+    // settings; none of the previous member's may stay behind.
     GetProcessSettings().ResetWrap();
+    GetProcessSettings().ResetPrint();
     m_nLastMessageFile = 0;
     m_nLastTemplateFile = 0;
     m_nLastMailFolderFile = 0;

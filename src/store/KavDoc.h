@@ -400,9 +400,6 @@ public:
     // The cursor's item from its tree index, and the handle to use there: the
     // member's handle in the enclosing forum or patio, else the service root's.
     void ResolvePatrolCursor(ItemCursor& cursor) const;
-    // KAV_COMM_OPENBODYFILE: the body file's length before the copy; 0 when it
-    // could not be opened (logged) or is empty.
-    int32_t OpenBodyFile(CItem* place);
     // KAV_COMM_REMOVERESERVATION: the entry at the cursor's index of its list goes,
     // with its composed text and the message shortcut it points to.
     void RemoveReservation(const ItemCursor& cursor);

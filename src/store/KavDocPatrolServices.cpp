@@ -1,5 +1,4 @@
-// The store's services for the patrol: the handle to use at a place, the body
-// file a sent copy goes to, the removal of a carried-out reservation with the
+// The store's services for the patrol: the handle to use at a place, the removal of a carried-out reservation with the
 // entries linked to it, and the mail folders' part in the mail list.
 
 #include "store/KavDoc.h"
@@ -10,8 +9,6 @@
 #include "framework/UpdateHint.h"
 
 namespace {
-
-constexpr uint32_t IDS_CANNOT_OPEN = 28689;  // "%1 がｵｰﾌﾟﾝできません"
 
 bool IsMailWithShortcut(int32_t kind)
 {
@@ -41,22 +38,6 @@ void CKavDoc::ResolvePatrolCursor(ItemCursor& cursor) const
     const bool own = owner && (owner->m_nKind == KIND_PATIO || owner->m_nKind == KIND_FORUM) && owner->m_szName[0];
     const CItem* from = own ? owner : tree.GetItem(0);
     SafeStrCopyN(cursor.m_szHandle, from->m_szName, sizeof cursor.m_szHandle);
-}
-
-int32_t CKavDoc::OpenBodyFile(CItem* place)
-{
-    if (!place)
-        return 0;
-    CItemArray* list = LoadContents2(place);
-    if (!list)
-        return 0;
-    int32_t length = 0;
-    if (list->OpenDataFile(0) == 0)
-        length = static_cast<int32_t>(list->GetDataPosition());
-    else
-        AddEventLogFormat(IDS_CANNOT_OPEN, list->MakeDataFileName());
-    ReleaseContents(list);
-    return length;
 }
 
 void CKavDoc::RemoveReservation(const ItemCursor& cursor)

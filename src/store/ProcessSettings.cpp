@@ -8,6 +8,34 @@ CProcessSettings& GetProcessSettings()
     return settings;
 }
 
+std::string DefaultKinsokuStart()
+{
+    return LoadString(16865);
+}
+
+std::string DefaultKinsokuEnd()
+{
+    return LoadString(16866);
+}
+
+std::string DefaultPrintHeader()
+{
+    return LoadString(16884);
+}
+
+std::string DefaultPrintFooter()
+{
+    return LoadString(16885);
+}
+
+void CProcessSettings::ResetPrint()
+{
+    const CProcessSettings defaults;
+    m_nPrint = defaults.m_nPrint;
+    m_strPrintHeader = defaults.m_strPrintHeader;
+    m_strPrintFooter = defaults.m_strPrintFooter;
+}
+
 void CProcessSettings::ResetWrap()
 {
     const CProcessSettings defaults;
@@ -19,7 +47,7 @@ void CProcessSettings::ResetWrap()
     m_bKinsoku = defaults.m_bKinsoku;
     m_strQuoteMark = defaults.m_strQuoteMark;
     m_strQuoteMarkUpper = defaults.m_strQuoteMarkUpper;
-    m_strKinsokuStart = LoadString(16865);
-    m_strKinsokuEnd = LoadString(16866);
+    m_strKinsokuStart = defaults.m_strKinsokuStart;
+    m_strKinsokuEnd = defaults.m_strKinsokuEnd;
     m_listNoSplit.clear();
 }

@@ -30,6 +30,12 @@ struct NoSplitWord {
 
 using LogFontBytes = std::array<uint8_t, LOGFONT_BYTES>;
 
+// The defaults that come from the string table.
+std::string DefaultKinsokuStart();
+std::string DefaultKinsokuEnd();
+std::string DefaultPrintHeader();
+std::string DefaultPrintFooter();
+
 struct CProcessSettings {
     // The browser's settings in their fixed order; their meanings are the browser's.
     std::array<uint32_t, BROWSER_SETTING_COUNT> m_nBrowser{};
@@ -43,17 +49,19 @@ struct CProcessSettings {
     uint32_t m_bKinsoku = 1;
     std::string m_strQuoteMark = ">";
     std::string m_strQuoteMarkUpper = ">";  // the comparison copy
-    std::string m_strKinsokuStart;          // characters not allowed at a line start
-    std::string m_strKinsokuEnd;            // characters not allowed at a line end
+    std::string m_strKinsokuStart = DefaultKinsokuStart();  // characters not allowed at a line start
+    std::string m_strKinsokuEnd = DefaultKinsokuEnd();      // characters not allowed at a line end
     std::vector<NoSplitWord> m_listNoSplit;  // a word with a state of 0 is switched off
     // The wrap values above back to their defaults (the kinsoku sets from the
     // string table), the no-split list emptied.
     void ResetWrap();
 
     // Printing.
-    std::array<uint32_t, PRINT_VALUE_COUNT> m_nPrint{};
-    std::string m_strPrintHeader;
-    std::string m_strPrintFooter;
+    std::array<uint32_t, PRINT_VALUE_COUNT> m_nPrint{20, 20, 20};
+    std::string m_strPrintHeader = DefaultPrintHeader();
+    std::string m_strPrintFooter = DefaultPrintFooter();
+    // The print values and formats back to their defaults.
+    void ResetPrint();
 
     // The three fonts as 60-byte LOGFONT records. The views rebuild their fonts
     // and pens when the generation changes (the document file raises it after

@@ -248,6 +248,7 @@ TEST_F(TextView, RunsColoursUnderlineSelectionAndTheCaretLine)
     view.SetCaretPos({2, 2});
     ASSERT_TRUE(RunEventsUntil([&] { return view.hasFocus(); }, 2000));
     image = Picture(view);
+    EXPECT_TRUE(image.save(OutputPath("textview-attributes.png")));
     EXPECT_TRUE(HasColourIn(image, view, 0, 5, 2, attrs[ATTR_CARET_LINE].text));
     EXPECT_FALSE(HasColourIn(image, view, 0, 5, 1, attrs[ATTR_CARET_LINE].text));
 }

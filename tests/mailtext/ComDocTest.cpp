@@ -219,6 +219,22 @@ TEST_F(ComDocEdit, MultiLineInsertKeepsWhatFollowedTheCaret)
     EXPECT_EQ(AllText(doc), "x\nhead|one\ntwo\nthreetail");
 }
 
+std::optional<std::string> ClipboardWithText() { return std::string("one\r\ntwo"); }
+std::optional<std::string> ClipboardThatWillNotOpen() { return std::nullopt; }
+
+TEST_F(ComDocEdit, PasteInsertsTheClipboardsTextOrNothing)
+{
+    CComDoc doc;
+    OpenWith(doc, "ab");
+    CComDoc::SetClipboardReader(&ClipboardThatWillNotOpen);
+    EXPECT_EQ(doc.PasteFromClipboard({1, 0}), (ViewPoint{1, 0}));
+    EXPECT_EQ(doc.GetUndoCount(), 0u);
+    CComDoc::SetClipboardReader(&ClipboardWithText);
+    EXPECT_EQ(doc.PasteFromClipboard({1, 0}), (ViewPoint{3, 1}));
+    EXPECT_EQ(AllText(doc), "aone\ntwob");
+    CComDoc::SetClipboardReader(nullptr);
+}
+
 TEST_F(ComDocEdit, IndentAndUnindentByParagraphs)
 {
     CComDoc doc;

@@ -185,6 +185,16 @@ TEST_F(TemplateAttach, UndoAcrossAttachAndRemove)
     EXPECT_EQ(AllText(m_doc), "body one\nbody two");
 }
 
+TEST_F(TemplateAttach, AnEmptyBodyWithItsTemplateDeletesTheFile)
+{
+    CComDoc empty;
+    OpenWith(empty, "", "~C000002.MSG");
+    empty.AttachTemplate(&m_template, m_fields);
+    EXPECT_FALSE(empty.IsEmpty());
+    ASSERT_TRUE(empty.DoFileSave());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("~C000002.MSG")));
+}
+
 TEST_F(TemplateAttach, LockedDocumentTakesNoTemplate)
 {
     m_doc.m_bLocked = true;

@@ -12,6 +12,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "store/EntryReservations.h"
+#include "store/DateTime.h"
 #include "store/ItemKinds.h"
 #include "store/TextUtil.h"
 #include "testhost/HostMailService.h"
@@ -231,6 +232,16 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     gate.body = {"Received: by gateway", "Date: Sun, 20 Dec 2026", "Subject: Internet mail",
                  "From: Taro Yamada <taro@example.com>", "hello"};
     mailbox->Add(gate);
+    // The other forms of the gateway's sender line: the name in parentheses after
+    // the address, and the address alone.
+    HostMail gate2 = gate;
+    gate2.id = "ID000004";
+    gate2.body[3] = "From: hanako@example.com (Hanako Sato)";
+    mailbox->Add(gate2);
+    HostMail gate3 = gate;
+    gate3.id = "ID000005";
+    gate3.body[3] = "From: jiro@example.com";
+    mailbox->Add(gate3);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     std::vector<Entry> mails = Mails();
@@ -238,7 +249,12 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     // the first new entry.
     mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_nPatrol == 0; }),
                 mails.end());
-    ASSERT_EQ(mails.size(), 3u);
+    ASSERT_EQ(mails.size(), 5u);
+    EXPECT_STREQ(mails[0].item.m_szName, "jiro@example.com");
+    EXPECT_EQ(mails[0].item.m_strText, "jiro@example.com");
+    EXPECT_STREQ(mails[1].item.m_szName, "Hanako Sato");
+    EXPECT_EQ(mails[1].item.m_strText, "hanako@example.com");
+    mails.erase(mails.begin(), mails.begin() + 2);
     EXPECT_STREQ(mails[0].item.m_szID, "ID000003");
     EXPECT_STREQ(mails[1].item.m_szID, "ID000002");
     EXPECT_STREQ(mails[2].item.m_szID, "ID000001");
@@ -255,13 +271,14 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     // The gateway's "From:" names the sender.
     EXPECT_STREQ(mails[0].item.m_szName, "Taro Yamada");
     EXPECT_EQ(mails[0].item.m_strText, "taro@example.com");
-    EXPECT_EQ(CountLines("REA "), 3);
-    EXPECT_EQ(CountLines("SAV"), 3);
+    EXPECT_EQ(CountLines("REA "), 5);
+    EXPECT_EQ(CountLines("SAV"), 5);
 
     host->Transcript().Clear();
     const size_t total = Mails().size();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     EXPECT_EQ(Mails().size(), total) << "a second patrol adds nothing";
+    EXPECT_EQ(CountLines("LIS"), 1);
     EXPECT_EQ(CountLines("REA "), 0);
 
     const std::vector<Entry> before = Mails();
@@ -519,6 +536,43 @@ TEST_F(MailPatrol, WeeklyNoticesAtLoginAreListedReadAndStored)
     const std::vector<Entry> again = Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE);
     EXPECT_EQ(again.size(), 2u);
     EXPECT_EQ(CountLines("1-2"), 0);
+
+    // Four days later the same titles are new notices.
+    CItemArray* list = rig.m_doc->LoadContents2(Place(KIND_WEEKLY_NOTICES));
+    for (int32_t i = 1; i < list->GetCount(); ++i)
+        list->SetTime(i, SubtractDays(list->GetTime(i), 4));
+    rig.m_doc->ReleaseContents(list);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE).size(), 4u);
+}
+
+TEST_F(MailPatrol, ALostLineInTheSendRecordOrTheWeeklyNoticesKeepsWhatWasStored)
+{
+    // The mail read before the send record stays read and stored.
+    mailbox->Add(Mail("ID000001", "before the record"));
+    mailbox->AddSent({"12/20", "", "KV000002", "相手", "送った"});
+    FetchSendRecord();
+    host->Knobs().DropOnLine("SDL");
+    EXPECT_EQ(RunPatrol(), PATROL_CONNECT_FAILED);
+    Reopen();
+    const std::vector<Entry> mails = Mails();
+    ASSERT_FALSE(mails.empty());
+    EXPECT_NE(mails.back().body.find(S("before the record の本文です。")), std::string::npos);
+    EXPECT_EQ(mails.back().item.m_nReserve, -1);
+
+    // Weekly notices: listed, then the line goes while they are read; the list
+    // stays and the notices stay reserved for the next patrol.
+    banner.newMail = 0;
+    world.weeklyAtLogin = true;
+    world.weekly = {{"ひとつめ"}, {"ふたつめ"}};
+    RestartHost();
+    host->Knobs().DropOnLine("1-2");
+    EXPECT_EQ(RunPatrol(), PATROL_CONNECT_FAILED);
+    Reopen();
+    const std::vector<Entry> notices = Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE);
+    ASSERT_EQ(notices.size(), 2u);
+    for (const Entry& e : notices)
+        EXPECT_EQ(e.item.m_nReserve, ENTRY_RSV_READ) << e.item.m_szTitle;
 }
 
 TEST_F(MailPatrol, UnreadWeeklyNoticesAreFetchedAtTheirPlaceAndAListWithThePromptTextKeepsItsLastLine)

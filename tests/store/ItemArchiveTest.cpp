@@ -100,6 +100,18 @@ TEST(ItemArchive, IdOfHomePartiesAndPatiosIsStoredPackedOtherwiseInClear)
     }
 }
 
+// A packed ID that ends in a lone lead byte (another writer's, or damage)
+// loses it on reading, as the field's copy always does: read and written
+// again, the item gives the same bytes.
+TEST(ItemArchive, PackedIdEndingInALoneLeadByteIsCutOnReading)
+{
+    CItem src = FullItem(KIND_PATIO);
+    std::strcpy(src.m_szID, "AB\x83");  // past SetID, which would cut it
+    const CItem back = LoadItem(StoreItem(src));
+    EXPECT_STREQ(back.m_szID, "AB");
+    EXPECT_EQ(StoreItem(back), StoreItem(LoadItem(StoreItem(back))));
+}
+
 TEST(ItemArchive, CurrentFormWithMoreWordsStringsAndPairsLoads)
 {
     RecordBytes r;

@@ -80,7 +80,14 @@ TEST(Jis, EscapesOnlyWhereNeeded)
         {"\x82\xA0\x82\xA2z", kToDouble + "$\"$$" + kToAscii + "z"},
         {"a\x82", "a"},                                             // lead byte at the end
         {"a\x80\xA0\xFD\xFE\xFF" "b", "ab"},                        // stray high bytes
-        {"a\xF0\x40" "b", "a" + kToDouble + kToAscii + "b"},        // user-defined: no JIS form
+        // Characters without a JIS X 0208 form are dropped whole, with no empty
+        // double-byte run: user-defined, the code page's extensions past row 84
+        // and in the empty rows 9 to 15, the cells after the last of row 84.
+        {"a\xF0\x40" "b", "ab"},
+        {"a\xEB\x40" "b", "ab"},
+        {"a\x87\x40" "b", "ab"},
+        {"\xEA\xA4\xEA\xA5", kToDouble + "t&" + kToAscii},
+        {"\x82\xA0\xEB\x40\x82\xA2", kToDouble + "$\"$$" + kToAscii},
         // A lead byte without a trail byte goes alone; what follows it is kept.
         {"\x81\x7F", "\x7F"},
         {"a\x81\r\n", "a\r\n"},

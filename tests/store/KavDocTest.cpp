@@ -7,6 +7,8 @@
 #include "framework/Messages.h"
 #include "framework/Wnd.h"
 #include "store/FieldKeyFile.h"
+#include "store/ProcessSettings.h"
+#include "res/StringTable.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
@@ -536,6 +538,37 @@ TEST(KavDocReset, AfterDeleteContentsEveryMemberHasItsNewValue)
     ExpectNewValues(doc);
     // The reset leaves the constructor's objects in place.
     EXPECT_EQ(doc.GetHostSession().m_pPlaceTree, doc.GetPlaceTree());
+}
+
+// The process-wide values that the document file carries start from their
+// reset values and come back to them with every reset, whatever the previous
+// member's file held.
+TEST(KavDocReset, ProcessValuesTheFileCarriesGoBackToTheirResetValues)
+{
+    CTestUiScope scope;
+    CProcessSettings& ps = GetProcessSettings();
+    auto expectReset = [&] {
+        EXPECT_EQ(ps.m_nWrapWidth, 70u);
+        EXPECT_EQ(ps.m_nQuoteWidth, 78u);
+        EXPECT_EQ(ps.m_strQuoteMark, ">");
+        EXPECT_EQ(ps.m_strKinsokuStart, LoadString(16865));
+        EXPECT_EQ(ps.m_strKinsokuEnd, LoadString(16866));
+        EXPECT_FALSE(ps.m_strKinsokuStart.empty());
+        EXPECT_EQ(ps.m_nPrint, (std::array<uint32_t, PRINT_VALUE_COUNT>{20, 20, 20}));
+        EXPECT_EQ(ps.m_strPrintHeader, "&s");
+        EXPECT_EQ(ps.m_strPrintFooter, Sjis("&p ページ"));
+    };
+    ps.Reset();
+    expectReset();
+    ps.m_nWrapWidth = 40;
+    ps.m_strQuoteMark = "| ";
+    ps.m_strKinsokuStart.clear();
+    ps.m_nPrint = {0, 0, 0};
+    ps.m_strPrintHeader.clear();
+    ps.m_strPrintFooter.clear();
+    CKavDoc doc;
+    doc.DeleteContents();
+    expectReset();
 }
 
 // ---- Greeting and field key

@@ -16,6 +16,8 @@ TextViewFonts& Fonts()
     return fonts;
 }
 
+bool g_bFontsMade = false;
+
 }  // namespace
 
 const std::array<TextAttribute, TEXTVIEW_ATTRIBUTE_COUNT>& TextViewSettings::DefaultAttributes()
@@ -56,6 +58,9 @@ TextViewSettings& GetTextViewSettings()
 
 const TextViewFonts& GetTextViewFonts()
 {
+    // A view made before any document gave its settings draws with the defaults.
+    if (!g_bFontsMade)
+        CreateSharedFonts();
     return Fonts();
 }
 
@@ -71,6 +76,7 @@ void CreateSharedFonts()
 {
     const TextViewSettings& s = GetTextViewSettings();
     TextViewFonts& f = Fonts();
+    g_bFontsMade = true;
     f.normal = MapLogFont(s.screenFont);
     f.normal.setUnderline(false);
     f.underlined = f.normal;
