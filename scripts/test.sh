@@ -21,6 +21,13 @@ if [[ ${VELUMIN_SKIP_FUZZ:-0} != 1 ]]; then
   VELUMIN_JOBS=$jobs "$top/scripts/fuzz.sh" "${VELUMIN_FUZZ_SECONDS:-30}"
 fi
 
+# The B-Plus bench fails when a paced line carries less than 90% of its payload
+# capacity. It takes about a minute (the line is slow on purpose), so like the
+# fuzz runs it is left out where the landing queue runs, unless asked for.
+if [[ ${VELUMIN_SKIP_BENCH:-${VELUMIN_SKIP_FUZZ:-0}} != 1 ]] && [[ -x $build/bench/bench_bplus ]]; then
+  "$build/bench/bench_bplus" --quick --check
+fi
+
 # The ThreadSanitizer build of the patrol and GUI tests (scripts/test-tsan.sh;
 # skipped where the landing queue runs, VELUMIN_SKIP_TSAN=1).
 VELUMIN_JOBS=$jobs "$top/scripts/test-tsan.sh"

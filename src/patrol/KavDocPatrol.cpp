@@ -14,6 +14,7 @@
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MainFrameRequests.h"
 #include "store/DateTime.h"
+#include "store/DocSheets.h"
 
 namespace {
 
@@ -299,5 +300,9 @@ void CKavDoc::MinimizeTerminals() {}
 // TODO(document commands): shows the terminal window.
 void CKavDoc::ShowTerminal() {}
 
-// TODO(document commands): opens the connection settings sheet.
-void CKavDoc::DoConnectionSheet() {}
+// A patrol that found no enabled access point lets the member set one up.
+void CKavDoc::DoConnectionSheet()
+{
+    if (IDocSheets* sheets = GetDocSheets(); sheets && IsUiThread())
+        sheets->RunConnectionSheet();
+}

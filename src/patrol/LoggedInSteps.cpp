@@ -45,7 +45,7 @@ constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300; // "'%1' はこの版では巡
 constexpr uint32_t IDS_STEP_NOT_DONE = 30301;     // "%1 はこの版では行いません"
 
 // Flags of the service root read here.
-constexpr uint32_t ROOT_HANDLE_CHANGE = 0x40000;
+constexpr uint32_t ROOT_HANDLE_CHANGE = ROOT_CHANGE_HANDLE;
 constexpr uint32_t ROOT_NO_MAIL_IN_OPENING = 0x80000000u;  // every new member's root has it
 
 // The banner's texts, in the host's Shift-JIS.

@@ -30,6 +30,10 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
             doc.RemoveReservation(*cursor.value);
         return 0;
     });
+    relay.SetMessageHandler(WM_KAV_XFERNOTIFY, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        return doc.OnTransferNotify(static_cast<uintptr_t>(ReadW<WM_KAV_XFERNOTIFY>(w).value),
+                                    ReadL<WM_KAV_XFERNOTIFY>(l).value);
+    });
     SetTelnetHandlers(relay);
 }
 

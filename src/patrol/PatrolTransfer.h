@@ -24,6 +24,10 @@ public:
     // After the host's prompt that follows the transfer: the full path of the file
     // received, empty when nothing was received. Clears the armed download.
     virtual std::string TakeReceivedPath() = 0;
+    // The one local file (full path) that the next upload the host asks for may
+    // send; the host must ask for that path or its bare name, else it is refused.
+    // Announced for one transfer.
+    virtual void ArmUpload(const std::string& path) { (void)path; }
 };
 
 // The installed transfer, or none. Set on the UI thread before a patrol starts

@@ -65,6 +65,11 @@ void CReceiveConversion::ShowLocalText(const char* text, size_t n)
     m_ring.SetPendingLead(pending);
 }
 
+size_t CReceiveConversion::ConvertReturned(char* out, size_t cap, const void* in, size_t n)
+{
+    return Convert(out, cap, static_cast<const uint8_t*>(in), n, false);
+}
+
 void CReceiveConversion::AnswerEnq()
 {
     // Without the answer the host never starts sending, so a transfer started

@@ -59,6 +59,10 @@ public:
     // telnet filter and starts no transfer, and a double-byte character that a
     // received block left half done waits for its second byte unharmed.
     void ShowLocalText(const char* text, size_t n);
+    // Bytes that a transfer took off the line and gave back: converted as line
+    // bytes for the screen and the engine, but the telnet filter saw them already
+    // and a transfer that has just ended is not started again.
+    size_t ConvertReturned(char* out, size_t cap, const void* in, size_t n);
 
 private:
     size_t Convert(char* out, size_t cap, const uint8_t* in, size_t n, bool fromLine);

@@ -1,6 +1,7 @@
 #include "patrol/ReceivePath.h"
 
 #include "framework/UpdateHint.h"
+#include "patrol/BinaryTransfer.h"
 #include "patrol/TelnetLine.h"
 #include "store/KavDoc.h"
 
@@ -41,7 +42,8 @@ CReceivePath& InstallReceivePath(CKavDoc& doc)
     ReceiveHooks hooks;
     hooks.telnetFilter = [d](uint8_t b) { return d->TelnetFilter(b); };
     hooks.sendBytes = [d](const uint8_t* data, size_t n) { return d->SendBytes(data, n); };
-    // TODO: the host's ENQ starts the B-Plus transfer once the transfer thread exists.
+    hooks.startTransfer = [d] { d->StartBinaryTransfer(); };
+    SetPatrolTransfer(&doc.GetBinaryTransfer());
     path.m_conversion.SetHooks(std::move(hooks));
 
     CReceiveConversion* conversion = &path.m_conversion;

@@ -12,6 +12,7 @@
 #include "settings/APAdvanced.h"
 #include "settings/APNumber.h"
 #include "settings/HowToConnectSheet.h"
+#include "settings/LabelEditWatch.h"
 #include "settings/SheetText.h"
 
 namespace {
@@ -67,6 +68,11 @@ CAPList::CAPList() : CMyPropertyPage(IDD, "ｱｸｾｽ ﾎﾟｲﾝﾄ")
     connect(m_pList, &QListWidget::itemChanged, this, &CAPList::OnItemChanged);
     connect(m_pList, &QListWidget::itemSelectionChanged, this, &CAPList::UpdateButtons);
     connect(m_pList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OnProperties(); });
+    // No new record while a name is being typed.
+    new CLabelEditWatch(m_pList, [this](bool editing) {
+        m_bEditing = editing;
+        UpdateButtons();
+    });
 }
 
 const HelpIdPair* CAPList::GetHelpIds() const
@@ -134,9 +140,10 @@ void CAPList::UpdateButtons()
 {
     const int sel = GetSelection();
     const int count = m_pList->count();
+    Button(IDC_ADD)->setEnabled(!m_bEditing);
+    Button(IDC_COPY)->setEnabled(sel >= 0 && !m_bEditing);
     Button(IDC_PROPERTIES)->setEnabled(sel >= 0);
     Button(IDC_DELETE)->setEnabled(sel >= 0);
-    Button(IDC_COPY)->setEnabled(sel >= 0);
     Button(IDC_UP)->setEnabled(sel > 0);
     Button(IDC_DOWN)->setEnabled(sel >= 0 && sel < count - 1);
 }

@@ -57,4 +57,5 @@ private:
 
     QListWidget* m_pList = nullptr;
     bool m_bFilling = false;
+    bool m_bEditing = false;
 };

@@ -43,6 +43,11 @@ void CMyPropertySheet::SetRunner(Runner runner)
     TheRunner() = std::move(runner);
 }
 
+CMyPropertySheet::Runner CMyPropertySheet::GetRunner()
+{
+    return TheRunner();
+}
+
 bool CMyPropertySheet::HasRunner()
 {
     return bool(TheRunner());
@@ -51,6 +56,9 @@ bool CMyPropertySheet::HasRunner()
 void CMyPropertySheet::AddPage(CMyPropertyPage* page)
 {
     page->setParent(this, Qt::Widget);
+    // A page first shows (and initialises) when it becomes the active one, not
+    // with the sheet.
+    page->hide();
     page->SetSheet(this);
     m_pages.push_back(page);
     if (m_bBuilt) {

@@ -75,6 +75,7 @@ public:
     using Runner = std::function<int(CMyPropertySheet& sheet)>;
     static void SetRunner(Runner runner);
     static bool HasRunner();
+    static Runner GetRunner();
 
 protected:
     bool OnInitDialog() override;

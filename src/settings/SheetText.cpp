@@ -1,10 +1,12 @@
 #include "settings/SheetText.h"
 
 #include <QFile>
+#include <QLineEdit>
 
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
+#include "res/StringTable.h"
 
 QString Tr(const char* utf8)
 {
@@ -51,4 +53,21 @@ int SheetMessageText(const std::string& sjis, uint32_t style)
 {
     CUiServices* ui = GetApp().m_pUiServices;
     return ui ? ui->MessageBoxText(sjis, style) : IDCANCEL;
+}
+
+void MakeUpperCaseEdit(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+QString TrId(uint32_t id)
+{
+    return ScreenSjis(LoadString(id));
 }

@@ -19,3 +19,9 @@ std::string UpperAscii(std::string text);
 // IDCANCEL when no UI services exist.
 int SheetMessage(uint32_t textId, uint32_t style, const std::string& arg = {});
 int SheetMessageText(const std::string& sjis, uint32_t style);
+
+class QLineEdit;
+// An edit whose typed letters become upper case (IDs, short names, GO words).
+void MakeUpperCaseEdit(QLineEdit* edit);
+// A string-table text for the screen.
+QString TrId(uint32_t id);

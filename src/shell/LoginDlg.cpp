@@ -18,39 +18,12 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "res/StringTable.h"
+#include "settings/SheetText.h"
 #include "store/TextChecks.h"
 
 namespace {
 
 const HelpIdPair kHelpIds[] = {{104, 4701}, {116, 4702}, {204, 4703}, {224, 4704}, {0, 0}};
-
-QString Screen(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QString ScreenSjis(const std::string& sjis)
-{
-    return QString::fromStdString(Cp932ToUtf8(sjis));
-}
-
-std::string FromScreen(const QString& text)
-{
-    return Utf8ToCp932(text.toStdString());
-}
-
-QString PathOnScreen(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string UpperAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 }  // namespace
 
@@ -61,7 +34,7 @@ CLoginDlg::CLoginDlg(QWidget* parent, std::string basePath, std::string initialI
       m_bAdvanced(advancedMode),
       m_customize(&RunLoginPathSheet)
 {
-    setWindowTitle(Screen("ﾛｸﾞｲﾝ"));
+    setWindowTitle(Tr("ﾛｸﾞｲﾝ"));
     setWindowIcon(parent ? parent->windowIcon() : QIcon());
 
     m_pId = new QComboBox(this);
@@ -75,23 +48,23 @@ CLoginDlg::CLoginDlg(QWidget* parent, std::string basePath, std::string initialI
     m_pPassword->setMaxLength(kMaxPassword);
     SetControlId(m_pPassword, IDC_PASSWORD);
 
-    auto* idLabel = new QLabel(Screen("ﾕｰｻﾞｰ ID(&I):"), this);
+    auto* idLabel = new QLabel(Tr("ﾕｰｻﾞｰ ID(&I):"), this);
     idLabel->setBuddy(m_pId);
-    auto* passwordLabel = new QLabel(Screen("ﾊﾟｽﾜｰﾄﾞ(&P):"), this);
+    auto* passwordLabel = new QLabel(Tr("ﾊﾟｽﾜｰﾄﾞ(&P):"), this);
     passwordLabel->setBuddy(m_pPassword);
     auto* form = new QFormLayout;
     form->addRow(idLabel, m_pId);
     form->addRow(passwordLabel, m_pPassword);
 
-    m_pOk = new QPushButton(Screen("OK"), this);
+    m_pOk = new QPushButton(Tr("OK"), this);
     SetControlId(m_pOk, IDOK);
     m_pOk->setDefault(true);
     m_pOk->setEnabled(false);
-    auto* cancel = new QPushButton(Screen("ｷｬﾝｾﾙ"), this);
+    auto* cancel = new QPushButton(Tr("ｷｬﾝｾﾙ"), this);
     SetControlId(cancel, IDCANCEL);
-    m_pNewUser = new QPushButton(Screen("新規作成(&N)"), this);
+    m_pNewUser = new QPushButton(Tr("新規作成(&N)"), this);
     SetControlId(m_pNewUser, IDC_NEWUSER);
-    m_pCustomize = new QPushButton(Screen("ｶｽﾀﾏｲｽﾞ(&C)..."), this);
+    m_pCustomize = new QPushButton(Tr("ｶｽﾀﾏｲｽﾞ(&C)..."), this);
     SetControlId(m_pCustomize, IDC_CUSTOMIZE);
 
     auto* buttons = new QVBoxLayout;
@@ -209,7 +182,7 @@ bool RunLoginPathSheet(QWidget* parent, std::string& basePath)
     sheet.setWindowTitle(ScreenSjis(LoadString(1062)));
     auto* edit = new QLineEdit(PathOnScreen(basePath), &sheet);
     edit->setMinimumWidth(320);
-    auto* browse = new QPushButton(Screen("参照(&B)..."), &sheet);
+    auto* browse = new QPushButton(Tr("参照(&B)..."), &sheet);
     QObject::connect(browse, &QPushButton::clicked, &sheet, [&sheet, edit] {
         const QString chosen = QFileDialog::getExistingDirectory(&sheet, QString(), edit->text());
         if (!chosen.isEmpty())
@@ -219,11 +192,11 @@ bool RunLoginPathSheet(QWidget* parent, std::string& basePath)
     row->addWidget(edit, 1);
     row->addWidget(browse);
     auto* form = new QFormLayout;
-    auto* label = new QLabel(Screen("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):"), &sheet);
+    auto* label = new QLabel(Tr("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):"), &sheet);
     label->setBuddy(edit);
     form->addRow(label, row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-    buttons->button(QDialogButtonBox::Cancel)->setText(Screen("ｷｬﾝｾﾙ"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("ｷｬﾝｾﾙ"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
     auto* layout = new QVBoxLayout(&sheet);

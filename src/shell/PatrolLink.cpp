@@ -19,6 +19,7 @@ bool CPatrolLink::IsRelayed(uint32_t message)
     switch (message) {
     case WM_KAV_COMM:
     case WM_KAV_SERIALNOTIFY:
+    case WM_KAV_XFERNOTIFY:
     case WM_KAV_STATUSTEXT:
     case WM_KAV_PLACEADDED:
     case WM_KAV_PLACECHANGED:

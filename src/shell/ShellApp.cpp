@@ -26,7 +26,11 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
+#include "settings/CustomizeSheet.h"
+#include "settings/DocSheetsOnScreen.h"
 #include "settings/HowToConnectSheet.h"
+#include "settings/InsertPlaceWizards.h"
+#include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
 #include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
@@ -36,7 +40,9 @@
 #include "shell/QtShellServices.h"
 #include "shell/ShellWindows.h"
 #include "shell/VersionDlg.h"
+#include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/PlaceWizards.h"
 #include "store/ShellServices.h"
 #include "store/TextChecks.h"
 
@@ -115,6 +121,11 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pUiServices = ui;
     m_pShellServices = std::make_unique<CQtShellServices>();
     SetShellServices(m_pShellServices.get());
+    m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
+    SetPlaceWizards(m_pPlaceWizards.get());
+    m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
+    m_pDocSheets->SetUnattended(m_options.unattended);
+    SetDocSheets(m_pDocSheets.get());
     RegisterCommands();
 }
 
@@ -128,6 +139,10 @@ CShellApp::~CShellApp()
     }
     if (GetShellServices() == m_pShellServices.get())
         SetShellServices(nullptr);
+    if (GetPlaceWizards() == m_pPlaceWizards.get())
+        SetPlaceWizards(nullptr);
+    if (GetDocSheets() == m_pDocSheets.get())
+        SetDocSheets(nullptr);
     m_pUiServices = nullptr;
 }
 
@@ -233,6 +248,8 @@ void CShellApp::CreateMainFrame()
     if (auto* qtUi = dynamic_cast<CQtUiServices*>(m_pUiServices))
         qtUi->SetOwner(m_pMainFrame.get());
     m_pShellServices->SetOwner(m_pMainFrame.get());
+    m_pPlaceWizards->SetParent(m_pMainFrame.get());
+    m_pDocSheets->SetParent(m_pMainFrame.get());
     m_pMainFrame->RestorePlacement();
     SetMainWnd(m_pMainFrame.get());
     m_handoff.Listen([this](const std::string& id) { return m_pMainFrame && m_pMainFrame->IsUserIdOpen(id); },
@@ -381,32 +398,46 @@ int CShellApp::RunLoginDialog(CLoginDlg& dialog)
     return dialog.DoModal();
 }
 
-int CShellApp::RunNewUserStandIn(const CLoginDlg& dialog)
+int CShellApp::RunNewUserWizard()
 {
-    // TODO(new-user wizard): the wizard asks for the ID, the password and the
-    // first settings; until it exists the login dialog's fields serve.
-    const std::string id = [&] {
-        std::string text = dialog.GetIdText();
-        for (char& c : text)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        return text;
-    }();
-    if (!IsUserID(id)) {
-        ShowMessage(1066, MB_ICONEXCLAMATION);
-        return WIZARD_USE_EXISTING;
-    }
-    // At the first start the data folder root does not exist yet.
-    const QString root = QFile::decodeName(QByteArray::fromStdString(GetBasePath()));
-    if (!QDir().mkpath(root)) {
-        ShowMessage(1028, MB_ICONERROR, PathForMessage(GetBasePath()));
+    if (m_options.unattended && !CMyPropertySheet::HasRunner()) {
+        WriteToStandardError(Utf8ToCp932("新規作成のｳｨｻﾞｰﾄﾞを表示できません。"));
         return IDCANCEL;
     }
+    CNewUserWizard wizard(m_pMainFrame.get(), GetBasePath(), m_bFirstStart,
+                          [this](const std::string& root, const std::string& id) { return OpenNewMember(root, id); });
+    const int result = wizard.DoModal();
+    if (wizard.m_bBaseChosen) {
+        SetBasePath(wizard.m_strBasePath);
+        m_bFirstStart = false;
+    }
+    if (result == ID_WIZFINISH && m_pDocument) {
+        CItemArray* tree = m_pDocument->GetPlaceTree();
+        tree->SetName(0, wizard.GetHandle().c_str());
+        tree->SetItemFlags(0, wizard.GetChangeHandle() ? ROOT_CHANGE_HANDLE : 0, ROOT_CHANGE_HANDLE);
+        m_pDocument->SetModifiedFlag(true);
+        CProfile::Instance().WriteProfileString(kSettings, "RecentUserID", m_strUserId);
+        m_bFirstStart = false;
+    }
+    return result;
+}
+
+bool CShellApp::OpenNewMember(const std::string& root, const std::string& id)
+{
+    SetBasePath(root);
+    if (!QDir().mkpath(QFile::decodeName(QByteArray::fromStdString(root)))) {
+        ShowMessage(1028, MB_ICONERROR, PathForMessage(root));
+        return false;
+    }
     m_strUserId = id;
-    SetPassword(dialog.GetPassword());
-    if (OpenUserDocument(MakeDocumentPath(id)) || !m_pDocument)
-        return WIZARD_USE_EXISTING;
-    return IDOK;
+    OpenUserDocument(MakeDocumentPath(id));
+    if (!m_pDocument)
+        return false;
+    // From here on the member's data lives under this root, whether or not the
+    // wizard is finished: the next start must find it.
+    CProfile::Instance().WriteProfileString(kSettings, "BasePath", GetBasePath());
+    ProcessStartupRequests();
+    return true;
 }
 
 bool CShellApp::OpenUserID(const std::string& id)
@@ -414,10 +445,8 @@ bool CShellApp::OpenUserID(const std::string& id)
     for (;;) {
         QWidget* parent = m_pMainFrame.get();
         CLoginDlg dialog(parent, GetBasePath(), id, m_bAdvancedMode);
-        // TODO(new-user wizard): at the first start the wizard comes without the
-        // dialog; until it exists the dialog is shown and "新規作成" sets up the
-        // member typed there.
-        const int result = RunLoginDialog(dialog);
+        // The first start goes straight to the new-user wizard.
+        const int result = m_bFirstStart ? LOGIN_NEW_USER : RunLoginDialog(dialog);
         if (result != IDOK && result != LOGIN_NEW_USER)
             return false;
         if (result == IDOK && m_pDocument && CInstanceHandoff::SameUserId(dialog.GetUserId(), m_strUserId)) {
@@ -431,14 +460,11 @@ bool CShellApp::OpenUserID(const std::string& id)
             CloseDocument();
         }
         if (result == LOGIN_NEW_USER) {
-            const int wizard = RunNewUserStandIn(dialog);
+            const int wizard = RunNewUserWizard();
             if (wizard == WIZARD_USE_EXISTING && !m_pDocument)
                 continue;
-            if (wizard != IDOK || !m_pDocument)
+            if (wizard != ID_WIZFINISH || !m_pDocument)
                 return false;
-            CProfile::Instance().WriteProfileString(kSettings, "RecentUserID", m_strUserId);
-            m_bFirstStart = false;
-            ProcessStartupRequests();
         } else {
             m_strUserId = dialog.GetUserId();
             SetPassword(dialog.GetPassword());
@@ -608,6 +634,12 @@ void CShellApp::RegisterCommands()
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
     m_pWindows->RegisterCommands(*this, [this] { return m_pDocument.get(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
+    RegisterInsertCommands();
+    OnCommand(ID_OPT_CUSTOMIZE, [this] {
+        if (m_pDocument)
+            DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
+    });
+    OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())
@@ -616,6 +648,27 @@ void CShellApp::RegisterCommands()
     OnUpdateCommand(ID_HELP_WEB, [](CCmdUI& cmdUI) {
         cmdUI.Enable(!CProfile::Instance().GetProfileString(kSettings, "WebPage", "").empty());
     });
+}
+
+void CShellApp::RegisterInsertCommands()
+{
+    const struct {
+        uint32_t id;
+        int32_t (CKavDoc::*insert)();
+    } inserts[] = {{ID_INSERT_FORUM, &CKavDoc::OnInsertForum},
+                   {ID_INSERT_PATIO, &CKavDoc::OnInsertPatio},
+                   {ID_INSERT_HOMEPARTY, &CKavDoc::OnInsertHomeParty},
+                   {ID_INSERT_UNKNOWN, &CKavDoc::OnInsertUnknownPlace}};
+    for (const auto& insert : inserts) {
+        OnCommand(insert.id, [this, f = insert.insert] {
+            // TODO(browser): the new place is shown in the browser once it exists.
+            if (m_pDocument && !m_pLink->IsAutoPatrolRunning(*m_pDocument))
+                (m_pDocument.get()->*f)();
+        });
+        OnUpdateCommand(insert.id, [this](CCmdUI& cmdUI) {
+            cmdUI.Enable(m_pDocument && m_pDocument->m_bInsertAtDefault && !m_pLink->IsAutoPatrolRunning(*m_pDocument));
+        });
+    }
 }
 
 void CShellApp::OnFileOtherId()

@@ -26,6 +26,8 @@ class CLoginDlg;
 class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
+class CDocSheetsOnScreen;
+class CInsertPlaceWizards;
 class CShellWindows;
 class CUiServices;
 
@@ -115,9 +117,10 @@ private:
     void ReadBasePath();
     bool OpenFromCommandLine(const std::string& id, bool withPassword, const std::string& password);
     int RunLoginDialog(CLoginDlg& dialog);
-    // Until the new-user wizard exists: the ID and the password typed in the
-    // login dialog open a new member's document as the store sets one up.
-    int RunNewUserStandIn(const CLoginDlg& dialog);
+    // The new-user wizard, and the document it opens for the new member.
+    int RunNewUserWizard();
+    bool OpenNewMember(const std::string& root, const std::string& id);
+    void RegisterInsertCommands();
     void OpenDocumentAt(const std::string& path);
     bool SaveDocument(CKavDoc& doc);
     void CloseDocument();
@@ -134,6 +137,8 @@ private:
     StartupOptions m_options;
     std::unique_ptr<CUiServices> m_pOwnUi;
     std::unique_ptr<CQtShellServices> m_pShellServices;
+    std::unique_ptr<CInsertPlaceWizards> m_pPlaceWizards;
+    std::unique_ptr<CDocSheetsOnScreen> m_pDocSheets;
     std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
     CDocumentLink* m_pLink = nullptr;
     std::unique_ptr<CShellWindows> m_pWindows;

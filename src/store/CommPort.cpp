@@ -11,16 +11,14 @@ constexpr uint32_t kStopRoundMs = 2000;
 // After this many rounds the port is closed under the reader.
 constexpr int kRoundsBeforeClose = 3;
 
-// The queue of the main window when the caller is its thread: a join there must
-// serve the reader's sends, or reader and UI thread wait for each other.
+}  // namespace
+
 CMessageQueue* QueueOfThisThread()
 {
     CWnd* main = GetApp().GetMainWnd();
     CMessageQueue* queue = main ? main->GetQueue() : nullptr;
     return queue && queue->IsQueueThread() ? queue : nullptr;
 }
-
-}  // namespace
 
 CommPort::~CommPort()
 {

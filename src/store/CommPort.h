@@ -24,6 +24,13 @@
 #include <functional>
 #include <memory>
 
+class CMessageQueue;
+
+// The queue of the main window when the caller is its thread, else none: a
+// join there of a thread of the line (the reader, a transfer) must serve that
+// thread's sends, or the two wait for each other.
+CMessageQueue* QueueOfThisThread();
+
 struct CommPort {
     static constexpr size_t STAGING_SIZE = 12800;
     static constexpr size_t SEND_SIZE = 2000;

@@ -44,6 +44,9 @@ public:
     virtual ~IDocSheets() = default;
     // Runs the definitions sheet modally; IDOK or IDCANCEL.
     virtual int RunDefinitionsSheet(DefinitionsSheetData& data) = 0;
+    // Runs the connection sheet on the program's connection settings; its
+    // result (Cancel where the shell has none).
+    virtual int RunConnectionSheet() { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

@@ -83,6 +83,7 @@ inline constexpr uint32_t ITEM_MULTIPART = 0x1000000;
 inline constexpr uint32_t ITEM_ALT_MAIL_ICON = 0x2000000;
 inline constexpr uint32_t PLACE_HIDDEN = 0x4000000;
 inline constexpr uint32_t ITEM_IN_TRASH = 0x8000000;
+inline constexpr uint32_t ROOT_CHANGE_HANDLE = 0x40000;  // on the root: register the handle at the next patrol
 inline constexpr uint32_t ROOT_STAY_LOGGED_IN = 0x10000000;
 inline constexpr uint32_t ROOT_FETCH_FORUM_LIST = 0x20000000;
 inline constexpr uint32_t ROOM_READ_MARK_CHANGED = 0x40000000;

@@ -58,8 +58,12 @@ class IListFileStore;
 class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
+struct ForumWizardData;
+struct PatioWizardData;
+struct UnknownPlaceWizardData;
 class CTelnetLine;
 class CReceivePath;
+class CBinaryTransfer;
 class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
@@ -79,6 +83,8 @@ inline constexpr int32_t PLACE_MAIL = 1;
 inline constexpr int32_t PLACE_RECEIVED_MAIL = 2;
 inline constexpr int32_t PLACE_TEMPLATES = 4;
 inline constexpr int32_t PLACE_FORUMS = 5;
+inline constexpr int32_t PLACE_PATIOS = 6;
+inline constexpr int32_t PLACE_HOME_PARTIES = 7;
 
 // The process-wide user folder string: the open member's folder followed by
 // "/". Set on the UI thread when a document opens, before any worker starts.
@@ -324,6 +330,31 @@ public:
     // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
+
+    // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
+    // A forum, patio, home party or unknown place may go below a folder or the
+    // service root, never below the mail places and never during a patrol.
+    bool CanInsertPlaceAt(int32_t index) const;
+    // Each runs its wizard (IPlaceWizards) and inserts on Finish: the new index,
+    // or -1 when the wizard was cancelled, the parent refuses places, or no code
+    // is free.
+    int32_t InsertForum(int32_t parent);
+    int32_t InsertPatio(int32_t parent, bool homeParty);
+    int32_t InsertUnknownPlace(int32_t parent, const char* go);
+    // The insertions themselves, also for the new-user wizard's forums.
+    int32_t InsertForumPlace(int32_t parent, const ForumWizardData& forum);
+    int32_t InsertPatioPlace(int32_t parent, const PatioWizardData& patio);
+    int32_t InsertUnknownPlacePlace(int32_t parent, const UnknownPlaceWizardData& place);
+    // The main window's inserts at the default places (the forum, patio and
+    // home-party folders, the root for an unknown place), only with
+    // m_bInsertAtDefault on and when the default place takes places.
+    int32_t OnInsertForum();
+    int32_t OnInsertPatio();
+    int32_t OnInsertHomeParty();
+    int32_t OnInsertUnknownPlace();
+    // The wizards' duplicate checks.
+    bool HasPlaceWithPath(const std::string& path) const;
+    bool HasPlaceWithCode(int32_t kind, const std::string& code) const;
 
     // ---- Reservation definitions and patterns (KavDocReserve.cpp)
     // The definition a place carries; none in the trash, for 0 or -1, or when its
@@ -589,6 +620,18 @@ public:
     // The receive conversion and the raw log (src/patrol/ReceivePath.h), made by
     // InstallReceivePath; none leaves received bytes unconverted.
     std::shared_ptr<CReceivePath> m_pReceivePath;
+
+    // ---- B-Plus transfers (src/patrol/KavDocTransfer.cpp)
+    // Hands the line to the transfer thread (the host's ENQ ended a block and was
+    // answered) and back (XFER_END).
+    void StartBinaryTransfer();
+    void EndBinaryTransfer();
+    // WM_KAV_XFERNOTIFY (wParam XFER_..., lParam as the code says).
+    intptr_t OnTransferNotify(uintptr_t code, intptr_t value);
+    CBinaryTransfer& GetBinaryTransfer();
+    // Made on first use; last of the line's members, so it goes (joining a
+    // running transfer) before the line block it works on.
+    std::shared_ptr<CBinaryTransfer> m_pBinaryTransfer;
 
 private:
     // A look-up failed: its entry 28701 with the name, the clean-up and the

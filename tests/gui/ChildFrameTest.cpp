@@ -180,6 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedPlacement{"left_far_away", 28, -2000000000}),
     [](const testing::TestParamInfo<DamagedPlacement>& info) { return std::string(info.param.name); });
 
+TEST_F(ChildFrames, ARecordWithoutAShowCommandOpensWithTheMaximisedHabit)
+{
+    EditDocument([](CKavDoc& doc) {
+        auto record = std::make_unique<FrameState>();
+        record->m_nKind = FRAME_KIND_EVENTLOG;
+        const std::vector<uint8_t> bytes = MakeFramePlacementBytes({0, QRect(10, 10, 300, 200)});
+        std::copy(bytes.begin(), bytes.end(), record->m_placement.begin());
+        doc.m_listFrameStates.push_back(std::move(record));
+    });
+    CMyChildFrame::SetNextShowState(SW_SHOWMAXIMIZED);
+    Start();
+    ASSERT_EQ(EventLogWindows().size(), 1u);
+    EXPECT_TRUE(EventLogWindows()[0]->isMaximized());
+}
+
 TEST_F(ChildFrames, RecordsOfWindowsNotBuiltHereAreKeptAndSaidSo)
 {
     EditDocument([](CKavDoc& doc) {

@@ -29,6 +29,9 @@
 #include "settings/ModemPage.h"
 #include "settings/PlaceSettings.h"
 #include "settings/RedialPage.h"
+#include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
+#include "store/KavDoc.h"
 
 namespace {
 
@@ -67,6 +70,15 @@ protected:
         modems.LoadFile(kModemData);
         fresh.Load(profile, modems);
         return fresh.GetList().CopyAll();
+    }
+    // The modem page alone in a sheet over the record, answered by act.
+    static int OnModemPage(AccessPointRecord& ap, const ModemData* models,
+                           const std::function<void(CMyPropertySheet&, CModemPage&)>& act)
+    {
+        CMyPropertySheet sheet(QStringLiteral("modem"), nullptr);
+        auto* page = new CModemPage(ap, models);
+        sheet.AddPage(page);
+        return AnswerDialog(sheet, [&] { act(sheet, *page); });
     }
     QByteArray ProfileBytes() const
     {
@@ -108,6 +120,7 @@ protected:
 TEST_F(ConnectionSheet, AddEditReorderAndDeleteThenOkWritesWhatTheNextStartReads)
 {
     m_answers.Queue([&](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(SavePagePictures(sheet, "settings-connection"));
@@ -187,6 +200,7 @@ TEST_F(ConnectionSheet, AddEditReorderAndDeleteThenOkWritesWhatTheNextStartReads
 TEST_F(ConnectionSheet, CancelWritesNothingAndLeavesTheListAsItWas)
 {
     m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         list->Button(CAPList::IDC_ADD)->click();
         ASSERT_TRUE(sheet.SetActivePage(2));
@@ -199,6 +213,7 @@ TEST_F(ConnectionSheet, CancelWritesNothingAndLeavesTheListAsItWas)
     ASSERT_EQ(GetConnectionSettings().Redial, 1);
 
     m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));  // the sheet opens where it was last closed
         auto* list = PageOf<CAPList>(sheet);
         list->Button(CAPList::IDC_ADD)->click();
         list->Select(0);
@@ -227,7 +242,11 @@ TEST_F(ConnectionSheet, ATelephonyAccessPointBecomesTheSerialKindOnceConfirmed)
     ap.Line = LINE_TAPI;
     ap.APName = "old";
     GetConnectionSettings().GetList().Assign({ap});
-    m_answers.Queue([](CMyPropertySheet& sheet) { PageOf<CAPList>(sheet)->OnProperties(); sheet.PressOk(); });
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        PageOf<CAPList>(sheet)->OnProperties();
+        sheet.PressOk();
+    });
     m_answers.Queue([](CMyPropertySheet& sheet) {
         auto* number = PageOf<CAPNumber>(sheet);
         number->RouteBox()->setCurrentIndex(ROUTE_TELNET_SCRIPT);
@@ -289,12 +308,9 @@ TEST_F(ConnectionSheet, ModelsFillTheCommandsAndTheOwnEntryKeepsWhatWasTyped)
     for (const Case& c : {Case{1, "", "Generic V.34 Modem"}, Case{4, "AT", "Generic ISDN Terminal Adapter"}}) {
         AccessPointRecord ap;
         ap.Init3 = "ATX3";
-        CMyPropertySheet sheet(QStringLiteral("modem"), nullptr);
-        auto* page = new CModemPage(ap, &models);
-        sheet.AddPage(page);
-        AnswerDialog(sheet, [&] {
-            page->ModelBox()->setCurrentIndex(c.entry);
-            emit page->ModelBox()->activated(c.entry);
+        OnModemPage(ap, &models, [&](CMyPropertySheet& sheet, CModemPage& page) {
+            page.ModelBox()->setCurrentIndex(c.entry);
+            emit page.ModelBox()->activated(c.entry);
             sheet.PressOk();
         });
         EXPECT_EQ(ap.Init1, "ATZ") << c.entry;
@@ -304,33 +320,23 @@ TEST_F(ConnectionSheet, ModelsFillTheCommandsAndTheOwnEntryKeepsWhatWasTyped)
     // Entry 1 ("一覧にない機種") reads its strings from the file like any model.
     AccessPointRecord listed;
     listed.Init3 = "ATX3";
-    {
-        CMyPropertySheet sheet(QStringLiteral("modem"), nullptr);
-        auto* page = new CModemPage(listed, &models);
-        sheet.AddPage(page);
-        AnswerDialog(sheet, [&] {
-            EXPECT_EQ(page->ModelBox()->itemText(1), Screen("一覧にない機種"));
-            emit page->ModelBox()->activated(1);
-            sheet.PressOk();
-        });
-    }
+    OnModemPage(listed, &models, [](CMyPropertySheet& sheet, CModemPage& page) {
+        EXPECT_EQ(page.ModelBox()->itemText(1), Screen("一覧にない機種"));
+        emit page.ModelBox()->activated(1);
+        sheet.PressOk();
+    });
     EXPECT_EQ(listed.Init3, "AT&K3");
     // The member's own commands select entry 0 and stay as typed.
     AccessPointRecord own;
     own.ModemName = "Generic V.90 Modem";
-    {
-        CMyPropertySheet sheet(QStringLiteral("modem"), nullptr);
-        auto* page = new CModemPage(own, &models);
-        sheet.AddPage(page);
-        AnswerDialog(sheet, [&] {
-            EXPECT_EQ(page->ModelBox()->currentIndex(), 2);
-            AccessPointRecord typed = own;
-            typed.Init1 = "AT&F";
-            typed.Init3 = "ATM0";
-            page->SetOwnCommands(typed);
-            sheet.PressOk();
-        });
-    }
+    OnModemPage(own, &models, [&](CMyPropertySheet& sheet, CModemPage& page) {
+        EXPECT_EQ(page.ModelBox()->currentIndex(), 2);
+        AccessPointRecord typed = own;
+        typed.Init1 = "AT&F";
+        typed.Init3 = "ATM0";
+        page.SetOwnCommands(typed);
+        sheet.PressOk();
+    });
     EXPECT_EQ(own.ModemName, "Others");
     EXPECT_EQ(own.Init1, "AT&F");
     EXPECT_EQ(own.Init3, "ATM0");
@@ -339,14 +345,11 @@ TEST_F(ConnectionSheet, ModelsFillTheCommandsAndTheOwnEntryKeepsWhatWasTyped)
 TEST_F(ConnectionSheet, APortPathThatIsNotAbsoluteIsRefused)
 {
     AccessPointRecord ap;
-    CMyPropertySheet sheet(QStringLiteral("modem"), nullptr);
-    auto* page = new CModemPage(ap);
-    sheet.AddPage(page);
-    const int result = AnswerDialog(sheet, [&] {
-        page->PortBox()->setEditText(QStringLiteral("ttyUSB0"));
+    const int result = OnModemPage(ap, nullptr, [](CMyPropertySheet& sheet, CModemPage& page) {
+        page.PortBox()->setEditText(QStringLiteral("ttyUSB0"));
         sheet.PressOk();
         EXPECT_TRUE(sheet.isVisible());
-        page->PortBox()->setEditText(QStringLiteral("/dev/ttyS1"));
+        page.PortBox()->setEditText(QStringLiteral("/dev/ttyS1"));
         sheet.PressOk();
     });
     EXPECT_EQ(result, IDOK);
@@ -355,11 +358,54 @@ TEST_F(ConnectionSheet, APortPathThatIsNotAbsoluteIsRefused)
     EXPECT_TRUE(ap.PortDevice.empty());
 }
 
+TEST_F(ConnectionSheet, ANameTypedInTheListNamesTheAccessPointAndNoneIsAddedMeanwhile)
+{
+    AccessPointRecord ap;
+    ap.APName = "old";
+    GetConnectionSettings().GetList().Assign({ap});
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        auto* list = PageOf<CAPList>(sheet);
+        list->Select(0);
+        list->List()->editItem(list->List()->item(0));
+        EXPECT_FALSE(list->Button(CAPList::IDC_ADD)->isEnabled());
+        EXPECT_FALSE(list->Button(CAPList::IDC_COPY)->isEnabled());
+        auto* editor = list->List()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("renamed"));
+        list->List()->setFocus();  // the edit ends and is taken
+        RunEventsFor(20);
+        EXPECT_TRUE(list->Button(CAPList::IDC_ADD)->isEnabled());
+        sheet.PressOk();
+    });
+    ASSERT_EQ(DoConnectionSheet(nullptr), IDOK);
+    EXPECT_EQ(GetConnectionSettings().GetList().GetAt(0)->APName, "renamed");
+}
+
 TEST_F(ConnectionSheet, ASecondOpeningWhileOneIsOpenDoesNothing)
 {
     m_answers.Queue([](CMyPropertySheet&) { EXPECT_EQ(DoConnectionSheet(nullptr), IDCANCEL); });
     DoConnectionSheet(nullptr);
     EXPECT_EQ(m_answers.SheetsRun(), 1);
+}
+
+class PatrolWithoutAccessPoint : public testing::Test, public ShellFixture {};
+
+TEST_F(PatrolWithoutAccessPoint, APatrolWithNoEnabledAccessPointOpensTheConnectionSheet)
+{
+    CreateMember("KAV00001", "pass1234");
+    realLink = true;
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+    SheetAnswers answers;
+    answers.Queue([](CMyPropertySheet& sheet) {
+        EXPECT_NE(dynamic_cast<CHowToConnectSheet*>(&sheet), nullptr);
+        sheet.PressCancel();
+    });
+    EXPECT_TRUE(app.GetMainFrame()->ExecuteCommand(ID_COMM_AUTOPATROL));
+    EXPECT_TRUE(RunEventsUntil([&] { return answers.SheetsRun() == 1; }));
+    EXPECT_TRUE(ui->WasAsked(18194));
+    EXPECT_FALSE(app.GetDocument()->HasPatrolThread());
 }
 
 }  // namespace

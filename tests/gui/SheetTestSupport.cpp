@@ -4,16 +4,23 @@
 
 #include "GuiTestSupport.h"
 #include "ShellTestSupport.h"
-#include "settings/MyPropertyPage.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
-SheetAnswers::SheetAnswers()
+#include "settings/MyPropertyPage.h"
+#include "settings/NewForum.h"
+#include "settings/NewUserPages.h"
+#include "settings/NewUserWizard.h"
+
+SheetAnswers::SheetAnswers() : m_previous(CMyPropertySheet::GetRunner())
 {
     CMyPropertySheet::SetRunner([this](CMyPropertySheet& sheet) { return Run(sheet); });
 }
 
 SheetAnswers::~SheetAnswers()
 {
-    CMyPropertySheet::SetRunner(nullptr);
+    CMyPropertySheet::SetRunner(m_previous);
 }
 
 int SheetAnswers::Run(CMyPropertySheet& sheet)
@@ -44,4 +51,81 @@ bool SavePagePictures(CMyPropertySheet& sheet, const std::string& prefix)
     if (!sheet.IsWizardMode() && active >= 0)
         sheet.SetActivePage(active);
     return ok;
+}
+
+namespace {
+
+bool SavePicture(CMyPropertySheet& sheet, const std::string& prefix, int& n)
+{
+    if (prefix.empty())
+        return true;
+    const QImage picture = Snapshot(sheet);
+    return DrawnShare(picture) > 0.001 && picture.save(OutputPath((prefix + "-" + std::to_string(n++) + ".png").c_str()));
+}
+
+}  // namespace
+
+SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& a)
+{
+    return [a](CMyPropertySheet& sheet) {
+        auto* wizard = dynamic_cast<CNewUserWizard*>(&sheet);
+        ASSERT_NE(wizard, nullptr);
+        int n = 0;
+        // Goes on from whichever page is shown.
+        if (dynamic_cast<CNewUser*>(sheet.GetActivePage())) {
+            EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+            sheet.PressNext();
+        }
+        if (auto* base = dynamic_cast<CNewUserBase*>(sheet.GetActivePage())) {
+            if (!a.root.empty())
+                base->PathEdit()->setText(QString::fromStdString(a.root));
+            EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+            sheet.PressNext();
+        }
+        auto* id = dynamic_cast<CNewUserID*>(sheet.GetActivePage());
+        ASSERT_NE(id, nullptr);
+        id->IdEdit()->setText(QString::fromStdString(a.id));
+        id->PasswordEdit()->setText(QString::fromStdString(a.password));
+        id->ConfirmEdit()->setText(QString::fromStdString(a.password));
+        EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+        sheet.PressNext();
+        auto* handle = dynamic_cast<CNewUserHandleName*>(sheet.GetActivePage());
+        ASSERT_NE(handle, nullptr);
+        if (!a.handle.empty()) {
+            handle->HandleEdit()->setText(QString::fromStdString(a.handle));
+            emit handle->HandleEdit()->textEdited(handle->HandleEdit()->text());
+        }
+        EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+        sheet.PressNext();  // the document is made here
+        bool firstVisit = true;
+        for (const auto& [code, name] : a.forums) {
+            auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
+            ASSERT_NE(add, nullptr);
+            // Checked on the first visit only, so that leaving it goes to the end.
+            EXPECT_EQ(add->AddForumBox()->isChecked(), firstVisit);
+            EXPECT_FALSE(sheet.BackButton()->isEnabled());
+            firstVisit = false;
+            add->AddForumBox()->setChecked(true);
+            sheet.PressNext();
+            auto* forum = dynamic_cast<CNewForum*>(sheet.GetActivePage());
+            ASSERT_NE(forum, nullptr);
+            ASSERT_TRUE(forum->TakeOtherForum(code, name));
+            EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+            sheet.PressNext();
+            EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+            sheet.PressNext();  // inserted; back to the offer
+        }
+        auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
+        ASSERT_NE(add, nullptr);
+        add->AddForumBox()->setChecked(false);
+        EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+        sheet.PressNext();
+        ASSERT_NE(dynamic_cast<CNewUserFinish*>(sheet.GetActivePage()), nullptr);
+        EXPECT_FALSE(sheet.BackButton()->isEnabled());
+        EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
+        if (a.finish)
+            sheet.PressFinish();
+        else
+            sheet.PressCancel();
+    };
 }

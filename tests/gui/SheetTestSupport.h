@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "settings/MyPropertySheet.h"
 
@@ -22,9 +24,24 @@ public:
     int SheetsRun() const { return m_nRun; }
 
 private:
+    CMyPropertySheet::Runner m_previous;
     std::deque<Answer> m_answers;
     int m_nRun = 0;
 };
+
+// How the member goes through the new-user wizard: the data folder (when the
+// wizard asks for one), the ID and password, the handle, the forums to add by
+// short name (each typed as another forum), then Finish.
+struct NewUserAnswer {
+    std::string id;
+    std::string password;
+    std::string handle;  // UTF-8, as typed
+    std::string root;  // empty: the folder page's default
+    std::vector<std::pair<std::string, std::string>> forums;  // short name, name
+    std::string picturePrefix;  // pictures of each page when set
+    bool finish = true;  // else Cancel on the last page
+};
+SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& answer);
 
 // Shows the sheet's pages one after another and saves a picture of each as
 // prefix-N.png; true when every picture was written and drawn.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "SheetTestSupport.h"
 #include "framework/Messages.h"
 #include "framework/UiServices.h"
 #include "patrol/AccessPointRecord.h"
@@ -131,13 +132,10 @@ bool ShellFixture::CloseMainWindow()
 
 void ShellFixture::CreateMember(const char* id, const char* password)
 {
-    login = [id, password](CLoginDlg& dialog) {
-        return AnswerDialog(dialog, [&] {
-            dialog.IdBox()->setEditText(QString::fromUtf8(id));
-            dialog.PasswordEdit()->setText(QString::fromUtf8(password));
-            dialog.NewUserButton()->click();
-        });
-    };
+    login = [](CLoginDlg& dialog) { return AnswerDialog(dialog, [&] { dialog.NewUserButton()->click(); }); };
+    SheetAnswers answers;
+    answers.Queue(AnswerNewUserWizard({id, password}));
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });  // no access point set up here
     CShellApp& app = MakeApp();
     EXPECT_TRUE(app.InitInstance({}));
     EXPECT_NE(app.GetDocument(), nullptr);

@@ -56,7 +56,8 @@ public:
 
     // Closes the main window as the member would; true when it closed.
     bool CloseMainWindow();
-    // Sets up a member through the login dialog's new-user button, then ends.
+    // Sets up a member through the login dialog's new-user button and the
+    // new-user wizard, then ends.
     void CreateMember(const char* id, const char* password);
 
     void RemoveProgramFile(const char* name);

@@ -12,7 +12,9 @@
 #include <ostream>
 
 #include "GuiTestSupport.h"
+#include "SheetTestSupport.h"
 #include "ShellTestSupport.h"
+#include "settings/NewUserPages.h"
 #include "framework/AppState.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -181,18 +183,20 @@ TEST_F(Startup, CancellingTheLoginEndsTheStart)
     EXPECT_EQ(app.GetDocument(), nullptr);
 }
 
-TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheDataFolder)
+TEST_F(Startup, AtTheFirstStartTheWizardComesWithoutTheLoginAndTheRootIsInTheDataFolder)
 {
     CProfile::Instance().WriteProfileString("Settings", "BasePath", "");
-    login = [](CLoginDlg& dialog) {
-        return AnswerDialog(dialog, [&] {
-            dialog.IdBox()->setEditText(QStringLiteral("NEW00001"));
-            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
-            dialog.NewUserButton()->click();
-        });
-    };
+    SheetAnswers answers;
+    answers.Queue([](CMyPropertySheet& sheet) {
+        sheet.PressNext();
+        auto* base = dynamic_cast<CNewUserBase*>(sheet.GetActivePage());
+        ASSERT_NE(base, nullptr);  // the data folder is asked at the first start only
+        AnswerNewUserWizard({"new00001", "pw"})(sheet);  // goes on from the folder page
+    });
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });  // the connection sheet
     CShellApp& app = MakeApp();
     ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(loginShown, 0);
     EXPECT_FALSE(app.IsFirstStart());
     const std::string root = GetApp().GetBasePath();
     EXPECT_EQ(root, DataHome() + "/velumin");
@@ -203,21 +207,39 @@ TEST_F(Startup, AtTheFirstStartTheNewMemberGetsARootInTheDataFolder)
     EXPECT_TRUE(CloseMainWindow());
 }
 
-TEST_F(Startup, ANewMemberNeedsAUserId)
+TEST_F(Startup, ANewMemberNeedsAUserIdAndTheSamePasswordTwice)
 {
-    std::vector<const char*> typed{"NEW0001", "NEW00001"};
-    login = [&](CLoginDlg& dialog) {
-        return AnswerDialog(dialog, [&] {
-            dialog.IdBox()->setEditText(QString::fromUtf8(typed.at(static_cast<size_t>(loginShown - 1))));
-            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
-            dialog.NewUserButton()->click();
-        });
-    };
+    login = [](CLoginDlg& dialog) { return AnswerDialog(dialog, [&] { dialog.NewUserButton()->click(); }); };
+    SheetAnswers answers;
+    answers.Queue([this](CMyPropertySheet& sheet) {
+        sheet.PressNext();
+        auto* id = dynamic_cast<CNewUserID*>(sheet.GetActivePage());
+        ASSERT_NE(id, nullptr);
+        struct Case {
+            const char* id;
+            const char* password;
+            const char* confirm;
+            uint32_t message;
+        };
+        for (const Case& c : {Case{"", "pw", "pw", 1138}, Case{"NEW0001", "pw", "pw", 1066},
+                              Case{"NEWA0001", "pw", "pw", 1066}, Case{"new00001", "pw", "PW", 28685}}) {
+            ui->Clear();
+            id->IdEdit()->setText(QString::fromUtf8(c.id));
+            id->PasswordEdit()->setText(QString::fromUtf8(c.password));
+            id->ConfirmEdit()->setText(QString::fromUtf8(c.confirm));
+            sheet.PressNext();
+            EXPECT_EQ(sheet.GetActivePage(), id) << c.id;
+            EXPECT_EQ(ui->AskedIds(), std::vector<uint32_t>{c.message}) << c.id;
+        }
+        ui->Clear();
+        AnswerNewUserWizard({"new00001", "pw"})(sheet);
+    });
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });
     CShellApp& app = MakeApp();
     ASSERT_TRUE(app.InitInstance({}));
-    EXPECT_EQ(loginShown, 2);
-    EXPECT_EQ(ui->AskedIds(), std::vector<uint32_t>{1066});
-    EXPECT_EQ(app.GetUserId(), "NEW00001");
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(ui->AskedIds().empty());
+    EXPECT_EQ(app.GetUserId(), "NEW00001");  // typed in lower case, kept in upper case
     EXPECT_TRUE(CloseMainWindow());
 }
 

@@ -422,6 +422,29 @@ TEST_F(TextView, JapaneseTextIsDrawnWithRealGlyphsNotMissingGlyphBoxes)
         EXPECT_TRUE(raw.supportsCharacter(QString::fromUtf8(c).at(0))) << c;
 }
 
+TEST_F(TextView, OnAScreenOfTwiceThePixelDensityTheGridKeepsItsCellsAndDrawsFinerGlyphs)
+{
+    LinesView view;
+    view.lines = {Sjis("漢字とｶﾅ abc")};
+    Show(view, 3);
+    const QSize logical = view.viewport()->size();
+    QPixmap dense(logical * 2);
+    dense.setDevicePixelRatio(2.0);
+    dense.fill(Qt::white);
+    view.viewport()->render(&dense);
+    const QImage image = dense.toImage();
+    ASSERT_EQ(image.size(), logical * 2);
+    // The same cells in logical units: the first character fills the device
+    // pixels of its two cells.
+    const QPoint p = view.TextToClient({0, 0}) * 2;
+    const QImage cell = image.copy(QRect(p, QSize(4 * Cell(), 2 * GetTextViewFonts().fontHeight)));
+    EXPECT_GT(DrawnShare(cell), 0.02);
+    const QImage plain = Picture(view);
+    const QImage one = plain.copy(QRect(view.TextToClient({0, 0}), QSize(2 * Cell(), GetTextViewFonts().fontHeight)));
+    // Finer: the dense cell is not the plain one scaled up.
+    EXPECT_NE(cell, one.scaled(cell.size()).convertToFormat(cell.format()));
+}
+
 // ---- The layout from the member's wrap settings ----
 
 TEST_F(TextView, AWrappedLayoutShowsParagraphsInLinesOfTheWrapWidth)

@@ -4,11 +4,13 @@
 // and its cancels, the weekly notices, and the lost line in the middle of each.
 
 #include "PatrolRig.h"
+#include "TransferRig.h"
 
 #include "framework/AppState.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MailReceive.h"
 #include "patrol/PatrolTransfer.h"
+#include "patrol/ReceivePath.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "store/EntryReservations.h"
@@ -17,6 +19,7 @@
 #include "store/TextUtil.h"
 #include "testhost/HostMailService.h"
 #include "testhost/HostPlaces.h"
+#include "testhost/ModemHost.h"
 #include "testhost/TelnetHost.h"
 
 #include <algorithm>
@@ -603,6 +606,65 @@ TEST_F(MailPatrol, AnEmptyWeeklyNoticeAreaIsUnreachableAndThePatrolGoesOn)
     EXPECT_EQ(CountLines("GO NEW"), 1);
     EXPECT_EQ(CountLines("BYE"), 1);
     EXPECT_TRUE(Entries(KIND_WEEKLY_NOTICES, KIND_MESSAGE).empty());
+}
+
+// With the program's receive path the host's ENQ starts the document's own
+// transfer: a binary mail lands in the download folder and its entry names the
+// file; a MIME mail is filed as the entry's body and its file goes again.
+class MailTransfer : public MailPatrol {
+protected:
+    void RunTransfers(CHostTranscript& transcript);
+};
+
+TEST_F(MailTransfer, BinaryAndMimeMailsOverTelnet)
+{
+    RunTransfers(host->Transcript());
+}
+
+TEST_F(MailTransfer, BinaryAndMimeMailsOverTheModem)
+{
+    CHostScenario sc = CHostScenario::Standard();
+    sc.banner = banner;
+    AddMailService(sc, mailbox);
+    AddPlaces(sc, world);
+    CModemHost modem(std::move(sc));
+    GetConnectionSettings().GetList().RemoveAll();
+    rig.AddModemAccessPoint(modem.SlavePath(), "Tokyo", "0312345678");
+    RunTransfers(modem.Transcript());
+    rig.m_doc->HangUp(true);  // the reader lets go of the pty before the modem goes
+}
+
+void MailTransfer::RunTransfers(CHostTranscript& transcript)
+{
+    InstallReceivePath(*rig.m_doc);
+    ASSERT_NE(GetPatrolTransfer(), nullptr);
+    HostMail binary = Mail("ID000002", "binary file", 'B');
+    binary.file = RandomBytes(5000, 42);
+    binary.size = binary.file.size();
+    mailbox->Add(binary);
+    HostMail mime = Mail("ID000003", "mime", 'M');
+    mime.file = S("From: Hanako <hanako@example.com>\r\nSubject: MIME mail\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\nthe body of the MIME mail\r\n");
+    mime.size = mime.file.size();
+    mailbox->Add(mime);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::vector<std::string> lines = transcript.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "DOW ID000002 PROT:BPL"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "DOW ID000003 PROT:BPL"), 1);
+    int seen = 0;
+    for (const Entry& e : Mails()) {
+        if (std::strcmp(e.item.m_szID, "ID000002") == 0) {
+            ++seen;
+            EXPECT_EQ(e.item.m_strPath.rfind(rig.m_doc->m_szDownPath, 0), 0u) << e.item.m_strPath;
+            EXPECT_TRUE(ReadWholeFile(e.item.m_strPath) == binary.file) << "the downloaded file differs";
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        } else if (std::strcmp(e.item.m_szID, "ID000003") == 0) {
+            ++seen;
+            EXPECT_NE(e.body.find("the body of the MIME mail"), std::string::npos) << e.body;
+            EXPECT_EQ(e.item.m_nReserve, -1);
+        }
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "testhost/BPlusPeer.h"
 #include "testhost/HostScenario.h"
 #include "testhost/HostSession.h"
 #include "testhost/SjisLine.h"
@@ -271,8 +272,18 @@ struct HostMailActions {
             s.Enter("MAIL");
             return;
         }
-        // The transfer itself belongs to the B-Plus peer; here the host only
-        // asks what to do with the mail afterwards.
+        // The file goes by B-Plus under the name given; then the host asks what
+        // to do with the mail.
+        std::string file;
+        {
+            std::lock_guard lock(box->m_mutex);
+            if (const HostMail* m = Find(s.Setting("mail.downloading")))
+                file = m->file;
+        }
+        if (!file.empty()) {
+            CBPlusPeer peer(s.Channel(), BPlusPeerOptions{});
+            s.Note(peer.Download(line, file) ? "B-Plus sent " + line : "B-Plus failed " + line);
+        }
         s.Enter("MAILDEL");
         s.SetSetting("mail.deleting", s.Setting("mail.downloading"));
     }

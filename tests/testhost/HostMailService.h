@@ -24,6 +24,7 @@ struct HostMail {
     std::vector<std::string> body;      // UTF-8 lines
     int pageLines = 0;                  // >0: "more>" after every that many body lines
     size_t size = 1200;                 // bytes offered by DOW
+    std::string file;                   // bytes DOW sends by B-Plus after the name; empty: none
     bool refuseDownload = false;        // DOW answers "◆この..."
     // What the host did with it.
     bool deleted = false;

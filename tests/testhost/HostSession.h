@@ -44,6 +44,9 @@ public:
 
     const CHostScenario& Scenario() const { return m_scenario; }
     CHostKnobs& Knobs() { return m_knobs; }
+    // The line itself, for an action that speaks a protocol of its own on it (a
+    // B-Plus transfer); the session reads nothing while the action runs.
+    IHostChannel& Channel() { return m_channel; }
     const std::string& MenuName() const { return m_menu; }
     const std::string& UserId() const { return m_userId; }
     void SetUserId(std::string id) { m_userId = std::move(id); }

@@ -1,0 +1,18 @@
+#include "settings/DocSheetsOnScreen.h"
+
+#include "framework/UiServices.h"
+#include "settings/HowToConnectSheet.h"
+#include "settings/MyPropertySheet.h"
+
+int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData&)
+{
+    // TODO(definitions sheet): its pages come with the definitions sheet.
+    return IDCANCEL;
+}
+
+int CDocSheetsOnScreen::RunConnectionSheet()
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoConnectionSheet(m_pParent);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The document's sheets that the store and the patrol open through IDocSheets,
+// on the screen. The definitions sheet's pages are not built yet: it answers
+// Cancel.
+
+#include "store/DocSheets.h"
+
+class QWidget;
+
+class CDocSheetsOnScreen : public IDocSheets {
+public:
+    void SetParent(QWidget* parent) { m_pParent = parent; }
+    // Nobody could answer a sheet: every sheet is cancelled at once.
+    void SetUnattended(bool unattended) { m_bUnattended = unattended; }
+
+    int RunDefinitionsSheet(DefinitionsSheetData& data) override;
+    int RunConnectionSheet() override;
+
+private:
+    QWidget* m_pParent = nullptr;
+    bool m_bUnattended = false;
+};
