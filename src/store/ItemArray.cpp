@@ -235,7 +235,14 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
         p.m_nChild = index;
         return -1;
     }
-    const int32_t last = GetLastChild(parent);
+    // Entries arrive one after another under the same parent: the last one
+    // appended is then the last child, found without walking the siblings
+    // (which made filling a long list quadratic). It is trusted only while it
+    // still ends that parent's chain.
+    const bool known = IsIndex(m_nLastAppended) && m_nLastAppended != index &&
+                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nParent == parent &&
+                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nNext == -1;
+    const int32_t last = known ? m_nLastAppended : GetLastChild(parent);
     m_items[static_cast<size_t>(last)]->m_nNext = index;
     return last;
 }
@@ -276,6 +283,7 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
         }
         item->m_nPrev = LinkAsLastChild(parent, index);
         Add(std::move(item));
+        m_nLastAppended = index;
     }
     if (m_pOwner != nullptr && nNew >= 1)
         SetHasUnread();
@@ -380,6 +388,7 @@ int32_t CItemArray::FindMatching(const ItemCursor& cursor) const
 
 void CItemArray::Unlink(int32_t index)
 {
+    m_nLastAppended = -1;  // moves and removals change whose chain ends where
     CItem& it = *m_items[static_cast<size_t>(index)];
     if (IsIndex(it.m_nNext))
         m_items[static_cast<size_t>(it.m_nNext)]->m_nPrev = it.m_nPrev;
@@ -460,6 +469,7 @@ void CItemArray::RemoveItem(int32_t index)
 void CItemArray::RemoveAll()
 {
     CSingleLock lock(m_arrayLock);
+    m_nLastAppended = -1;
     m_items.clear();
 }
 
@@ -1204,6 +1214,7 @@ void CItemArray::StoreList(CArchive& ar)
 
 void CItemArray::LoadList(CArchive& ar)
 {
+    m_nLastAppended = -1;
     m_items.clear();
     const uint32_t count = ar.ReadCount(2);  // every slot holds at least its tag
     std::unordered_set<const CObject*> seen;
