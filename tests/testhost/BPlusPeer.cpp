@@ -358,9 +358,16 @@ bool CBPlusPeer::SendFailure(const std::string& text)
     ++m_stats.packetsSent;
     if (!Write(Frame(sequence, "FA" + text, false)))
         return false;
-    // The client acknowledges the failure; nothing more follows.
-    ReadEvent(m_options.waitMs);
-    return true;
+    // The client acknowledges the failure; the acknowledgements of the packets
+    // still in flight may come before it. All of them are taken here, or the
+    // session would read them as typed text.
+    for (;;) {
+        const Event event = ReadEvent(m_options.waitMs);
+        if (event.kind == Event::Timeout || event.kind == Event::Gone)
+            return true;
+        if (event.kind == Event::Ack && event.digit == sequence)
+            return true;
+    }
 }
 
 bool CBPlusPeer::FirstSpoil(int index)
