@@ -136,6 +136,7 @@ CShellApp::~CShellApp()
     ExitInstance();
     if (m_nSignalPipe[0] >= 0) {
         g_nSignalWriteFd = -1;
+        m_pSignalNotifier.reset();  // it calls this object; it goes before the pipe
         ::close(m_nSignalPipe[0]);
         ::close(m_nSignalPipe[1]);
     }
@@ -191,7 +192,8 @@ void CShellApp::CatchTerminationSignals()
         return;
     ::fcntl(m_nSignalPipe[1], F_SETFL, O_NONBLOCK);
     g_nSignalWriteFd = m_nSignalPipe[1];
-    auto* notifier = new QSocketNotifier(m_nSignalPipe[0], QSocketNotifier::Read, qApp);
+    m_pSignalNotifier = std::make_unique<QSocketNotifier>(m_nSignalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier* notifier = m_pSignalNotifier.get();
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, fd = m_nSignalPipe[0]] {
         char bytes[16];
         [[maybe_unused]] ssize_t n = ::read(fd, bytes, sizeof bytes);

@@ -23,6 +23,7 @@
 
 class CKavDoc;
 class CLoginDlg;
+class QSocketNotifier;
 class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
@@ -158,6 +159,7 @@ private:
     bool m_bCommandLinePatrolRan = false;
     bool m_bTerminateRequested = false;
     int m_nSignalPipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
     uint16_t m_nPumpCalls = 0;
     LoginRunner m_runLogin;
     CLoginDlg* m_pLoginDialog = nullptr;  // while the login dialog asks (on its caller's stack)

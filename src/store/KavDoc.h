@@ -777,6 +777,8 @@ public:
     std::shared_ptr<AccessPointRecord> m_pPatrolAccessPoint;
     std::unique_ptr<CThread> m_pPatrolThread;
     std::atomic<int32_t> m_nPatrolThreadResult{0};
+    // The patrol thread has posted its end (ID_PATROL_END).
+    std::atomic<bool> m_bPatrolThreadEnded{false};
     int32_t m_nLastPatrolResult = 0;
 
 private:
