@@ -256,10 +256,12 @@ void FindMessageAttributes(const std::string& line, const MessageAttributeSettin
     const int base = IsQuoted(line, settings.m_strQuoteMarks) ? ATTR_QUOTE : 0;
     if (base != 0)
         runs.Add(0, base);
-    for (const Mark& mark : FindMarks(line, settings)) {
-        runs.Add(static_cast<int>(mark.start), mark.attribute);
-        if (mark.end < line.size())
-            runs.Add(static_cast<int>(mark.end), base);
+    const std::vector<Mark> marks = FindMarks(line, settings);
+    for (size_t m = 0; m < marks.size(); ++m) {
+        runs.Add(static_cast<int>(marks[m].start), marks[m].attribute);
+        const bool next = m + 1 < marks.size() && marks[m + 1].start == marks[m].end;
+        if (marks[m].end < line.size() && !next)
+            runs.Add(static_cast<int>(marks[m].end), base);
     }
     runs.Add(static_cast<int>(line.size()), -1);
 }

@@ -9,6 +9,7 @@
 #include "shell/MessageAttributes.h"
 #include "shell/MsgView.h"
 #include "shell/PlaceView.h"
+#include "shell/ShellWindows.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
@@ -404,6 +405,39 @@ bool CSplitterFrame::IsTemplateLine(int line) const
 void CSplitterFrame::FindLineAttributes(const std::string& line, AttributeRuns& runs) const
 {
     FindMessageAttributes(line, MessageAttributeSettingsOf(m_doc), runs);
+}
+
+// ---- Links
+
+bool CSplitterFrame::OpenLink(const std::string& path)
+{
+    CItemArray& tree = *m_doc.GetPlaceTree();
+    for (std::string at = path; !at.empty();) {
+        const int32_t place = tree.FindByPathName(at);
+        if (place >= 0)
+            return m_pPlaceView->SelectItem(place);
+        const size_t slash = at.rfind('/');
+        at = slash == std::string::npos ? std::string() : at.substr(0, slash);
+    }
+    NoteNotBuilt("未知の場所へのｼﾞｬﾝﾌﾟ");
+    return false;
+}
+
+bool CSplitterFrame::GotoNumber(int32_t number)
+{
+    if (m_pList == nullptr || number <= 0)
+        return false;
+    const int32_t index = m_pList->FindByNumber(number);
+    if (index < 0) {
+        NoteNotBuilt("読み込みの予約");
+        return false;
+    }
+    return m_pSubView->SelectMessage(index);
+}
+
+void CSplitterFrame::NoteNotBuilt(const char* utf8)
+{
+    m_doc.AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932(utf8));
 }
 
 // ---- History

@@ -75,6 +75,15 @@ public:
     bool IsTemplateLine(int line) const;
     void FindLineAttributes(const std::string& line, AttributeRuns& runs) const;
 
+    // ---- Links from the message pane
+    // The place a service link names (the nearest place above it when the
+    // path goes deeper than the tree); false when none is known.
+    bool OpenLink(const std::string& path);
+    // The entry of that number in the shown place.
+    bool GotoNumber(int32_t number);
+    // A step that is not built yet says so in the event log.
+    void NoteNotBuilt(const char* utf8);
+
     // ---- History
     void PushHistory();
     bool GotoHistoryEntry(const HistoryEntry& entry);
