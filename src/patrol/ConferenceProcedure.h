@@ -1,10 +1,36 @@
 #pragma once
 // A conference folder (kind 2), and each patio put off by the place walk:
-// the forum and patio procedure, run without a priority test.
+// the forum and patio procedure, run without a priority test. It decides from
+// the reservation definitions of the place and its rooms which rooms are
+// listed, read or only posted to, and ends with one unread reading of every
+// room marked for it.
+
+#include <cstdint>
 
 #include "patrol/PlaceProcedure.h"
+
+// Options of a room's reservation definition: which reading the room gets.
+inline constexpr uint32_t RSV_ROOM_MRE = 0x10;
+inline constexpr uint32_t RSV_ROOM_RT = 0x20;
+inline constexpr uint32_t RSV_ROOM_RM = 0x40;
+
+// On a forum: the member keeps it.
+inline constexpr uint32_t FORUM_MAINTAINED = 0x80000;
 
 class CConferenceProcedure : public IPlaceProcedure {
 public:
     void Run(CAutoPatrol& patrol, ItemCursor& cursor) override;
+    void DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cursor);
+
+private:
+    // The owner's steps (maintenance texts of a kept forum, the setup of the
+    // member's own patio, a patio's user list) are built later: each says so in
+    // the event log when it would run.
+    void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor);
+    bool HasReservedOwnerPost(CAutoPatrol& patrol, ItemCursor& cursor);
+    void RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cursor);
+    void FetchPatioUserList(CAutoPatrol& patrol, ItemCursor& cursor, int32_t listIndex);
+    // The rooms of the place in order: posts, the reading they are due for and
+    // their entry reservations; marks collects the rooms for the unread reading.
+    bool DoRooms(CAutoPatrol& patrol, ItemCursor& cursor, bool owner, int32_t* marks);
 };

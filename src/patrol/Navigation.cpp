@@ -415,8 +415,11 @@ int CNavigation::GoRoom(ItemCursor& target, Step& step)
     m_engine.SendText(command.c_str(), false);
     m_engine.WaitFor1((command + "\n").c_str(), false);
     std::string opening;
-    const int r = m_engine.CaptureUntil5(opening, "\nCCS(N)>", "\nCCS(P)>", t.readOnlyN.c_str(), t.readOnlyP.c_str(),
+    // The notice forms first: the room prompt completes on the same bytes, and
+    // the first string given is the one reported.
+    const int r = m_engine.CaptureUntil5(opening, t.readOnlyN.c_str(), t.readOnlyP.c_str(), "\nCCS(N)>", "\nCCS(P)>",
                                          HOST_PROMPT_GT);
+    m_bReadOnlyRoom = r == 0 || r == 1;
     if (r == 4)
         return Unreachable(IDS_ROOM_UNREACHABLE, T->m_szTitle);
     if (r < 0)

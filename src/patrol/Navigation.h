@@ -46,6 +46,7 @@ public:
     bool m_bApplicants = false;    // the last forum or patio entry showed applicants
     bool m_bQuitters = false;      // the last forum entry showed members who left
     bool m_bNoPatioOpening = false;  // the patio's opening text is not stored
+    bool m_bReadOnlyRoom = false;    // the room entered last by "MES" said it is read-only
 
 private:
     struct Step;

@@ -22,6 +22,7 @@ constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
 constexpr uint32_t IDS_BAD_PASSWORD = 28685;
 constexpr uint32_t IDS_DOUBLE_LOGIN = 28712;
 constexpr uint32_t IDS_LOGIN_FAILED = 28718;
+constexpr uint32_t IDS_PLACE_UNREACHABLE = 28722;
 constexpr uint32_t IDS_LOGOUT_MATCHED = 30208;
 constexpr uint32_t IDS_LOGOUT_DIFFERS = 30209;
 constexpr uint32_t IDS_LOGOUT_UNKNOWN = 30210;
@@ -323,9 +324,12 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // In the order of the tree's indexes (the maintenance node was added last to
     // its forum, so it comes after the places added before it).
     const std::vector<std::string> expected = {
-        "conf", "libs", "lib-A", "lib-D-reserved", "ann", "fboard", "sendfolder", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg",
-        "patio1", "patio2"};
+        "libs", "lib-A", "lib-D-reserved", "ann", "fboard", "sendfolder", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
     EXPECT_EQ(Visited(), expected);
+    // The conference folder and the patios now run the forum and patio
+    // procedure, which, with neither them nor a room due, asks nothing of the
+    // host (the forum patrols against the test host show the rest).
+    EXPECT_TRUE(Args(IDS_PLACE_UNREACHABLE).empty());
 }
 
 struct ThresholdCase {
