@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     for (int run = 0; run < kRuns; ++run) {
         frame->GetPlaceView()->SelectItem(other);  // the room's list goes back
         QCoreApplication::processEvents();
+        if (doc->GetCachedListCount() != 0)
+            std::fprintf(stderr, "the list was still cached\n");
         QElapsedTimer t;
         t.start();
         frame->GetPlaceView()->SelectItem(room);

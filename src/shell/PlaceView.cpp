@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "framework/Hints.h"
+#include "shell/LabelText.h"
 #include "framework/UpdateHint.h"
 #include "shell/SplitterFrame.h"
 #include "store/ItemKinds.h"
@@ -19,22 +20,7 @@
 namespace {
 
 constexpr const char* kPlaceMime = "application/x-velumin-place";
-constexpr size_t kLabelSize = 260;
 
-// Appends text to the label, cut to the room left and never inside a
-// double-byte character.
-void AppendCut(std::string& label, std::string_view text, size_t limit)
-{
-    size_t room = limit > label.size() ? limit - label.size() : 0;
-    size_t n = 0;
-    while (n < text.size()) {
-        const size_t step = IsSjisLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-        if (n + step > room)
-            break;
-        n += step;
-    }
-    label.append(text.substr(0, n));
-}
 
 QIcon MakeIcon(QStyle::StandardPixmap base, int overlay)
 {
@@ -188,8 +174,8 @@ std::string CPlaceView::MakeLabel(int32_t index) const
     if (m_options.m_bShowNumber && place->m_nNumber > 0 && !LiesBelowFavorites(index) &&
         place->m_nKind != KIND_OWNER_LIST && place->m_nKind != KIND_OWNER_MESSAGE)
         label = "#" + std::to_string(place->m_nNumber) + " ";
-    AppendCut(label, m_doc.GetItemName(index), kLabelSize);
-    if (m_options.m_bShowShortName && label.size() + 6 <= kLabelSize) {
+    AppendCut(label, m_doc.GetItemName(index), TREE_LABEL_SIZE);
+    if (m_options.m_bShowShortName && label.size() + 6 <= TREE_LABEL_SIZE) {
         std::string shortName;
         if ((place->m_nKind == KIND_HOME_PARTY || place->m_nKind == KIND_PATIO) &&
             (place->m_dwFlags & ITEM_IN_TRASH) == 0)
@@ -198,7 +184,7 @@ std::string CPlaceView::MakeLabel(int32_t index) const
             shortName = place->m_strPath;
         if (!shortName.empty()) {
             label += " (";
-            AppendCut(label, shortName, kLabelSize - 1);
+            AppendCut(label, shortName, TREE_LABEL_SIZE - 1);
             label += ")";
         }
     }

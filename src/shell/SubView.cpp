@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/Hints.h"
+#include "shell/LabelText.h"
 #include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
 #include "shell/SplitterFrame.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr size_t kLabelSize = 260;
 
 bool IsComposed(int32_t kind)
 {
@@ -36,18 +36,6 @@ bool IsPostOrShortcut(int32_t kind)
     return kind == KIND_POST || kind == KIND_MESSAGE_SHORTCUT;
 }
 
-void AppendCut(std::string& label, std::string_view text, size_t limit)
-{
-    const size_t room = limit > label.size() ? limit - label.size() : 0;
-    size_t n = 0;
-    while (n < text.size()) {
-        const size_t step = IsSjisLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-        if (n + step > room)
-            break;
-        n += step;
-    }
-    label.append(text.substr(0, n));
-}
 
 QIcon EntryIcon(bool folder, int overlay)
 {
@@ -310,26 +298,26 @@ std::string CSubView::MakeLabel(int32_t index) const
         else if ((e.m_dwFlags & ITEM_ON_HOLD) != 0)
             label += Utf8ToCp932("【保留中】");
     }
-    AppendCut(label, e.m_szTitle, kLabelSize);
+    AppendCut(label, e.m_szTitle, TREE_LABEL_SIZE);
     if (m_options.m_bShowID && !composed && e.m_nKind != KIND_LIST_HEADER) {
         const bool address = e.m_nKind == KIND_RECEIVED_MAIL || e.m_nKind == KIND_SEND_STATUS ||
                              e.m_nKind == KIND_SENT_MAIL || e.m_nKind == KIND_SENT_MAIL_2 ||
                              e.m_nKind == KIND_FORWARDED_BINARY_MAIL;
         const std::string text = address ? e.m_strText : std::string(e.m_szCode);
         if (!text.empty() && (address || e.m_szCode[0] != 0)) {
-            AppendCut(label, " /", kLabelSize);
-            AppendCut(label, text, kLabelSize);
+            AppendCut(label, " /", TREE_LABEL_SIZE);
+            AppendCut(label, text, TREE_LABEL_SIZE);
         }
     }
-    if (m_options.m_bShowHandle && e.m_szName[0] != 0 && !composed && label.size() + 2 < kLabelSize) {
-        AppendCut(label, " /", kLabelSize);
-        AppendCut(label, e.m_szName, kLabelSize);
+    if (m_options.m_bShowHandle && e.m_szName[0] != 0 && !composed && label.size() + 2 < TREE_LABEL_SIZE) {
+        AppendCut(label, " /", TREE_LABEL_SIZE);
+        AppendCut(label, e.m_szName, TREE_LABEL_SIZE);
     }
-    if (m_options.m_bShowSize && e.m_nValue > 0 && label.size() + 16 < kLabelSize &&
+    if (m_options.m_bShowSize && e.m_nValue > 0 && label.size() + 16 < TREE_LABEL_SIZE &&
         (IsFile(e.m_nKind) || (e.m_nKind == KIND_RECEIVED_MAIL && (e.m_dwFlags & ITEM_BINARY) != 0) ||
          e.m_nKind == KIND_FORWARDED_BINARY_MAIL))
         label += " (" + std::to_string(e.m_nValue / 1024) + "KB)";
-    if (m_options.m_bShowRefCount && label.size() + 20 < kLabelSize &&
+    if (m_options.m_bShowRefCount && label.size() + 20 < TREE_LABEL_SIZE &&
         (IsFile(e.m_nKind) ||
          (e.m_nKind == KIND_MESSAGE && (placeKind == KIND_FORUM_BOARD || placeKind == KIND_BOARD))))
         label += Utf8ToCp932(" (参照数: ") + std::to_string(e.m_nRef) + ")";
