@@ -76,6 +76,24 @@ constexpr uint32_t V_MAINTENANCE = 59;
 constexpr int kBrowserStateFileOrder[BROWSER_STATE_COUNT] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 14, 15, 21, 13,
                                                              16, 17, 10, 20, 11, 24, 18, 19, 25, 26, 27, 22, 23};
 
+}  // namespace
+
+std::vector<int32_t> BrowserStateInStoredOrder(const FrameState& state)
+{
+    std::vector<int32_t> values;
+    for (int field : kBrowserStateFileOrder)
+        values.push_back(state.m_nBrowserState[static_cast<size_t>(field - 1)]);
+    return values;
+}
+
+void SetBrowserStateFromStoredOrder(FrameState& state, const std::vector<int32_t>& values)
+{
+    for (size_t p = 0; p < values.size() && p < static_cast<size_t>(BROWSER_STATE_COUNT); ++p)
+        state.m_nBrowserState[static_cast<size_t>(kBrowserStateFileOrder[p] - 1)] = values[p];
+}
+
+namespace {
+
 void ShowMessage(uint32_t id, uint32_t style, std::string_view arg = {})
 {
     if (CUiServices* ui = GetApp().m_pUiServices)
