@@ -155,6 +155,17 @@ public:
     // up to NAME.BK<backups> first. false when the file could not be written
     // (the caller tells the member).
     bool SaveDocumentFile(const std::string& path, int backups = 0);
+    // The ordinary save (before and after a patrol, the save command, closing):
+    // the cached lists and composed texts, then the document file with its
+    // three backups rotated. false when the document file could not be written.
+    bool OnSaveDocument(const std::string& path);
+    // The closing step: false (saying nothing) while a patrol or the line keeps
+    // the document busy, else the closing chores and the save.
+    bool SaveModified() override;
+    // True while nothing keeps the document from closing.
+    bool CanCloseNow() const;
+    // Records the clean close the next open looks for; writes no file.
+    void OnCloseDocument() override;
     // Reads path through Serialize; false (after its message) when it cannot,
     // with the document reset.
     bool LoadDocumentFile(const std::string& path);
