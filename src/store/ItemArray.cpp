@@ -15,7 +15,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -1155,7 +1154,9 @@ int CItemArray::CheckLinkStructure() const
 
 namespace {
 
-constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;  // -2: no read mark of the oldest form
+constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;
+// About what an entry of a list takes in the file: the room reserved ahead.
+constexpr size_t TYPICAL_ITEM_BYTES = 192;  // -2: no read mark of the oldest form
 constexpr uint32_t TRAILER_WORDS = 6;
 constexpr uint32_t FIRST_VERSION_WITH_FIXED_WORDS = 4;
 constexpr uint32_t FIRST_VERSION_WITH_DATES = 2;
@@ -1198,6 +1199,8 @@ void CItemArray::Serialize(CArchive& ar)
 
 void CItemArray::StoreList(CArchive& ar)
 {
+    ar.ReserveObjects(m_items.size());
+    ar.ReserveBytes(m_items.size() * TYPICAL_ITEM_BYTES);
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
     for (const auto& item : m_items)
         ar.WriteObject(item.get());
@@ -1217,14 +1220,15 @@ void CItemArray::LoadList(CArchive& ar)
     m_nLastAppended = -1;
     m_items.clear();
     const uint32_t count = ar.ReadCount(2);  // every slot holds at least its tag
-    std::unordered_set<const CObject*> seen;
     m_items.reserve(count);
+    ar.ReserveObjects(count);
     for (uint32_t i = 0; i < count; ++i) {
-        CObject* obj = ar.ReadObject(&CItem::classCItem);
-        // An empty slot, or a second reference to an item read before, would leave
-        // the array with a hole or one item owned twice: the list is damaged.
-        if (obj == nullptr || !seen.insert(obj).second)
-            throw CArchiveException("list: empty or repeated item slot");
+        // The array owns its items: a second reference to an item read before
+        // (one item owned twice) is refused by the archive, and an empty slot
+        // would leave a hole: the list is damaged.
+        CObject* obj = ar.ReadOwnedObject(&CItem::classCItem);
+        if (obj == nullptr)
+            throw CArchiveException("list: empty item slot");
         m_items.emplace_back(static_cast<CItem*>(obj));
     }
 

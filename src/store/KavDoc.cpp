@@ -261,11 +261,11 @@ bool CKavDoc::OnOpenDocument(const std::string& path)
 
 void CKavDoc::AfterOpen()
 {
-    if (m_bLastCloseClean == 0) {
-        CUiServices* ui = GetApp().m_pUiServices;
-        if (ui != nullptr && ui->AskYesNo(1164, {}, MB_ICONEXCLAMATION))
-            RunFileCheck();
-    }
+    // TODO(file check): after an unclean close the member is asked (1164)
+    // whether to check the files now; a question whose Yes did nothing would
+    // only pretend, so until the check exists the log says it was not done.
+    if (m_bLastCloseClean == 0)
+        m_EventLog.AddEventLogFormat(30301, Utf8ToCp932("前回正しく終了しなかった後のﾌｧｲﾙのﾁｪｯｸ"));
     if (m_bLastCloseClean == 0)
         m_bOpenDefaultWindows = 1;
 

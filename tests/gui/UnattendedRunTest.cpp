@@ -70,19 +70,6 @@ protected:
         section.SetDword("IdleTime", 150);
     }
 
-    static void WriteTelnetAccessPoint(uint16_t port)
-    {
-        CProfile& profile = CProfile::Instance();
-        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-        profile.WriteProfileInt("Settings", "Redial", 0);
-        profile.WriteProfileString("AP0", "APName", "loopback");
-        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-        profile.WriteProfileInt("AP0", "Enable", 1);
-        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
-    }
-
     // Runs the program as cron would; onStarted runs once it is up.
     RunResult Run(const QStringList& arguments, const std::function<void(QProcess&)>& onStarted = {})
     {
@@ -160,9 +147,7 @@ TEST_F(UnattendedRun, TheDataFolderDefaultsToTheXdgDataFolder)
     EXPECT_EQ(r.exitStatus, EXIT_DOCUMENT_FAILED);
     // No data folder yet: the message names the one the program looked for.
     const std::string expected = Path("home").toStdString() + "/.local/share/velumin";
-    EXPECT_NE(r.standardError.find(QDir::cleanPath(QString::fromStdString(expected)).toStdString()),
-              std::string::npos)
-        << r.standardError;
+    EXPECT_NE(r.standardError.find(expected), std::string::npos) << r.standardError;
 }
 
 // One patrol outcome against the test host.

@@ -12,6 +12,7 @@
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -127,14 +128,17 @@ TEST_F(KavDocOpenTest, ExistingMemberWithTheRightPassword)
     EXPECT_EQ(Section().GetDword("CloseSuccess", 9), 0u);
 }
 
-TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheFileCheckIsOffered)
+// The file check is not built: its question is not asked (its Yes would do
+// nothing), and the event log says the check was not done.
+TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheMissingFileCheckIsLoggedNotOffered)
 {
     MakeMember();
     Section().SetDword("CloseSuccess", 0);
-    m_scope.Ui().QueueReply(IDNO);
     std::unique_ptr<CKavDoc> doc = Open();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1164});
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    const std::vector<CEventLogEntry> entries = doc->GetEventLog().GetEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const CEventLogEntry& e) { return e.m_nId == 30301; }));
     EXPECT_EQ(doc->m_bLastCloseClean, 0);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
 }
