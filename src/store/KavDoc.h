@@ -164,6 +164,13 @@ public:
     bool SaveModified() override;
     // True while nothing keeps the document from closing.
     bool CanCloseNow() const;
+
+    // ---- New items written offline (KavDocNewItems.cpp)
+    // A new message, comment or file in the place's list (held by the caller),
+    // below the answered entry (0: a new thread). The new index, or -1.
+    int32_t NewMessage(CItemArray* list, int32_t answered, int32_t place, int32_t& templateUsed);
+    // A new template at the top of the template folder; its index, or -1.
+    int32_t NewTemplate();
     // Records the clean close the next open looks for; writes no file.
     void OnCloseDocument() override;
     // Reads path through Serialize; false (after its message) when it cannot,
