@@ -4,6 +4,7 @@
 #include "KavDocTestUtil.h"
 
 #include "store/ItemKinds.h"
+#include "store/TextUtil.h"
 
 #include <cstring>
 
@@ -149,6 +150,147 @@ TEST_F(NewItems, ANewTemplateIsReadAndNumberedAfterTheLast)
     const int32_t second = doc->NewTemplate();
     EXPECT_EQ(templates->GetItem(second)->m_nNumber, t.m_nNumber + 1);
     doc->ReleaseContents(templates);
+}
+
+TEST_F(NewItems, NewMailGoesToTheOutboxOrTheChosenSentFolder)
+{
+    CItemArray& tree = *doc->GetPlaceTree();
+    constexpr int32_t outbox = 3;
+    const int32_t folder = tree.InsertItem(outbox, 1, 0, "SENT2", "sent folder", KIND_SENT_MAIL_FOLDER, 0);
+    SafeStrCopyN(tree.GetItem(outbox)->m_szName, "OUTBOX NAME", 40);
+    SafeStrCopyN(tree.GetItem(folder)->m_szName, "FOLDER NAME", 40);
+    tree.GetItem(folder)->m_nExtra = 0;
+    struct Case {
+        const char* what;
+        bool binary;
+        const char* recipients;
+        const char* title;
+        int32_t current;
+        int32_t currentTemplate;  // the current place's template for new items
+        bool checkOnWrite;
+        int32_t target;
+        int32_t kind;
+        uint32_t flags;
+        const char* name;
+        const char* expectTitle;
+        int32_t templ;
+        int32_t reserve;
+    };
+    const Case cases[] = {
+        {"plain from the received mail", false, "", "", PLACE_RECEIVED_MAIL, 0, true, outbox, KIND_MAIL_TO_SEND, 0x2,
+         "OUTBOX NAME", "新しいﾒｰﾙ", 100, 5},
+        {"plain in a sent folder", false, "", "", folder, 0, true, folder, KIND_MAIL_TO_SEND, 0x2, "FOLDER NAME",
+         "新しいﾒｰﾙ", 100, 5},
+        {"with recipients in a sent folder", false, "ABC00001", "Hi", folder, 0, false, outbox, KIND_MAIL_TO_SEND,
+         0x2, "OUTBOX NAME", "Hi", 100, 1},
+        {"the place's template", false, "", "", PLACE_RECEIVED_MAIL, kSubjectTemplate, true, outbox,
+         KIND_MAIL_TO_SEND, 0x2, "OUTBOX NAME", "定例会のお知らせ", kSubjectTemplate, 5},
+        {"a forum's template is not a mail place's", false, "", "", PLACE_FORUMS, kSubjectTemplate, true, outbox,
+         KIND_MAIL_TO_SEND, 0x2, "OUTBOX NAME", "新しいﾒｰﾙ", 100, 5},
+        {"binary", true, "", "", folder, kSubjectTemplate, true, outbox, KIND_BINARY_MAIL, 0x22, "", "新しいﾒｰﾙ", 0,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.GetItem(c.current)->m_nExtra = c.currentTemplate;
+        doc->m_bCheckReservationOnWrite = c.checkOnWrite;
+        const int32_t index = doc->NewMail(c.binary, c.recipients, Sjis(c.title), c.current);
+        ASSERT_GT(index, 0);
+        tree.GetItem(c.current)->m_nExtra = 0;
+        CItemArray* list = doc->LoadContentsAt(c.target);
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(index, list->GetCount());
+        const CItem& item = *list->GetItem(index);
+        EXPECT_EQ(item.m_nParent, 0);
+        EXPECT_EQ(item.m_nKind, c.kind);
+        EXPECT_EQ(item.m_dwFlags, c.flags);
+        EXPECT_EQ(item.m_strText, c.recipients);
+        EXPECT_STREQ(item.m_szName, c.name);
+        EXPECT_EQ(std::string(item.m_szTitle), Sjis(c.expectTitle));
+        EXPECT_EQ(item.m_nTemplate, c.templ);
+        EXPECT_EQ(item.m_nReserve, c.reserve);
+        EXPECT_GT(item.m_nNumber, 0);
+        doc->ReleaseContents(list);
+    }
+}
+
+TEST_F(NewItems, RepliesAndForwardsAreTiedToTheMailTheyAnswer)
+{
+    constexpr int32_t outbox = 3;
+    CItemArray& tree = *doc->GetPlaceTree();
+    CItemArray* inbox = doc->LoadContentsAt(PLACE_RECEIVED_MAIL);
+    ASSERT_NE(inbox, nullptr);
+    const int32_t mail = inbox->InsertItem(0, 1, 0, "", "Hello", KIND_RECEIVED_MAIL, 0);
+    inbox->GetItem(mail)->m_strText = "SENDER01";
+    const int32_t silent = inbox->InsertItem(0, 2, 0, "", "Nobody", KIND_RECEIVED_MAIL, 0);
+    const int32_t multipart = inbox->InsertItem(0, 3, 0, "", "Pictures", KIND_RECEIVED_MAIL, 0);
+    inbox->GetItem(multipart)->m_dwFlags = 0x800000;
+    const int32_t inboxCount = inbox->GetCount();
+    doc->m_nDefaultTemplate[1] = -1;  // replies: no template
+
+    int32_t used = 9;
+    const int32_t reply = doc->NewReplyMail(false, PLACE_RECEIVED_MAIL, mail, false, used, "");
+    ASSERT_GT(reply, 0);
+    EXPECT_EQ(used, 0);
+    int32_t usedSilent = 9;
+    const int32_t toNobody = doc->NewReplyMail(false, PLACE_RECEIVED_MAIL, silent, true, usedSilent, "");
+    EXPECT_EQ(usedSilent, 110);  // the mail-to-poster slot's default
+    const int32_t removed = doc->NewReplyMail(false, PLACE_RECEIVED_MAIL, inboxCount + 5, false, used, "");
+    EXPECT_EQ(removed, -1) << "a reply to a message that is gone";
+    const int32_t forward = doc->NewForwardMail(PLACE_RECEIVED_MAIL, mail);
+    const int32_t forwardParts = doc->NewForwardMail(PLACE_RECEIVED_MAIL, multipart);
+
+    CItemArray* sent = doc->LoadContentsAt(outbox);
+    ASSERT_NE(sent, nullptr);
+    const CItem& r = *sent->GetItem(reply);
+    EXPECT_EQ(r.m_strText, "SENDER01");
+    EXPECT_EQ(std::string(r.m_szTitle), "RE:Hello");
+    EXPECT_EQ(r.m_nKind, KIND_MAIL_TO_SEND);
+    EXPECT_EQ(r.m_dwFlags, 0x2u);
+    EXPECT_EQ(r.m_nTemplate, 0);
+    EXPECT_EQ(r.m_nReserve, 5);
+    EXPECT_EQ(sent->GetItem(toNobody)->m_strText, "");
+    const CItem& f = *sent->GetItem(forward);
+    EXPECT_EQ(f.m_nKind, KIND_FORWARD_MAIL);
+    EXPECT_EQ(f.m_dwFlags, 0x12u);
+    EXPECT_EQ(std::string(f.m_szTitle), "FW:Hello");
+    EXPECT_GT(f.m_nNumber, 0);
+    const CItem& fp = *sent->GetItem(forwardParts);
+    EXPECT_EQ(fp.m_dwFlags, 0x800012u);
+    EXPECT_EQ(fp.m_nNumber, 0) << "a stored multipart mail has no composed text";
+    EXPECT_EQ(fp.m_nTemplate, 0);
+
+    // Each answer is linked to a shortcut below the mail it answers.
+    struct Link {
+        int32_t answer;
+        int32_t answered;
+        const char* title;
+    };
+    for (const Link& l : {Link{reply, mail, "返信ﾒｰﾙへのｼｮｰﾄｶｯﾄ"}, Link{toNobody, silent, "発言者へのﾒｰﾙのｼｮｰﾄｶｯﾄ"},
+                          Link{forward, mail, "転送ﾒｰﾙへのｼｮｰﾄｶｯﾄ"}, Link{forwardParts, multipart, "転送ﾒｰﾙへのｼｮｰﾄｶｯﾄ"}}) {
+        SCOPED_TRACE(l.title);
+        const CItem& answer = *sent->GetItem(l.answer);
+        EXPECT_EQ(static_cast<uint32_t>(answer.m_nRef2), tree.GetUniqueID(PLACE_RECEIVED_MAIL));
+        const int32_t shortcut = inbox->FindByUniqueID(static_cast<uint32_t>(answer.m_nRef));
+        ASSERT_GT(shortcut, 0);
+        const CItem& s = *inbox->GetItem(shortcut);
+        EXPECT_EQ(s.m_nKind, KIND_MESSAGE_SHORTCUT);
+        EXPECT_EQ(s.m_nParent, l.answered);
+        EXPECT_EQ(std::string(s.m_szTitle), Sjis(l.title));
+        EXPECT_EQ(static_cast<uint32_t>(s.m_nNumber), tree.GetUniqueID(outbox));
+        EXPECT_EQ(static_cast<uint32_t>(s.m_nOffset), answer.m_nUID);
+    }
+    EXPECT_EQ(inbox->GetCount(), inboxCount + 4);
+
+    // Sending the reply (its removal) takes its shortcut along.
+    const uint32_t shortcutUid = static_cast<uint32_t>(sent->GetItem(reply)->m_nRef);
+    ItemCursor cursor;
+    cursor.m_pList = sent;
+    cursor.m_nIndex = reply;
+    doc->RemoveReservation(cursor);
+    EXPECT_EQ(inbox->FindByUniqueID(shortcutUid), -1);
+    doc->ReleaseContents(sent);
+    doc->ReleaseContents(inbox);
 }
 
 }  // namespace
