@@ -271,10 +271,17 @@ void CKavDoc::RecordPatrolTime()
 
 // ---------------------------------------------------------------- seams
 
-// TODO(saving): the ordinary save with its backups.
+// The patrol starts and ends on the UI thread, with no patrol thread holding a list.
 bool CKavDoc::SaveBeforeAndAfterPatrol()
 {
-    return true;
+    const std::string path = GetPathName();
+    if (path.empty())
+        return true;  // a document of no member folder (a test's) has no file to keep
+    if (OnSaveDocument(path))
+        return true;
+    if (CUiServices* ui = GetApp().m_pUiServices)
+        ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, path);
+    return false;
 }
 
 // TODO(pre-patrol checks): the reserved outgoing mail and the reservations.

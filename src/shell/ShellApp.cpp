@@ -568,12 +568,10 @@ void CShellApp::PumpWaitingMessages()
 
 bool CShellApp::SaveDocument(CKavDoc& doc)
 {
-    // TODO(closing): the document's own closing step (auto-delete on closing,
-    // the trash, backups) replaces this; it refuses as this does while busy.
-    if (!m_pLink->CanCloseNow(doc))
+    // Busy: the document refuses and says nothing; the program stays open.
+    if (!m_pLink->CanCloseNow(doc) || !doc.CanCloseNow())
         return false;
-    doc.SaveAllContents();
-    if (doc.SaveDocumentFile(doc.GetPathName()))
+    if (doc.SaveModified())
         return true;
     ShowMessage(28731, MB_ICONEXCLAMATION, PathForMessage(doc.GetPathName()));
     m_nExitStatus = EXIT_DOCUMENT_FAILED;
@@ -593,10 +591,7 @@ void CShellApp::CloseDocument()
     if (!m_pDocument)
         return;
     m_pWindows->CloseDocumentWindows(*m_pDocument);
-    const std::string id(m_pDocument->GetHostSession().m_szUserID);
-    // A clean close: the next open of this ID offers no file check.
-    if (!id.empty())
-        CProfile::Instance().OpenUserSection(id).SetDword("CloseSuccess", 1);
+    m_pDocument->OnCloseDocument();
     m_pDocument.reset();
     if (m_pMainFrame)
         m_pMainFrame->OnDocumentChanged();

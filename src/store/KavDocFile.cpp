@@ -814,9 +814,10 @@ void RotateBackups(const std::string& path, int backups)
 {
     if (!IsExistingFile(path))
         return;
-    std::remove(BackupName(path, backups).c_str());
+    // A missing backup leaves the older one it would have replaced alone.
     for (int n = backups - 1; n >= 1; --n)
-        std::rename(BackupName(path, n).c_str(), BackupName(path, n + 1).c_str());
+        if (IsExistingFile(BackupName(path, n)))
+            std::rename(BackupName(path, n).c_str(), BackupName(path, n + 1).c_str());
     const std::string first = BackupName(path, 1);
     if (::link(path.c_str(), first.c_str()) != 0) {
         // A file system without hard links: a copy does as well.
@@ -846,4 +847,19 @@ bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
     if (backups > 0)
         options.beforeRename = [&] { RotateBackups(path, backups); };
     return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()), options);
+}
+
+bool CKavDoc::OnSaveDocument(const std::string& path)
+{
+    // A list that cannot be written says so itself; the document is saved all the same.
+    SaveAllContents();
+    return SaveDocumentFile(path, DOCUMENT_BACKUPS);
+}
+
+void CKavDoc::OnCloseDocument()
+{
+    const std::string id(m_pHostSession->m_szUserID);
+    // A clean close: the next open of this ID offers no file check.
+    if (!id.empty())
+        CProfile::Instance().OpenUserSection(id).SetDword("CloseSuccess", 1);
 }
