@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +114,26 @@ int main()
                 loaded == CItemArray::LOAD_OK && listSaved ? "ok" : "FAILED");
     PrintRow("LoadFile", listLoad, listRead);
     PrintRow("SaveFile (flushed)", listSave, listWrite);
+
+    // ---- Appending entries one by one under one parent, beside filling a
+    // vector of the same items (what an append must at least cost).
+    for (int32_t n : {10000, 100000}) {
+        CItemArray appended;
+        appended.InsertItem(-1, 0, 0, "", "header", KIND_LIST_HEADER, 0);
+        t = Clock::now();
+        for (int32_t i = 1; i <= n; ++i)
+            appended.InsertItem(0, i, 0, "", "a message title of the bench", KIND_MESSAGE, 0);
+        const double append = Ms(t);
+        t = Clock::now();
+        std::vector<std::unique_ptr<CItem>> plain;
+        for (int32_t i = 1; i <= n; ++i)
+            plain.push_back(std::make_unique<CItem>(0, i - 1, i, 0, "", "a message title of the bench", KIND_MESSAGE,
+                                                    0, 0, "", "", 0, 0, 256));
+        const double fill = Ms(t);
+        char what[48];
+        std::snprintf(what, sizeof what, "%d appends (%s)", n, appended.CheckLinks() == 0 ? "ok" : "BROKEN");
+        std::printf("  %-26s %9.1f ms   vector   %8.1f ms\n", what, append, fill);
+    }
 
     // ---- A document of 1,000 places
     CKavDoc doc;

@@ -3,6 +3,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
+# The layers first: it takes a second and names the include that breaks them.
+"$top/scripts/check-layers.sh"
 build=${VELUMIN_TEST_BUILD:-$top/build-test}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUMIN_SANITIZE=ON
 jobs=${VELUMIN_JOBS:-$(nproc)}
@@ -25,3 +27,7 @@ fi
 if [[ ${VELUMIN_SKIP_BENCH:-${VELUMIN_SKIP_FUZZ:-0}} != 1 ]] && [[ -x $build/bench/bench_bplus ]]; then
   "$build/bench/bench_bplus" --quick --check
 fi
+
+# The ThreadSanitizer build of the patrol and GUI tests (scripts/test-tsan.sh;
+# skipped where the landing queue runs, VELUMIN_SKIP_TSAN=1).
+VELUMIN_JOBS=$jobs "$top/scripts/test-tsan.sh"

@@ -339,6 +339,20 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
     return obj.release();
 }
 
+void CArchive::ReserveObjects(size_t n)
+{
+    if (m_loading)
+        m_load.reserve(m_load.size() + n);
+    else
+        m_storeObjects.reserve(m_storeObjects.size() + n);
+}
+
+void CArchive::ReserveBytes(size_t n)
+{
+    if (!m_loading)
+        m_bytes.reserve(m_bytes.size() + n);
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
     return ReadTaggedObject(expected, true);

@@ -100,6 +100,10 @@ public:
     // (which would give it an object that another owner holds) is an error, and so
     // is a later reference to the object or to anything read inside it.
     CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
+    // Room for n more objects (and, when storing, bytes) ahead of a long run of
+    // them, so that the archive's tables are not grown and rehashed step by step.
+    void ReserveObjects(size_t n);
+    void ReserveBytes(size_t n);
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
     uint16_t GetObjectSchema() const { return m_currentSchema; }
 

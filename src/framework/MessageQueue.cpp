@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "framework/MessageTable.h"
 #include "platform/Thread.h"
 
 namespace {
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,6 +28,19 @@ Clock::time_point DeadlineAfter(uint32_t ms)
 }
 
 }  // namespace
+
+// A sent change for the UI thread runs here, whatever window it was sent to;
+// every other message goes to its window.
+LRESULT CMessageQueue::Deliver(CWnd* wnd, uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_KAV_UICALL)
+        return wnd->WindowProc(message, wParam, lParam);
+    const std::function<void()>* change = ReadL<WM_KAV_UICALL>(lParam).value;
+    if (!change)
+        return 0;
+    (*change)();
+    return 1;
+}
 
 CMessageQueue::CMessageQueue() : m_owner(std::this_thread::get_id()) {}
 
@@ -140,7 +155,7 @@ bool CMessageQueue::SendTimeout(CWnd* wnd, uint32_t message, WPARAM wParam, LPAR
             if (m_shutdown || !m_windows.contains(wnd))
                 return false;
         }
-        const LRESULT r = wnd->WindowProc(message, wParam, lParam);
+        const LRESULT r = Deliver(wnd, message, wParam, lParam);
         if (result)
             *result = r;
         return true;
@@ -184,7 +199,7 @@ bool CMessageQueue::ServeOneSend()
     }
     // The receiver is alive: only this thread destroys receivers, and a receiver
     // that went away took its sends out of the queue.
-    const LRESULT r = send->wnd->WindowProc(send->message, send->wParam, send->lParam);
+    const LRESULT r = Deliver(send->wnd, send->message, send->wParam, send->lParam);
     std::lock_guard<std::mutex> lock(m_mutex);
     CompleteLocked(send, r);
     return true;

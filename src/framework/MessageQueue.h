@@ -102,6 +102,7 @@ private:
     bool HandleOnePosted();
     void Wake();
     void CompleteLocked(PendingSend* send, LRESULT result);
+    static LRESULT Deliver(CWnd* wnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // a send completed, or something was queued

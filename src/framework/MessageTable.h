@@ -20,6 +20,7 @@
 #include "framework/Wnd.h"
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 class CItem;
@@ -142,7 +143,8 @@ struct Carry<CommArgument> {
     /* Workers to the page or dialog that started them. */                                             \
     X(WM_KAV_WORKDONE, Code, Code, Posted)                    /* result, second result */              \
     X(WM_KAV_WORKPROGRESS, Code, Code, Sent)                  /* bar (0 main, 1 second), percent */    \
-    X(WM_KAV_UISERVICE, Unused, Pointer<const MessageBoxRequest>, Sent)
+    X(WM_KAV_UISERVICE, Unused, Pointer<const MessageBoxRequest>, Sent)                                \
+    X(WM_KAV_UICALL, Unused, Pointer<const std::function<void()>>, Sent)
 
 // The contract of one message; a message without a row has none, and its
 // helpers do not compile.

@@ -58,6 +58,9 @@ inline constexpr uint32_t WM_KAV_WORKPROGRESS = WM_USER + 41;  // sent: wParam b
 // A question or message box asked from a worker, carried to the UI thread (sent;
 // lParam the request). Only the UI services' own receiver handles it.
 inline constexpr uint32_t WM_KAV_UISERVICE = WM_USER + 0x200;
+// A change of the UI thread's state asked by another thread (sent; lParam the
+// change). The queue runs it, whatever window it was sent to (UiThreadCall.h).
+inline constexpr uint32_t WM_KAV_UICALL = WM_USER + 0x201;
 
 // The end of the patrol thread, posted as WM_COMMAND.
 inline constexpr uint32_t ID_PATROL_END = 115;

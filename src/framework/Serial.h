@@ -74,6 +74,18 @@ inline uint32_t ReadStringGroup(CArchive& ar, std::span<std::string* const> know
     return n;
 }
 
+// A record's counted groups as they are written: the count of words and the
+// words, the count of strings and the strings.
+inline void WriteCountedGroups(CArchive& ar, std::span<uint32_t* const> words, std::span<std::string* const> strings)
+{
+    ar.WriteUInt32(static_cast<uint32_t>(words.size()));
+    for (const uint32_t* w : words)
+        ar.WriteUInt32(*w);
+    ar.WriteUInt32(static_cast<uint32_t>(strings.size()));
+    for (const std::string* s : strings)
+        ar.WriteString(*s);
+}
+
 // Declares the runtime class of a stored record.
 #define DECLARE_SERIAL_CLASS(cls)                                             \
 public:                                                                        \

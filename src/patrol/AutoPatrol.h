@@ -11,7 +11,9 @@
 #include "store/HostSessionBlock.h"
 #include "patrol/PlaceProcedures.h"
 #include "patrol/StringMatcher.h"
+#include "platform/FileTime.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -177,6 +179,9 @@ public:
 
     // The host's last-logout time matched the one stored at the previous logout.
     bool m_bLogoutMatched = false;
+    // The document's stored last-logout time, set on the UI thread.
+    void SetStoredLogoutTime(FileTime time);
+
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
     // The login came as far as the password: before that the host shows login
@@ -228,6 +233,8 @@ struct PatrolRunSetup {
     IPatrolRequests* pRequests = nullptr;
     std::string strPrefixCode;
     std::string strHomeAreaCode;
+    // Set by the thread just before it posts its end.
+    std::atomic<bool>* pEnded = nullptr;
 };
 
 // The patrol thread: one run of a patrol object, then ID_PATROL_END to the main

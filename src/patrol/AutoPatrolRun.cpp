@@ -5,6 +5,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
+#include "framework/UiThreadCall.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr int32_t kStepLogout = 204;
 // The root's flag: stay logged in after a patrol.
 constexpr uint32_t kRootStayOnline = 0x10000000;
+// "受信したﾃｷｽﾄのうち %1 ﾊﾞｲﾄを巡回が読み切れずに捨てました" (a string of this version)
+constexpr uint32_t IDS_RECEIVED_TEXT_DROPPED = 30302;
 
 const std::string& LogoutLine()
 {
@@ -66,8 +69,7 @@ int32_t CAutoPatrol::Run()
     Login();
     if (!block.m_bAutoPatrol) {
         // Login only: the line stays open for the member at the terminal.
-        if (m_pDoc)
-            m_pDoc->m_ftLastLogin = 0;
+        SetStoredLogoutTime(0);
         return block.GetStatus();
     }
 
@@ -128,8 +130,7 @@ void CAutoPatrol::Logout(int32_t st)
             if (WaitFor1(LogoutLine().c_str(), false) == 0) {
                 std::string time;
                 CaptureUntil1(time, "\r");
-                if (m_pDoc)
-                    m_pDoc->m_ftLastLogin = ParseDateTime(time, 0);
+                SetStoredLogoutTime(ParseDateTime(time, 0));
                 WaitFor1(ThanksText().c_str(), false);
                 PatrolStatus(16860);
             }
@@ -163,6 +164,13 @@ void CAutoPatrol::Logout(int32_t st)
         HangUpLine();
 }
 
+void CAutoPatrol::SetStoredLogoutTime(FileTime time)
+{
+    // The document's value belongs to the UI thread, which shows and saves it.
+    if (CKavDoc* doc = m_pDoc)
+        RunOnUiThread([doc, time] { doc->m_ftLastLogin = time; });
+}
+
 int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
 {
     int32_t st;
@@ -173,6 +181,12 @@ int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
         patrol.m_strHomeAreaCode = setup.strHomeAreaCode;
         st = patrol.Run();
     }
+    // Text the line had to drop because the patrol fell behind is told once.
+    if (const uint64_t dropped = pBlock->GetOverflowBytes())
+        PatrolStatusText(IDS_RECEIVED_TEXT_DROPPED, std::to_string(dropped).c_str());
+    // The end is this patrol's: a document's end handler takes only its own.
+    if (setup.pEnded)
+        setup.pEnded->store(true);
     GetApp().PostToMainWnd(WM_COMMAND, ID_PATROL_END, 0);
     return st;
 }

@@ -16,6 +16,9 @@ constexpr size_t kMaxHostName = 259;
 constexpr size_t kMaxHostText = 78;
 constexpr uint32_t IDS_RECOVERY_RENAMED = 1100;  // "ｸﾗｯｼｭ ﾘｶﾊﾞﾘに失敗しました。..." with the new name
 
+// "しばらくお待ち下さい": the host checks the part it already sent.
+constexpr const char* kPleaseWait = "\x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xA8\x91\xD2\x82\xBF\x89\xBA\x82\xB3\x82\xA2";
+
 bool IsDigit(int c)
 {
     return c >= '0' && c <= '9';
@@ -543,14 +546,16 @@ bool CBPlus::ReceiveLoop(std::FILE*& file, std::string& path)
             const auto* nul = static_cast<const char*>(std::memchr(text + 3, 0, length > 3 ? length - 3 : 0));
             const size_t at = nul ? static_cast<size_t>(nul - text) + 1 : length;
             SetTotalSize(ParseNumber(text + at, length - at));
-            SetResumeOffset(0);
+            SetResumeOffset(m_nResumed);
         } else if (data[0] == 'T' && sub == 'f') {
             done = 0;
+            m_nResumed = 0;
             if (!StartNewDownload(file, path))
                 return false;
         } else if (data[0] == 'F') {
             const auto* text = reinterpret_cast<const char*>(data);
-            ReportText("B protocol Failure: " + std::string(text + std::min<size_t>(2, length), text + length));
+            ReportText((m_nResumed ? "Can not resume transfer: " : "B protocol Failure: ") +
+                       std::string(text + std::min<size_t>(2, length), text + length));
             return false;
         } else {
             ReportText("Unexpected packet type");
@@ -560,25 +565,61 @@ bool CBPlus::ReceiveLoop(std::FILE*& file, std::string& path)
     }
 }
 
+bool CBPlus::RequestResume(std::FILE*& file)
+{
+    BPlusState& s = m_state;
+    uint16_t crc = 0xFFFF;
+    uint32_t length = 0;
+    std::vector<uint8_t> block(s.bufferLength - 1);
+    for (size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+        if (IsAborted()) {
+            AbortTransfer(file);
+            return false;
+        }
+        crc = Crc16(block.data(), n, crc);
+        length += static_cast<uint32_t>(n);
+    }
+    const std::string request = "Tr" + std::to_string(length) + " " + std::to_string(crc);
+    std::memcpy(s.send.data(), request.data(), request.size());
+    if (!SendDataPacket(request.size()) || !FlushSendAhead())
+        return false;
+    std::fseek(file, 0, SEEK_END);
+    m_nResumed = length;
+    ReportText(kPleaseWait);
+    return true;
+}
+
 bool CBPlus::ReceiveFile(std::string name)
 {
     if (!DownloadName(name)) {
         SendFailure('A', "Transfer cancelled");
         return false;
     }
-    // TODO: resuming an existing file ("T" "r") is not offered: no setting turns
-    // it on, and a download never meets an existing file of its name.
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    // With resume on, a file of the name is what an earlier download left.
+    const bool resume = Setup().resume && IsExistingFile(name);
+    std::FILE* file = std::fopen(name.c_str(), resume ? "r+b" : "wb");
     if (!file) {
         SendFailure('C', "Cannot create file " + name);
         ReportText("Cannot create file " + name);
         return false;
     }
-    SendAck();
+    m_nResumed = 0;
+    if (resume && !RequestResume(file)) {
+        CloseFile(file);
+        ReportText("Can not resume transfer");
+        return false;
+    }
+    if (!resume)
+        SendAck();
     NotifyStart();
     const bool ok = ReceiveLoop(file, name);
     if (!ok) {
-        DropPartial(file, name);
+        // Without resume a partial file is of no use; with it, the next
+        // download goes on from there.
+        if (Setup().resume)
+            CloseFile(file);
+        else
+            DropPartial(file, name);
         return false;
     }
     CloseFile(file);

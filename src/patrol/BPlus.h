@@ -132,8 +132,11 @@ private:
     void ApplyParameters(const uint8_t* host, const uint8_t* mine);
     bool ReceiveLoop(std::FILE*& file, std::string& path);
     bool StartNewDownload(std::FILE*& file, std::string& path);
+    // Asks the host to go on after the bytes of the file (length and CRC-16).
+    bool RequestResume(std::FILE*& file);
 
     BPlusState m_state;
+    uint32_t m_nResumed = 0;  // the length of the file being resumed
 };
 
 // Decimal digits, a leading "-" skipped and not applied.

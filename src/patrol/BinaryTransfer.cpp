@@ -78,6 +78,7 @@ TransferSetup CBinaryTransfer::MakeSetup()
     setup.uploadFolder = m_doc.m_szUpPath;
     setup.packetTimeoutMs = m_nPacketTimeoutMs;
     setup.commandTimeoutMs = m_nCommandTimeoutMs;
+    setup.resume = m_bResume;
     setup.notify = [this](WPARAM code, LPARAM value) -> LRESULT {
         return m_bClosing ? 0 : SendTransferNotice(code, value);
     };

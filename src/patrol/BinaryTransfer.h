@@ -46,6 +46,9 @@ public:
     // The byte limits of a transfer; tests shorten them.
     std::atomic<uint32_t> m_nPacketTimeoutMs{40000};
     std::atomic<uint32_t> m_nCommandTimeoutMs{20000};
+    // The member's resume setting: a download whose file exists goes on after
+    // its bytes instead of taking a numbered name. Off until a page offers it.
+    std::atomic<bool> m_bResume{false};
 
 private:
     TransferSetup MakeSetup();

@@ -374,8 +374,7 @@ void CAutoPatrol::SelectService(int32_t route)
 {
     HostSessionBlock& block = *m_pBlock;
     if (route == ROUTE_ONLINE) {
-        if (m_pDoc)
-            m_pDoc->m_ftLastLogin = 0;
+        SetStoredLogoutTime(0);
         SendText("LOG\r", true);
         return;
     }
@@ -403,8 +402,10 @@ bool CAutoPatrol::TelnetLoginRetry()
                 break;  // a cancel or a lost line: no further tries
             continue;
         }
-        // The gateway swallowed the service name: connect anew and try again.
-        block.SetStatus(PATROL_OK);
+        // The gateway swallowed the service name: connect anew and try again,
+        // unless a cancel came just now (it must stand).
+        if (!block.ClearStatusIf(PATROL_RECV_TIMEOUT))
+            break;
         PatrolStatus(1165);
         block.m_hDataEvent.ResetEvent();
         if (!Request(KAV_COMM_RECONNECT) || !block.m_hDataEvent.Wait(kReconnectWaitMs)) {

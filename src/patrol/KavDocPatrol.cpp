@@ -8,6 +8,7 @@
 #include "framework/MessageQueue.h"
 #include "framework/MessageTable.h"
 #include "framework/UiServices.h"
+#include "framework/UiThreadCall.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConnectionSettings.h"
@@ -98,6 +99,8 @@ bool CKavDoc::StartPatrol()
     setup.pRequests = m_pPatrolRequests ? m_pPatrolRequests : &s_mainFrameRequests;
     setup.strPrefixCode = settings.PrefixCode;
     setup.strHomeAreaCode = settings.PlaceAreaCode;
+    m_bPatrolThreadEnded = false;
+    setup.pEnded = &m_bPatrolThreadEnded;
     auto thread = std::make_unique<CThread>();
     HostSessionBlock* pBlock = m_pHostSession.get();
     const bool started = thread->Start(
@@ -114,7 +117,9 @@ bool CKavDoc::StartPatrol()
 
 void CKavDoc::OnPatrolThreadEnd()
 {
-    if (!m_pPatrolThread)
+    // An end posted by a patrol of a document that has gone since is not this
+    // one's: it would join this document's patrol while it runs.
+    if (!m_pPatrolThread || !m_bPatrolThreadEnded)
         return;
     // The thread has posted its end as its last step, so it ends at once; but
     // the UI thread still serves sends while it waits, never blocking a sender.
@@ -254,19 +259,29 @@ int CKavDoc::DialRas()
 
 void CKavDoc::RecordPatrolTime()
 {
-    ++m_nPatrol;
+    // The count and the times belong to the UI thread, which shows and saves them.
+    RunOnUiThread([this] {
+        ++m_nPatrol;
+        for (size_t i = m_ftPatrols.size() - 1; i > 0; --i)
+            m_ftPatrols[i] = m_ftPatrols[i - 1];
+        m_ftPatrols[0] = GetLocalFileTime();
+    });
     SendToMain<WM_KAV_PATROLCOUNT>();
-    for (size_t i = m_ftPatrols.size() - 1; i > 0; --i)
-        m_ftPatrols[i] = m_ftPatrols[i - 1];
-    m_ftPatrols[0] = GetLocalFileTime();
 }
 
 // ---------------------------------------------------------------- seams
 
-// TODO(saving): the ordinary save with its backups.
+// The patrol starts and ends on the UI thread, with no patrol thread holding a list.
 bool CKavDoc::SaveBeforeAndAfterPatrol()
 {
-    return true;
+    const std::string path = GetPathName();
+    if (path.empty())
+        return true;  // a document of no member folder (a test's) has no file to keep
+    if (OnSaveDocument(path))
+        return true;
+    if (CUiServices* ui = GetApp().m_pUiServices)
+        ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, path);
+    return false;
 }
 
 // TODO(pre-patrol checks): the reserved outgoing mail and the reservations.

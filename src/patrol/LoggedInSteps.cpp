@@ -4,6 +4,7 @@
 
 #include "framework/AppState.h"
 #include "framework/Messages.h"
+#include "framework/UiThreadCall.h"
 #include "patrol/ConferenceProcedure.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/MailPhase.h"
@@ -98,7 +99,7 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     // The mail list may have changed since the last patrol unless the host says
     // nothing new came and nobody logged in between.
     if (m_pDoc && !banner.unreadMail && !m_bLogoutMatched)
-        m_pDoc->m_bMailPhaseMark = 0;
+        RunOnUiThread([doc = m_pDoc] { doc->m_bMailPhaseMark = 0; });
     if (banner.opening.size() > 6) {
         m_strOpeningMessage = banner.opening;
         StoreOpeningMessage(banner.opening, cursor.m_pItem, 1, 1);
@@ -203,7 +204,7 @@ void CAutoPatrol::ReadBanner(ItemCursor& cursor, PatrolBanner& banner)
                     const std::string actual = Utf8ToCp932("実際の前回ﾛｸﾞｱｳﾄ: ") + FormatFileTimeString(0, host);
                     PatrolStatusText(IDS_LOGOUT_UNKNOWN, actual.c_str());
                 }
-                m_pDoc->m_ftLastLogin = 0;
+                SetStoredLogoutTime(0);
             }
             if (rootKeepsMailOut)
                 keep = false;
@@ -277,7 +278,7 @@ void CAutoPatrol::GetPatrolPriority(ItemCursor& cursor, uint32_t& flags, int32_t
     if (d.bClearPassOver && m_pPlaceTree)
         m_pPlaceTree->SetItemFlags(cursor.m_nIndex, 0, ITEM_SKIP_ONCE);
     if (d.bForgetReserve) {
-        place->m_nReserve = -1;
+        RunOnUiThread([place] { place->m_nReserve = -1; });
         NotifyPlaceChanged(m_pPlaceTree, cursor.m_nIndex);
     }
 }

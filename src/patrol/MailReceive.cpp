@@ -50,26 +50,28 @@ const MailTexts& Texts()
     return texts;
 }
 
+// The text between the first `open` and the next `close` after it, and the
+// text before `open`; false when the text holds no such pair.
+bool SplitBracketed(const std::string& text, char open, char close, std::string& inside, std::string& before)
+{
+    const size_t at = text.find(open);
+    const size_t end = at == std::string::npos ? std::string::npos : text.find(close, at + 1);
+    if (end == std::string::npos)
+        return false;
+    inside = text.substr(at + 1, end - at - 1);
+    before = text.substr(0, at);
+    return true;
+}
+
 // A gateway mail's "From:" line: the display name and the address.
 void ParseGatewayFrom(const std::string& line, std::string& name, std::string& address)
 {
     const std::string text = Mid(line, 6);
     name.clear();
     address.clear();
-    const size_t lt = text.find('<');
-    const size_t gt = lt == std::string::npos ? std::string::npos : text.find('>', lt + 1);
-    if (gt != std::string::npos) {
-        address = text.substr(lt + 1, gt - lt - 1);
-        name = text.substr(0, lt);
-    }
-    if (TrimString(name).empty()) {
-        const size_t open = text.find('(');
-        const size_t close = open == std::string::npos ? std::string::npos : text.find(')', open + 1);
-        if (close != std::string::npos) {
-            name = text.substr(open + 1, close - open - 1);
-            address = text.substr(0, open);
-        }
-    }
+    SplitBracketed(text, '<', '>', address, name);
+    if (TrimString(name).empty())
+        SplitBracketed(text, '(', ')', name, address);
     if (TrimString(address).empty()) {
         name = text;
         address = text;

@@ -3,9 +3,9 @@
 #include <iterator>
 
 // The host expects binary both ways and no go-ahead, and does the echo itself.
-// BINARY and SUPPRESS-GO-AHEAD are answered "yes" even when the host asks for them
-// off: that is what the host has always been given, and the remembered answers
-// keep the exchange from going round more than once.
+// BINARY and SUPPRESS-GO-AHEAD are answered "yes" even when the host turns them
+// off: that is what the host has always been given; the option's state keeps the
+// exchange from going round more than once.
 const TelnetOption TelnetOptions[7] = {
     {TELOPT_BINARY, "BINARY", TelnetAnswer::Accept, TelnetAnswer::Accept},
     {TELOPT_ECHO, "ECHO", TelnetAnswer::Refuse, TelnetAnswer::Mirror},
@@ -34,7 +34,7 @@ bool IsNegotiation(uint8_t command)
     return command == TELNET_WILL || command == TELNET_WONT || command == TELNET_DO || command == TELNET_DONT;
 }
 
-uint8_t Answer(TelnetAnswer answer, bool askedOn, uint8_t yes, uint8_t no)
+uint8_t Wanted(TelnetAnswer answer, bool askedOn, uint8_t yes, uint8_t no)
 {
     switch (answer) {
     case TelnetAnswer::Accept: return yes;
@@ -83,8 +83,8 @@ CTelnetProtocol::CTelnetProtocol(ITelnetLine& line) : m_line(line) {}
 
 void CTelnetProtocol::Reset()
 {
-    std::fill(std::begin(m_ours), std::end(m_ours), uint8_t(0));
-    std::fill(std::begin(m_theirs), std::end(m_theirs), uint8_t(0));
+    m_ours.fill({});
+    m_theirs.fill({});
     ResetCollector();
 }
 
@@ -112,12 +112,16 @@ bool CTelnetProtocol::SendTelnetCommand(uint8_t command, uint8_t option)
         return false;
     if (m_logging)
         ShowLog(NegotiationLine(true, command, option));
-    if (option < TABLE_SIZE) {
-        if (command == TELNET_WILL || command == TELNET_WONT)
-            m_ours[option] = command;
-        else if (command == TELNET_DO || command == TELNET_DONT)
-            m_theirs[option] = command;
-    }
+    if (!IsNegotiation(command))
+        return true;
+    OptionState& state = (command == TELNET_WILL || command == TELNET_WONT) ? m_ours[option] : m_theirs[option];
+    const bool on = command == TELNET_WILL || command == TELNET_DO;
+    // An answer agrees to the state the option has taken already; anything else
+    // asks for a change and waits for the host's answer.
+    if (state.on != on)
+        state.pending = command;
+    if (!on)
+        state.on = false;
     return true;
 }
 
@@ -130,22 +134,37 @@ bool CTelnetProtocol::SendBreak()
 uint8_t CTelnetProtocol::ReplyTo(uint8_t command, uint8_t option)
 {
     const TelnetOption* known = FindTelnetOption(option);
-    uint8_t reply;
-    uint8_t* sentBefore;
-    if (command == TELNET_WILL || command == TELNET_WONT) {
-        reply = Answer(known ? known->theirs : TelnetAnswer::Refuse, command == TELNET_WILL, TELNET_DO, TELNET_DONT);
-        sentBefore = m_theirs;
-    } else if (command == TELNET_DO || command == TELNET_DONT) {
-        reply = Answer(known ? known->ours : TelnetAnswer::Refuse, command == TELNET_DO, TELNET_WILL, TELNET_WONT);
-        sentBefore = m_ours;
-    } else {
+    if (command == TELNET_WILL || command == TELNET_WONT)
+        return Answer(m_theirs[option], command == TELNET_WILL, known ? known->theirs : TelnetAnswer::Refuse, TELNET_DO,
+                      TELNET_DONT);
+    if (command == TELNET_DO || command == TELNET_DONT)
+        return Answer(m_ours[option], command == TELNET_DO, known ? known->ours : TelnetAnswer::Refuse, TELNET_WILL,
+                      TELNET_WONT);
+    return 0;
+}
+
+uint8_t CTelnetProtocol::Answer(OptionState& state, bool askedOn, TelnetAnswer wanted, uint8_t yes, uint8_t no)
+{
+    // The host answering what this side asked for: the exchange is over, and a
+    // refusal needs no answer of its own.
+    if (state.pending != 0) {
+        const bool agreed = (state.pending == yes) == askedOn;
+        if (agreed)
+            state.on = askedOn;
+        state.pending = 0;
         return 0;
     }
-    // The host answering what this side asked for: the exchange is over.
-    if (option < TABLE_SIZE && sentBefore[option] == reply) {
-        sentBefore[option] = 0;
+    // A request for the state the option is in already.
+    if (state.on == askedOn)
         return 0;
+    const uint8_t reply = Wanted(wanted, askedOn, yes, no);
+    if (askedOn) {
+        state.on = reply == yes;
+        return reply;
     }
+    // Turned off: agreed to, or (for the options this side insists on) asked
+    // on again, which SendTelnetCommand records as a request.
+    state.on = false;
     return reply;
 }
 

@@ -4,14 +4,16 @@
 //
 // What this side wants of each option is one table (TelnetOptions), which also
 // gives the names the negotiation log shows, so the log cannot drift from the
-// code. The host's WILL/WONT/DO/DONT is answered from it by ReplyTo; the last
-// answer this side sent about each low option is remembered, so that the host's
-// acknowledgement of this side's own request is not answered again (the loop
-// every telnet pair must avoid).
+// code. The host's WILL/WONT/DO/DONT is answered from it by ReplyTo. Each side of
+// every one of the 256 option codes has a state (on or off, and the request this
+// side sent that awaits its answer), so that a request for what already stands
+// is never answered (the loop every telnet pair must avoid): an option that is
+// on is not agreed to again, and one that is off is never refused again.
 //
 // The receive filter keeps its place in a command between calls, so a command
 // split across two reads is taken apart the same as a whole one.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -78,8 +80,6 @@ class CTelnetProtocol {
 public:
     // Bytes of one command after IAC that are kept; a longer subnegotiation is cut.
     static constexpr size_t COLLECTOR_SIZE = 80;
-    // Options below this have a remembered last answer.
-    static constexpr uint8_t TABLE_SIZE = 40;
     // The answer to the host's request for the terminal type.
     static constexpr const char* TERMINAL_TYPE = "UNKNOWN";
 
@@ -88,7 +88,7 @@ public:
     void SetLogging(bool on) { m_logging = on; }
     bool IsLogging() const { return m_logging; }
 
-    // A new socket: forget the answers sent and any command half taken.
+    // A new socket: every option off, no request pending, no command half taken.
     void Reset();
     // A new connection: drop a command half taken.
     void ResetCollector();
@@ -96,14 +96,15 @@ public:
     // The opening requests: DO and WILL SUPPRESS-GO-AHEAD, DO ECHO, DO and WILL
     // BINARY, in that order; false at the first that cannot be sent.
     bool StartNegotiation();
-    // Sends IAC command option, logs it and remembers it; false when not sent.
+    // Sends IAC command option, logs it and records it in the option's state (a
+    // request for a change awaits its answer); false when not sent.
     bool SendTelnetCommand(uint8_t command, uint8_t option);
     // IAC BRK.
     bool SendBreak();
 
     // The answer to the host's negotiation command about the option (WILL, WONT,
-    // DO or DONT), or 0 when none is due: an unknown command, or the host
-    // acknowledging what this side asked for (which clears the remembered answer).
+    // DO or DONT), or 0 when none is due: an unknown command, the host answering
+    // what this side asked for, or a request for the state the option is in.
     uint8_t ReplyTo(uint8_t command, uint8_t option);
 
     // One received byte: TELNET_DATA, TELNET_COMMAND (drop it) or TELNET_DATA_FF
@@ -118,9 +119,13 @@ public:
 
     bool IsCollecting() const { return m_count > 0; }
     size_t CutCount() const { return m_cutCount; }
-    // The last WILL/WONT (ours) or DO/DONT (theirs) sent about an option; 0 = none.
-    uint8_t OurSide(uint8_t option) const { return option < TABLE_SIZE ? m_ours[option] : 0; }
-    uint8_t TheirSide(uint8_t option) const { return option < TABLE_SIZE ? m_theirs[option] : 0; }
+    // The request (WILL/WONT for ours, DO/DONT for theirs) this side sent about
+    // an option that awaits the host's answer; 0 = none.
+    uint8_t OurSide(uint8_t option) const { return m_ours[option].pending; }
+    uint8_t TheirSide(uint8_t option) const { return m_theirs[option].pending; }
+    // The option is on for this side (ours) or for the host (theirs).
+    bool IsOurOptionOn(uint8_t option) const { return m_ours[option].on; }
+    bool IsTheirOptionOn(uint8_t option) const { return m_theirs[option].on; }
 
 private:
     int CollectSubnegotiation(uint8_t b);
@@ -128,11 +133,20 @@ private:
     void EndSubnegotiation();
     void ShowLog(const std::string& line);
 
+    // One side of one option.
+    struct OptionState {
+        bool on = false;
+        uint8_t pending = 0;  // the request sent, until the host answers it
+    };
+    using OptionStates = std::array<OptionState, 256>;
+    // The host's request (WILL/WONT or DO/DONT) against one side's state.
+    static uint8_t Answer(OptionState& state, bool askedOn, TelnetAnswer wanted, uint8_t yes, uint8_t no);
+
     ITelnetLine& m_line;
     bool m_logging = false;
     bool m_inLog = false;  // the log line is on its way through the receive conversion
-    uint8_t m_ours[TABLE_SIZE] = {};
-    uint8_t m_theirs[TABLE_SIZE] = {};
+    OptionStates m_ours{};
+    OptionStates m_theirs{};
     // The command after IAC: the bytes kept (from the command byte on), how many
     // were seen (from the IAC on), and whether an IAC inside a subnegotiation
     // waits for the byte that says what it is.

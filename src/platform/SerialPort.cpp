@@ -239,6 +239,18 @@ CSerialPort::~CSerialPort()
     Close();
 }
 
+int CSerialPort::CallsInProgress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_users;
+}
+
+bool CSerialPort::IsEventWaitInProgress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waitArmed;
+}
+
 bool CSerialPort::Acquire(Handles& handles) const
 {
     std::lock_guard lock(m_mutex);
@@ -774,6 +786,7 @@ SerialResult CSerialPort::WaitCommEvent(uint32_t& events, uint32_t timeoutMs)
         {
             std::lock_guard lock(port.m_mutex);
             port.m_waiting = false;
+            port.m_waitArmed = false;
         }
     } endWait{*this};
 
@@ -786,6 +799,7 @@ SerialResult CSerialPort::WaitCommEvent(uint32_t& events, uint32_t timeoutMs)
     {
         std::lock_guard lock(m_mutex);
         armCount = m_armCount;
+        m_waitArmed = true;
         mask = m_mask;
         sampleLines = (mask & SERIAL_EV_RLSD) && m_linesSupported;
     }

@@ -96,6 +96,11 @@ public:
     SerialResult Open(const std::string& devicePath);
     void Close();
     bool IsOpen() const;
+    // Calls under way on this port from any thread, and whether one of them is
+    // a comm-event wait that a re-arm or a close would now end: what a test
+    // waits for before it acts on a call that blocks.
+    int CallsInProgress() const;
+    bool IsEventWaitInProgress() const;
     std::string DevicePath() const;
 
     // Speed, 8 data bits, no parity, one stop bit, the flow control chosen. When
@@ -169,6 +174,7 @@ private:
     bool m_closing = false;
     bool m_linesSupported = false;
     bool m_waiting = false;  // a comm-event wait is in progress
+    bool m_waitArmed = false;  // and has noted the arm count that ends it
     uint32_t m_mask = 0;
     uint64_t m_armCount = 0;  // bumped by SetEventMask: ends the wait in progress
     uint32_t m_lastLines = 0;  // modem lines as last reported, for SERIAL_EV_RLSD

@@ -229,6 +229,12 @@ std::vector<std::string> FindSoundPlayer()
     return SearchPlayer(playsOggBell);
 }
 
+bool HasSoundPlayer()
+{
+    bool injected = false, playsOggBell = false;
+    return !CurrentCommand(injected, playsOggBell).empty();
+}
+
 std::vector<std::string> MakePlayerArgv(const std::vector<std::string>& player, std::string_view file)
 {
     std::vector<std::string> argv = player;

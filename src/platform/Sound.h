@@ -29,6 +29,8 @@ bool HasSoundDeviceAt(const std::filesystem::path& devSnd, const std::filesystem
 // empty when none is installed. Empty PATH entries (the current folder) are
 // skipped, so a player can never be picked up from where the data lies.
 std::vector<std::string> FindSoundPlayer();
+// A player is installed (or one was set with SetSoundPlayerCommand).
+bool HasSoundPlayer();
 // The argument vector for playing file with the player command: the command,
 // then the file as one argument. A name beginning with "-" is given as "./-..."
 // so that no player can take it for an option.

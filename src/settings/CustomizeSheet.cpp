@@ -57,9 +57,9 @@ void CustomizeData::Apply(CKavDoc& doc) const
     session.m_nSendAhead = m_nSendAhead;
     session.m_bLowerCaseFileNames = m_bLowerCaseFileNames;
     doc.SetModifiedFlag(true);
-    // TODO(compose text, text views): the open composed texts are wrapped again
-    // and the views make their fonts anew; they follow the font generation and
-    // the redraw below until then.
+    // The open composed texts wrap again by the new editor values; the views
+    // make their fonts anew from the raised generation when they redraw.
+    doc.RecalcComDocs();
     doc.CDocument::UpdateAllViews(nullptr, 0, nullptr);
 }
 

@@ -160,8 +160,14 @@ void CLoginDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
-    if (CUiServices* ui = GetApp().m_pUiServices)
-        ui->MessageBox(1066, MB_ICONEXCLAMATION);
+    // A good ID whose folder is missing is not a wrong ID: its files are what
+    // is missing (a new member is set up with the new-user button).
+    if (CUiServices* ui = GetApp().m_pUiServices) {
+        if (IsUserID(upper))
+            ui->MessageBox(1030, MB_ICONEXCLAMATION, 0, upper);
+        else
+            ui->MessageBox(1066, MB_ICONEXCLAMATION);
+    }
     FillUserList();
 }
 

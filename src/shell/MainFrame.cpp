@@ -103,8 +103,7 @@ void CMainFrame::RegisterCommands()
 
     OnCommand(ID_FILE_SAVE_ALL, [this] {
         if (CKavDoc* doc = GetDocument()) {
-            doc->SaveAllContents();
-            if (!doc->SaveDocumentFile(doc->GetPathName()))
+            if (!doc->OnSaveDocument(doc->GetPathName()))
                 if (CUiServices* ui = GetApp().m_pUiServices)
                     ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, doc->GetPathName());
         }

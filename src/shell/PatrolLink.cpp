@@ -116,7 +116,7 @@ void CPatrolLink::EndBreak(CKavDoc& doc)
 
 bool CPatrolLink::CanCloseNow(CKavDoc& doc)
 {
-    return !doc.HasPatrolThread() && !doc.IsAutoPatrol() && !IsLineBusy(doc) && !doc.m_bTapiClosing;
+    return doc.CanCloseNow() && !IsLineBusy(doc);
 }
 
 bool CPatrolLink::IsAutoPatrolRunning(CKavDoc& doc)

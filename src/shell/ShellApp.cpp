@@ -25,6 +25,8 @@
 #include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
+#include "platform/Sound.h"
+#include "platform/XdgFolders.h"
 #include "platform/Thread.h"
 #include "settings/CustomizeSheet.h"
 #include "settings/DocSheetsOnScreen.h"
@@ -134,6 +136,7 @@ CShellApp::~CShellApp()
     ExitInstance();
     if (m_nSignalPipe[0] >= 0) {
         g_nSignalWriteFd = -1;
+        m_pSignalNotifier.reset();  // it calls this object; it goes before the pipe
         ::close(m_nSignalPipe[0]);
         ::close(m_nSignalPipe[1]);
     }
@@ -189,7 +192,8 @@ void CShellApp::CatchTerminationSignals()
         return;
     ::fcntl(m_nSignalPipe[1], F_SETFL, O_NONBLOCK);
     g_nSignalWriteFd = m_nSignalPipe[1];
-    auto* notifier = new QSocketNotifier(m_nSignalPipe[0], QSocketNotifier::Read, qApp);
+    m_pSignalNotifier = std::make_unique<QSocketNotifier>(m_nSignalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier* notifier = m_pSignalNotifier.get();
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [this, fd = m_nSignalPipe[0]] {
         char bytes[16];
         [[maybe_unused]] ssize_t n = ::read(fd, bytes, sizeof bytes);
@@ -244,7 +248,14 @@ void CShellApp::CreateMainFrame()
     m_pMainFrame->SetAppTarget(this);
     m_pWindows->SetMdiArea(m_pMainFrame->GetMdiArea());
     m_pMainFrame->SetIdleHandler([this](int count) { return OnIdle(count); });
-    m_pMainFrame->SetCloseQuery([this] { return SaveAllModified(); });
+    m_pMainFrame->SetCloseQuery([this] {
+        if (!SaveAllModified())
+            return false;
+        // The window's exit while the login dialog asks ends the asking too.
+        if (m_pLoginDialog)
+            m_pLoginDialog->reject();
+        return true;
+    });
     if (auto* qtUi = dynamic_cast<CQtUiServices*>(m_pUiServices))
         qtUi->SetOwner(m_pMainFrame.get());
     m_pShellServices->SetOwner(m_pMainFrame.get());
@@ -259,19 +270,10 @@ void CShellApp::CreateMainFrame()
                      });
 }
 
-// Where a desktop keeps a program's data: the XDG data folder. A relative
-// $XDG_DATA_HOME is to be ignored, as the base directory rules say.
+// Where a desktop keeps a program's data: the XDG data folder.
 std::string CShellApp::DataHome() const
 {
-    if (!m_options.dataHome.empty())
-        return m_options.dataHome;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    std::string home = m_options.homePath;
-    if (home.empty())
-        home = QFile::encodeName(QDir::homePath()).toStdString();
-    return WithSlash(home) + ".local/share";
+    return m_options.dataHome.empty() ? XdgDataHome() : m_options.dataHome;
 }
 
 void CShellApp::ReadBasePath()
@@ -291,9 +293,9 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     CComDoc::InstallMaker();
-    // No sound device is looked for yet: the event sounds go through a player
-    // program, which says itself whether it can play.
-    m_nSoundDevice = 0;
+    // A playback device or a sound server; the player program is looked for
+    // when a sound is due (the event log says once when there is none).
+    m_nSoundDevice = HasSoundDevice() ? 1 : 0;
     InitKeyNames();
     SetModemDataPath(GetModemDatIniPath());
     LoadConnectionSettings();
@@ -387,6 +389,15 @@ void CShellApp::OpenDocumentAt(const std::string& path)
 }
 
 int CShellApp::RunLoginDialog(CLoginDlg& dialog)
+{
+    CLoginDlg* previous = m_pLoginDialog;
+    m_pLoginDialog = &dialog;
+    const int result = RunLoginDialogNow(dialog);
+    m_pLoginDialog = previous;
+    return result;
+}
+
+int CShellApp::RunLoginDialogNow(CLoginDlg& dialog)
 {
     if (m_runLogin)
         return m_runLogin(dialog);
@@ -557,12 +568,10 @@ void CShellApp::PumpWaitingMessages()
 
 bool CShellApp::SaveDocument(CKavDoc& doc)
 {
-    // TODO(closing): the document's own closing step (auto-delete on closing,
-    // the trash, backups) replaces this; it refuses as this does while busy.
-    if (!m_pLink->CanCloseNow(doc))
+    // Busy: the document refuses and says nothing; the program stays open.
+    if (!m_pLink->CanCloseNow(doc) || !doc.CanCloseNow())
         return false;
-    doc.SaveAllContents();
-    if (doc.SaveDocumentFile(doc.GetPathName()))
+    if (doc.SaveModified())
         return true;
     ShowMessage(28731, MB_ICONEXCLAMATION, PathForMessage(doc.GetPathName()));
     m_nExitStatus = EXIT_DOCUMENT_FAILED;
@@ -582,10 +591,7 @@ void CShellApp::CloseDocument()
     if (!m_pDocument)
         return;
     m_pWindows->CloseDocumentWindows(*m_pDocument);
-    const std::string id(m_pDocument->GetHostSession().m_szUserID);
-    // A clean close: the next open of this ID offers no file check.
-    if (!id.empty())
-        CProfile::Instance().OpenUserSection(id).SetDword("CloseSuccess", 1);
+    m_pDocument->OnCloseDocument();
     m_pDocument.reset();
     if (m_pMainFrame)
         m_pMainFrame->OnDocumentChanged();

@@ -23,6 +23,7 @@
 
 class CKavDoc;
 class CLoginDlg;
+class QSocketNotifier;
 class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
@@ -35,7 +36,6 @@ class CUiServices;
 // program, tests give their own folders.
 struct StartupOptions {
     std::string modulePath;       // the program folder; empty: the executable's
-    std::string homePath;         // the member's home folder; empty: the user's
     std::string dataHome;         // the XDG data folder; empty: $XDG_DATA_HOME, else ~/.local/share
     QString handoffFolder;        // the instances' rendezvous; empty: the default
     int handoffTimeoutMs = CInstanceHandoff::kDefaultTimeoutMs;
@@ -117,6 +117,7 @@ private:
     void ReadBasePath();
     bool OpenFromCommandLine(const std::string& id, bool withPassword, const std::string& password);
     int RunLoginDialog(CLoginDlg& dialog);
+    int RunLoginDialogNow(CLoginDlg& dialog);
     // The new-user wizard, and the document it opens for the new member.
     int RunNewUserWizard();
     bool OpenNewMember(const std::string& root, const std::string& id);
@@ -158,7 +159,9 @@ private:
     bool m_bCommandLinePatrolRan = false;
     bool m_bTerminateRequested = false;
     int m_nSignalPipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_pSignalNotifier;
     uint16_t m_nPumpCalls = 0;
     LoginRunner m_runLogin;
+    CLoginDlg* m_pLoginDialog = nullptr;  // while the login dialog asks (on its caller's stack)
     DialogRunner m_runAbout;
 };

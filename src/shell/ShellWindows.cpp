@@ -8,6 +8,8 @@
 #include "platform/Codepage.h"
 #include "shell/EventLogFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/BrowserDefaults.h"
+#include "shell/SplitterFrame.h"
 #include "shell/TextViewSetup.h"
 #include "store/KavDoc.h"
 
@@ -21,7 +23,8 @@ std::unique_ptr<CDocument> MakeKavDoc()
 }  // namespace
 
 CShellWindows::CShellWindows()
-    : m_browser(IDR_BROWSER_TEMPLATE, Utf8ToCp932("ﾌﾞﾗｳｻﾞ"), MakeKavDoc, nullptr),
+    : m_browser(IDR_BROWSER_TEMPLATE, Utf8ToCp932("ﾌﾞﾗｳｻﾞ"), MakeKavDoc,
+                [](CDocument& doc) -> CMyChildFrame* { return new CSplitterFrame(static_cast<CKavDoc&>(doc)); }),
       m_terminal(IDR_TERMINAL_TEMPLATE, Utf8ToCp932("ﾀｰﾐﾅﾙ"), MakeKavDoc, nullptr),
       m_eventLog(IDR_EVENTLOG_TEMPLATE, CEventLogFrame::TitleText(), MakeKavDoc,
                  [](CDocument& doc) -> CMyChildFrame* { return new CEventLogFrame(static_cast<CKavDoc&>(doc)); })
@@ -40,6 +43,16 @@ void CShellWindows::SetMdiArea(QMdiArea* area)
 void CShellWindows::RegisterCommands(CCmdTarget& target, std::function<CKavDoc*()> currentDoc)
 {
     const auto needDoc = [currentDoc](CCmdUI& cmdUI) { cmdUI.Enable(currentDoc() != nullptr); };
+    target.OnCommand(ID_WINDOW_BROWSER, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            ShowBrowser(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_BROWSER, needDoc);
+    target.OnCommand(ID_WINDOW_NEW_BROWSER, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            OpenBrowser(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_NEW_BROWSER, needDoc);
     target.OnCommand(ID_WINDOW_EVENTLOG, [this, currentDoc] {
         if (CKavDoc* doc = currentDoc())
             ShowEventLog(*doc);
@@ -66,6 +79,29 @@ void CShellWindows::CloseDocumentWindows(CKavDoc& doc)
 }
 
 // ---- Opening ----
+
+CSplitterFrame* CShellWindows::OpenBrowser(CKavDoc& doc)
+{
+    // A new window opens with the layout, sizes and options of the one the
+    // member works in.
+    if (m_pArea != nullptr && !CMyChildFrame::IsReplaying())
+        if (auto* active = dynamic_cast<CSplitterFrame*>(m_pArea->activeSubWindow()))
+            active->SaveSettings();
+    auto* frame = static_cast<CSplitterFrame*>(m_browser.CreateNewFrame(doc));
+    if (frame)
+        m_browser.InitialUpdateFrame(*frame, true);
+    return frame;
+}
+
+CSplitterFrame* CShellWindows::ShowBrowser(CKavDoc& doc)
+{
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        if (auto* browser = dynamic_cast<CSplitterFrame*>(frame)) {
+            browser->ActivateFrame();
+            return browser;
+        }
+    return OpenBrowser(doc);
+}
 
 CEventLogFrame* CShellWindows::OpenEventLog(CKavDoc& doc)
 {
@@ -97,7 +133,8 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
         doc.m_bOpenDefaultWindows = 0;
         CMyChildFrame::SetReplaying(false);
         OpenEventLog(doc);
-        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙとﾌﾞﾗｳｻﾞのｳｨﾝﾄﾞｳ");
+        OpenBrowser(doc);
+        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙのｳｨﾝﾄﾞｳ");
         return false;
     }
     // The records of windows that exist here are used up; the others stay
@@ -105,8 +142,8 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
     bool skipped = false;
     for (auto it = doc.m_listFrameStates.begin(); it != doc.m_listFrameStates.end();) {
         const FrameState& record = **it;
-        if (record.m_nKind != FRAME_KIND_EVENTLOG) {
-            skipped = skipped || record.m_nKind == FRAME_KIND_BROWSER || record.m_nKind == FRAME_KIND_TERMINAL;
+        if (record.m_nKind != FRAME_KIND_EVENTLOG && record.m_nKind != FRAME_KIND_BROWSER) {
+            skipped = skipped || record.m_nKind == FRAME_KIND_TERMINAL;
             ++it;
             continue;
         }
@@ -115,13 +152,19 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
         if (!ReadFramePlacementBytes(record.m_placement.data(), record.m_placement.size(), placement))
             placement.showCmd = 0;
         CMyChildFrame::SetNextPlacement(placement);
-        OpenEventLog(doc);
+        if (record.m_nKind == FRAME_KIND_BROWSER) {
+            // The window builds itself from the record's values.
+            TakeBrowserStateValues(BrowserStateInStoredOrder(record), GetBrowserDefaults());
+            OpenBrowser(doc);
+        } else {
+            OpenEventLog(doc);
+        }
         it = doc.m_listFrameStates.erase(it);
     }
     CMyChildFrame::SetNextPlacement(FramePlacement{0, {}});
     CMyChildFrame::SetReplaying(false);
     if (skipped)
-        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙとﾌﾞﾗｳｻﾞのｳｨﾝﾄﾞｳの復元");
+        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙのｳｨﾝﾄﾞｳの復元");
     return true;
 }
 
@@ -140,6 +183,8 @@ std::vector<FrameState> CShellWindows::CollectFrameStates(CKavDoc& doc)
                 record.m_nKind = frame->GetFrameKind();
                 const std::vector<uint8_t> bytes = MakeFramePlacementBytes(frame->GetPlacement());
                 std::copy(bytes.begin(), bytes.end(), record.m_placement.begin());
+                if (const auto* browser = dynamic_cast<const CSplitterFrame*>(frame))
+                    SetBrowserStateFromStoredOrder(record, browser->GetBrowserState());
                 records.push_back(record);
             }
             frame->ClearZOrder();

@@ -3,9 +3,9 @@
 // log windows, the window commands, and the document's record of open windows
 // (put back at the next start, made again at every save).
 //
-// Only the event log window exists so far. Records of browser and terminal
-// windows are kept as they were read and saved again after the open windows',
-// so that those windows come back once they exist.
+// The terminal window does not exist yet: its records are kept as they were
+// read and saved again after the open windows', so that it comes back once it
+// exists.
 
 #include <memory>
 #include <vector>
@@ -22,6 +22,8 @@ class QMdiArea;
 inline constexpr uint32_t IDR_BROWSER_TEMPLATE = 5;
 inline constexpr uint32_t IDR_TERMINAL_TEMPLATE = 6;
 inline constexpr uint32_t IDS_NOT_IN_THIS_VERSION = 30301;
+
+class CSplitterFrame;
 
 class CShellWindows {
 public:
@@ -46,6 +48,11 @@ public:
     // Puts back the windows the document recorded (the defaults after an
     // unclean close); false when it opened the defaults.
     bool ReplayRecordedWindows(CKavDoc& doc);
+
+    // A new browser window, starting from the active browser window's state.
+    CSplitterFrame* OpenBrowser(CKavDoc& doc);
+    // Activates the document's first browser window, else opens one.
+    CSplitterFrame* ShowBrowser(CKavDoc& doc);
 
     // A new event log window; null when it could not be made.
     CEventLogFrame* OpenEventLog(CKavDoc& doc);

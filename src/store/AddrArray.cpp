@@ -37,12 +37,7 @@ void CAddr::Serialize(CArchive& ar)
     std::string* const strings[] = {&m_strAddress, &m_strName, &m_strCompany, &m_strDepartment, &m_strMemo};
     if (ar.IsStoring()) {
         ar.WriteUInt32(ADDR_VERSION);
-        ar.WriteUInt32(ADDR_WORDS);
-        for (uint32_t* w : words)
-            ar.WriteUInt32(*w);
-        ar.WriteUInt32(ADDR_STRINGS);
-        for (std::string* s : strings)
-            ar.WriteString(*s);
+        WriteCountedGroups(ar, words, strings);
         return;
     }
     ar.ReadUInt32();  // the version is taken as it stands

@@ -24,12 +24,7 @@ void SerializeRule(CArchive& ar, const std::array<uint32_t*, W>& words, const st
 {
     if (ar.IsStoring()) {
         ar.WriteUInt32(RULE_VERSION);
-        ar.WriteUInt32(W);
-        for (uint32_t* w : words)
-            ar.WriteUInt32(*w);
-        ar.WriteUInt32(S);
-        for (std::string* s : strings)
-            ar.WriteString(*s);
+        WriteCountedGroups(ar, words, strings);
         ar.WriteUInt32(0);
         return;
     }

@@ -29,6 +29,10 @@ struct FrameState {
     bool operator==(const FrameState&) const = default;
 };
 
+// A browser record's values in their stored order, and back.
+std::vector<int32_t> BrowserStateInStoredOrder(const FrameState& state);
+void SetBrowserStateFromStoredOrder(FrameState& state, const std::vector<int32_t>& values);
+
 // TODO(shell: accelerator table): the shell builds its shortcut table from the
 // member's entries; until then the "handle" is a copy of the entries.
 struct AccelTable {

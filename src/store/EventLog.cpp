@@ -183,10 +183,13 @@ void CEventLog::PlaySoundOf(uint32_t id)
     const std::string& file = m_settings.GetSoundFile(index);
     if (file.empty())
         return;
-    if (m_playSound)
+    if (m_playSound) {
         m_playSound(file);
-    else
+    } else if (HasSoundPlayer()) {
         PlaySoundFile(file);
+    } else if (!m_bNoPlayerReported.exchange(true)) {
+        AddEventLog(IDS_NO_SOUND_PLAYER);
+    }
 }
 
 int32_t CEventLog::GetEventLogCount() const

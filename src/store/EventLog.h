@@ -47,6 +47,7 @@ inline constexpr uint32_t IDS_EVENT_FIRST_SOUND = 30208;  // sounds 0 to 14: ids
 inline constexpr uint32_t IDS_TRANSFER_BYTES = 16862;     // the running byte count: no entry, no sound
 inline constexpr uint32_t IDS_SKIPPING_PLACE = 16837;     // holds the patrol bar's text
 inline constexpr uint32_t IDS_CONFIRM_CLEAR_EVENTLOG = 1059;
+inline constexpr uint32_t IDS_NO_SOUND_PLAYER = 30310;    // a sound was due and no player is installed
 
 struct CEventLogEntry {
     std::string m_strText;  // Shift-JIS
@@ -98,7 +99,9 @@ public:
     void SetStatusBarCallback(TextFn fn);
     void SetPatrolBarCallback(TextFn fn);
     // The player of the event sounds; PlaySoundFile unless set. Sounds play only
-    // while the application has a sound device and the member turned them on.
+    // while the application has a sound device and the member turned them on;
+    // when no player program is installed, the first sound due says so in the
+    // log (IDS_NO_SOUND_PLAYER) and the others stay silent.
     void SetSoundPlayer(SoundFn fn);
     // The time of new entries; the local clock unless set.
     void SetClock(ClockFn fn);
@@ -157,6 +160,7 @@ private:
     std::deque<CEventLogEntry> m_arrEventLog;
     int32_t m_nEventLogLimit = kNewLimit;
     std::atomic<bool> m_bHoldPatrolBar{false};
+    std::atomic<bool> m_bNoPlayerReported{false};  // said once, not at every event
 
     HintFn m_hint;
     TextFn m_statusBar;

@@ -112,6 +112,11 @@ int32_t HostSessionBlock::SetStatusIfOk(int32_t nStatus)
     return nStatus;
 }
 
+bool HostSessionBlock::ClearStatusIf(int32_t nStatus)
+{
+    return m_nStatus.compare_exchange_strong(nStatus, PATROL_OK);
+}
+
 void HostSessionBlock::SetStatusAfterText(int32_t nStatus)
 {
     CSingleLock lock(m_csRecv);

@@ -75,6 +75,9 @@ public:
     // overwritten by a time-out noticed at the same moment; returns the status
     // word as it then stands.
     int32_t SetStatusIfOk(int32_t nStatus);
+    // Sets the status word back to PATROL_OK only while it still holds
+    // nStatus; false when another status (a cancel) has come meanwhile.
+    bool ClearStatusIf(int32_t nStatus);
     // The line is gone (UI side). A host ends its session by printing its last
     // text and closing at once, so the close is often noticed while that text
     // still waits for the patrol: setting the status then would end the waits
@@ -129,7 +132,9 @@ public:
     char m_szUserID[9] = {};
     char m_szPassword[25] = {};
     char m_szNewPassword[25] = {};
-    bool m_bAutoPatrol = false;
+    // A full patrol is under way: set and cleared on the UI thread (a Disconnect
+    // among others), read by the patrol thread.
+    std::atomic<bool> m_bAutoPatrol{false};
 
 private:
     std::atomic<int32_t> m_nStatus{PATROL_OK};

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -235,7 +234,14 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
         p.m_nChild = index;
         return -1;
     }
-    const int32_t last = GetLastChild(parent);
+    // Entries arrive one after another under the same parent: the last one
+    // appended is then the last child, found without walking the siblings
+    // (which made filling a long list quadratic). It is trusted only while it
+    // still ends that parent's chain.
+    const bool known = IsIndex(m_nLastAppended) && m_nLastAppended != index &&
+                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nParent == parent &&
+                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nNext == -1;
+    const int32_t last = known ? m_nLastAppended : GetLastChild(parent);
     m_items[static_cast<size_t>(last)]->m_nNext = index;
     return last;
 }
@@ -276,6 +282,7 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
         }
         item->m_nPrev = LinkAsLastChild(parent, index);
         Add(std::move(item));
+        m_nLastAppended = index;
     }
     if (m_pOwner != nullptr && nNew >= 1)
         SetHasUnread();
@@ -380,6 +387,7 @@ int32_t CItemArray::FindMatching(const ItemCursor& cursor) const
 
 void CItemArray::Unlink(int32_t index)
 {
+    m_nLastAppended = -1;  // moves and removals change whose chain ends where
     CItem& it = *m_items[static_cast<size_t>(index)];
     if (IsIndex(it.m_nNext))
         m_items[static_cast<size_t>(it.m_nNext)]->m_nPrev = it.m_nPrev;
@@ -460,6 +468,7 @@ void CItemArray::RemoveItem(int32_t index)
 void CItemArray::RemoveAll()
 {
     CSingleLock lock(m_arrayLock);
+    m_nLastAppended = -1;
     m_items.clear();
 }
 
@@ -1145,7 +1154,9 @@ int CItemArray::CheckLinkStructure() const
 
 namespace {
 
-constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;  // -2: no read mark of the oldest form
+constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;
+// About what an entry of a list takes in the file: the room reserved ahead.
+constexpr size_t TYPICAL_ITEM_BYTES = 192;  // -2: no read mark of the oldest form
 constexpr uint32_t TRAILER_WORDS = 6;
 constexpr uint32_t FIRST_VERSION_WITH_FIXED_WORDS = 4;
 constexpr uint32_t FIRST_VERSION_WITH_DATES = 2;
@@ -1188,6 +1199,8 @@ void CItemArray::Serialize(CArchive& ar)
 
 void CItemArray::StoreList(CArchive& ar)
 {
+    ar.ReserveObjects(m_items.size());
+    ar.ReserveBytes(m_items.size() * TYPICAL_ITEM_BYTES);
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
     for (const auto& item : m_items)
         ar.WriteObject(item.get());
@@ -1204,16 +1217,18 @@ void CItemArray::StoreList(CArchive& ar)
 
 void CItemArray::LoadList(CArchive& ar)
 {
+    m_nLastAppended = -1;
     m_items.clear();
     const uint32_t count = ar.ReadCount(2);  // every slot holds at least its tag
-    std::unordered_set<const CObject*> seen;
     m_items.reserve(count);
+    ar.ReserveObjects(count);
     for (uint32_t i = 0; i < count; ++i) {
-        CObject* obj = ar.ReadObject(&CItem::classCItem);
-        // An empty slot, or a second reference to an item read before, would leave
-        // the array with a hole or one item owned twice: the list is damaged.
-        if (obj == nullptr || !seen.insert(obj).second)
-            throw CArchiveException("list: empty or repeated item slot");
+        // The array owns its items: a second reference to an item read before
+        // (one item owned twice) is refused by the archive, and an empty slot
+        // would leave a hole: the list is damaged.
+        CObject* obj = ar.ReadOwnedObject(&CItem::classCItem);
+        if (obj == nullptr)
+            throw CArchiveException("list: empty item slot");
         m_items.emplace_back(static_cast<CItem*>(obj));
     }
 

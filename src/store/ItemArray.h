@@ -341,6 +341,7 @@ private:
     std::vector<std::unique_ptr<CItem>> m_items;
     mutable CCriticalSection m_arrayLock;
     CCriticalSection m_bodyLock;
+    int32_t m_nLastAppended = -1;  // the item InsertItemEx appended last (a hint, checked before use)
     std::unique_ptr<IBodyFile> m_pBodyFile;
     CMyFile m_bodyReader;
     std::unique_ptr<CDiskBodyFile> m_pDataFile;  // the append handle, while open

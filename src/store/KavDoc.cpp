@@ -19,6 +19,7 @@
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -260,11 +261,11 @@ bool CKavDoc::OnOpenDocument(const std::string& path)
 
 void CKavDoc::AfterOpen()
 {
-    if (m_bLastCloseClean == 0) {
-        CUiServices* ui = GetApp().m_pUiServices;
-        if (ui != nullptr && ui->AskYesNo(1164, {}, MB_ICONEXCLAMATION))
-            RunFileCheck();
-    }
+    // TODO(file check): after an unclean close the member is asked (1164)
+    // whether to check the files now; a question whose Yes did nothing would
+    // only pretend, so until the check exists the log says it was not done.
+    if (m_bLastCloseClean == 0)
+        m_EventLog.AddEventLogFormat(30301, Utf8ToCp932("前回正しく終了しなかった後のﾌｧｲﾙのﾁｪｯｸ"));
     if (m_bLastCloseClean == 0)
         m_bOpenDefaultWindows = 1;
 
@@ -359,6 +360,9 @@ bool CKavDoc::OpenNewMember(const std::string& folder, const std::string& path, 
     SetPathName(path);
     CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, GetApp().GetPassword().c_str());
     SetUpNewMember();
+    // The notice's body file is named through the store's document; a failed
+    // open takes it away again (OnOpenDocument).
+    SetStoreDocument(this);
     PostNotice(Utf8ToCp932("Velumin へようこそ"),
                Utf8ToCp932("Velumin をお使いいただき、ありがとうございます。\r\n"
                            "最新の情報は、デュバーンフォーラム(FDUVARN)でご案内しています。\r\n"));
@@ -426,9 +430,43 @@ bool CKavDoc::SetPasswordAgain(const std::string& userID)
     return true;
 }
 
-// TODO(new items): the notice goes into the received-mail folder as a new mail
-// with its body; until new items can be made it is dropped.
-void CKavDoc::PostNotice(const std::string&, const std::string&) {}
+namespace {
+
+// The maker's user ID on the service, as the notices' sender.
+constexpr const char* NOTICE_SENDER_ID = "DUV00001";
+
+}  // namespace
+
+// A message from the program's maker: a received mail at the top of the
+// received-mail place, its text appended to the place's body file, unread.
+void CKavDoc::PostNotice(const std::string& title, const std::string& text)
+{
+    CItem* place = GetItem(PLACE_RECEIVED_MAIL);
+    CItemArray* list = place != nullptr ? LoadContents2(place) : nullptr;
+    if (list == nullptr)
+        return;
+    if (list->OpenDataFile(0) == 0) {
+        const int64_t offset = list->GetDataPosition();
+        const bool written = offset >= 0 && offset + static_cast<int64_t>(text.size()) <= INT32_MAX &&
+                             list->WriteData(text.data(), text.size());
+        list->CloseDataFile();
+        if (written) {
+            const auto lines = static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+            const int32_t i = list->InsertItemEx(0, 0, static_cast<int32_t>(offset), "", title.c_str(),
+                                                 KIND_RECEIVED_MAIL, lines, GetLocalClockFileTime(), "",
+                                                 Utf8ToCp932("デュバーン").c_str(), 0, 0);
+            if (CItem* mail = list->GetItem(i)) {
+                mail->m_strText = NOTICE_SENDER_ID;
+                mail->m_nLength = static_cast<int32_t>(text.size());
+                mail->m_nPatrol = m_nPatrol;
+                mail->m_dwFlags |= ITEM_TITLE_FIXED;
+                list->m_bModified = 1;
+            }
+        }
+    }
+    ReleaseContents(list);
+    SetPlaceUnread(place, true);
+}
 
 // TODO(file check): runs the check of every list and body file.
 void CKavDoc::RunFileCheck() {}

@@ -155,6 +155,37 @@ public:
     // up to NAME.BK<backups> first. false when the file could not be written
     // (the caller tells the member).
     bool SaveDocumentFile(const std::string& path, int backups = 0);
+    // The ordinary save (before and after a patrol, the save command, closing):
+    // the cached lists and composed texts, then the document file with its
+    // three backups rotated. false when the document file could not be written.
+    bool OnSaveDocument(const std::string& path);
+    // The closing step: false (saying nothing) while a patrol or the line keeps
+    // the document busy, else the closing chores and the save.
+    bool SaveModified() override;
+    // True while nothing keeps the document from closing.
+    bool CanCloseNow() const;
+
+    // ---- New items written offline (KavDocNewItems.cpp)
+    // A new message, comment or file in the place's list (held by the caller),
+    // below the answered entry (0: a new thread). The new index, or -1.
+    int32_t NewMessage(CItemArray* list, int32_t answered, int32_t place, int32_t& templateUsed);
+    // A new template at the top of the template folder; its index, or -1.
+    int32_t NewTemplate();
+    // A new mail (binary or text) in the sent-mail place, or in the current sent
+    // folder when no recipients are given; its index there, or -1.
+    int32_t NewMail(bool binary, const std::string& recipients, const std::string& title, int32_t current);
+    // A reply (or a mail to the poster) to an entry of a place, in the sent-mail
+    // place, with a shortcut to it below the answered entry; its index, or -1.
+    int32_t NewReplyMail(bool binary, int32_t place, int32_t answered, bool toPoster, int32_t& templateUsed,
+                         const std::string& recipients);
+    int32_t NewForwardMail(int32_t place, int32_t forwarded);
+    // A message shortcut below the answered entry, and the answer's links to it.
+    void AddReplyShortcut(CItemArray* answeredList, int32_t answeredPlace, uint32_t answerUid, int32_t answered,
+                          CItemArray* answerList, uint32_t answerPlaceUid, const std::string& title, bool notify);
+    int32_t AddReplyMail(CItemArray& sent, CItemArray& list, bool binary, int32_t place, int32_t answered,
+                         bool toPoster, int32_t& templateUsed, const std::string& recipients);
+    // Records the clean close the next open looks for; writes no file.
+    void OnCloseDocument() override;
     // Reads path through Serialize; false (after its message) when it cannot,
     // with the document reset.
     bool LoadDocumentFile(const std::string& path);
@@ -777,6 +808,8 @@ public:
     std::shared_ptr<AccessPointRecord> m_pPatrolAccessPoint;
     std::unique_ptr<CThread> m_pPatrolThread;
     std::atomic<int32_t> m_nPatrolThreadResult{0};
+    // The patrol thread has posted its end (ID_PATROL_END).
+    std::atomic<bool> m_bPatrolThreadEnded{false};
     int32_t m_nLastPatrolResult = 0;
 
 private:

@@ -76,6 +76,24 @@ constexpr uint32_t V_MAINTENANCE = 59;
 constexpr int kBrowserStateFileOrder[BROWSER_STATE_COUNT] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  12, 14, 15, 21, 13,
                                                              16, 17, 10, 20, 11, 24, 18, 19, 25, 26, 27, 22, 23};
 
+}  // namespace
+
+std::vector<int32_t> BrowserStateInStoredOrder(const FrameState& state)
+{
+    std::vector<int32_t> values;
+    for (int field : kBrowserStateFileOrder)
+        values.push_back(state.m_nBrowserState[static_cast<size_t>(field - 1)]);
+    return values;
+}
+
+void SetBrowserStateFromStoredOrder(FrameState& state, const std::vector<int32_t>& values)
+{
+    for (size_t p = 0; p < values.size() && p < static_cast<size_t>(BROWSER_STATE_COUNT); ++p)
+        state.m_nBrowserState[static_cast<size_t>(kBrowserStateFileOrder[p] - 1)] = values[p];
+}
+
+namespace {
+
 void ShowMessage(uint32_t id, uint32_t style, std::string_view arg = {})
 {
     if (CUiServices* ui = GetApp().m_pUiServices)
@@ -796,9 +814,10 @@ void RotateBackups(const std::string& path, int backups)
 {
     if (!IsExistingFile(path))
         return;
-    std::remove(BackupName(path, backups).c_str());
+    // A missing backup leaves the older one it would have replaced alone.
     for (int n = backups - 1; n >= 1; --n)
-        std::rename(BackupName(path, n).c_str(), BackupName(path, n + 1).c_str());
+        if (IsExistingFile(BackupName(path, n)))
+            std::rename(BackupName(path, n).c_str(), BackupName(path, n + 1).c_str());
     const std::string first = BackupName(path, 1);
     if (::link(path.c_str(), first.c_str()) != 0) {
         // A file system without hard links: a copy does as well.
@@ -828,4 +847,19 @@ bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
     if (backups > 0)
         options.beforeRename = [&] { RotateBackups(path, backups); };
     return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()), options);
+}
+
+bool CKavDoc::OnSaveDocument(const std::string& path)
+{
+    // A list that cannot be written says so itself; the document is saved all the same.
+    SaveAllContents();
+    return SaveDocumentFile(path, DOCUMENT_BACKUPS);
+}
+
+void CKavDoc::OnCloseDocument()
+{
+    const std::string id(m_pHostSession->m_szUserID);
+    // A clean close: the next open of this ID offers no file check.
+    if (!id.empty())
+        CProfile::Instance().OpenUserSection(id).SetDword("CloseSuccess", 1);
 }

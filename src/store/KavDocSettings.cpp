@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Profile.h"
+#include "platform/XdgFolders.h"
 #include "res/StringTable.h"
 #include "store/HostSessionBlock.h"
 
@@ -79,7 +80,10 @@ void CKavDocSettings::ResetSettings(std::string_view userFolder, HostSessionBloc
     *this = CKavDocSettings();
 
     const std::string folder = FolderWithSeparator(userFolder);
-    m_szDownPath = folder + "DOWN/";
+    // Where the desktop puts downloads, when it names a place; else the
+    // member's own folder, as on a machine without such conventions.
+    const std::string downloads = XdgUserDirectory("DOWNLOAD");
+    m_szDownPath = downloads.empty() ? folder + "DOWN/" : downloads + "/";
     m_szUpPath = folder;
     m_szLogPath = folder + "LOG/";
     m_szImportPath = folder;

@@ -256,6 +256,20 @@ int32_t CItemArray::ImportMailFile(const std::string& path, CItem* item)
     const bool mail = item->m_nKind == KIND_RECEIVED_MAIL;
     MailFileScan scan;
     std::vector<char> buffer;
+    // Lines go to the body file in blocks, not one write per line; count holds
+    // only what was written, so a failed write leaves the entry's length true.
+    constexpr size_t IMPORT_BLOCK = 64 * 1024;
+    std::string out;
+    out.reserve(IMPORT_BLOCK + 512);
+    bool failed = false;
+    auto flush = [&] {
+        if (!out.empty() && !failed) {
+            failed = !WriteData(out.data(), out.size());
+            if (!failed)
+                count += static_cast<int64_t>(out.size());
+        }
+        out.clear();
+    };
     try {
         for (;;) {
             const int32_t n = file.ReadLine(buffer);
@@ -266,17 +280,20 @@ int32_t CItemArray::ImportMailFile(const std::string& path, CItem* item)
                 scan.Examine(line);
             // Offsets and lengths of bodies are 32-bit: a file that would not fit
             // is cut at the last whole line that does.
-            if (count + n + 2 > INT32_MAX)
+            if (count + static_cast<int64_t>(out.size()) + n + 2 > INT32_MAX)
                 break;
-            std::string out(line);
+            out.append(line);
             out += "\r\n";
-            if (!WriteData(out.data(), out.size()))
-                break;
-            count += static_cast<int64_t>(out.size());
+            if (out.size() >= IMPORT_BLOCK) {
+                flush();
+                if (failed)
+                    break;
+            }
         }
     } catch (const CFileException&) {
         // the lines read so far are filed
     }
+    flush();
     file.Close();
     if (mail)
         scan.Apply(*item);

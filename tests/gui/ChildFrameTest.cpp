@@ -20,7 +20,10 @@
 #include "framework/qt/PropertyFrame.h"
 #include "framework/qt/TextLayout.h"
 #include "platform/Profile.h"
+#include "shell/BrowserDefaults.h"
 #include "shell/EventLogFrame.h"
+#include "shell/PlaceView.h"
+#include "shell/SplitterFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
 #include "shell/ShellWindows.h"
@@ -36,7 +39,7 @@ protected:
         CMyChildFrame::SetNextShowState(SW_SHOWNORMAL);
         CreateMember("KAV00001", "pass1234");
         Start();
-        for (CEventLogFrame* f : EventLogWindows())
+        for (CMyChildFrame* f : CMyChildFrame::FramesOf(App().GetDocument()))
             delete f;
         Quit();
     }
@@ -198,10 +201,9 @@ TEST_F(ChildFrames, ARecordWithoutAShowCommandOpensWithTheMaximisedHabit)
 TEST_F(ChildFrames, RecordsOfWindowsNotBuiltHereAreKeptAndSaidSo)
 {
     EditDocument([](CKavDoc& doc) {
-        auto browser = std::make_unique<FrameState>();
-        browser->m_nKind = FRAME_KIND_BROWSER;
-        browser->m_nBrowserState[0] = 7;
-        doc.m_listFrameStates.push_back(std::move(browser));
+        auto terminal = std::make_unique<FrameState>();
+        terminal->m_nKind = FRAME_KIND_TERMINAL;
+        doc.m_listFrameStates.push_back(std::move(terminal));
     });
     Start();
     EXPECT_TRUE(EventLogWindows().empty());
@@ -211,8 +213,45 @@ TEST_F(ChildFrames, RecordsOfWindowsNotBuiltHereAreKeptAndSaidSo)
     Quit();
     const std::vector<FrameState> records = StoredRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].m_nKind, FRAME_KIND_BROWSER);
-    EXPECT_EQ(records[0].m_nBrowserState[0], 7);
+    EXPECT_EQ(records[0].m_nKind, FRAME_KIND_TERMINAL);
+}
+
+TEST_F(ChildFrames, ABrowserWindowComesBackWithItsLayoutAndPlace)
+{
+    EditDocument([](CKavDoc& doc) {
+        auto browser = std::make_unique<FrameState>();
+        browser->m_nKind = FRAME_KIND_BROWSER;
+        const std::vector<uint8_t> bytes = MakeFramePlacementBytes({1, QRect(20, 20, 700, 500)});
+        std::copy(bytes.begin(), bytes.end(), browser->m_placement.begin());
+        BrowserDefaults state;
+        state.m_nLayout = 2;
+        state.m_nPaneA = 130;
+        state.m_nPaneB = 90;
+        state.m_nPlaceIndex = 1;
+        SetBrowserStateFromStoredOrder(*browser, BrowserStateValues(state));
+        doc.m_listFrameStates.push_back(std::move(browser));
+    });
+    Start();
+    std::vector<CSplitterFrame*> browsers;
+    for (CMyChildFrame* f : CMyChildFrame::FramesOf(App().GetDocument()))
+        if (auto* b = dynamic_cast<CSplitterFrame*>(f))
+            browsers.push_back(b);
+    ASSERT_EQ(browsers.size(), 1u);
+    EXPECT_EQ(browsers[0]->GetLayout(), 2);
+    EXPECT_EQ(browsers[0]->GetPaneSizes(), std::make_pair(130, 90));
+    EXPECT_EQ(browsers[0]->GetPlaceView()->GetSelectedIndex(), 1);
+    EXPECT_EQ(browsers[0]->GetPlacement().normal, QRect(20, 20, 700, 500));
+    browsers[0]->SetPaneSizes(140, 95);
+    Quit();
+    const std::vector<FrameState> records = StoredRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].m_nKind, FRAME_KIND_BROWSER);
+    BrowserDefaults stored;
+    ASSERT_TRUE(TakeBrowserStateValues(BrowserStateInStoredOrder(records[0]), stored));
+    EXPECT_EQ(stored.m_nLayout, 2);
+    EXPECT_EQ(stored.m_nPaneA, 140);
+    EXPECT_EQ(stored.m_nPaneB, 95);
+    EXPECT_EQ(stored.m_nPlaceIndex, 1);
 }
 
 TEST_F(ChildFrames, TheMaximisedHabitCarriesOverToNewWindowsUntilOneIsRestored)

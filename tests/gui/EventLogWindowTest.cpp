@@ -189,9 +189,14 @@ TEST_F(EventLogDuringPatrol, AnOpenWindowFillsInOrderWhileThePatrolRuns)
     ASSERT_NE(doc, nullptr);
     doc->GetHostSession().m_dwIdleTime = 150;
     doc->GetHostSession().m_dwTimeout = 8000;
-    std::vector<CMyChildFrame*> frames = CMyChildFrame::FramesOf(doc);
+    // The first start also opened a browser window; the event log is one of
+    // the windows brought back.
+    std::vector<CEventLogFrame*> frames;
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(doc))
+        if (auto* eventLog = dynamic_cast<CEventLogFrame*>(frame))
+            frames.push_back(eventLog);
     ASSERT_EQ(frames.size(), 1u);
-    CEventLogView& view = static_cast<CEventLogFrame*>(frames[0])->GetView();
+    CEventLogView& view = frames[0]->GetView();
 
     // What each new row shows, and whether the patrol was still running then.
     struct Seen {

@@ -86,14 +86,14 @@ TEST_F(LoginDialog, OkTakesOnlyAnEightCharacterIdWithAFolder)
     struct Case {
         const char* typed;
         bool ends;
-        bool message;
+        uint32_t message;  // 0: none
     };
     const Case cases[] = {
-        {"ABC1234", false, false},   // 7: refused silently
-        {"ABC123456", false, false}, // 9: refused silently
-        {"XYZ00001", false, true},   // no folder
-        {"../ABC12", false, true},   // not an ID: never looked for outside the root
-        {"abc12345", true, false},
+        {"ABC1234", false, 0},      // 7: refused silently
+        {"ABC123456", false, 0},    // 9: refused silently
+        {"XYZ00001", false, 1030},  // a good ID without a folder: its files were not found
+        {"../ABC12", false, 1066},  // not an ID: never looked for outside the root
+        {"abc12345", true, 0},
     };
     for (const Case& c : cases) {
         m_ui.Clear();
@@ -105,7 +105,7 @@ TEST_F(LoginDialog, OkTakesOnlyAnEightCharacterIdWithAFolder)
             EXPECT_EQ(dialog.isVisible(), !c.ends) << c.typed;
         });
         EXPECT_EQ(result, c.ends ? IDOK : IDCANCEL) << c.typed;
-        EXPECT_EQ(m_ui.WasAsked(1066), c.message) << c.typed;
+        EXPECT_EQ(m_ui.AskedIds(), c.message ? std::vector<uint32_t>{c.message} : std::vector<uint32_t>{}) << c.typed;
         if (c.ends) {
             EXPECT_EQ(dialog.GetUserId(), "ABC12345");
             EXPECT_EQ(dialog.GetPassword(), "pw");
@@ -122,7 +122,7 @@ TEST_F(LoginDialog, AFolderMadeMeanwhileAppearsAfterTheRefusal)
         dialog.IdBox()->setEditText(QStringLiteral("QQQ00001"));
         dialog.PasswordEdit()->setText(QStringLiteral("pw"));
         dialog.OkButton()->click();
-        EXPECT_TRUE(m_ui.WasAsked(1066));
+        EXPECT_TRUE(m_ui.WasAsked(1030));
         EXPECT_EQ(Listed(dialog), QStringList{"XYZ00001"});
         EXPECT_EQ(dialog.IdBox()->currentText(), QStringLiteral("QQQ00001"));  // the typed text stays
     });

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -417,7 +418,7 @@ TEST_F(MainFrame, TheProgramsLinkTakesTheRecordMessagesAndTheTelnetNotices)
     auto* added = new MaintenanceEntry;
     added->m_nValue = 2;
     added->m_szID = "XYZ00001";
-    LRESULT found = 0;
+    std::atomic<LRESULT> found{0};  // set by the patrol's side, read by this one
     std::thread patrol([&] {
         GetApp().SendToMainWnd(WM_KAV_RECORDADD, 0, reinterpret_cast<LPARAM>(added));
         int32_t pos = 0;
@@ -425,7 +426,7 @@ TEST_F(MainFrame, TheProgramsLinkTakesTheRecordMessagesAndTheTelnetNotices)
     });
     EXPECT_TRUE(RunEventsUntil([&] { return found != 0; }));
     patrol.join();
-    EXPECT_EQ(reinterpret_cast<MaintenanceEntry*>(found)->m_szID, "XYZ00001");
+    EXPECT_EQ(reinterpret_cast<MaintenanceEntry*>(found.load())->m_szID, "XYZ00001");
     // A socket notice that names no socket of the document is taken and ignored.
     EXPECT_EQ(frame.SendMessage(WM_KAV_SOCKET, 12345, 1), 1);
     GetApp().SetMainWnd(nullptr);

@@ -12,6 +12,7 @@
 #include "GuiTestSupport.h"
 #include "ShellTestSupport.h"
 #include "framework/AppState.h"
+#include "shell/MainFrame.h"
 #include "framework/TestUiServices.h"
 #include "settings/MyModelessSheet.h"
 #include "settings/MyPropertyPage.h"
@@ -164,6 +165,36 @@ TEST_F(SheetBases, AModelessSheetHidesItsHostAndHidingOrEscUnpinsIt)
     EXPECT_FALSE(sheet->IsPinned());
     EXPECT_FALSE(host->isVisible());
     delete host;
+}
+
+class ModelessSheetOverTheMainWindow : public testing::Test, public ShellFixture {};
+
+TEST_F(ModelessSheetOverTheMainWindow, GoingBackToTheMainWindowHidesItUnlessPinnedOrKept)
+{
+    CreateMember("KAV00001", "pw");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pw"}));
+    QWidget* main = app.GetMainFrame();
+    QWidget other;
+    auto* host = new QWidget;
+    auto* sheet = new CMyModelessSheet(host);
+    sheet->AddPage(new NumberPage(1));
+    host->show();
+    RunEventsFor(10);
+    sheet->OnDeactivate(&other);  // towards another window: nothing changes
+    EXPECT_TRUE(host->isVisible());
+    sheet->Pin();
+    sheet->OnDeactivate(main);
+    EXPECT_TRUE(host->isVisible());
+    sheet->PinAction()->trigger();  // unpinned
+    sheet->KeepSheet();  // a help pop-up of the sheet took the focus
+    sheet->OnDeactivate(main);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_FALSE(sheet->IsKeptVisible());
+    sheet->OnDeactivate(main);  // the next time it goes
+    EXPECT_FALSE(host->isVisible());
+    delete host;
+    EXPECT_TRUE(CloseMainWindow());
 }
 
 }  // namespace

@@ -104,7 +104,6 @@ CShellApp& ShellFixture::MakeApp()
     DestroyApp();
     StartupOptions options;
     options.modulePath = ModuleFolder();
-    options.homePath = QDir(m_dir.path()).filePath(QStringLiteral("home")).toStdString();
     options.dataHome = DataHome();
     options.handoffFolder = HandoffFolder();
     options.handoffTimeoutMs = 500;

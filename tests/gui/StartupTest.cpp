@@ -175,6 +175,30 @@ TEST_F(Startup, AnIdWithoutPasswordShowsTheLoginDialogWithThatId)
     EXPECT_TRUE(CloseMainWindow());
 }
 
+// File > Exit of the main window while the login dialog asks (the member
+// chosen in it) ends the program: the dialog does not come back.
+TEST_F(Startup, ExitWhileTheLoginDialogAsksEndsTheProgram)
+{
+    CreateMember("ABC12345", "pw");
+    CShellApp* appPtr = nullptr;
+    login = [&](CLoginDlg& dialog) {
+        return AnswerDialog(dialog, [&] {
+            dialog.IdBox()->setCurrentIndex(dialog.IdBox()->findText(QStringLiteral("ABC12345")));
+            dialog.PasswordEdit()->setText(QStringLiteral("pw"));
+            appPtr->GetMainFrame()->ExecuteCommand(ID_APP_EXIT);
+            RunEventsFor(10);
+            EXPECT_FALSE(dialog.isVisible());  // the exit ended the dialog too
+            EXPECT_FALSE(appPtr->GetMainFrame()->isVisible());
+        });
+    };
+    CShellApp& app = MakeApp();
+    appPtr = &app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_FALSE(ui->WasAsked(1066));
+    EXPECT_EQ(app.GetDocument(), nullptr);
+}
+
 TEST_F(Startup, CancellingTheLoginEndsTheStart)
 {
     CShellApp& app = MakeApp();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDirIterator>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -20,9 +21,11 @@
 #include "ShellTestSupport.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/ConnectionSettings.h"
+#include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "shell/ExitStatus.h"
 #include "store/HostSessionBlock.h"
+#include "testhost/HostMailService.h"
 #include "testhost/TelnetHost.h"
 
 namespace {
@@ -65,19 +68,6 @@ protected:
         ProfileKey section = CProfile::Instance().OpenUserSection(kId);
         section.SetDword("Timeout", 3000);
         section.SetDword("IdleTime", 150);
-    }
-
-    static void WriteTelnetAccessPoint(uint16_t port)
-    {
-        CProfile& profile = CProfile::Instance();
-        profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-        profile.WriteProfileInt("Settings", "Redial", 0);
-        profile.WriteProfileString("AP0", "APName", "loopback");
-        profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-        profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-        profile.WriteProfileInt("AP0", "Enable", 1);
-        profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-        profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
     }
 
     // Runs the program as cron would; onStarted runs once it is up.
@@ -157,9 +147,7 @@ TEST_F(UnattendedRun, TheDataFolderDefaultsToTheXdgDataFolder)
     EXPECT_EQ(r.exitStatus, EXIT_DOCUMENT_FAILED);
     // No data folder yet: the message names the one the program looked for.
     const std::string expected = Path("home").toStdString() + "/.local/share/velumin";
-    EXPECT_NE(r.standardError.find(QDir::cleanPath(QString::fromStdString(expected)).toStdString()),
-              std::string::npos)
-        << r.standardError;
+    EXPECT_NE(r.standardError.find(expected), std::string::npos) << r.standardError;
 }
 
 // One patrol outcome against the test host.
@@ -251,6 +239,47 @@ TEST_F(UnattendedRun, ATerminationSignalCancelsThePatrolAndEndsTheProgram)
     EXPECT_EQ(r.exitStatus, EXIT_CANCELLED) << r.standardError;
     EXPECT_NE(r.standardError.find("自動巡回が中断されました"), std::string::npos) << r.standardError;
     EXPECT_EQ(CProfile::Instance().OpenUserSection(kId).GetDword("CloseSuccess", 7), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A member's mail fetched by the command-line run: read on the host and stored
+// in the member's folder.
+TEST_F(UnattendedRun, ThePatrolFetchesTheMembersMail)
+{
+    CreateQuickMember();
+    CHostScenario scenario = CHostScenario::Standard(kId, kPassword);
+    scenario.banner.newMail = 1;
+    scenario.banner.unreadMail = 1;
+    auto mailbox = std::make_shared<CHostMailbox>();
+    HostMail mail;
+    mail.id = "ID000001";
+    mail.senderName = "差出人";
+    mail.senderId = "KV000002";
+    mail.subject = "コマンド行の巡回";
+    mail.body = {"無人の巡回で届いたメールです。"};
+    mailbox->Add(mail);
+    AddMailService(scenario, mailbox);
+    CTelnetHost host(scenario);
+    ASSERT_TRUE(host.IsListening());
+    WriteTelnetAccessPoint(host.Port());
+    const RunResult r = Run(PatrolArguments());
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitStatus, EXIT_PATROL_OK) << r.standardError;
+    ASSERT_EQ(mailbox->Mails().size(), 1u);
+    EXPECT_EQ(mailbox->Mails()[0].reads, 1);
+    // The mail's text is in one of the member's body files.
+    const std::string body = Utf8ToCp932("無人の巡回で届いたメールです。");
+    bool stored = false;
+    QDirIterator files(QString::fromStdString(DataRoot() + "/" + kId), QDir::Files);
+    while (files.hasNext() && !stored) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            stored = file.readAll().toStdString().find(body) != std::string::npos;
+    }
+    EXPECT_TRUE(stored);
 }
 
 }  // namespace

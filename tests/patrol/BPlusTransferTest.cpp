@@ -343,6 +343,31 @@ TEST_F(BPlusNames, AnExistingFileIsKeptAndTheDownloadTakesANumberedName)
     EXPECT_EQ(ReadWholeFile(rig.folder + "file.bin"), "earlier");
 }
 
+// With the member's resume setting a file left by an earlier download goes on
+// after its bytes when the host's first bytes match, else the host starts anew
+// and the download takes a numbered name.
+TEST_F(BPlusNames, ResumeGoesOnAfterTheBytesThatMatch)
+{
+    rig.Doc().GetBinaryTransfer().m_bResume = true;
+    WriteWholeFile(rig.folder + "file.bin", rig.plan.data.substr(0, 1000));
+    ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
+    ExpectDownloaded(rig.plan.data, rig.folder + "file.bin");
+    std::lock_guard lock(rig.plan.mutex);
+    EXPECT_EQ(rig.plan.stats.resumedFrom, 1000u);
+}
+
+TEST_F(BPlusNames, AResumeThatDoesNotMatchStartsANumberedFile)
+{
+    rig.Doc().GetBinaryTransfer().m_bResume = true;
+    WriteWholeFile(rig.folder + "file.bin", "not the host's bytes");
+    ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
+    ExpectDownloaded(rig.plan.data, rig.folder + "file.1.bin");
+    EXPECT_EQ(ReadWholeFile(rig.folder + "file.bin"), "not the host's bytes");
+    std::lock_guard lock(rig.plan.mutex);
+    EXPECT_EQ(rig.plan.stats.resumedFrom, 0u);
+    EXPECT_FALSE(rig.plan.stats.resumeRequest.empty());
+}
+
 TEST_F(BPlusNames, AnArmedDownloadGoesWhereThePatrolSaid)
 {
     const std::string other = rig.folder + "mail/";

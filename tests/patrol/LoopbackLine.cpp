@@ -294,19 +294,22 @@ void CLoopbackLine::LineLost()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_lost)
+        if (m_lost || m_losing)
             return;
-        m_lost = true;
-        for (const auto& job : m_jobs)
-            job->done = true;  // ok stays false
-        m_jobs.clear();
-        m_changed.notify_all();
+        m_losing = true;
     }
     // What going offline does: the line is gone and every wait of the patrol
     // ends with the lost line's status, once the text that came before the loss
-    // has been read.
+    // has been read. This comes before the loss is told, so that whoever waits
+    // for it finds the line offline and the status set.
     m_block.m_bOnline = false;
     m_block.SetStatusAfterText(PATROL_CONNECT_FAILED);
+    std::lock_guard lock(m_mutex);
+    m_lost = true;
+    for (const auto& job : m_jobs)
+        job->done = true;  // ok stays false
+    m_jobs.clear();
+    m_changed.notify_all();
 }
 
 std::vector<std::string> CLoopbackLine::Sent() const

@@ -93,6 +93,7 @@ private:
     // Shared with the requesting patrol thread, which may give up waiting.
     std::deque<std::shared_ptr<Job>> m_jobs;
     bool m_lost = false;
+    bool m_losing = false;  // going offline, not yet told
     std::vector<std::string> m_sent;
     std::vector<std::string> m_telnetReceived;
     std::vector<std::string> m_telnetSent;

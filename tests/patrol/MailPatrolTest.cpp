@@ -70,14 +70,8 @@ class MailPatrol : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/velumin-mail-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        root = dir;
-        std::filesystem::create_directories(root + "/profile");
-        CProfile::Instance().SetFolder(root + "/profile");
-        GetApp().SetBasePath(root);
-        GetApp().SetPassword("pass1234");
-        GetApp().m_bOpenFromCommandLine = false;
+        root = PatrolRig::MakeDataRoot("mail");
+        ASSERT_FALSE(root.empty());
         StartHost();
         Open();
     }
@@ -85,11 +79,7 @@ protected:
     void TearDown() override
     {
         SetPatrolTransfer(nullptr);
-        // The member's document closes before its folder goes; the rig keeps an
-        // empty one to the end.
-        GetApp().SetCurrentDoc(nullptr);
-        rig.m_doc = std::make_unique<CKavDoc>();
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        rig.CloseMember();  // before its folder goes
         GetConnectionSettings().GetList().RemoveAll();
         GetApp().ClearPassword();
         host.reset();
@@ -128,9 +118,7 @@ protected:
 
     void Open()
     {
-        rig.m_doc = CKavDoc::OpenMemberDocument(DocPath());
-        ASSERT_TRUE(rig.m_doc);
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        ASSERT_TRUE(rig.OpenMember(root, kUser));
         HostSessionBlock& block = rig.Block();
         block.m_dwIdleTime = 120;
         block.m_dwTimeout = 8000;
@@ -226,7 +214,7 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     rig.m_doc->m_bAlwaysMime = false;
     mailbox->Add(Mail("ID000001", "最初のメール"));
     HostMail forwarded = Mail("ID000002", "回送されたメール");
-    forwarded.forwards = {"回送 KV000009 から 12/19 08:00 に回送"};
+    forwarded.forwards = {"回送 KV000009 から 12/19 08:00 に回送", "回送 KV000008 から 12/19 09:00 に回送"};
     forwarded.pageLines = 1;  // "more>" after every line
     mailbox->Add(forwarded);
     HostMail gate = Mail("ID000003", "Internet mail");
@@ -250,7 +238,7 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     std::vector<Entry> mails = Mails();
     // The welcome notice of a new member comes first; the host's last line is
     // the first new entry.
-    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_nPatrol == 0; }),
+    mails.erase(std::remove_if(mails.begin(), mails.end(), [](const Entry& e) { return e.item.m_szID[0] == 0 && e.item.m_strText == "DUV00001"; }),
                 mails.end());
     ASSERT_EQ(mails.size(), 5u);
     EXPECT_STREQ(mails[0].item.m_szName, "jiro@example.com");
@@ -268,7 +256,8 @@ TEST_P(MailListForms, EachMailIsStoredOnceWithItsHeaderAndSurvivesReopening)
     EXPECT_NE(mails[2].body.find(S("最初のメール の本文です。")), std::string::npos);
     EXPECT_EQ(mails[2].item.m_nReserve, -1);
     // The forwarding line is the first body line; the pager did not cut the text.
-    EXPECT_EQ(mails[1].body.compare(0, S("回送").size(), S("回送")), 0);
+    EXPECT_EQ(mails[1].body.compare(0, S("回送 KV000009").size(), S("回送 KV000009")), 0);
+    EXPECT_NE(mails[1].body.find(S("回送 KV000008")), std::string::npos);
     EXPECT_NE(mails[1].body.find(S("回送されたメール の本文です。")), std::string::npos);
     EXPECT_EQ(mails[1].item.m_szName, S("差出人02"));
     // The gateway's "From:" names the sender.

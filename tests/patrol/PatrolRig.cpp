@@ -4,9 +4,12 @@
 #include "patrol/ConnectionSettings.h"
 #include "patrol/PatrolHandlers.h"
 #include "patrol/PatrolRequests.h"
+#include "platform/Profile.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 
 // ---------------------------------------------------------------- relay
@@ -43,6 +46,35 @@ int CRecordingRelay::CountSerial(LPARAM code) const
 }
 
 // ---------------------------------------------------------------- rig
+
+std::string PatrolRig::MakeDataRoot(const char* name)
+{
+    std::string dir = std::string("/tmp/velumin-") + name + "-XXXXXX";
+    if (!::mkdtemp(dir.data()))
+        return {};
+    std::filesystem::create_directories(dir + "/profile");
+    CProfile::Instance().SetFolder(dir + "/profile");
+    GetApp().SetBasePath(dir);
+    GetApp().SetPassword("pass1234");
+    GetApp().m_bOpenFromCommandLine = false;
+    return dir;
+}
+
+bool PatrolRig::OpenMember(const std::string& root, const std::string& id)
+{
+    m_doc = CKavDoc::OpenMemberDocument(root + "/" + id + "/" + id + ".KAV");
+    if (!m_doc)
+        return false;
+    GetApp().SetCurrentDoc(m_doc.get());
+    return true;
+}
+
+void PatrolRig::CloseMember()
+{
+    GetApp().SetCurrentDoc(nullptr);
+    m_doc = std::make_unique<CKavDoc>();
+    GetApp().SetCurrentDoc(m_doc.get());
+}
 
 PatrolRig::PatrolRig()
 {

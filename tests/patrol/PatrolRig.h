@@ -45,6 +45,15 @@ private:
 
 class PatrolRig {
 public:
+    // A scratch data root (with its own profile folder) for members opened from
+    // disk, as the program opens them; the folder's path, empty on failure.
+    static std::string MakeDataRoot(const char* name);
+    // Opens (making it when new) the member's document under the data root as
+    // the current document; false when it would not open.
+    bool OpenMember(const std::string& root, const std::string& id);
+    // Closes the member's document; the rig keeps an empty one to its end.
+    void CloseMember();
+
     PatrolRig();
     ~PatrolRig();
 

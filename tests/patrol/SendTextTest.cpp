@@ -29,24 +29,14 @@ protected:
     void SetUp() override
     {
         CComDoc::InstallMaker();
-        char dir[] = "/tmp/velumin-send-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        root = dir;
-        std::filesystem::create_directories(root + "/profile");
-        CProfile::Instance().SetFolder(root + "/profile");
-        GetApp().SetBasePath(root);
-        GetApp().SetPassword("pass1234");
-        GetApp().m_bOpenFromCommandLine = false;
-        rig.m_doc = CKavDoc::OpenMemberDocument(root + "/" + kUser + "/" + kUser + ".KAV");
-        ASSERT_TRUE(rig.m_doc);
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        root = PatrolRig::MakeDataRoot("send");
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(rig.OpenMember(root, kUser));
         folder = root + "/" + kUser + "/";
     }
     void TearDown() override
     {
-        GetApp().SetCurrentDoc(nullptr);
-        rig.m_doc = std::make_unique<CKavDoc>();
-        GetApp().SetCurrentDoc(rig.m_doc.get());
+        rig.CloseMember();
         GetApp().ClearPassword();
         std::system(("rm -rf '" + root + "'").c_str());
     }

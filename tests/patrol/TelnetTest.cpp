@@ -7,6 +7,7 @@
 #include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <ostream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -85,9 +86,9 @@ const FilterCase kFilterCases[] = {
     {"IAC IAC is a data 0xFF", "a" + IAC + IAC + "b", "a\xFF" "b", ""},
     {"IAC IAC twice", IAC + IAC + IAC + IAC, "\xFF\xFF", ""},
     {"WILL ECHO gets DO", Command(TELNET_WILL, TELOPT_ECHO), "", Command(TELNET_DO, TELOPT_ECHO)},
-    {"WONT ECHO gets DONT", Command(TELNET_WONT, TELOPT_ECHO), "", Command(TELNET_DONT, TELOPT_ECHO)},
+    {"WONT ECHO while it is off gets nothing", Command(TELNET_WONT, TELOPT_ECHO), "", ""},
     {"WILL BINARY gets DO", Command(TELNET_WILL, TELOPT_BINARY), "", Command(TELNET_DO, TELOPT_BINARY)},
-    {"WONT BINARY still gets DO", Command(TELNET_WONT, TELOPT_BINARY), "", Command(TELNET_DO, TELOPT_BINARY)},
+    {"WONT BINARY while it is off gets nothing", Command(TELNET_WONT, TELOPT_BINARY), "", ""},
     {"WILL SGA gets DO", Command(TELNET_WILL, TELOPT_SGA), "", Command(TELNET_DO, TELOPT_SGA)},
     {"WILL TERMINAL-TYPE gets DONT", Command(TELNET_WILL, TELOPT_TERMINAL_TYPE), "",
      Command(TELNET_DONT, TELOPT_TERMINAL_TYPE)},
@@ -95,10 +96,14 @@ const FilterCase kFilterCases[] = {
     {"WILL unknown gets DONT", Command(TELNET_WILL, 200), "", Command(TELNET_DONT, 200)},
     {"DO TERMINAL-TYPE gets WILL", Command(TELNET_DO, TELOPT_TERMINAL_TYPE), "",
      Command(TELNET_WILL, TELOPT_TERMINAL_TYPE)},
-    {"DONT TERMINAL-TYPE gets WONT", Command(TELNET_DONT, TELOPT_TERMINAL_TYPE), "",
-     Command(TELNET_WONT, TELOPT_TERMINAL_TYPE)},
+    {"DONT TERMINAL-TYPE while it is off gets nothing", Command(TELNET_DONT, TELOPT_TERMINAL_TYPE), "", ""},
+    {"DONT TERMINAL-TYPE after DO gets WONT", Command(TELNET_DO, TELOPT_TERMINAL_TYPE) +
+     Command(TELNET_DONT, TELOPT_TERMINAL_TYPE), "",
+     Command(TELNET_WILL, TELOPT_TERMINAL_TYPE) + Command(TELNET_WONT, TELOPT_TERMINAL_TYPE)},
     {"DO BINARY gets WILL", Command(TELNET_DO, TELOPT_BINARY), "", Command(TELNET_WILL, TELOPT_BINARY)},
-    {"DONT SGA still gets WILL", Command(TELNET_DONT, TELOPT_SGA), "", Command(TELNET_WILL, TELOPT_SGA)},
+    {"DONT SGA while it is off gets nothing", Command(TELNET_DONT, TELOPT_SGA), "", ""},
+    {"DONT SGA after DO turns it off and asks again", Command(TELNET_DO, TELOPT_SGA) + Command(TELNET_DONT, TELOPT_SGA),
+     "", Command(TELNET_WILL, TELOPT_SGA) + Command(TELNET_WILL, TELOPT_SGA)},
     {"DO ECHO gets WONT", Command(TELNET_DO, TELOPT_ECHO), "", Command(TELNET_WONT, TELOPT_ECHO)},
     {"DO LINEMODE gets WONT", Command(TELNET_DO, TELOPT_LINEMODE), "", Command(TELNET_WONT, TELOPT_LINEMODE)},
     {"DO unknown gets WONT", Command(TELNET_DO, 200), "", Command(TELNET_WONT, 200)},
@@ -208,11 +213,19 @@ TEST(TelnetNegotiation, HostAcknowledgementIsNotAnsweredAgain)
         std::string reply;
     } cases[] = {
         {"DO BINARY acknowledges WILL BINARY", Command(TELNET_DO, TELOPT_BINARY), ""},
-        {"second DO BINARY is a new request", Command(TELNET_DO, TELOPT_BINARY) + Command(TELNET_DO, TELOPT_BINARY),
-         Command(TELNET_WILL, TELOPT_BINARY)},
+        {"a second DO BINARY finds it on", Command(TELNET_DO, TELOPT_BINARY) + Command(TELNET_DO, TELOPT_BINARY), ""},
+        {"WILL ECHO again and again finds it on", Command(TELNET_WILL, TELOPT_ECHO) + Command(TELNET_WILL, TELOPT_ECHO)
+         + Command(TELNET_WILL, TELOPT_ECHO), ""},
         {"WILL SGA acknowledges DO SGA", Command(TELNET_WILL, TELOPT_SGA), ""},
         {"WILL ECHO acknowledges DO ECHO", Command(TELNET_WILL, TELOPT_ECHO), ""},
-        {"WONT ECHO refuses DO ECHO: agreed", Command(TELNET_WONT, TELOPT_ECHO), Command(TELNET_DONT, TELOPT_ECHO)},
+        {"WONT ECHO refuses DO ECHO: that ends it", Command(TELNET_WONT, TELOPT_ECHO) + Command(TELNET_WONT, TELOPT_ECHO),
+         ""},
+        {"WONT ECHO once it was on is agreed to", Command(TELNET_WILL, TELOPT_ECHO) + Command(TELNET_WONT, TELOPT_ECHO),
+         Command(TELNET_DONT, TELOPT_ECHO)},
+        {"WONT BINARY once it was on is asked on again once", Command(TELNET_WILL, TELOPT_BINARY)
+         + Command(TELNET_WONT, TELOPT_BINARY) + Command(TELNET_WONT, TELOPT_BINARY), Command(TELNET_DO, TELOPT_BINARY)},
+        {"unsolicited WONT 200 gets nothing", Command(TELNET_WONT, 200) + Command(TELNET_WONT, 200)
+         + Command(TELNET_WONT, 200), ""},
         {"unknown options are answered every time", Command(TELNET_WILL, 200) + Command(TELNET_WILL, 200),
          Command(TELNET_DONT, 200) + Command(TELNET_DONT, 200)},
     };
@@ -227,17 +240,44 @@ TEST(TelnetNegotiation, HostAcknowledgementIsNotAnsweredAgain)
     }
 }
 
-TEST(TelnetNegotiation, AcknowledgementClearsTheRememberedAnswer)
+TEST(TelnetNegotiation, AcknowledgementEndsTheRequestAndTheOptionStaysOn)
 {
     RecordingLine line;
     CTelnetProtocol telnet(line);
     ASSERT_TRUE(telnet.StartNegotiation());
+    EXPECT_FALSE(telnet.IsOurOptionOn(TELOPT_BINARY));
     EXPECT_EQ(telnet.ReplyTo(TELNET_DO, TELOPT_BINARY), 0);
     EXPECT_EQ(telnet.OurSide(TELOPT_BINARY), 0);
-    EXPECT_EQ(telnet.ReplyTo(TELNET_DO, TELOPT_BINARY), TELNET_WILL);
+    EXPECT_TRUE(telnet.IsOurOptionOn(TELOPT_BINARY));
+    EXPECT_EQ(telnet.ReplyTo(TELNET_DO, TELOPT_BINARY), 0);
     EXPECT_EQ(telnet.ReplyTo(TELNET_NOP, TELOPT_BINARY), 0);
     telnet.Reset();
     EXPECT_EQ(telnet.TheirSide(TELOPT_SGA), 0);
+    EXPECT_FALSE(telnet.IsOurOptionOn(TELOPT_BINARY));
+}
+
+// Every option code, known or not, has its state: a request is answered once,
+// a request for the state that stands never, whatever the code.
+TEST(TelnetNegotiation, EveryOptionCodeKeepsItsState)
+{
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const auto option = static_cast<uint8_t>(code);
+        RecordingLine line;
+        CTelnetProtocol telnet(line);
+        for (const uint8_t negative : {TELNET_WONT, TELNET_DONT})
+            EXPECT_EQ(telnet.ReplyTo(negative, option), 0);
+        for (const auto& [request, yes, no] : {std::tuple{TELNET_WILL, TELNET_DO, TELNET_DONT},
+                                               std::tuple{TELNET_DO, TELNET_WILL, TELNET_WONT}}) {
+            const uint8_t first = telnet.ReplyTo(request, option);
+            ASSERT_TRUE(first == yes || first == no);
+            // Agreed: it is on, and asking again gets nothing; refused: it is
+            // off, and each new request is refused again.
+            EXPECT_EQ(telnet.ReplyTo(request, option), first == yes ? 0 : no);
+        }
+        EXPECT_EQ(telnet.OurSide(option), 0);
+        EXPECT_EQ(telnet.TheirSide(option), 0);
+    }
 }
 
 TEST(TelnetNegotiation, OptionNamesComeFromTheTable)
@@ -311,8 +351,8 @@ TEST(TelnetLog, LinesForReceivedAndSentNegotiation)
         {Command(TELNET_WILL, TELOPT_ECHO), {"[Recv will ECHO]\r\n", "[Sent do ECHO]\r\n"}},
         {Command(TELNET_DO, 200), {"[Recv do -56]\r\n", "[Sent won't -56]\r\n"}},
         {Command(TELNET_DONT, TELOPT_TERMINAL_TYPE),
-         {"[Recv don't TERMINAL TYPE]\r\n", "[Sent won't TERMINAL TYPE]\r\n"}},
-        {Command(TELNET_WONT, TELOPT_LINEMODE), {"[Recv won't LINE MODE]\r\n", "[Sent don't LINE MODE]\r\n"}},
+         {"[Recv don't TERMINAL TYPE]\r\n"}},  // off already: nothing to agree to
+        {Command(TELNET_WONT, TELOPT_LINEMODE), {"[Recv won't LINE MODE]\r\n"}},
         {Command(TELNET_WILL, TELOPT_TIMING_MARK), {"[Recv will TIMING MARK]\r\n", "[Sent don't TIMING MARK]\r\n"}},
         {Command(TELNET_WILL, TELOPT_STATUS), {"[Recv will STATUS]\r\n", "[Sent don't STATUS]\r\n"}},
         {Command(TELNET_DO, TELOPT_SGA), {"[Recv do SUPRESS GO AHEAD]\r\n", "[Sent will SUPRESS GO AHEAD]\r\n"}},

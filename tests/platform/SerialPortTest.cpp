@@ -127,6 +127,32 @@ std::string ReadPort(CSerialPort& port, size_t count, uint32_t timeoutMs = 2000)
     return got;
 }
 
+// Waits (at most 5 s) until the condition holds: the state a step acts on,
+// instead of a sleep that guesses how long it takes to come.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition())
+            return true;
+        SleepMs(5);
+    }
+    return condition();
+}
+
+// Sends XOFF and waits until the driver has stopped the output: a probe write
+// then times out with nothing written (a stopped line takes no bytes).
+bool StopOutput(CSerialPort& port, PtyPair& pty)
+{
+    pty.Send("\x13");
+    return WaitUntil([&] {
+        size_t written = 0;
+        if (port.Write("?", 1, written) == SerialResult::TimedOut && written == 0)
+            return true;
+        pty.ReceiveAll();  // the probe went out before the stop: not data of the test
+        return false;
+    });
+}
+
 bool WaitUntilInputQueued(CSerialPort& port, size_t count)
 {
     for (int i = 0; i < 400; ++i) {
@@ -368,15 +394,19 @@ TEST_F(SerialPortOnPty, XoffStopsOutputAndXonResumesIt)
 {
     SetFlow(SerialFlow::XonXoff);
     ASSERT_EQ(port.SetTimeouts({0, 0, 0, 0, 200}), SerialResult::Ok);
-    pty.Send("\x13");
-    SleepMs(50);
+    ASSERT_TRUE(StopOutput(port, pty));
     size_t written = 0;
     EXPECT_EQ(port.Write("AT\r", 3, written), SerialResult::TimedOut);
     EXPECT_EQ(pty.ReceiveAll(), "");
 
+    // Until the driver has taken the XON the write times out without a byte.
     pty.Send("\x11");
-    SleepMs(50);
-    EXPECT_EQ(port.Write("AT\r", 3, written), SerialResult::Ok);
+    SerialResult resumed = SerialResult::TimedOut;
+    EXPECT_TRUE(WaitUntil([&] {
+        resumed = port.Write("AT\r", 3, written);
+        return resumed != SerialResult::TimedOut || written != 0;
+    }));
+    EXPECT_EQ(resumed, SerialResult::Ok);
     EXPECT_EQ(pty.ReceiveAll(), "AT\r");
 
     // The flow characters are the driver's, not data for the reader.
@@ -411,9 +441,9 @@ TEST_F(SerialPortOnPty, QueueCountsAndPurge)
 TEST_F(SerialPortOnPty, OutputPurgeAbortsAStoppedWrite)
 {
     SetFlow(SerialFlow::XonXoff);
+    ASSERT_EQ(port.SetTimeouts({0, 0, 0, 0, 200}), SerialResult::Ok);
+    ASSERT_TRUE(StopOutput(port, pty));
     ASSERT_EQ(port.SetTimeouts({0, 0, 0, 0, 10000}), SerialResult::Ok);
-    pty.Send("\x13");
-    SleepMs(50);
     std::atomic<int> result{-1};
     CThread writer;
     writer.Start([&] {
@@ -505,7 +535,10 @@ TEST_F(SerialPortOnPty, SettingTheMaskFromAnotherThreadEndsTheWait)
     for (const Case& c : cases) {
         ASSERT_EQ(port.SetEventMask(SERIAL_EV_RXCHAR), SerialResult::Ok);
         CThread other;
-        other.Start([&] { SleepMs(50); port.SetEventMask(c.newMask); });
+        other.Start([&] {
+            WaitUntil([&] { return port.IsEventWaitInProgress(); });
+            port.SetEventMask(c.newMask);
+        });
         uint32_t events = 99;
         const uint32_t start = GetTickCount32();
         EXPECT_EQ(port.WaitCommEvent(events, 10000), SerialResult::Cancelled) << c.what;
@@ -537,7 +570,7 @@ TEST_F(SerialPortOnPty, OnlyOneEventWaitAtATime)
         uint32_t events = 0;
         first = static_cast<int>(port.WaitCommEvent(events, 10000));
     });
-    SleepMs(50);
+    ASSERT_TRUE(WaitUntil([&] { return port.IsEventWaitInProgress(); }));
     uint32_t events = 0;
     EXPECT_EQ(port.WaitCommEvent(events, 10), SerialResult::Busy);
     pty.Send("x");
@@ -574,9 +607,9 @@ TEST(SerialPortClose, EndsEveryWaitInProgress)
              SerialSettings s;
              s.flow = SerialFlow::XonXoff;
              port.Configure(s);
+             port.SetTimeouts({0, 0, 0, 0, 200});
+             StopOutput(port, pty);
              port.SetTimeouts({0, 0, 0, 0, 20000});
-             pty.Send("\x13");
-             SleepMs(50);
          },
          [](CSerialPort& port) {
              size_t written = 0;
@@ -591,7 +624,7 @@ TEST(SerialPortClose, EndsEveryWaitInProgress)
         std::atomic<int> result{-1};
         CThread blocked;
         blocked.Start([&] { result = static_cast<int>(c.blocked(port)); });
-        SleepMs(100);
+        ASSERT_TRUE(WaitUntil([&] { return port.CallsInProgress() == 1; })) << c.what;
         EXPECT_EQ(result, -1) << c.what << " ended before the close";
         const uint32_t start = GetTickCount32();
         port.Close();

@@ -10,10 +10,12 @@
 #include "platform/Codepage.h"
 #include "store/KavDocSettings.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +183,27 @@ TEST_F(EventLogTest, SoundPlaysOnlyWhenEverythingAllowsIt)
         EXPECT_EQ(m_sounds.size(), c.plays ? 1u : 0u);
         EXPECT_EQ(m_log.GetEventLogCount(), static_cast<int32_t>(&c - cases) + 1);  // the entry in every case
     }
+}
+
+// The program's own player search (no player of the test's): with no player
+// program on PATH the first sound that is due says so once; silence after.
+TEST_F(EventLogTest, AMissingPlayerIsOneLogLine)
+{
+    CEventLog log(m_settings);
+    char folder[] = "/tmp/velumin-noplayer-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", folder, 1);
+    log.AddEventLog(30211);
+    log.AddEventLog(30212);
+    log.AddEventLog(16857);  // no sound: nothing to report
+    ::setenv("PATH", saved.c_str(), 1);
+    ::rmdir(folder);
+    std::vector<uint32_t> ids;
+    for (const CEventLogEntry& e : log.GetEntries())
+        ids.push_back(e.m_nId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{30211, IDS_NO_SOUND_PLAYER, 30212, 16857}));
 }
 
 TEST_F(EventLogTest, TransferByteCountIsShownButNotKept)

@@ -12,6 +12,7 @@
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -72,6 +73,33 @@ TEST_F(KavDocOpenTest, NewMemberIsSetUpAndSavedAtOnce)
 }
 
 // The document file: marker and version, and the password only as its block.
+// A new member finds the maker's welcome notice as an unread received mail,
+// its text in the place's body file.
+TEST_F(KavDocOpenTest, NewMemberGetsTheWelcomeNotice)
+{
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CItem* place = doc->GetItem(PLACE_RECEIVED_MAIL);
+    ASSERT_NE(place, nullptr);
+    EXPECT_NE(place->m_dwFlags & PLACE_HAS_UNREAD, 0u);
+    CItemArray* list = doc->LoadContents2(place);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    const CItem& mail = *list->GetItem(1);
+    EXPECT_EQ(mail.m_nKind, KIND_RECEIVED_MAIL);
+    EXPECT_EQ(mail.m_nParent, 0);
+    EXPECT_STREQ(mail.m_szTitle, Sjis("Velumin へようこそ").c_str());
+    EXPECT_STREQ(mail.m_szName, Sjis("デュバーン").c_str());
+    EXPECT_FALSE(mail.m_strText.empty());
+    EXPECT_NE(mail.m_dwFlags & ITEM_TITLE_FIXED, 0u);
+    EXPECT_EQ(mail.m_nNew, 2);  // its two lines
+    const std::string body = list->ReadBody(1);
+    EXPECT_EQ(static_cast<int32_t>(body.size()), mail.m_nLength);
+    EXPECT_NE(body.find(Sjis("ありがとうございます")), std::string::npos);
+    EXPECT_FALSE(list->IsRead(1));
+    doc->ReleaseContents(list);
+}
+
 TEST_F(KavDocOpenTest, DocumentFileHoldsThePasswordOnlyAsItsBlock)
 {
     MakeMember();
@@ -100,14 +128,17 @@ TEST_F(KavDocOpenTest, ExistingMemberWithTheRightPassword)
     EXPECT_EQ(Section().GetDword("CloseSuccess", 9), 0u);
 }
 
-TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheFileCheckIsOffered)
+// The file check is not built: its question is not asked (its Yes would do
+// nothing), and the event log says the check was not done.
+TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheMissingFileCheckIsLoggedNotOffered)
 {
     MakeMember();
     Section().SetDword("CloseSuccess", 0);
-    m_scope.Ui().QueueReply(IDNO);
     std::unique_ptr<CKavDoc> doc = Open();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1164});
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    const std::vector<CEventLogEntry> entries = doc->GetEventLog().GetEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const CEventLogEntry& e) { return e.m_nId == 30301; }));
     EXPECT_EQ(doc->m_bLastCloseClean, 0);
     EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
 }

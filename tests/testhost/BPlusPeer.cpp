@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -315,6 +316,14 @@ bool CBPlusPeer::WaitAcks(size_t allowed)
             SendAck(m_lastReceived);
             break;
         case Event::Packet:
+            if (event.checkOk && event.data.rfind("Tr", 0) == 0) {
+                // The client's resume request answers the host's "T" in place of an ACK.
+                m_stats.resumeRequest = event.data.substr(2);
+                m_unacked.clear();
+                m_lastReceived = m_sequence = event.digit;
+                SendAck(event.digit);
+                break;
+            }
             if (event.checkOk && !event.data.empty() && event.data[0] == 'F') {
                 m_stats.failure = event.data.substr(std::min<size_t>(2, event.data.size()));
                 SendAck(event.digit);
@@ -349,9 +358,16 @@ bool CBPlusPeer::SendFailure(const std::string& text)
     ++m_stats.packetsSent;
     if (!Write(Frame(sequence, "FA" + text, false)))
         return false;
-    // The client acknowledges the failure; nothing more follows.
-    ReadEvent(m_options.waitMs);
-    return true;
+    // The client acknowledges the failure; the acknowledgements of the packets
+    // still in flight may come before it. All of them are taken here, or the
+    // session would read them as typed text.
+    for (;;) {
+        const Event event = ReadEvent(m_options.waitMs);
+        if (event.kind == Event::Timeout || event.kind == Event::Gone)
+            return true;
+        if (event.kind == Event::Ack && event.digit == sequence)
+            return true;
+    }
 }
 
 bool CBPlusPeer::FirstSpoil(int index)
@@ -453,9 +469,12 @@ bool CBPlusPeer::Download(const std::string& hostName, const std::string& data, 
         return false;
     const BPlusPeerFaults& f = m_options.faults;
     bool ok = SendWindowed("TDB" + hostName, false) && WaitAcks(0);
+    size_t from = 0;
+    if (ok && !m_stats.resumeRequest.empty())
+        ok = ResumeFrom(data, from);
     std::string info = std::string("TI\x01", 3) + hostName + '\0' + std::to_string(data.size());
     ok = ok && SendWindowed(info, false);
-    for (size_t pos = 0; ok && pos < data.size(); pos += m_block) {
+    for (size_t pos = from; ok && pos < data.size(); pos += m_block) {
         if (m_dataPackets == f.silentAfter) {
             m_silent = true;
             WaitAcks(0);
@@ -470,6 +489,26 @@ bool CBPlusPeer::Download(const std::string& hostName, const std::string& data, 
     ok = ok && SendWindowed("TC", false, trailer) && WaitAcks(0);
     Reset();
     return ok;
+}
+
+bool CBPlusPeer::ResumeFrom(const std::string& data, size_t& from)
+{
+    // "length crc": the host goes on after them when its own first bytes give
+    // the same CRC, else it says "T" "f" and sends the whole file again.
+    const std::string& request = m_stats.resumeRequest;
+    const size_t blank = request.find(' ');
+    const size_t length = std::strtoul(request.c_str(), nullptr, 10);
+    const unsigned long crc = blank == std::string::npos ? 0 : std::strtoul(request.c_str() + blank + 1, nullptr, 10);
+    uint16_t mine = 0xFFFF;
+    for (size_t i = 0; i < length && i < data.size(); ++i)
+        mine = CrcStep(mine, U(data[i]));
+    if (length <= data.size() && mine == crc) {
+        from = length;
+        m_stats.resumedFrom = length;
+        return true;
+    }
+    from = 0;
+    return SendWindowed("Tf", false);
 }
 
 bool CBPlusPeer::Upload(const std::string& hostName, std::string& data)

@@ -47,7 +47,9 @@ struct BPlusPeerStats {
     std::string failure;   // the text of an "F" packet from the client
     std::string clientParameters;  // the client's "+" packet
     std::string identification;
-    size_t largestPacket = 0;  // of those the host received, the type byte included
+    size_t largestPacket = 0;
+    std::string resumeRequest;  // "length crc" of the client's "T" "r"
+    size_t resumedFrom = 0;  // of those the host received, the type byte included
 };
 
 class CBPlusPeer {
@@ -80,6 +82,7 @@ private:
 
     bool Start();
     bool Negotiate();
+    bool ResumeFrom(const std::string& data, size_t& from);
     void Reset();
     bool SendFailure(const std::string& text);
 

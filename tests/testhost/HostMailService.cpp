@@ -175,8 +175,13 @@ struct HostMailActions {
         std::string out;
         if (m->forwards.empty())
             out += "\r\n";
-        for (const std::string& f : m->forwards)
-            out += Sjis(f) + "\r\n" + Sjis("－－－－－－－－－－－－－－－－") + "\r\n";
+        // The first forwarding line is followed by a line of its own; a second
+        // one comes right before the header.
+        for (size_t i = 0; i < m->forwards.size(); ++i) {
+            out += Sjis(m->forwards[i]) + "\r\n";
+            if (i == 0)
+                out += Sjis("－－－－－－－－－－－－－－－－") + "\r\n";
+        }
         out += HeaderLine(*m, NewmailForm(s)) + "\r\n";
         s.PrintBytes(out);
         s.SetSetting("mail.reading", m->id);

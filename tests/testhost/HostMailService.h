@@ -20,7 +20,7 @@ struct HostMail {
     std::string sentAt = "2026/12/20 10:15";
     char kind = ' ';                    // ' ', 'B', 'N' or 'M'
     std::string subject;                // UTF-8
-    std::vector<std::string> forwards;  // "回送" lines (UTF-8); each is followed by a rule line
+    std::vector<std::string> forwards;  // "回送" lines (UTF-8), at most two; a rule line follows the first
     std::vector<std::string> body;      // UTF-8 lines
     int pageLines = 0;                  // >0: "more>" after every that many body lines
     size_t size = 1200;                 // bytes offered by DOW

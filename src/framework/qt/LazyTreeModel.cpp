@@ -125,8 +125,9 @@ QVariant CLazyTreeModel::data(const QModelIndex& index, int role) const
     const ITreeSource::NodeId node = NodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
         return QString::fromStdString(Cp932ToUtf8(m_source.GetText(node)));
+    case Qt::EditRole:
+        return QString::fromStdString(Cp932ToUtf8(m_source.GetEditText(node)));
     case Qt::DecorationRole: {
         const QIcon icon = m_source.GetIcon(node);
         return icon.isNull() ? QVariant() : QVariant(icon);
@@ -162,7 +163,9 @@ Qt::ItemFlags CLazyTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_source.CanRename(NodeOf(index)))
+        f |= Qt::ItemIsEditable;
     if (m_source.GetStateImage(NodeOf(index)) >= 0)
         f |= Qt::ItemIsUserCheckable;
     return f;

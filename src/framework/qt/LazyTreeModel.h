@@ -24,6 +24,10 @@ public:
     virtual NodeId GetParent(NodeId node) const = 0;  // kRoot for a top-level node
     virtual int GetRow(NodeId node) const = 0;          // among its parent's children
     virtual std::string GetText(NodeId node) const = 0; // Shift-JIS
+    // The text an editor starts from; the label unless the label adds to it.
+    virtual std::string GetEditText(NodeId node) const { return GetText(node); }
+    // Whether the node may be renamed at all.
+    virtual bool CanRename(NodeId node) const { return true; }
     virtual QIcon GetIcon(NodeId node) const { return {}; }
     // The state image shown before the node (a check mark); -1 for none.
     virtual int GetStateImage(NodeId node) const { return -1; }

@@ -1,0 +1,238 @@
+#include "shell/MsgView.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <cstdlib>
+
+#include "framework/qt/MainFrameBase.h"
+#include "platform/Codepage.h"
+#include "shell/SplitterFrame.h"
+#include "store/KavDoc.h"
+
+CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), m_pFrame(frame)
+{
+    SetPageMode(true);
+    SetSelectable(true);
+    SetWidthInColumns(0);
+    RegisterCommands();
+}
+
+std::string CMsgView::GetLine(int line) const
+{
+    return m_pFrame->GetMessageLine(line);
+}
+
+int CMsgView::GetLineCount() const
+{
+    return m_pFrame->GetMessageLineCount();
+}
+
+bool CMsgView::HasText() const
+{
+    return m_pFrame->GetMode() != 0;
+}
+
+TextPoint CMsgView::ClampPosition(int column, int line) const
+{
+    if (m_pFrame->GetMode() == 0)
+        return {0, 0};
+    return CTextView::ClampPosition(column, line);
+}
+
+void CMsgView::ParseLineAttributes(const std::string& line, AttributeRuns& runs) const
+{
+    m_pFrame->FindLineAttributes(line, runs);
+}
+
+bool CMsgView::IsTemplateLine(int line) const
+{
+    return m_pFrame->IsTemplateLine(line);
+}
+
+void CMsgView::UpdateCaret(int firstLine)
+{
+    ClearSelection();
+    SetWidthInColumns(m_pFrame->GetMode() != 0 ? TEXT_DEFAULT_WIDTH : 0);
+    UpdateScrollSizes();
+    ScrollTo(0, 0);
+    SetCaretPos({0, firstLine});
+    viewport()->update();
+}
+
+// ---- Links
+
+namespace {
+
+// The link kinds whose action exists; the reservations that user IDs, mail
+// addresses (without the external mailer) and library references make are not
+// built yet, so their menu item stays disabled.
+bool IsLinkKindBuilt(int kind, const CKavDoc& doc)
+{
+    switch (kind) {
+    case ATTR_URL:
+    case ATTR_SERVICE_LINK:
+    case ATTR_NUMBER:
+        return true;
+    case ATTR_MAIL_ADDRESS:
+        return doc.m_bExternalMailer;
+    default:
+        return false;
+    }
+}
+
+CMsgView::UrlOpener& Opener()
+{
+    static CMsgView::UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+}  // namespace
+
+void CMsgView::SetUrlOpener(UrlOpener opener)
+{
+    Opener() = opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+std::optional<MessageLink> CMsgView::LinkAt(TextPoint point) const
+{
+    if (m_pFrame->GetMode() == 0 || point.line < 0 || point.line >= GetLineCount())
+        return std::nullopt;
+    return FindLinkAt(GetExpandedLine(point.line), point.column, MessageAttributeSettingsOf(m_pFrame->GetKavDoc()));
+}
+
+bool CMsgView::OpenLinkAt(TextPoint point)
+{
+    const std::optional<MessageLink> link = LinkAt(point);
+    if (!link)
+        return false;
+    ExecuteLink(*link);
+    return true;
+}
+
+void CMsgView::ExecuteLink(const MessageLink& link)
+{
+    CKavDoc& doc = m_pFrame->GetKavDoc();
+    switch (link.m_nKind) {
+    case ATTR_URL:
+        // Text from a message is outside input: only the schemes looked for,
+        // and only through the desktop's handler, never a command line.
+        if (IsOpenableUrl(link.m_strText)) {
+            const QUrl url(QString::fromLatin1(link.m_strText.c_str()), QUrl::StrictMode);
+            if (url.isValid())
+                Opener()(url);
+        }
+        break;
+    case ATTR_MAIL_ADDRESS:
+        if (doc.m_bExternalMailer) {
+            const QUrl url(QStringLiteral("mailto:") + QString::fromLatin1(link.m_strText.c_str()), QUrl::StrictMode);
+            if (url.isValid())
+                Opener()(url);
+            break;
+        }
+        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        break;
+    case ATTR_SERVICE_LINK:
+        m_pFrame->OpenLink(ServiceLinkPath(link.m_strText));
+        break;
+    case ATTR_NUMBER:
+        m_pFrame->GotoNumber(std::atoi(link.m_strText.c_str() + 1));
+        break;
+    case ATTR_USER_ID:
+        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        break;
+    case ATTR_LIBRARY_REF:
+        m_pFrame->NoteNotBuilt("ﾀﾞｳﾝﾛｰﾄﾞ予約");
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CMsgView::StatusTextAt(TextPoint point) const
+{
+    const std::optional<MessageLink> link = LinkAt(point);
+    return link ? LinkMenuText(*link) : std::string();
+}
+
+void CMsgView::SetMenuPoint(TextPoint point)
+{
+    m_menuLink = LinkAt(point);
+}
+
+void CMsgView::ShowStatus(const std::string& text)
+{
+    if (text == m_strStatusLink)
+        return;
+    m_strStatusLink = text;
+    if (auto* main = dynamic_cast<CMainFrameBase*>(window()))
+        main->SetMessageText(text);
+}
+
+void CMsgView::mousePressEvent(QMouseEvent* event)
+{
+    CTextView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && !m_pFrame->GetKavDoc().m_bDoubleClickOnly)
+        OpenLinkAt(ClientToText(event->position().toPoint()));
+}
+
+void CMsgView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CTextView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && m_pFrame->GetKavDoc().m_bDoubleClickOnly)
+        OpenLinkAt(ClientToText(event->position().toPoint()));
+}
+
+bool CMsgView::viewportEvent(QEvent* event)
+{
+    const bool handled = CTextView::viewportEvent(event);
+    if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const std::string status = StatusTextAt(ClientToText(move->position().toPoint()));
+        if (!status.empty())
+            viewport()->setCursor(Qt::PointingHandCursor);
+        ShowStatus(status);
+    }
+    return handled;
+}
+
+void CMsgView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_pFrame->GetMode() == 0)
+        return;
+    SetMenuPoint(ClientToText(event->pos()));
+    QMenu menu(this);
+    if (m_menuLink) {
+        const QString link = QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText));
+        menu.addAction(link + QString::fromUtf8(" をｺﾋﾟｰ"), this, [this] { OnCmdMsg(ID_COPY_LINK, nullptr); });
+        QAction* open = menu.addAction(QString::fromStdString(Cp932ToUtf8(LinkMenuText(*m_menuLink))), this,
+                                       [this] { OnCmdMsg(ID_OPEN_LINK, nullptr); });
+        open->setEnabled(IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
+        menu.addSeparator();
+    }
+    menu.addAction(QString::fromUtf8("すべて選択"), this, [this] { OnCmdMsg(ID_EDIT_SELECT_ALL, nullptr); });
+    menu.exec(event->globalPos());
+}
+
+void CMsgView::RegisterCommands()
+{
+    OnCommand(ID_COPY_LINK, [this] {
+        if (m_menuLink)
+            QGuiApplication::clipboard()->setText(QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText)));
+    });
+    OnUpdateCommand(ID_COPY_LINK, [this](CCmdUI& ui) { ui.Enable(m_menuLink.has_value()); });
+    OnCommand(ID_OPEN_LINK, [this] {
+        if (m_menuLink && IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()))
+            ExecuteLink(*m_menuLink);
+    });
+    OnUpdateCommand(ID_OPEN_LINK, [this](CCmdUI& ui) {
+        ui.Enable(m_menuLink.has_value() && IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
+    });
+    OnCommand(ID_EDIT_SELECT_ALL, [this] {
+        SetSelection({0, 0}, {0, GetLineCount()});
+        viewport()->update();
+    });
+}

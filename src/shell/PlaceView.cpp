@@ -1,0 +1,428 @@
+#include "shell/PlaceView.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+#include <cstring>
+
+#include "framework/Hints.h"
+#include "shell/LabelText.h"
+#include "framework/UpdateHint.h"
+#include "shell/SplitterFrame.h"
+#include "store/ItemKinds.h"
+#include "store/KavDoc.h"
+#include "platform/Codepage.h"
+
+namespace {
+
+constexpr const char* kPlaceMime = "application/x-velumin-place";
+
+
+QIcon MakeIcon(QStyle::StandardPixmap base, int overlay)
+{
+    QPixmap pixmap = QApplication::style()->standardIcon(base).pixmap(16, 16);
+    if (overlay != 0) {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(overlay == 2 ? QColor(40, 90, 200) : QColor(220, 40, 40));
+        painter.drawEllipse(QRectF(9, 9, 6, 6));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+CPlaceView::CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
+    : CMyTreeView(parent), m_doc(doc), m_pFrame(frame)
+{
+    setUniformRowHeights(true);
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+}
+
+CPlaceView::~CPlaceView()
+{
+    setModel(nullptr);
+}
+
+void CPlaceView::SetOptions(const PlacePaneOptions& options)
+{
+    m_options = options;
+}
+
+void CPlaceView::OnInitialUpdate()
+{
+    m_options = GetBrowserDefaults().m_place;
+    ForgetChildren();
+    m_model = std::make_unique<CLazyTreeModel>(*this);
+    setModel(m_model.get());
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
+    const int32_t first = GetBrowserDefaults().m_nPlaceIndex;
+    if (first < 0 || !SelectItem(first))
+        SelectItem(0);
+}
+
+void CPlaceView::ForgetChildren()
+{
+    m_children.clear();
+}
+
+void CPlaceView::Rebuild()
+{
+    const int32_t selected = GetSelectedIndex();
+    m_bSuppressSelection = true;
+    ForgetChildren();
+    m_model->Reset();
+    m_bSuppressSelection = false;
+    if (selected < 0 || !SelectItem(selected))
+        SelectItem(0);
+}
+
+bool CPlaceView::IsPlaceVisible(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    return place != nullptr && (m_options.m_bShowHidden || (place->m_dwFlags & PLACE_HIDDEN) == 0);
+}
+
+bool CPlaceView::LiesBelowFavorites(int32_t index) const
+{
+    int32_t steps = 0;
+    for (int32_t p = m_doc.GetItemParent(index); p >= 0 && steps++ < m_doc.GetItemCount();
+         p = m_doc.GetItemParent(p))
+        if (m_doc.GetItemKind(p) == KIND_FAVORITES)
+            return true;
+    return false;
+}
+
+bool CPlaceView::ComesBefore(int32_t a, int32_t b) const
+{
+    if (m_options.m_bMailFirst && (a == 1 || b == 1))
+        return a < b;
+    if (LiesBelowFavorites(a))
+        return a < b;
+    const CItem* pa = m_doc.GetItem(a);
+    const CItem* pb = m_doc.GetItem(b);
+    if (m_options.m_bNumberFirst && (pa->m_nNumber > 0 || pb->m_nNumber > 0) && pa->m_nKind != KIND_SHORTCUT &&
+        pa->m_nKind != KIND_OWNER_LIST && pa->m_nKind != KIND_OWNER_MESSAGE && pa->m_nNumber != pb->m_nNumber)
+        return pa->m_nNumber < pb->m_nNumber;
+    int order = 0;
+    if (m_options.m_nSortKey == 1)
+        order = std::strcmp(pa->m_szTitle, pb->m_szTitle);
+    else if (m_options.m_nSortKey == 2)
+        order = std::strcmp(pa->m_szCode, pb->m_szCode);
+    return order != 0 ? order < 0 : a < b;
+}
+
+const std::vector<int32_t>& CPlaceView::ChildrenOf(int32_t index) const
+{
+    auto found = m_children.find(index);
+    if (found != m_children.end())
+        return found->second;
+    std::vector<int32_t>& children = m_children[index];
+    if (index == kRoot) {
+        if (m_doc.GetItemCount() > 0)
+            children.push_back(0);
+        return children;
+    }
+    int32_t steps = 0;
+    for (int32_t c = m_doc.GetFirstChild(index); c >= 0 && steps++ < m_doc.GetItemCount(); c = m_doc.GetNextSibling(c))
+        if (IsPlaceVisible(c))
+            children.push_back(c);
+    std::stable_sort(children.begin(), children.end(), [this](int32_t a, int32_t b) { return ComesBefore(a, b); });
+    return children;
+}
+
+int CPlaceView::GetChildCount(NodeId parent) const
+{
+    return static_cast<int>(ChildrenOf(static_cast<int32_t>(parent)).size());
+}
+
+ITreeSource::NodeId CPlaceView::GetChild(NodeId parent, int row) const
+{
+    const auto& children = ChildrenOf(static_cast<int32_t>(parent));
+    return row >= 0 && row < static_cast<int>(children.size()) ? children[static_cast<size_t>(row)] : kRoot;
+}
+
+ITreeSource::NodeId CPlaceView::GetParent(NodeId node) const
+{
+    if (node <= 0)
+        return kRoot;
+    return m_doc.GetItemParent(static_cast<int32_t>(node));
+}
+
+int CPlaceView::GetRow(NodeId node) const
+{
+    const auto& siblings = ChildrenOf(static_cast<int32_t>(GetParent(node)));
+    const auto at = std::find(siblings.begin(), siblings.end(), static_cast<int32_t>(node));
+    return at == siblings.end() ? -1 : static_cast<int>(at - siblings.begin());
+}
+
+std::string CPlaceView::MakeLabel(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    if (place == nullptr)
+        return {};
+    std::string label;
+    if (m_options.m_bShowNumber && place->m_nNumber > 0 && !LiesBelowFavorites(index) &&
+        place->m_nKind != KIND_OWNER_LIST && place->m_nKind != KIND_OWNER_MESSAGE)
+        label = "#" + std::to_string(place->m_nNumber) + " ";
+    AppendCut(label, m_doc.GetItemName(index), TREE_LABEL_SIZE);
+    if (m_options.m_bShowShortName && label.size() + 6 <= TREE_LABEL_SIZE) {
+        std::string shortName;
+        if ((place->m_nKind == KIND_HOME_PARTY || place->m_nKind == KIND_PATIO) &&
+            (place->m_dwFlags & ITEM_IN_TRASH) == 0)
+            shortName = place->m_szCode;
+        else if (place->m_nKind == KIND_FORUM || place->m_nKind == KIND_UNKNOWN_PLACE)
+            shortName = place->m_strPath;
+        if (!shortName.empty()) {
+            label += " (";
+            AppendCut(label, shortName, TREE_LABEL_SIZE - 1);
+            label += ")";
+        }
+    }
+    return label;
+}
+
+int CPlaceView::GetOverlay(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    if (place == nullptr)
+        return 0;
+    if (place->m_nKind == KIND_SHORTCUT)
+        return 2;
+    return HasUnreadBelow(index) ? 1 : 0;
+}
+
+bool CPlaceView::HasUnreadBelow(int32_t index) const
+{
+    // Each place keeps only its own unread flag; a walk of the subtree below
+    // answers for the places that are not expanded yet.
+    std::vector<int32_t> pending{index};
+    // Every place is taken and pushed once at most in a sound tree.
+    const int32_t limit = 2 * m_doc.GetItemCount() + 2;
+    int32_t steps = 0;
+    while (!pending.empty() && steps++ <= limit) {
+        const int32_t at = pending.back();
+        pending.pop_back();
+        const CItem* place = m_doc.GetItem(at);
+        if (place == nullptr)
+            continue;
+        if ((place->m_dwFlags & PLACE_HAS_UNREAD) != 0)
+            return true;
+        for (int32_t c = m_doc.GetFirstChild(at); c >= 0 && steps++ <= limit; c = m_doc.GetNextSibling(c))
+            pending.push_back(c);
+    }
+    return false;
+}
+
+std::string CPlaceView::GetText(NodeId node) const
+{
+    return MakeLabel(static_cast<int32_t>(node));
+}
+
+std::string CPlaceView::GetEditText(NodeId node) const
+{
+    return m_doc.GetItemName(static_cast<int32_t>(node));
+}
+
+bool CPlaceView::CanRenamePlace(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    if (place == nullptr || (place->m_dwFlags & ITEM_IN_TRASH) != 0)
+        return false;
+    static constexpr int32_t kinds[] = {KIND_FOLDER,          KIND_HOME_PARTY,   KIND_PATIO,
+                                        KIND_SHORTCUT,        KIND_FORUM,        KIND_MAIL_FOLDER,
+                                        KIND_UNKNOWN_PLACE,   KIND_BOARD,        KIND_ANNOUNCEMENTS,
+                                        KIND_CONFERENCE_ROOM, KIND_LIBRARY,      KIND_PATIO_ROOM,
+                                        KIND_FORUM_BOARD,     KIND_CONFERENCE_FOLDER, KIND_LIBRARY_FOLDER,
+                                        KIND_WEEKLY_NOTICES};
+    return std::find(std::begin(kinds), std::end(kinds), place->m_nKind) != std::end(kinds);
+}
+
+bool CPlaceView::CanRename(NodeId node) const
+{
+    return CanRenamePlace(static_cast<int32_t>(node));
+}
+
+bool CPlaceView::Rename(NodeId node, const std::string& sjis)
+{
+    const int32_t index = static_cast<int32_t>(node);
+    if (sjis.empty() || !CanRenamePlace(index))
+        return false;
+    std::string title;
+    AppendCut(title, sjis, 63);
+    m_doc.SetItemName(index, title.c_str());
+    if (m_doc.ContentsFileExists(index)) {
+        if (CItemArray* list = m_doc.LoadContentsByIndex(index, false)) {
+            list->SetTitle(0, title.c_str());
+            list->m_bModified = 1;
+            CUpdateHint hint(m_doc.GetItem(index), 0, 0);
+            m_doc.UpdateAllViews(this, HINT_ITEM_CHANGED, &hint);
+            m_doc.ReleaseContents(list);
+        }
+    }
+    if (m_pFrame != nullptr)
+        m_pFrame->OnUpdateFrameTitle();
+    return true;
+}
+
+QIcon CPlaceView::GetIcon(NodeId node) const
+{
+    const int32_t index = static_cast<int32_t>(node);
+    const int overlay = GetOverlay(index);
+    const int32_t kind = m_doc.GetItemKind(index);
+    const bool folderLike = kind == KIND_FOLDER || kind == KIND_ROOT || kind == KIND_FORUM ||
+                            kind == KIND_FAVORITES || kind == KIND_CONFERENCE_FOLDER || kind == KIND_LIBRARY_FOLDER;
+    const QStyle::StandardPixmap base = kind == KIND_TRASH ? QStyle::SP_TrashIcon
+                                        : folderLike       ? QStyle::SP_DirIcon
+                                                           : QStyle::SP_FileIcon;
+    static std::map<std::pair<int, int>, QIcon> cache;
+    auto key = std::make_pair(static_cast<int>(base), overlay);
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.emplace(key, MakeIcon(base, overlay)).first;
+    return found->second;
+}
+
+bool CPlaceView::SelectItem(int32_t index)
+{
+    if (m_doc.GetItem(index) == nullptr || m_model == nullptr)
+        return false;
+    std::vector<int32_t> chain;
+    int32_t steps = 0;
+    for (int32_t p = index; p >= 0 && steps++ <= m_doc.GetItemCount(); p = m_doc.GetItemParent(p)) {
+        if (!IsPlaceVisible(p))
+            return false;
+        chain.push_back(p);
+    }
+    std::reverse(chain.begin(), chain.end());
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const QModelIndex at = m_model->IndexOf(chain[i]);
+        if (!at.isValid())
+            return false;
+        if (m_model->canFetchMore(at))
+            m_model->fetchMore(at);
+        expand(at);
+    }
+    const QModelIndex target = m_model->IndexOf(index);
+    if (!target.isValid())
+        return false;
+    setCurrentIndex(target);
+    scrollTo(target);
+    return true;
+}
+
+int32_t CPlaceView::GetSelectedIndex() const
+{
+    if (m_model == nullptr)
+        return -1;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? static_cast<int32_t>(m_model->NodeOf(current)) : -1;
+}
+
+std::string CPlaceView::GetSelectedName() const
+{
+    const int32_t index = GetSelectedIndex();
+    return index >= 0 ? m_doc.GetItemName(index) : std::string();
+}
+
+void CPlaceView::OnSelectionChanged()
+{
+    if (m_bSuppressSelection || m_pFrame == nullptr)
+        return;
+    const int32_t index = GetSelectedIndex();
+    if (index >= 0)
+        m_pFrame->OnPlaceSelected(index);
+}
+
+bool CPlaceView::MovePlace(int32_t index, int32_t newParent)
+{
+    CItemArray& tree = *m_doc.GetPlaceTree();
+    if (index <= 0 || m_doc.GetItem(newParent) == nullptr || index == newParent)
+        return false;
+    if (m_doc.IsInTrash(index) || m_doc.IsInTrash(newParent) || m_doc.GetItemKind(index) == KIND_TRASH ||
+        m_doc.GetItemKind(newParent) == KIND_TRASH || m_doc.GetItemParent(index) == newParent)
+        return false;
+    const int32_t oldParent = m_doc.GetItemParent(index);
+    if (!tree.MoveItem(newParent, index))
+        return false;
+    tree.m_bModified = 1;
+    m_doc.SetModifiedFlag(true);
+    m_children.erase(oldParent);
+    m_children.erase(newParent);
+    m_model->ChildrenChanged(oldParent);
+    m_model->ChildrenChanged(newParent);
+    SelectItem(index);
+    return true;
+}
+
+void CPlaceView::startDrag(Qt::DropActions)
+{
+    const int32_t index = GetSelectedIndex();
+    if (index <= 0)
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(kPlaceMime, QByteArray::number(index));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    SetDragging(true);
+    drag->exec(Qt::MoveAction);
+    SetDragging(false);
+}
+
+void CPlaceView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(kPlaceMime))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CPlaceView::dragMoveEvent(QDragMoveEvent* event)
+{
+    DragScroll(event->position().toPoint());
+    if (event->mimeData()->hasFormat(kPlaceMime) && indexAt(event->position().toPoint()).isValid())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CPlaceView::dropEvent(QDropEvent* event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (!target.isValid() || !event->mimeData()->hasFormat(kPlaceMime)) {
+        event->ignore();
+        return;
+    }
+    const int32_t index = event->mimeData()->data(kPlaceMime).toInt();
+    if (MovePlace(index, static_cast<int32_t>(m_model->NodeOf(target))))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CPlaceView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
+{
+    if (m_model == nullptr)
+        return;
+    switch (hint) {
+    case HINT_PLACE_INSERTED:
+    case HINT_PLACE_REMOVED:
+    case HINT_PLACE_HIDDEN:
+    case HINT_PLACE_RELOADED:
+        Rebuild();
+        break;
+    default:
+        viewport()->update();
+        CMyTreeView::OnUpdate(sender, hint, hintObject);
+        break;
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The browser's place tree: the document's places, a node's children made
+// when it is first expanded, every label and picture read from the store when
+// drawn. Choosing a place tells the browser window to show its list.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/qt/LazyTreeModel.h"
+#include "framework/qt/MyTreeView.h"
+#include "shell/BrowserDefaults.h"
+
+class CKavDoc;
+class CSplitterFrame;
+
+class CPlaceView : public CMyTreeView, public ITreeSource {
+    Q_OBJECT
+public:
+    CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent = nullptr);
+    ~CPlaceView() override;
+
+    CKavDoc& GetKavDoc() const { return m_doc; }
+    const PlacePaneOptions& GetOptions() const { return m_options; }
+    void SetOptions(const PlacePaneOptions& options);
+
+    // Fills the tree and selects the remembered place (else the root).
+    void OnInitialUpdate();
+    void Rebuild();
+    // Selects a place, making the nodes above it; a hidden place that is not
+    // shown fails.
+    bool SelectItem(int32_t index);
+    int32_t GetSelectedIndex() const;
+    std::string GetSelectedName() const;
+
+    // The label as drawn (Shift-JIS): number, name, short name; never a
+    // secret kept in the place.
+    std::string MakeLabel(int32_t index) const;
+    // 2 shortcut, 1 unread here or below, 0 none.
+    int GetOverlay(int32_t index) const;
+    bool HasUnreadBelow(int32_t index) const;
+    bool CanRenamePlace(int32_t index) const;
+    // Moves a place below another; refused when the store's checks would
+    // break (a place into itself, the root, a place in the trash).
+    bool MovePlace(int32_t index, int32_t newParent);
+
+    // ITreeSource
+    int GetChildCount(NodeId parent) const override;
+    NodeId GetChild(NodeId parent, int row) const override;
+    NodeId GetParent(NodeId node) const override;
+    int GetRow(NodeId node) const override;
+    std::string GetText(NodeId node) const override;
+    std::string GetEditText(NodeId node) const override;
+    bool CanRename(NodeId node) const override;
+    QIcon GetIcon(NodeId node) const override;
+    bool Rename(NodeId node, const std::string& sjis) override;
+
+    void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
+
+protected:
+    void startDrag(Qt::DropActions actions) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    const std::vector<int32_t>& ChildrenOf(int32_t index) const;
+    bool IsPlaceVisible(int32_t index) const;
+    bool ComesBefore(int32_t a, int32_t b) const;
+    bool LiesBelowFavorites(int32_t index) const;
+    void OnSelectionChanged();
+    void ForgetChildren();
+
+    CKavDoc& m_doc;
+    CSplitterFrame* m_pFrame;
+    PlacePaneOptions m_options;
+    std::unique_ptr<CLazyTreeModel> m_model;
+    mutable std::map<int32_t, std::vector<int32_t>> m_children;
+    bool m_bSuppressSelection = false;
+};

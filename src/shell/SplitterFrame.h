@@ -1,0 +1,120 @@
+#pragma once
+// The browser window: the place tree, the subject tree of the chosen place
+// and the message pane, in one of four layouts, over the member's document.
+// It holds what its message pane shows (the place's list, the entry, its
+// lines or its compose document) and the history of entries shown.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/qt/MyChildFrame.h"
+#include "shell/BrowserDefaults.h"
+#include "shell/BrowserHistory.h"
+#include "shell/MessageLineBuffer.h"
+
+class QSplitter;
+class CKavDoc;
+class CItemArray;
+class CItem;
+class CComDoc;
+class CPlaceView;
+class CSubView;
+class CMsgView;
+struct AttributeRuns;
+
+inline constexpr uint32_t ID_PANE_PLACES = 32990;
+inline constexpr uint32_t ID_PANE_SUBJECTS = 32991;
+inline constexpr uint32_t ID_PANE_MESSAGE = 32992;
+inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
+inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
+inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
+inline constexpr uint32_t ID_HISTORY_BACK = 32921;
+
+class CSplitterFrame : public CMyChildFrame {
+    Q_OBJECT
+public:
+    explicit CSplitterFrame(CKavDoc& doc, QWidget* parent = nullptr);
+    ~CSplitterFrame() override;
+
+    int32_t GetFrameKind() const override { return FRAME_KIND_BROWSER; }
+    void OnUpdateFrameTitle() override;
+
+    CKavDoc& GetKavDoc() const { return m_doc; }
+    CPlaceView* GetPlaceView() const { return m_pPlaceView; }
+    CSubView* GetSubView() const { return m_pSubView; }
+    CMsgView* GetMsgView() const { return m_bRebuilding ? nullptr : m_pMsgView; }
+    int32_t GetLayout() const { return m_nLayout; }
+    int GetActivePane() const;
+    void SetActivePane(int pane);
+    CItemArray* GetCurrentPlace() const { return m_pList; }
+
+    // ---- Layout and state
+    // The two adjustable panes' sizes (the layout's cells).
+    std::pair<int, int> GetPaneSizes() const;
+    void SetPaneSizes(int a, int b);
+    std::pair<int, int> GetRememberedSizes() const { return {m_nRemembered[0], m_nRemembered[1]}; }
+    void OnZoom();
+    bool IsZoomed() const;
+    void SaveSettings();
+    std::vector<int32_t> GetBrowserState() const;
+
+    // ---- What is shown
+    // The place tree chose a place (by the member: the subject tree then
+    // picks the first unread entry).
+    void OnPlaceSelected(int32_t index);
+    void ShowPlace(CItemArray* list);
+    void ShowMessage(int32_t index);
+    int GetMode() const { return m_nMode; }
+    int32_t GetCurrentIndex() const { return m_nCurrent; }
+    CItem* GetCurrentMessageRecord() const;
+    CComDoc* GetComDoc() const { return m_pComDoc; }
+    std::string GetMessageLine(int line) const;
+    int GetMessageLineCount() const;
+    bool IsTemplateLine(int line) const;
+    void FindLineAttributes(const std::string& line, AttributeRuns& runs) const;
+
+    // ---- Links from the message pane
+    // The place a service link names (the nearest place above it when the
+    // path goes deeper than the tree); false when none is known.
+    bool OpenLink(const std::string& path);
+    // The entry of that number in the shown place.
+    bool GotoNumber(int32_t number);
+    // A step that is not built yet says so in the event log.
+    void NoteNotBuilt(const char* utf8);
+
+    // ---- History
+    void PushHistory();
+    bool GotoHistoryEntry(const HistoryEntry& entry);
+    void GoBack();
+    void GoForward();
+    const BrowserHistory& GetHistory() const { return m_history; }
+
+private:
+    void BuildLayout();
+    QSplitter* SplitterOfA() const;
+    QSplitter* SplitterOfB() const;
+    int CellOfA() const { return 0; }
+    int CellOfB() const { return 0; }
+    void RegisterCommands();
+    void DetachComDoc();
+    static int ModeOf(const CItemArray& list, int32_t index);
+
+    CKavDoc& m_doc;
+    QSplitter* m_pPrimary = nullptr;
+    QSplitter* m_pNested = nullptr;
+    CPlaceView* m_pPlaceView = nullptr;
+    CSubView* m_pSubView = nullptr;
+    CMsgView* m_pMsgView = nullptr;
+    CItemArray* m_pList = nullptr;
+    MessageLineBuffer m_lines;
+    CComDoc* m_pComDoc = nullptr;
+    int m_nMode = 0;
+    bool m_bNavigating = false;
+    BrowserHistory m_history;
+    std::array<int, 2> m_nRemembered{100, 100};
+    bool m_bRebuilding = false;
+    int32_t m_nCurrent = -1;
+    int32_t m_nLayout = 0;
+};

@@ -1,0 +1,492 @@
+#include "shell/SubView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
+#include <cstring>
+
+#include "framework/Hints.h"
+#include "shell/LabelText.h"
+#include "framework/UpdateHint.h"
+#include "platform/Codepage.h"
+#include "shell/SplitterFrame.h"
+#include "store/DateTime.h"
+#include "store/ItemArray.h"
+#include "store/ItemKinds.h"
+#include "store/KavDoc.h"
+
+namespace {
+
+
+bool IsComposed(int32_t kind)
+{
+    return kind == KIND_MAIL_TO_SEND || kind == KIND_POST || kind == KIND_TEMPLATE || kind == KIND_FORWARD_MAIL ||
+           kind == KIND_BINARY_MAIL || kind == KIND_UPLOAD_FILE || kind == KIND_POST_OFFLINE;
+}
+
+bool IsFile(int32_t kind)
+{
+    return kind >= KIND_LIBRARY_FILE_FIRST && kind <= KIND_LIBRARY_FILE_LAST;
+}
+
+bool IsPostOrShortcut(int32_t kind)
+{
+    return kind == KIND_POST || kind == KIND_MESSAGE_SHORTCUT;
+}
+
+
+QIcon EntryIcon(bool folder, int overlay)
+{
+    static std::map<std::pair<bool, int>, QIcon> cache;
+    const auto key = std::make_pair(folder, overlay);
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    QPixmap pixmap = QApplication::style()
+                         ->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileDialogDetailedView)
+                         .pixmap(16, 16);
+    if (overlay != 0) {
+        static const QColor colours[] = {{}, {220, 40, 40}, {40, 160, 60}, {230, 160, 0}, {200, 40, 200}};
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours[overlay]);
+        painter.drawEllipse(QRectF(9, 9, 6, 6));
+    }
+    return cache.emplace(key, QIcon(pixmap)).first->second;
+}
+
+}  // namespace
+
+bool HasEntry(const CItemArray* list, int32_t index)
+{
+    return list != nullptr && index >= 0 && index < list->GetCount();
+}
+
+CSubView::CSubView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
+    : CMyTreeView(parent), m_doc(doc), m_pFrame(frame)
+{
+    setUniformRowHeights(true);
+    setHeaderHidden(true);
+    m_model = std::make_unique<CLazyTreeModel>(*this);
+    setModel(m_model.get());
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
+}
+
+CSubView::~CSubView()
+{
+    setModel(nullptr);
+}
+
+void CSubView::OnInitialUpdate()
+{
+    m_options = GetBrowserDefaults().m_subject;
+}
+
+bool CSubView::IsFlatRoom() const
+{
+    return m_pList != nullptr && !m_options.m_bCommentTree && m_pList->IsRoomList();
+}
+
+void CSubView::MarkShown(int32_t index)
+{
+    int32_t steps = 0;
+    for (int32_t i = index; m_pList->WalkGoesOn(i, steps); i = m_pList->GetParent(i)) {
+        m_shown[static_cast<size_t>(i)] = 1;
+        if (!m_options.m_bCommentTree || i == 0)
+            break;
+    }
+}
+
+void CSubView::ShowList(CItemArray* list)
+{
+    ClearTree();
+    if (list == nullptr || list->GetCount() < 1) {
+        m_pList = nullptr;
+        return;
+    }
+    m_pList = list;
+    const int32_t count = list->GetCount();
+    m_shown.assign(static_cast<size_t>(count), 0);
+    const int32_t hiddenBelow = count - m_options.m_nLimitCount;
+    if (m_options.m_bLimit && hiddenBelow >= 1) {
+        for (int32_t i = 0; i < hiddenBelow; ++i)
+            if (!list->IsRead(i) && list->GetNewCount(i) > 0)
+                MarkShown(i);
+        for (int32_t i = hiddenBelow; i < count; ++i)
+            MarkShown(i);
+        m_shown[0] = 1;
+    } else {
+        std::fill(m_shown.begin(), m_shown.end(), 1);
+    }
+    m_bClearing = true;
+    m_children.clear();
+    m_model->Reset();
+    m_bClearing = false;
+    const QModelIndex root = m_model->IndexOf(0);
+    if (root.isValid()) {
+        m_model->fetchMore(root);
+        expand(root);
+    }
+}
+
+void CSubView::ClearTree()
+{
+    m_bClearing = true;
+    m_children.clear();
+    m_pList = nullptr;
+    m_shown.clear();
+    m_model->Reset();
+    m_bClearing = false;
+}
+
+void CSubView::Rebuild()
+{
+    CItemArray* list = m_pList;
+    const int32_t selected = GetSelectedIndex();
+    ShowList(list);
+    if (selected > 0)
+        SelectMessage(selected);
+}
+
+bool CSubView::IsShown(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_shown.size() && m_shown[static_cast<size_t>(index)] != 0;
+}
+
+int CSubView::Compare(int32_t a, int32_t b) const
+{
+    const CItem& x = *m_pList->GetItem(a);
+    const CItem& y = *m_pList->GetItem(b);
+    int result = a - b;
+    const auto keepsOrder = [](int32_t kind) {
+        return kind == KIND_POST || kind == KIND_UPLOAD_FILE || kind == KIND_SEND_STATUS || kind == KIND_POST_OFFLINE;
+    };
+    const CItem* owner = m_pList->GetOwner();
+    const bool weekly = owner != nullptr && owner->m_nKind == KIND_WEEKLY_NOTICES;
+    switch (m_options.m_nSortKey) {
+    case 1:
+        if (!keepsOrder(x.m_nKind) && !keepsOrder(y.m_nKind) && !weekly && x.m_nNumber > 0 && y.m_nNumber > 0 &&
+            x.m_nNumber != y.m_nNumber)
+            result = x.m_nNumber < y.m_nNumber ? -1 : 1;
+        break;
+    case 2:
+    case 3:
+    case 4: {
+        const char* p = m_options.m_nSortKey == 2 ? x.m_szTitle : m_options.m_nSortKey == 3 ? x.m_szCode : x.m_szName;
+        const char* q = m_options.m_nSortKey == 2 ? y.m_szTitle : m_options.m_nSortKey == 3 ? y.m_szCode : y.m_szName;
+        if (*p != 0 || *q != 0) {
+            const int c = QString::fromStdString(Cp932ToUtf8(p)).localeAwareCompare(
+                QString::fromStdString(Cp932ToUtf8(q)));
+            if (c != 0)
+                result = c;
+        }
+        break;
+    }
+    case 5:
+        if (x.m_ftTime != y.m_ftTime)
+            result = x.m_ftTime < y.m_ftTime ? -1 : 1;
+        break;
+    default:
+        break;
+    }
+    return m_options.m_bDescending ? -result : result;
+}
+
+const std::vector<int32_t>& CSubView::ChildrenOf(int32_t index) const
+{
+    auto found = m_children.find(index);
+    if (found != m_children.end())
+        return found->second;
+    std::vector<int32_t>& children = m_children[index];
+    if (m_pList == nullptr)
+        return children;
+    if (index == kRoot) {
+        children.push_back(0);
+        return children;
+    }
+    if (!HasEntry(m_pList, index))
+        return children;
+    int32_t steps = 0;
+    if (IsFlatRoom() && index == 0) {
+        // Every entry in thread order, the posts and shortcuts below a message
+        // left to the message.
+        std::vector<int32_t> stack;
+        for (int32_t c = m_pList->GetFirstChild(0); m_pList->WalkGoesOn(c, steps); c = m_pList->GetNextSibling(c))
+            stack.push_back(c);
+        std::reverse(stack.begin(), stack.end());
+        steps = 0;
+        while (!stack.empty() && steps++ < m_pList->GetCount()) {
+            const int32_t i = stack.back();
+            stack.pop_back();
+            if (IsPostOrShortcut(m_pList->GetKind(i)) && m_pList->GetParent(i) != 0)
+                continue;
+            if (IsShown(i))
+                children.push_back(i);
+            std::vector<int32_t> below;
+            int32_t inner = 0;
+            for (int32_t c = m_pList->GetFirstChild(i); m_pList->WalkGoesOn(c, inner); c = m_pList->GetNextSibling(c))
+                below.push_back(c);
+            stack.insert(stack.end(), below.rbegin(), below.rend());
+        }
+    } else {
+        const bool postsOnly = IsFlatRoom();
+        for (int32_t c = m_pList->GetFirstChild(index); m_pList->WalkGoesOn(c, steps); c = m_pList->GetNextSibling(c))
+            if (IsShown(c) && (!postsOnly || IsPostOrShortcut(m_pList->GetKind(c))))
+                children.push_back(c);
+    }
+    if (m_options.m_nSortKey != 0 || m_options.m_bDescending)
+        std::stable_sort(children.begin(), children.end(),
+                         [this](int32_t a, int32_t b) { return Compare(a, b) < 0; });
+    return children;
+}
+
+int CSubView::GetChildCount(NodeId parent) const
+{
+    return static_cast<int>(ChildrenOf(static_cast<int32_t>(parent)).size());
+}
+
+ITreeSource::NodeId CSubView::GetChild(NodeId parent, int row) const
+{
+    const auto& children = ChildrenOf(static_cast<int32_t>(parent));
+    return row >= 0 && row < static_cast<int>(children.size()) ? children[static_cast<size_t>(row)] : kRoot;
+}
+
+ITreeSource::NodeId CSubView::GetParent(NodeId node) const
+{
+    if (node <= 0 || m_pList == nullptr || !HasEntry(m_pList, static_cast<int32_t>(node)))
+        return kRoot;
+    const int32_t index = static_cast<int32_t>(node);
+    const int32_t parent = m_pList->GetParent(index);
+    if (IsFlatRoom() && !IsPostOrShortcut(m_pList->GetKind(index)))
+        return 0;
+    return parent < 0 ? 0 : parent;
+}
+
+int CSubView::GetRow(NodeId node) const
+{
+    const auto& siblings = ChildrenOf(static_cast<int32_t>(GetParent(node)));
+    const auto at = std::find(siblings.begin(), siblings.end(), static_cast<int32_t>(node));
+    return at == siblings.end() ? -1 : static_cast<int>(at - siblings.begin());
+}
+
+std::string CSubView::MakeLabel(int32_t index) const
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, index))
+        return {};
+    const CItem& e = *m_pList->GetItem(index);
+    const CItem* owner = m_pList->GetOwner();
+    const int32_t placeKind = owner != nullptr ? owner->m_nKind : 0;
+    const bool composed = IsComposed(e.m_nKind);
+    std::string label;
+    if (m_options.m_bShowNumber && !composed && e.m_nKind != KIND_SENT_MAIL && e.m_nKind != KIND_SENT_MAIL_2 &&
+        e.m_nKind != KIND_FORWARDED_BINARY_MAIL && e.m_nKind != KIND_MESSAGE_SHORTCUT &&
+        placeKind != KIND_WEEKLY_NOTICES && placeKind != KIND_ANNOUNCEMENTS && e.m_nNumber > 0)
+        label = "#" + std::to_string(e.m_nNumber) + " ";
+    if (m_options.m_bShowDate && !composed && e.m_ftTime != 0) {
+        char date[64] = {};
+        if (FormatFileDate(date, e.m_ftTime)) {
+            label += date;
+            label += ' ';
+        }
+    }
+    if (e.m_nKind == KIND_MESSAGE || IsFile(e.m_nKind)) {
+        if ((e.m_dwFlags & ITEM_TITLE_FIXED) != 0)
+            label += Utf8ToCp932("【削除済み】");
+        else if ((e.m_dwFlags & ITEM_ON_HOLD) != 0)
+            label += Utf8ToCp932("【保留中】");
+    }
+    AppendCut(label, e.m_szTitle, TREE_LABEL_SIZE);
+    if (m_options.m_bShowID && !composed && e.m_nKind != KIND_LIST_HEADER) {
+        const bool address = e.m_nKind == KIND_RECEIVED_MAIL || e.m_nKind == KIND_SEND_STATUS ||
+                             e.m_nKind == KIND_SENT_MAIL || e.m_nKind == KIND_SENT_MAIL_2 ||
+                             e.m_nKind == KIND_FORWARDED_BINARY_MAIL;
+        const std::string text = address ? e.m_strText : std::string(e.m_szCode);
+        if (!text.empty() && (address || e.m_szCode[0] != 0)) {
+            AppendCut(label, " /", TREE_LABEL_SIZE);
+            AppendCut(label, text, TREE_LABEL_SIZE);
+        }
+    }
+    if (m_options.m_bShowHandle && e.m_szName[0] != 0 && !composed && label.size() + 2 < TREE_LABEL_SIZE) {
+        AppendCut(label, " /", TREE_LABEL_SIZE);
+        AppendCut(label, e.m_szName, TREE_LABEL_SIZE);
+    }
+    if (m_options.m_bShowSize && e.m_nValue > 0 && label.size() + 16 < TREE_LABEL_SIZE &&
+        (IsFile(e.m_nKind) || (e.m_nKind == KIND_RECEIVED_MAIL && (e.m_dwFlags & ITEM_BINARY) != 0) ||
+         e.m_nKind == KIND_FORWARDED_BINARY_MAIL))
+        label += " (" + std::to_string(e.m_nValue / 1024) + "KB)";
+    if (m_options.m_bShowRefCount && label.size() + 20 < TREE_LABEL_SIZE &&
+        (IsFile(e.m_nKind) ||
+         (e.m_nKind == KIND_MESSAGE && (placeKind == KIND_FORUM_BOARD || placeKind == KIND_BOARD))))
+        label += Utf8ToCp932(" (参照数: ") + std::to_string(e.m_nRef) + ")";
+    return label;
+}
+
+int CSubView::GetOverlay(int32_t index) const
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, index))
+        return 0;
+    if (m_pList->IsMarked(index))
+        return 3;
+    const bool unread = m_pList->HasUnread(index);
+    if (m_pList->IsNewByPatrol(index))
+        return unread ? 4 : 2;
+    return unread ? 1 : 0;
+}
+
+std::string CSubView::GetText(NodeId node) const
+{
+    return MakeLabel(static_cast<int32_t>(node));
+}
+
+QIcon CSubView::GetIcon(NodeId node) const
+{
+    const int32_t index = static_cast<int32_t>(node);
+    return EntryIcon(index == 0 || GetChildCount(node) > 0, GetOverlay(index));
+}
+
+bool CSubView::SelectMessage(int32_t index)
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, index) || !IsShown(index))
+        return false;
+    std::vector<int32_t> chain;
+    int32_t steps = 0;
+    for (NodeId p = index; p != kRoot && steps++ <= m_pList->GetCount(); p = GetParent(p))
+        chain.push_back(static_cast<int32_t>(p));
+    std::reverse(chain.begin(), chain.end());
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const QModelIndex at = m_model->IndexOf(chain[i]);
+        if (!at.isValid())
+            return false;
+        if (m_model->canFetchMore(at))
+            m_model->fetchMore(at);
+        expand(at);
+    }
+    const QModelIndex target = m_model->IndexOf(index);
+    if (!target.isValid())
+        return false;
+    setCurrentIndex(target);
+    scrollTo(target);
+    return true;
+}
+
+bool CSubView::SelectByUniqueID(uint32_t uid)
+{
+    return m_pList != nullptr && SelectMessage(m_pList->FindByUniqueID(uid));
+}
+
+int32_t CSubView::GetSelectedIndex() const
+{
+    if (m_pList == nullptr)
+        return -1;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? static_cast<int32_t>(m_model->NodeOf(current)) : -1;
+}
+
+bool CSubView::GotoNextUnread()
+{
+    if (m_pList == nullptr)
+        return false;
+    const int32_t count = m_pList->GetCount();
+    const int32_t from = std::max(GetSelectedIndex(), 0);
+    for (int32_t step = 1; step < count; ++step) {
+        const int32_t i = (from + step) % count;
+        if (i > 0 && IsShown(i) && !m_pList->IsRead(i) && m_pList->GetNewCount(i) > 0)
+            return SelectMessage(i);
+    }
+    return false;
+}
+
+void CSubView::GotoFirstOrNextUnread()
+{
+    if (m_pList == nullptr)
+        return;
+    if (!GotoNextUnread() && m_pList->GetCount() > 1 && GetSelectedIndex() < 0)
+        SelectMessage(0);
+}
+
+void CSubView::OnSelectionChanged()
+{
+    if (m_bClearing || m_pFrame == nullptr || m_pList == nullptr)
+        return;
+    const int32_t index = GetSelectedIndex();
+    if (index < 0)
+        return;
+    m_pFrame->ShowMessage(index);
+    RefreshWithAncestors(index);
+}
+
+void CSubView::RefreshWithAncestors(int32_t index)
+{
+    int32_t steps = 0;
+    for (NodeId p = index; p != kRoot && steps++ <= m_pList->GetCount(); p = GetParent(p))
+        m_model->NodeChanged(p);
+}
+
+void CSubView::AddEntry(int32_t index)
+{
+    if (static_cast<size_t>(index) >= m_shown.size())
+        m_shown.resize(static_cast<size_t>(index) + 1, 0);
+    m_shown[static_cast<size_t>(index)] = 1;
+    const int32_t parent = static_cast<int32_t>(GetParent(index));
+    auto children = m_children.find(parent);
+    if (children != m_children.end()) {
+        // A parent expanded before gets the new node last, unsorted; the
+        // selection stays where it is.
+        children->second.push_back(index);
+        const QModelIndex at = m_model->IndexOf(parent);
+        if (at.isValid() && m_model->canFetchMore(at))
+            m_model->fetchMore(at);
+    }
+    RefreshWithAncestors(index);
+}
+
+void CSubView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !IsEditing()) {
+        GotoNextUnread();
+        return;
+    }
+    CMyTreeView::keyPressEvent(event);
+}
+
+void CSubView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
+{
+    auto* update = dynamic_cast<CUpdateHint*>(hintObject);
+    if (hint == 0) {
+        setFont(GetTreeFont());
+        viewport()->update();
+        return;
+    }
+    if (m_pList == nullptr)
+        return;
+    if (hint == HINT_SUBVIEW_REBUILD) {
+        if (reinterpret_cast<CItemArray*>(hintObject) == m_pList)
+            Rebuild();
+        return;
+    }
+    if (hint == HINT_NEW_MARKED || hint == HINT_REDRAW_MARKS) {
+        viewport()->update();
+        return;
+    }
+    if (update == nullptr || update->m_pOwner != m_pList->GetOwner() || !HasEntry(m_pList, update->m_nIndex))
+        return;
+    const int32_t index = update->m_nIndex;
+    switch (hint) {
+    case HINT_ITEM_ADDED:
+        AddEntry(index);
+        break;
+    case HINT_ITEM_UPDATED:
+    case HINT_ITEM_CHANGED:
+    case HINT_ITEM_STATE:
+    case HINT_ITEM_PARENT_CHANGED:
+    case HINT_MESSAGE_SELECTED:
+    case HINT_MESSAGE_UNREAD:
+        RefreshWithAncestors(index);
+        break;
+    default:
+        break;
+    }
+}
