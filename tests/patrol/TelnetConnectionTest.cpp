@@ -214,6 +214,9 @@ TEST(TelnetConnect, TheHostClosingEndsTheLine)
     TelnetDocHarness t;
     HostSessionBlock& block = t.doc.GetHostSession();
     ASSERT_TRUE(t.Connect(host.Port()));
+    // Dropped before the negotiation's answers went out, the line ends in a
+    // failed write instead, which logs that failure and not the close.
+    ASSERT_TRUE(t.RunUntil([&] { return !host.TerminalType().empty(); }));
     host.DropConnection();
     ASSERT_TRUE(t.RunUntil([&] { return !block.m_bOnline; }));
     EXPECT_TRUE(t.HasEvent(IDS_LINE_DISCONNECTED));
