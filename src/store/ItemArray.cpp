@@ -1207,7 +1207,7 @@ void CItemArray::StoreList(CArchive& ar)
     ar.WriteUInt32(TRAILER_MARK);
     ar.WriteUInt32(LIST_VERSION);
     ar.WriteUInt32(TRAILER_WORDS);
-    for (int32_t v : {m_nReadMark, m_bHasUnread, m_nFirstReserved, static_cast<int32_t>(m_nLastUID), m_nMarked, m_nUnsent})
+    for (int32_t v : {m_nReadMark, m_bHasUnread.load(), m_nFirstReserved, static_cast<int32_t>(m_nLastUID), m_nMarked, m_nUnsent})
         ar.WriteInt32(v);
     ar.WriteUInt32(0);  // strings
     ar.WriteUInt32(1);  // times

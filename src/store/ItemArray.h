@@ -18,6 +18,7 @@
 #include "store/Item.h"
 #include "store/MyFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -297,7 +298,9 @@ public:
     uint32_t m_nVersion = 0;
     std::unique_ptr<int32_t[]> m_pSelection;
     int32_t m_nReadMark = -1;
-    int32_t m_bHasUnread = 0;
+    // The patrol sets it outside the array lock (the lock order puts the
+    // contents cache first) while the views read it.
+    std::atomic<int32_t> m_bHasUnread = 0;
     int32_t m_bModified = 0;
     FileTime m_ftListTime = 0;
     int32_t m_nFirstReserved = -1;
