@@ -131,15 +131,22 @@ TEST_F(QueueOnQt, AWorkerPostingAfterThePumpIsGoneIsHarmless)
     CMessageQueue queue;
     CHandlerWnd wnd(queue, [](uint32_t, WPARAM, LPARAM) -> LRESULT { return 0; });
     std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
     CThread worker;
     {
         auto pump = std::make_unique<CQtMessagePump>(queue);
         worker.Start([&] {
-            for (int i = 0; i < 100000 && !stop; ++i)
+            for (int i = 0; i < 5000000 && !stop; ++i) {
                 wnd.PostMessage(kNumber);
+                ++posted;
+            }
         });
         RunEventsFor(20);
     }
+    // However slow the worker is, some of its posts come after the pump is gone.
+    const int atGone = posted.load();
+    for (int i = 0; i < 2500 && posted.load() == atGone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     RunEventsFor(20);
     stop = true;
     worker.Join();
