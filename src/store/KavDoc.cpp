@@ -7,6 +7,7 @@
 #include "framework/MessageQueue.h"
 #include "framework/MessageTable.h"
 #include "framework/UiServices.h"
+#include "framework/UiThreadCall.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Thread.h"
@@ -218,7 +219,8 @@ void CKavDoc::SetPlaceUnread(CItem* place, bool on)
 {
     if (place == nullptr)
         return;
-    place->SetFlags(on ? PLACE_HAS_UNREAD : 0, PLACE_HAS_UNREAD);
+    // The views read the place tree's flags on the UI thread without a lock.
+    RunOnUiThread([&] { place->SetFlags(on ? PLACE_HAS_UNREAD : 0, PLACE_HAS_UNREAD); });
     if (IsUiThread()) {
         CUpdateHint hint(place, -1, 1);
         CDocument::UpdateAllViews(nullptr, HINT_PLACE_UNREAD, &hint);
