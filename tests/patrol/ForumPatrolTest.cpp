@@ -6,6 +6,7 @@
 // pointer the host refuses, a second patrol that adds only what is new, and a
 // line lost in the middle of a room.
 
+#include "TelnetDocHarness.h"
 #include "PatrolRig.h"
 
 #include "framework/AppState.h"
@@ -99,18 +100,7 @@ protected:
         sc.banner.newMail = 0;
         AddPlaces(sc, world);
         host = std::make_unique<CTelnetHost>(std::move(sc));
-        auto ap = std::make_unique<AccessPointRecord>();
-        ap->Line = LINE_TELNET;
-        ap->Route = 5;
-        ap->Enable = 1;
-        ap->APName = "loopback";
-        ap->TelnetName = "127.0.0.1";
-        ap->TelnetPort = std::to_string(host->Port());
-        ap->DisconnectAfterLogout = 1;
-        ConnectionSettings& settings = GetConnectionSettings();
-        settings.GetList().RemoveAll();
-        settings.GetList().Add(std::move(ap));
-        settings.Redial = 0;
+        UseOnlyLoopbackAccessPoint(host->Port());
     }
 
     int32_t RunPatrol()

@@ -93,18 +93,7 @@ protected:
         AddMailService(sc, mailbox);
         AddPlaces(sc, world);
         host = std::make_unique<CTelnetHost>(std::move(sc));
-        auto ap = std::make_unique<AccessPointRecord>();
-        ap->Line = LINE_TELNET;
-        ap->Route = 5;
-        ap->Enable = 1;
-        ap->APName = "loopback";
-        ap->TelnetName = "127.0.0.1";
-        ap->TelnetPort = std::to_string(host->Port());
-        ap->DisconnectAfterLogout = 1;
-        ConnectionSettings& settings = GetConnectionSettings();
-        settings.GetList().RemoveAll();
-        settings.GetList().Add(std::move(ap));
-        settings.Redial = 0;
+        UseOnlyLoopbackAccessPoint(host->Port());
     }
 
     // Another host with the same mailbox (a changed banner or world).

@@ -1,6 +1,7 @@
 #include "TelnetDocHarness.h"
 
 #include "framework/AppState.h"
+#include "patrol/ConnectionSettings.h"
 #include "patrol/PatrolHandlers.h"
 #include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
@@ -132,4 +133,20 @@ uint16_t UnusedLoopbackPort()
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(fd);  // nothing listens there now
     return ntohs(addr.sin_port);
+}
+
+void UseOnlyLoopbackAccessPoint(uint16_t port)
+{
+    auto ap = std::make_unique<AccessPointRecord>();
+    ap->Line = LINE_TELNET;
+    ap->Route = 5;
+    ap->Enable = 1;
+    ap->APName = "loopback";
+    ap->TelnetName = "127.0.0.1";
+    ap->TelnetPort = std::to_string(port);
+    ap->DisconnectAfterLogout = 1;
+    ConnectionSettings& settings = GetConnectionSettings();
+    settings.GetList().RemoveAll();
+    settings.GetList().Add(std::move(ap));
+    settings.Redial = 0;
 }

@@ -55,3 +55,6 @@ public:
 
 // A loopback port on which nothing listens (a connect to it is refused).
 uint16_t UnusedLoopbackPort();
+
+// The connection settings hold one telnet access point to 127.0.0.1:port, no redial.
+void UseOnlyLoopbackAccessPoint(uint16_t port);
