@@ -32,6 +32,7 @@
 #include "settings/DocSheetsOnScreen.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/InsertPlaceWizards.h"
+#include "settings/ModelessSheetHost.h"
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
 #include "shell/ExitStatus.h"
@@ -507,6 +508,8 @@ bool CShellApp::ProcessStartupRequests()
 bool CShellApp::OnIdle(int count)
 {
     CKavDoc* doc = m_pDocument.get();
+    if (count == 0)
+        UpdateModelessHelpButtons(m_pMainFrame.get());
     if (count == 10) {
         if (!doc)
             return true;
