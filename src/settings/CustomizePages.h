@@ -27,6 +27,8 @@ public:
     {
     }
     const HelpIdPair* GetHelpIds() const override;
+    // The values the pages edit (what a chooser dialog hands back lands here).
+    CustomizeData& Data() const { return m_data; }
 
 protected:
     CustomizeData& m_data;
@@ -248,6 +250,7 @@ public:
     explicit CSoundPage(CustomizeData& data);
     bool DoDataExchange(bool save) override;
     bool OnKillActive() override;
+    QCheckBox* EnableBox() const { return m_pEnable; }
     QListWidget* EventList() const { return m_pEvents; }
     QComboBox* FileBox() const { return m_pFiles; }
     QPushButton* TestButton() const { return m_pTest; }
