@@ -27,8 +27,6 @@ public:
     {
     }
     const HelpIdPair* GetHelpIds() const override;
-    // The values the pages edit (what a chooser dialog hands back lands here).
-    CustomizeData& Data() const { return m_data; }
 
 protected:
     CustomizeData& m_data;

@@ -42,6 +42,7 @@
 #include "shell/PatrolLink.h"
 #include "shell/QtShellServices.h"
 #include "shell/ShellWindows.h"
+#include "shell/TextViewSetup.h"
 #include "shell/VersionDlg.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -129,6 +130,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
     m_pDocSheets->SetUnattended(m_options.unattended);
     SetDocSheets(m_pDocSheets.get());
+    SetCustomizeViewLook(&ApplyDocumentViewSettings);
     RegisterCommands();
 }
 

@@ -22,6 +22,15 @@
 #include "platform/Sound.h"
 #include "settings/CustomizePages.h"
 #include "settings/CustomizeSheet.h"
+#include "settings/LogFont.h"
+#include "framework/qt/MyTreeView.h"
+#include "framework/qt/TextView.h"
+#include "framework/qt/TextViewSettings.h"
+#include "shell/PlaceView.h"
+#include "shell/ShellApp.h"
+#include "shell/ShellWindows.h"
+#include "shell/SplitterFrame.h"
+#include "shell/SubView.h"
 #include "store/KavDoc.h"
 
 namespace {
@@ -283,6 +292,33 @@ TEST_F(CustomizeSheet, TheSoundTestAndSwitchNeedTheSoundDeviceThatStartUpFound)
             EXPECT_FALSE(QFile::exists(played));
         }
     }
+}
+
+TEST_F(CustomizeSheet, OkMakesTheFontsAnewAndTheOpenViewsShowThem)
+{
+    CSplitterFrame* browser = App().GetWindows().ShowBrowser(*m_doc);
+    ASSERT_NE(browser, nullptr);
+    browser->showMaximized();
+    RunEventsFor(50);
+    // The message pane is the browser's one text view.
+    auto* message = browser->findChild<CTextView*>();
+    ASSERT_NE(message, nullptr);
+    const int rowsBefore = message->GetVisibleRows();
+    ASSERT_GT(rowsBefore, 4);
+    OnPage<CFontPage>(5, [](CMyPropertySheet& sheet, CFontPage&) {
+        // As the font choosers hand them back.
+        CProcessSettings& chosen = dynamic_cast<CCustomizeSheet&>(sheet).Data().m_process;
+        chosen.m_fonts[0] = MakeLogFont("DejaVu Sans Mono", 24, FONT_CHARSET_SHIFTJIS, true);
+        chosen.m_fonts[2] = MakeLogFont("DejaVu Sans", 20, FONT_CHARSET_SHIFTJIS, false);
+        sheet.PressOk();
+    });
+    EXPECT_NEAR(GetTextViewFonts().normal.pointSizeF(), 24.0, 0.5);  // held in pixels
+    EXPECT_NEAR(GetTreeFont().pointSizeF(), 20.0, 0.5);
+    // The open panes took them: the trees draw with the new font, the message
+    // pane lays out fewer, taller rows.
+    EXPECT_EQ(browser->GetPlaceView()->font(), GetTreeFont());
+    EXPECT_EQ(browser->GetSubView()->font(), GetTreeFont());
+    EXPECT_LT(message->GetVisibleRows(), rowsBefore);
 }
 
 }  // namespace
