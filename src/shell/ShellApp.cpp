@@ -23,6 +23,7 @@
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/DocConnection.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
@@ -296,6 +297,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     CComDoc::InstallMaker();
+    CDocConnection::InstallMaker();
     // A playback device or a sound server; the player program is looked for
     // when a sound is due (the event log says once when there is none).
     m_nSoundDevice = HasSoundDevice() ? 1 : 0;
