@@ -667,9 +667,11 @@ void CShellApp::RegisterInsertCommands()
                    {ID_INSERT_UNKNOWN, &CKavDoc::OnInsertUnknownPlace}};
     for (const auto& insert : inserts) {
         OnCommand(insert.id, [this, f = insert.insert] {
-            // TODO(browser): the new place is shown in the browser once it exists.
-            if (m_pDocument && !m_pLink->IsAutoPatrolRunning(*m_pDocument))
-                (m_pDocument.get()->*f)();
+            if (!m_pDocument || m_pLink->IsAutoPatrolRunning(*m_pDocument))
+                return;
+            const int32_t index = (m_pDocument.get()->*f)();
+            if (index >= 0)
+                m_pWindows->ShowPlace(*m_pDocument, index);
         });
         OnUpdateCommand(insert.id, [this](CCmdUI& cmdUI) {
             cmdUI.Enable(m_pDocument && m_pDocument->m_bInsertAtDefault && !m_pLink->IsAutoPatrolRunning(*m_pDocument));
