@@ -38,6 +38,7 @@
 #include "store/ScrambledField.h"
 #include "store/StoreDocument.h"
 #include "store/TermRing.h"
+#include "store/TrashOperation.h"
 
 #include <array>
 #include <atomic>
@@ -475,6 +476,51 @@ public:
     void HoldMailFolderLists();
     void ReleaseMailFolderLists();
     int32_t FindWeeklyNews() const;
+
+    // ---- Entry moves (KavDocEntryMoves.cpp)
+    // The entry with its body (and, unless withoutChildren, its direct children)
+    // into dst, whose body file is open; the shortcuts that point at it follow.
+    // The new index in dst, or -1 (a message shortcut, or a shortcut child that
+    // has children or news of its own: nothing changes).
+    int32_t MoveEntry(CItemArray* src, int32_t index, CItemArray* dst, uint32_t placeUid, bool views,
+                      bool withoutChildren);
+    int32_t MoveEntryToPlace(CItemArray* src, int32_t index, int32_t place, bool views);
+    // From one place's list to another's; -1 for the same place or a list that
+    // cannot be had.
+    int32_t MoveItems(int32_t fromPlace, int32_t index, int32_t toPlace);
+    // The entry's message-shortcut children, then the entry (never the header).
+    void RemoveEntryWithShortcuts(CItemArray* list, int32_t index, bool views, bool deleteText, bool linked);
+    // A message shortcut names its target by the unique ids of the place
+    // (m_nNumber) and of the entry (m_nOffset).
+    bool FindItemByIds(const CItem* shortcut, int32_t* place, int32_t* entry) override;
+    // Removes the place's list with its files; the list object goes too.
+    void DeleteMessageList(CItemArray* list);
+
+    // ---- Trash (KavDocTrash.cpp): copies of places in the trash, and the
+    // delete, move-to-trash and restore of entries and places. UI thread only.
+    int32_t GetTrashIndex() const;
+    bool IsTrashEmpty() const;
+    void EmptyTrash();
+    int32_t CopyPlaceChainToTrash(CItem* place);
+    int32_t GetTrashPlace(int32_t parentCopy, CItem* place);
+    int32_t RestorePlaceChain(CItem* copy);
+    int32_t RestorePlace(int32_t parent, CItem* copy);
+    // Asks what the operation needs asked, then carries it out; false when the
+    // member declined, a patrol runs, or the operation failed.
+    bool DeleteItems(CItemArray* list, int32_t index, int32_t mode, int32_t ops, int32_t days, bool quiet,
+                     bool thread);
+    // Carries the operation out without questions. The whole list (SELECT_ONE
+    // at index 0) goes with its files when done; *removed then says so, and the
+    // caller's use of it is gone with it.
+    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, bool* removed = nullptr);
+    // The entries chosen by the operation, on the list (its use held by the caller).
+    bool ApplyToEntries(CItemArray* list, const EntryOperation& op);
+    // A place with everything below it, children first; false at the first
+    // place that could not be carried (it and what is left stay).
+    bool DeletePlaceTree(int32_t place, int32_t ops);
+    bool DeletePlace(int32_t place, int32_t ops);
+    bool AskForOneEntry(const CItemArray& list, EntryOperation& op);
+    bool AskForMarkedEntries(const CItemArray& list, EntryOperation& op);
 
     // ---- Pre-patrol checks (KavDocMailChecks.cpp, KavDocReservationChecks.cpp)
     // What the patrol is about to send is checked while the member is still at
