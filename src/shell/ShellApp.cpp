@@ -23,6 +23,7 @@
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/DocConnection.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
@@ -293,6 +294,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     CComDoc::InstallMaker();
+    CDocConnection::InstallMaker();
     // A playback device or a sound server; the player program is looked for
     // when a sound is due (the event log says once when there is none).
     m_nSoundDevice = HasSoundDevice() ? 1 : 0;
@@ -667,9 +669,11 @@ void CShellApp::RegisterInsertCommands()
                    {ID_INSERT_UNKNOWN, &CKavDoc::OnInsertUnknownPlace}};
     for (const auto& insert : inserts) {
         OnCommand(insert.id, [this, f = insert.insert] {
-            // TODO(browser): the new place is shown in the browser once it exists.
-            if (m_pDocument && !m_pLink->IsAutoPatrolRunning(*m_pDocument))
-                (m_pDocument.get()->*f)();
+            if (!m_pDocument || m_pLink->IsAutoPatrolRunning(*m_pDocument))
+                return;
+            const int32_t index = (m_pDocument.get()->*f)();
+            if (index >= 0)
+                m_pWindows->ShowPlace(*m_pDocument, index);
         });
         OnUpdateCommand(insert.id, [this](CCmdUI& cmdUI) {
             cmdUI.Enable(m_pDocument && m_pDocument->m_bInsertAtDefault && !m_pLink->IsAutoPatrolRunning(*m_pDocument));

@@ -282,6 +282,10 @@ public:
     bool ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append, CWnd* dialog,
                       CEvent* cancel);
 
+    // ---- Entries a delete, move-to-trash or restore takes (EntrySelection.cpp)
+    // Entry indexes in index order; the header is never among them.
+    std::vector<int32_t> SelectEntries(int32_t mode, bool thread, int32_t index, int32_t days, FileTime now) const;
+
     // ---- Icons: the picture of an entry in the subject tree's image list.
     int GetIconIndex(int32_t index, bool open, bool noThreadTest) const;
 

@@ -356,7 +356,7 @@ TEST_F(LibraryReservations, EveryReservationOnceAndASecondPatrolFindsNothingLeft
     AddEntry(library, 5, KIND_LIBRARY_BINARY, "file5.bin", ENTRY_RSV_DELETE, {}, {}, ITEM_ON_HOLD);
     AddEntry(library, 6, KIND_LIBRARY_BINARY, "file6.bin", ENTRY_RSV_RETITLE, S("新しい名前"));
     AddEntry(library, 7, KIND_LIBRARY_BINARY, "file7.bin", ENTRY_RSV_RETITLE, "");
-    const int32_t left = AddEntry(library, 8, KIND_LIBRARY_BINARY, "file8.bin", 10);  // not a library action
+    const int32_t left = AddEntry(library, 8, KIND_LIBRARY_BINARY, "file8.bin", ENTRY_RSV_RELINK);  // not a library action
     AddUpload(library, upload, 0x20 | 0x1000);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);

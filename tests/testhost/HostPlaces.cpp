@@ -379,6 +379,11 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         for (HostMenu& extra : AddRoomCommands(m, access, world->w.conferenceStyle, world->w.conferenceState))
             sc.AddMenu(extra);
     };
+    // What a member does in a room besides reading: posting.
+    const auto roomWork = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
+        for (HostMenu& extra : AddRoomPosting(m, access, world->w.conferenceState))
+            sc.AddMenu(extra);
+    };
 
     HostMenu conf = HostMenu::Make("CONF", kTopPrompt);
     conf.Otherwise([world](CHostSession& s, const std::string& line) {
@@ -400,6 +405,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumCommands(room);
     globals(room);
     conferenceCommands(room, forumRooms);
+    roomWork(room, forumRooms);
     sc.AddMenu(room);
     HostLibraryAccess libraryAccess;
     libraryAccess.libraries = [world](CHostSession& s) -> const std::vector<HostLibrary>* {
@@ -512,6 +518,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);
     conferenceCommands(patioRoom, patioRooms);
+    roomWork(patioRoom, patioRooms);
     sc.AddMenu(patioRoom);
 
     // The root's services.
