@@ -10,3 +10,5 @@ inline constexpr uint32_t ID_RESTORE_SELECTED = 32814;  // out of the trash
 inline constexpr uint32_t ID_DELETE_MARKED = 32961;
 inline constexpr uint32_t ID_RESTORE_MARKED = 32815;
 inline constexpr uint32_t ID_COPY_PLACE_URL = 33020;
+inline constexpr uint32_t ID_MARK_ALL_READ = 32885;
+inline constexpr uint32_t ID_MARK_NEW_UNREAD = 36892;

@@ -487,6 +487,15 @@ void CPlaceView::RegisterCommands()
     OnUpdateCommand(ID_DELETE_NOW, [this](CCmdUI& ui) { ui.Enable(CanDelete(APPLY_TRASH)); });
     OnCommand(ID_RESTORE_SELECTED, [this] { DeleteSelected(APPLY_RESTORE); });
     OnUpdateCommand(ID_RESTORE_SELECTED, [this](CCmdUI& ui) { ui.Enable(CanDelete(APPLY_RESTORE)); });
+    // The marks change under the panes: both trees and the counts follow.
+    OnCommand(ID_MARK_ALL_READ, [this] {
+        if (GetSelectedIndex() >= 0)
+            m_doc.MarkAllRead(GetSelectedIndex());
+    });
+    OnCommand(ID_MARK_NEW_UNREAD, [this] {
+        if (GetSelectedIndex() >= 0)
+            m_doc.MarkNewUnread(GetSelectedIndex());
+    });
     OnCommand(ID_COPY_PLACE_URL, [this] { CopyPlaceUrl(); });
     OnUpdateCommand(ID_COPY_PLACE_URL, [this](CCmdUI& ui) {
         const CItem* place = m_doc.GetItem(GetSelectedIndex());
@@ -498,7 +507,7 @@ const std::vector<CommandMenuRow>& CPlaceView::ContextMenuRows()
 {
     static const std::vector<CommandMenuRow> rows = {
         {ID_DELETE_SELECTED, "削除"}, {ID_RESTORE_SELECTED, "元に戻す"}, {},
-        {32885, "全て既読(&Z)"}, {36892, "新着を未読(&X)"}, {},
+        {ID_MARK_ALL_READ, "全て既読(&Z)"}, {ID_MARK_NEW_UNREAD, "新着を未読(&X)"}, {},
         {0, "表示"}, {32900, "番号"}, {32901, "略名"}, {36891, "隠し属性"}, {MENU_END},
         {0, "整列"}, {32902, "登録順"}, {32903, "名称順"}, {32904, "略名順"}, {}, {32905, "番号順を優先"},
         {32906, "電子ﾒｰﾙは最初"}, {MENU_END}, {},

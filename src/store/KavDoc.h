@@ -485,6 +485,12 @@ public:
     // Removes the place's list with its files; the list object goes too.
     void DeleteMessageList(CItemArray* list);
 
+    // ---- Read marks of subtrees (KavDocReadMarks.cpp)
+    // Every entry of the place and of every place below it read; or their new
+    // entries (by the new-message definition) unread again.
+    void MarkAllRead(int32_t index);
+    void MarkNewUnread(int32_t index);
+
     // ---- Trash (KavDocTrash.cpp): copies of places in the trash, and the
     // delete, move-to-trash and restore of entries and places. UI thread only.
     int32_t GetTrashIndex() const;

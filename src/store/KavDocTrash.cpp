@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -40,6 +41,30 @@ std::string NumberedCode(const char* prefix, int32_t n)
     char code[16];
     std::snprintf(code, sizeof code, "%s%06d", prefix, static_cast<int>(n));
     return code;
+}
+
+// The place's counterpart on the other side of the trash, with those of its
+// ancestors: walking up from its parent (never to `stop`), the first ancestor
+// whose counterpart `find` knows is where the chain starts (else at `start`);
+// the ancestors passed, highest first, then the place get theirs from `make`.
+int32_t MakeChain(const CItemArray& tree, CItem* place, int32_t stop, int32_t start,
+                  const std::function<int32_t(const CItem&)>& find,
+                  const std::function<int32_t(int32_t, CItem*)>& make)
+{
+    std::vector<CItem*> chain{place};
+    int32_t steps = 0;
+    for (int32_t p = place->m_nParent; p >= 0 && p != stop && tree.WalkGoesOn(p, steps); p = tree.GetParent(p)) {
+        const int32_t found = find(*tree.GetItem(p));
+        if (found >= 0) {
+            start = found;
+            break;
+        }
+        chain.insert(chain.begin(), tree.GetItem(p));
+    }
+    for (CItem* link : chain)
+        if ((start = make(start, link)) < 0)
+            return -1;
+    return start;
 }
 
 void PlaceHint(CKavDoc& doc, int32_t hint, const CItem* place)
@@ -200,21 +225,9 @@ int32_t CKavDoc::CopyPlaceChainToTrash(CItem* place)
         return -1;
     if (place->m_nParent == -1)
         return trash;  // the root's own entries go into the trash's own list
-    std::vector<CItem*> chain{place};
-    int32_t start = trash;
-    int32_t steps = 0;
-    for (int32_t p = place->m_nParent; p > 0 && tree.WalkGoesOn(p, steps); p = tree.GetParent(p)) {
-        const int32_t copy = tree.FindTrashCopy(*tree.GetItem(p));
-        if (copy >= 0) {
-            start = copy;
-            break;
-        }
-        chain.insert(chain.begin(), tree.GetItem(p));
-    }
-    for (CItem* link : chain)
-        if ((start = GetTrashPlace(start, link)) < 0)
-            return -1;
-    return start;
+    return MakeChain(
+        tree, place, 0, trash, [&](const CItem& p) { return tree.FindTrashCopy(p); },
+        [this](int32_t parent, CItem* link) { return GetTrashPlace(parent, link); });
 }
 
 int32_t CKavDoc::GetTrashPlace(int32_t parentCopy, CItem* place)
@@ -247,21 +260,9 @@ int32_t CKavDoc::RestorePlaceChain(CItem* copy)
         return -1;
     if (copy->m_nKind == KIND_TRASH)
         return 0;  // the trash's own list holds what came from the root's list
-    std::vector<CItem*> chain{copy};
-    int32_t start = 0;
-    int32_t steps = 0;
-    for (int32_t p = copy->m_nParent; p >= 0 && p != trash && tree.WalkGoesOn(p, steps); p = tree.GetParent(p)) {
-        const int32_t original = tree.FindTrashOriginal(*tree.GetItem(p));
-        if (original >= 0) {
-            start = original;
-            break;
-        }
-        chain.insert(chain.begin(), tree.GetItem(p));
-    }
-    for (CItem* link : chain)
-        if ((start = RestorePlace(start, link)) < 0)
-            return -1;
-    return start;
+    return MakeChain(
+        tree, copy, trash, 0, [&](const CItem& p) { return tree.FindTrashOriginal(p); },
+        [this](int32_t parent, CItem* link) { return RestorePlace(parent, link); });
 }
 
 int32_t CKavDoc::RestorePlace(int32_t parent, CItem* copy)

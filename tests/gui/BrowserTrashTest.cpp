@@ -55,8 +55,9 @@ protected:
         const int32_t selected = frame.GetPlaceView()->GetSelectedIndex();
         ASSERT_GE(selected, 0);
         ASSERT_NE(m_doc->GetItem(selected), nullptr);
-        if (CItemArray* shown = frame.GetCurrentPlace())
+        if (CItemArray* shown = frame.GetCurrentPlace()) {
             EXPECT_EQ(shown->GetOwner(), m_doc->GetItem(selected));
+        }
     }
 
     int32_t FindInTrash(int32_t kind)

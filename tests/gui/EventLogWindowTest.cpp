@@ -179,7 +179,7 @@ TEST_F(EventLogDuringPatrol, AnOpenWindowFillsInOrderWhileThePatrolRuns)
     CreateMember("KAV00001", "pass1234");
     CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(DataRoot() + "/KAV00001/LOG")));
 
     realLink = true;

@@ -31,19 +31,6 @@ bool FakeLink::RelayMessage(CKavDoc&, uint32_t message, WPARAM wParam, LPARAM, L
     return true;
 }
 
-void WriteTelnetAccessPoint(uint16_t port)
-{
-    CProfile& profile = CProfile::Instance();
-    profile.WriteProfileInt("Settings", "NumberOfAP", 1);
-    profile.WriteProfileInt("Settings", "Redial", 0);
-    profile.WriteProfileString("AP0", "APName", "loopback");
-    profile.WriteProfileInt("AP0", "Line", LINE_TELNET);
-    profile.WriteProfileInt("AP0", "Route", ROUTE_TELNET);
-    profile.WriteProfileInt("AP0", "Enable", 1);
-    profile.WriteProfileString("AP0", "TelnetName", "127.0.0.1");
-    profile.WriteProfileString("AP0", "TelnetPort", std::to_string(port));
-}
-
 int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act)
 {
     dialog.show();

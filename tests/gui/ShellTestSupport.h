@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackAccessPoint.h"
 #include "framework/MessageQueue.h"
 #include "framework/TestUiServices.h"
 #include "framework/qt/QtMessagePump.h"
@@ -35,10 +36,6 @@ public:
     // Requests taken (WM_KAV_COMM): the codes seen; each answered code + 1000.
     std::vector<WPARAM> requests;
 };
-
-// The member's one access point over loopback telnet to the port, written
-// where the program reads it at start.
-void WriteTelnetAccessPoint(uint16_t port);
 
 // Shows the dialog (so that it initialises), lets the test act on it, and
 // gives the dialog's result as DoModal would; a dialog still open is cancelled.

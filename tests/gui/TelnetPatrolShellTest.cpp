@@ -91,7 +91,7 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     CreateMember("KAV00001", "pass1234");
     CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     // The log folder as the member's answer to the open's folder check leaves it.
     const std::string logFolder = DataRoot() + "/KAV00001/LOG";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(logFolder)));
@@ -142,7 +142,7 @@ TEST_F(TelnetPatrolShell, TheStatusBarFollowsThePatrolAndAnAbortEndsTheConnectio
     CreateMember("KAV00001", "pass1234");
     CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     host.Knobs().SilenceOnLine("SET FF OFF");
     realLink = true;
     CShellApp& app = MakeApp();
@@ -189,7 +189,7 @@ TEST_F(TelnetPatrolShell, TheNegotiationLogOptionShowsTheNegotiationOnTheTermina
     CreateMember("KAV00001", "pass1234");
     CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     realLink = true;
     for (bool option : {false, true}) {
         SCOPED_TRACE(option);
@@ -250,7 +250,7 @@ TEST_P(TelnetPatrolShellPriority, DecidesTheReservedPlacesThePatrolTakes)
     CreateMember("KAV00001", "pass1234");
     CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     realLink = true;
     CShellApp& app = MakeApp();
     std::vector<std::string> args;
@@ -310,7 +310,7 @@ TEST_P(TelnetPatrolShellFails, EndsTheProgramWithTheFailure)
     scenario.outcome = c.outcome;
     CTelnetHost host(scenario);
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     if (!c.hostListens)
         host.Stop();  // the port is then closed: the connect is refused
 

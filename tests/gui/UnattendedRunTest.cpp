@@ -176,7 +176,7 @@ TEST_P(UnattendedOutcome, EndsWithItsExitStatusAndItsText)
         c.setUp(scenario, none);
     CTelnetHost host(scenario);
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     if (c.prepare)
         c.prepare(host);
     const RunResult r = Run(PatrolArguments());
@@ -226,7 +226,7 @@ TEST_F(UnattendedRun, ATerminationSignalCancelsThePatrolAndEndsTheProgram)
     CHostScenario scenario = CHostScenario::Standard(kId, kPassword);
     CTelnetHost host(scenario);
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     // A member with the host's usual patience: only the signal can end this.
     CProfile::Instance().OpenUserSection(kId).SetDword("Timeout", 120000);
     host.Knobs().SilenceOnLine(kId);
@@ -264,7 +264,7 @@ TEST_F(UnattendedRun, ThePatrolFetchesTheMembersMail)
     AddMailService(scenario, mailbox);
     CTelnetHost host(scenario);
     ASSERT_TRUE(host.IsListening());
-    WriteTelnetAccessPoint(host.Port());
+    WriteLoopbackAccessPoint(host.Port());
     const RunResult r = Run(PatrolArguments());
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitStatus, EXIT_PATROL_OK) << r.standardError;

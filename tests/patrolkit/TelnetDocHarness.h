@@ -5,6 +5,8 @@
 // queue (RunUntil) while the document, the look-ups, the socket and any patrol
 // thread do their work.
 
+#include "LoopbackAccessPoint.h"
+
 #include "framework/MessageQueue.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/MainFrameRelay.h"
@@ -52,9 +54,3 @@ public:
     std::string folder;
     std::vector<std::string> logLines;
 };
-
-// A loopback port on which nothing listens (a connect to it is refused).
-uint16_t UnusedLoopbackPort();
-
-// The connection settings hold one telnet access point to 127.0.0.1:port, no redial.
-void UseOnlyLoopbackAccessPoint(uint16_t port);

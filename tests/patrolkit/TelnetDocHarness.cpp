@@ -58,10 +58,7 @@ TelnetDocHarness::~TelnetDocHarness()
 
 void TelnetDocHarness::UseAccessPoint(const std::string& host, const std::string& service)
 {
-    ap.Line = LINE_TELNET;
-    ap.Route = 5;
-    ap.Enable = 1;
-    ap.APName = "loopback";
+    ap = MakeLoopbackAccessPoint(0);
     ap.TelnetName = host;
     ap.TelnetPort = service;
     doc.GetHostSession().m_pAccessPoint = &ap;
@@ -121,33 +118,4 @@ std::string TelnetDocHarness::TakeEngineText()
     std::string text(block.RecvDataLocked(), block.RecvCountLocked());
     block.ConsumeLocked(text.size());
     return text;
-}
-
-uint16_t UnusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);  // nothing listens there now
-    return ntohs(addr.sin_port);
-}
-
-void UseOnlyLoopbackAccessPoint(uint16_t port)
-{
-    auto ap = std::make_unique<AccessPointRecord>();
-    ap->Line = LINE_TELNET;
-    ap->Route = 5;
-    ap->Enable = 1;
-    ap->APName = "loopback";
-    ap->TelnetName = "127.0.0.1";
-    ap->TelnetPort = std::to_string(port);
-    ap->DisconnectAfterLogout = 1;
-    ConnectionSettings& settings = GetConnectionSettings();
-    settings.GetList().RemoveAll();
-    settings.GetList().Add(std::move(ap));
-    settings.Redial = 0;
 }
