@@ -2,7 +2,7 @@
 // 100,000 places, each beside what the same bytes cost with plain file I/O in the
 // same run: one read() of the whole file into a buffer made for it, and one
 // write() of it with an fsync. The document saves with its three backups, which
-// rotate from the second run on. Medians of five runs; --quick runs once on
+// rotate from the second run on. Medians of seven runs; --quick runs once on
 // lists and documents of 10,000 (for CI).
 //
 // The peak memory of each load is measured in a child process of its own (this
@@ -233,10 +233,12 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return RunPeak(argv[2], argv[3], argv[4]);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 5;
+    const int runs = quick ? 1 : 7;
     const int32_t size = quick ? 10000 : 100000;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
+    if (quick)
+        std::printf("short run (CI): one run each, a check that every step works, not a measure\n");
     char dir[] = "/tmp/velumin-bench-store-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
         return 1;
