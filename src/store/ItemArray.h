@@ -322,6 +322,8 @@ private:
     // Links a new last child of parent (or a top-level item for -1) that will take
     // the index `index`; answers its previous sibling.
     int32_t LinkAsLastChild(int32_t parent, int32_t index);
+    // The parent's last child as the item appended last tells it; -1 when it does not.
+    int32_t LastChildFromHint(int32_t parent, int32_t index) const;
     void Unlink(int32_t index);
     void CutBody(int32_t index);
     int CheckLinkCycles() const;

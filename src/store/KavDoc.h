@@ -508,6 +508,21 @@ public:
     bool AskForOneEntry(const CItemArray& list, EntryOperation& op);
     bool AskForMarkedEntries(const CItemArray& list, EntryOperation& op);
 
+    // ---- Pre-patrol checks (KavDocMailChecks.cpp, KavDocReservationChecks.cpp)
+    // What the patrol is about to send is checked while the member is still at
+    // the keyboard; a failed check shows its message, takes the member to the
+    // place or entry and answers false.
+    static constexpr size_t RESOLVED_ADDRESSES_SIZE = 20000;  // the output buffer, its end byte included
+    static constexpr int RESOLVE_INVALID = -1;     // a recipient that is no address
+    static constexpr int RESOLVE_TOO_LONG = -2;    // the list or its resolved text does not fit
+    static constexpr int RESOLVE_SAME_NAME = -3;   // a name used twice in the address book
+    // The recipient list ("," between names) with address-book names replaced by
+    // their addresses, "," between them; the RECIPIENT_* flag word of the
+    // addresses, or a RESOLVE_* code (out is then empty). WM_KAV_RESOLVEADDR's
+    // form writes into a buffer of RESOLVED_ADDRESSES_SIZE bytes.
+    int ResolveMailAddresses(std::string& out, std::string_view list) const;
+    int ResolveMailAddresses(char* out, const char* list) const;
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
