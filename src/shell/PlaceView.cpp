@@ -18,6 +18,7 @@
 #include "shell/SubView.h"
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
+#include "store/Reserve.h"
 #include "store/ShellUtil.h"
 #include "store/TrashOperation.h"
 #include <QClipboard>
@@ -496,6 +497,7 @@ void CPlaceView::RegisterCommands()
         if (GetSelectedIndex() >= 0)
             m_doc.MarkNewUnread(GetSelectedIndex());
     });
+    OnCommand(ID_CYCLE_RESERVATION, [this] { CyclePlaceReservation(GetSelectedIndex()); });
     OnCommand(ID_COPY_PLACE_URL, [this] { CopyPlaceUrl(); });
     OnUpdateCommand(ID_COPY_PLACE_URL, [this](CCmdUI& ui) {
         const CItem* place = m_doc.GetItem(GetSelectedIndex());
@@ -701,4 +703,58 @@ bool CPlaceView::DropEntry(const QMimeData& mime, int32_t target)
     else if (done && source >= 0)
         SelectItem(source);
     return done;
+}
+
+// ---- Reservation marks
+
+namespace {
+
+// Mail folders, templates and the maintenance area are never patrolled by a
+// definition of their own.
+bool TakesReservation(const CItem& place)
+{
+    const int32_t kind = place.m_nKind;
+    return kind >= 0 && kind <= KIND_MAINTENANCE && kind != KIND_SENT_MAIL_FOLDER && kind != KIND_TEMPLATE_FOLDER &&
+           kind != KIND_MAIL_FOLDER && kind != KIND_MAINTENANCE;
+}
+
+}  // namespace
+
+int CPlaceView::GetReservationMark(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    if (place == nullptr || (place->m_dwFlags & (ITEM_IN_TRASH | ITEM_ALT_ICON)) != 0 || !TakesReservation(*place))
+        return -1;
+    if ((place->m_nKind == KIND_CONFERENCE_ROOM || place->m_nKind == KIND_PATIO_ROOM) && place->m_nNumber > 20)
+        return -1;
+    const CReserveArray* defs = m_doc.GetReserveArray(place->m_nKind);
+    const CReserve* def = defs != nullptr && place->m_nReserve != 0 && place->m_nReserve != -1
+                              ? defs->FindById(static_cast<uint32_t>(place->m_nReserve))
+                              : nullptr;
+    return def != nullptr ? def->m_nIcon + 2 : 1;
+}
+
+bool CPlaceView::CyclePlaceReservation(int32_t index)
+{
+    CItem* place = m_doc.GetItem(index);
+    const CReserveArray* defs = place != nullptr ? m_doc.GetReserveArray(place->m_nKind) : nullptr;
+    if (defs == nullptr || !TakesReservation(*place))
+        return false;
+    place->m_nReserve = static_cast<int32_t>(defs->GetIdAfter(static_cast<uint32_t>(place->m_nReserve)));
+    m_doc.GetPlaceTree()->m_bModified = 1;
+    m_doc.SetModifiedFlag(true);
+    CUpdateHint hint(place, index);
+    m_doc.UpdateAllViews(nullptr, HINT_PLACE_ICON, &hint);
+    return true;
+}
+
+int CPlaceView::GetStateImage(NodeId node) const
+{
+    const int mark = GetReservationMark(static_cast<int32_t>(node));
+    return mark < 0 ? -1 : mark == 1 ? 0 : 1;
+}
+
+bool CPlaceView::ToggleStateImage(NodeId node)
+{
+    return GetReservationMark(static_cast<int32_t>(node)) >= 0 && CyclePlaceReservation(static_cast<int32_t>(node));
 }

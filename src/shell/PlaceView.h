@@ -54,6 +54,12 @@ public:
     bool DropEntry(const QMimeData& mime, int32_t target);
     bool AcceptsEntry(const QMimeData& mime, int32_t target) const;
 
+    // ---- Reservation marks
+    // -1 none, 1 an empty box, else the place's definition's icon + 2.
+    int GetReservationMark(int32_t index) const;
+    // The place takes the next definition of its kind (none after the last).
+    bool CyclePlaceReservation(int32_t index);
+
     // ---- Delete and restore (mode APPLY_TRASH, APPLY_DELETE, APPLY_RESTORE)
     bool CanDelete(int32_t mode) const;
     bool CanDeletePlace(int32_t index) const;
@@ -74,6 +80,10 @@ public:
     bool CanRename(NodeId node) const override;
     QIcon GetIcon(NodeId node) const override;
     bool Rename(NodeId node, const std::string& sjis) override;
+    // The reservation mark as the node's box: unchecked for none, checked for
+    // a definition; a click steps it.
+    int GetStateImage(NodeId node) const override;
+    bool ToggleStateImage(NodeId node) override;
 
     void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 

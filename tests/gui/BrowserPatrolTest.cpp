@@ -244,6 +244,7 @@ TEST_F(BrowserPatrol, WhatAPatrolStoredIsReadInTheBrowser)
     frame->GoForward();
     EXPECT_EQ(places.GetSelectedIndex(), PLACE_RECEIVED_MAIL);
     EXPECT_EQ(frame->GetCurrentIndex(), firstMail);
+    mail = frame->GetCurrentPlace();  // taken again when the place came back
 
     // A reply composed offline opens in its compose document.
     int32_t templateUsed = 0;

@@ -10,6 +10,7 @@
 #include "shell/BrowserCommands.h"
 #include "shell/CommandMenu.h"
 #include "shell/EntryDrag.h"
+#include "store/Reserve.h"
 #include "store/TrashOperation.h"
 
 namespace {
@@ -228,6 +229,33 @@ TEST_F(BrowserTrashFixture, DisplayTogglesChangeThePaneAndTheSavedOptions)
     EXPECT_TRUE(enabled(*menu, ID_DELETE_SELECTED));
     EXPECT_TRUE(enabled(*menu, 32906));
     EXPECT_FALSE(enabled(*menu, 32829));
+}
+
+TEST_F(BrowserTrashFixture, APlacesReservationMarkStepsThroughTheDefinitionsOfItsKind)
+{
+    CReserveArray& defs = *m_doc->GetReserveArray(KIND_CONFERENCE_ROOM);
+    const uint32_t read = defs.AddNew(Sjis("読む"), 3, 0, 0);
+    const uint32_t titles = defs.AddNew(Sjis("題名"), 5, 0, 0);
+    CItemArray& tree = *m_doc->GetPlaceTree();
+    const int32_t closed = tree.InsertItem(m_forum, 25, 0, "FABC", Sjis("閉鎖").c_str(), KIND_CONFERENCE_ROOM, 0);
+    CSplitterFrame* frame = OpenBrowser();
+    CPlaceView& places = *frame->GetPlaceView();
+    ASSERT_TRUE(places.SelectItem(m_room));
+
+    EXPECT_EQ(places.GetReservationMark(m_room), 1) << "an empty box";
+    EXPECT_EQ(places.GetReservationMark(closed), -1) << "a closed conference has none";
+    EXPECT_EQ(places.GetReservationMark(m_mail), -1);
+    ASSERT_TRUE(Run(places, *frame, ID_CYCLE_RESERVATION));
+    EXPECT_EQ(m_doc->GetItem(m_room)->m_nReserve, static_cast<int32_t>(read));
+    EXPECT_EQ(places.GetReservationMark(m_room), 3 + 2);
+    // A click on the box steps it, as the tree's model takes it.
+    const QModelIndex node = places.currentIndex();
+    EXPECT_EQ(node.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(places.model()->setData(node, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(m_doc->GetItem(m_room)->m_nReserve, static_cast<int32_t>(titles));
+    ASSERT_TRUE(Run(places, *frame, ID_CYCLE_RESERVATION));
+    EXPECT_EQ(m_doc->GetItem(m_room)->m_nReserve, 0) << "none after the last";
+    EXPECT_EQ(node.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
 }  // namespace
