@@ -478,6 +478,7 @@ void CMailSend::SendPlaceMail(ItemCursor& cursor)
 {
     CKavDoc* doc = m_engine.m_pDoc;
     HostSessionBlock& block = *m_engine.m_pBlock;
+
     if (!doc || block.GetStatus() != PATROL_OK || !cursor.m_pItem ||
         (cursor.m_pItem->m_dwFlags & PLACE_HAS_RESERVED) == 0)
         return;
@@ -513,8 +514,8 @@ void CMailSend::SendPlaceMail(ItemCursor& cursor)
         m_engine.SendText("/POST\r", true);
         // The questions of such a place ask for confirmation only.
         std::string text;
-        int r;
-        while ((r = m_engine.WaitMailPrompt(text)) == 0) {
+        while (m_engine.WaitMailPrompt(text) == 0) {
+            s.questioned = true;
             if (IsAbsenceNotice(text) && !StoreAbsenceNotice(*list, i, text))
                 break;
             const std::string keyword = QuestionKeyword(text, false);
@@ -526,6 +527,10 @@ void CMailSend::SendPlaceMail(ItemCursor& cursor)
         }
         if (block.GetStatus() != PATROL_OK)
             break;
+        if (!s.questioned) {
+            PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+            continue;
+        }
         MarkSent(s);
         NotifyItemList(list, i);
     }

@@ -527,6 +527,48 @@ TEST_F(MailSendPatrol, AMimeMailIsNotSentYetAndStaysReserved)
     EXPECT_EQ(Find(uid).item.m_nKind, KIND_MAIL_TO_SEND);
 }
 
+TEST_F(MailSendPatrol, AForumsSysopMailPlaceSendsItsReservedMail)
+{
+    HostForum forum;
+    forum.code = "FTEST";
+    forum.title = "テスト";
+    world.forums.push_back(forum);
+    StartHost();
+    CItemArray& tree = *rig.m_doc->GetPlaceTree();
+    const int32_t f = tree.AddForum(0, "FTEST", "FTEST");
+    // The forum's places carry its code.
+    const int32_t toId = tree.FindChildByKind(f, KIND_MAIL_TO_ID);
+    ASSERT_GT(toId, 0);
+    const int32_t place = tree.InsertItem(toId, 0, 0, "FTEST", S("シスオペへのメール").c_str(), KIND_SENT_MAIL_FOLDER, 0);
+    ASSERT_GT(place, 0);
+    const int32_t i = rig.m_doc->NewMail(false, "", S("シスオペさんへ"), place);
+    ASSERT_GT(i, 0);
+    CItemArray* list = rig.m_doc->LoadContents2(tree.GetItem(place));
+    CItem& e = *list->GetItem(i);
+    e.m_szName[0] = '\0';
+    WriteText(e, std::vector<std::string>(271, "長い本文"));
+    list->SetReservationId(i, ENTRY_RSV_MAIL);
+    const uint32_t uid = e.m_nUID;
+    rig.m_doc->ReleaseContents(list);
+
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::vector<HostOutgoing> sysop = Sent("SYM");
+    ASSERT_EQ(sysop.size(), 1u);
+    EXPECT_EQ(sysop[0].subject, S("シスオペさんへ"));
+    EXPECT_EQ(sysop[0].body.size(), 271u);
+    EXPECT_TRUE(sysop[0].announcedLong);
+    list = rig.m_doc->LoadContents2(tree.GetItem(place));
+    const CItem& sent = *list->GetItem(list->FindByUniqueID(uid));
+    EXPECT_EQ(sent.m_nKind, KIND_SENT_MAIL);
+    EXPECT_EQ(sent.m_nReserve, -1);
+    EXPECT_EQ(sent.m_nNew, 271);
+    rig.m_doc->ReleaseContents(list);
+
+    Transcript().Clear();
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(Sent("SYM").size(), 1u) << "nothing sent again";
+}
+
 struct CutCase {
     const char* name;
     bool binary;

@@ -7,6 +7,8 @@
 // ID refused; a recipient given twice offered for deletion), up to the host's
 // limit; the subject when none came; and whether to send. "MEXP" allows a mail
 // of more than 270 lines; "EDI" gives the mail just sent further recipients.
+// A forum's sysop list (SYM) writes to its sysop with "1": the text, then only
+// the confirmation, and back to the list's "＞".
 //
 // The draft lives in the session's settings ("w.*"), so a new connection starts
 // with none.
@@ -125,12 +127,14 @@ struct HostWritingActions {
             return;
         }
         if (line == "/POST") {
+            const bool sysop = s.Setting("w.command") == "SYM";
             if (static_cast<size_t>(lines) > kLongMailLines && s.Setting("mexp") != "1") {
                 s.Print("\r\n◆270行を超えるメールはMEXPの後に書いてください◆");
-                s.Enter("MAIL");
+                s.Enter(sysop ? "SYSOPMAIL" : "MAIL");
                 return;
             }
-            s.Enter("MAILTO1");
+            // A sysop's mail has its recipient already: only the confirmation.
+            s.Enter(sysop ? "MAILSEND" : "MAILTO1");
             return;
         }
         if (lines == 0 && line.compare(0, 4, "SUB:") == 0 && s.Setting("w.body").empty()) {
@@ -180,6 +184,15 @@ struct HostWritingActions {
         }
         s.SetSetting("w.file", data);
         s.Enter("MAILTO1");
+    }
+
+    // A number of the sysop list: a mail to that sysop.
+    void SysopMail(CHostSession& s, const std::string&)
+    {
+        StartDraft(s, "SYM", "");
+        s.SetSetting("w.to", "KV00002");
+        s.Print("\r\nシスオペへのメールです。本文を入力してください（行頭で/Eで中止 /POSTで送信）\r\n");
+        s.Enter("MAILWRITE");
     }
 
     void LongMail(CHostSession& s, const std::string&)
@@ -303,9 +316,10 @@ struct HostWritingActions {
 
     void Send(CHostSession& s, const std::string& line)
     {
+        const char* back = s.Setting("w.command") == "SYM" ? "SYSOPMAIL" : "MAIL";
         if (line != "1") {
             s.Print("\r\n－中止しました－");
-            s.Enter("MAIL");
+            s.Enter(back);
             return;
         }
         {
@@ -335,7 +349,7 @@ struct HostWritingActions {
         s.SetSetting("w.sent", "1");
         s.SetSetting("w.edit", "");
         s.Print("\r\n－送信しました－");
-        s.Enter("MAIL");
+        s.Enter(back);
     }
 };
 
@@ -350,6 +364,10 @@ void AddMailWriting(CHostScenario& sc, HostMenu& mail, std::shared_ptr<CHostMail
         .OnPrefix("UPL ", act(&HostWritingActions::Upload))
         .On("MEXP", act(&HostWritingActions::LongMail))
         .On("EDI", act(&HostWritingActions::Edit));
+    // A forum's sysop list (SYM); the place menus add their commands to it.
+    sc.AddMenu(HostMenu::Make("SYSOPMAIL", "\r\n＞")
+                   .On("1", act(&HostWritingActions::SysopMail))
+                   .On("MEXP", act(&HostWritingActions::LongMail)));
     sc.AddMenu(HostMenu::Make("MAILWRITE", "").Otherwise(act(&HostWritingActions::WriteLine)));
     sc.AddMenu(HostMenu::Make("MAILUPLNAME", "\r\nファイル名：").Otherwise(act(&HostWritingActions::UploadName)));
     // The first question after the text has a line of its own before it; the
