@@ -10,6 +10,7 @@
 #include "patrol/MailReceive.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolTransfer.h"
+#include "patrol/ReservedWalk.h"
 #include "platform/Codepage.h"
 #include "platform/Thread.h"
 #include "store/DateTime.h"
@@ -139,7 +140,7 @@ std::string CMailSend::HostRecipient(const std::string& recipient, bool newmail,
 
 // ------------------------------------------------------------------ the walk
 
-bool CMailSend::SendOutboxMail(ItemCursor& cursor)
+bool CMailSend::WalkPlace(ItemCursor& cursor, const std::function<Walk(CItemArray&, int32_t)>& sendOne)
 {
     CKavDoc* doc = m_engine.m_pDoc;
     HostSessionBlock& block = *m_engine.m_pBlock;
@@ -149,26 +150,21 @@ bool CMailSend::SendOutboxMail(ItemCursor& cursor)
     CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
     if (!list)
         return false;
-    bool changed = false;
-    const int32_t first = list->m_nFirstReserved;
-    for (int32_t i = first < 1 ? (first == -1 ? list->GetCount() : 1) : first;
-         i < list->GetCount() && block.GetStatus() == PATROL_OK; ++i) {
-        CItem& entry = *list->GetItem(i);
-        if ((entry.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-            list->SetItemFlags(i, 0, ITEM_SKIP_ONCE);
-            list->m_bModified = 1;
-            continue;
-        }
-        if (entry.m_nReserve != ENTRY_RSV_MAIL)
-            continue;
-        if (SendOne(cursor, *list, i, changed) == Walk::End)
-            break;
-    }
+    ForEachReservedEntry(*list, block, [&](int32_t i, CItem& entry) {
+        return entry.m_nReserve != ENTRY_RSV_MAIL || sendOne(*list, i) == Walk::Next;
+    });
     // The index stays at the first entry still reserved, whatever kept it so
     // (passed over, a forward without its mail, a send the line cut short).
     if (block.GetStatus() == PATROL_OK)
         list->SetFirstReservedIndex(list->FindFirstReserved());
     doc->ReleaseContents(list);
+    return true;
+}
+
+bool CMailSend::SendOutboxMail(ItemCursor& cursor)
+{
+    bool changed = false;
+    WalkPlace(cursor, [&](CItemArray& list, int32_t i) { return SendOne(cursor, list, i, changed); });
     return changed;
 }
 
@@ -476,65 +472,49 @@ void CMailSend::MarkSent(Sending& s)
 
 void CMailSend::SendPlaceMail(ItemCursor& cursor)
 {
-    CKavDoc* doc = m_engine.m_pDoc;
-    HostSessionBlock& block = *m_engine.m_pBlock;
+    WalkPlace(cursor, [&](CItemArray& list, int32_t i) { return SendPlaceOne(cursor, list, i); });
+}
 
-    if (!doc || block.GetStatus() != PATROL_OK || !cursor.m_pItem ||
-        (cursor.m_pItem->m_dwFlags & PLACE_HAS_RESERVED) == 0)
-        return;
-    CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
-    if (!list)
-        return;
+CMailSend::Walk CMailSend::SendPlaceOne(ItemCursor& cursor, CItemArray& list, int32_t index)
+{
+    HostSessionBlock& block = *m_engine.m_pBlock;
     const SendTexts& t = Texts();
-    const int32_t first = list->m_nFirstReserved;
-    for (int32_t i = first < 1 ? (first == -1 ? list->GetCount() : 1) : first;
-         i < list->GetCount() && block.GetStatus() == PATROL_OK; ++i) {
-        CItem& entry = *list->GetItem(i);
-        if ((entry.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-            list->SetItemFlags(i, 0, ITEM_SKIP_ONCE);
-            list->m_bModified = 1;
-            continue;
-        }
-        if (entry.m_nReserve != ENTRY_RSV_MAIL)
-            continue;
-        if (m_engine.GoToPlace(cursor) != 0)
+    CItem& entry = *list.GetItem(index);
+    if (m_engine.GoToPlace(cursor) != 0)
+        return Walk::End;
+    Sending s(list, index, entry);
+    AnnounceLongMail(entry.m_nNew, HOST_PROMPT_GT);
+    m_engine.SendText("1\r", true);
+    m_engine.WaitFor1(t.textStart.c_str(), false);
+    m_engine.WaitFor1("\n", false);
+    m_engine.SendText(("SUB:" + std::string(entry.m_szTitle) + "\r").c_str(), false);
+    if (entry.m_szName[0] != '\0')
+        m_engine.SendText(("FROM:" + std::string(entry.m_szName) + "\r").c_str(), false);
+    if (block.GetStatus() != PATROL_OK)
+        return Walk::End;
+    s.copyOffset = PatrolOpenBodyFile(cursor.m_pItem);
+    s.sentLines = m_engine.SendTextFile(&list, &entry, cursor.m_pItem->m_szTitle, s.copyLength);
+    m_engine.SendText("/POST\r", true);
+    // The questions of such a place ask for confirmation only.
+    std::string text;
+    while (m_engine.WaitMailPrompt(text) == 0) {
+        s.questioned = true;
+        if (IsAbsenceNotice(text) && !StoreAbsenceNotice(list, index, text))
             break;
-        Sending s(*list, i, entry);
-        AnnounceLongMail(entry.m_nNew, HOST_PROMPT_GT);
+        const std::string keyword = QuestionKeyword(text, false);
+        if (keyword != t.confirm && keyword != t.send) {
+            PatrolStatus(IDS_UNEXPECTED_PROMPT);
+            break;
+        }
         m_engine.SendText("1\r", true);
-        m_engine.WaitFor1(t.textStart.c_str(), false);
-        m_engine.WaitFor1("\n", false);
-        m_engine.SendText(("SUB:" + std::string(entry.m_szTitle) + "\r").c_str(), false);
-        if (entry.m_szName[0] != '\0')
-            m_engine.SendText(("FROM:" + std::string(entry.m_szName) + "\r").c_str(), false);
-        if (block.GetStatus() != PATROL_OK)
-            break;
-        s.copyOffset = PatrolOpenBodyFile(cursor.m_pItem);
-        s.sentLines = m_engine.SendTextFile(list, &entry, cursor.m_pItem->m_szTitle, s.copyLength);
-        m_engine.SendText("/POST\r", true);
-        // The questions of such a place ask for confirmation only.
-        std::string text;
-        while (m_engine.WaitMailPrompt(text) == 0) {
-            s.questioned = true;
-            if (IsAbsenceNotice(text) && !StoreAbsenceNotice(*list, i, text))
-                break;
-            const std::string keyword = QuestionKeyword(text, false);
-            if (keyword != t.confirm && keyword != t.send) {
-                PatrolStatus(IDS_UNEXPECTED_PROMPT);
-                break;
-            }
-            m_engine.SendText("1\r", true);
-        }
-        if (block.GetStatus() != PATROL_OK)
-            break;
-        if (!s.questioned) {
-            PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
-            continue;
-        }
-        MarkSent(s);
-        NotifyItemList(list, i);
     }
-    if (block.GetStatus() == PATROL_OK)
-        list->SetFirstReservedIndex(list->FindFirstReserved());
-    doc->ReleaseContents(list);
+    if (block.GetStatus() != PATROL_OK)
+        return Walk::End;
+    if (!s.questioned) {
+        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+        return Walk::Next;
+    }
+    MarkSent(s);
+    NotifyItemList(&list, index);
+    return Walk::Next;
 }

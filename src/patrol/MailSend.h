@@ -11,6 +11,7 @@
 // reserved, and the next patrol sends it again.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,11 @@ private:
     enum class Walk { Next, End };
     struct Sending;
 
+    // The place's reserved entries, each through sendOne; false when the place
+    // holds none or its list could not be had.
+    bool WalkPlace(ItemCursor& cursor, const std::function<Walk(CItemArray&, int32_t)>& sendOne);
     Walk SendOne(ItemCursor& cursor, CItemArray& list, int32_t index, bool& changed);
+    Walk SendPlaceOne(ItemCursor& cursor, CItemArray& list, int32_t index);
     bool FindForwarded(Sending& s);
     void SendTextMail(Sending& s);
     void UploadBinary(Sending& s);
