@@ -1,51 +1,163 @@
-// Throughput of the encoders next to the system's own tools on the same input:
-// base64 encode and decode against coreutils "base64", Shift-JIS to ISO-2022-JP
-// against "iconv". Ours run in memory; the tools read and write files, started
-// through the shell, which is what the program would otherwise have to do.
+// Throughput of the encoders beside their references on the same bytes:
+// - both directions of the JIS conversion in memory, against glibc's iconv() in
+//   memory (the same input, the output into a buffer that lives across the runs
+//   on both sides);
+// - base64 against the coreutils "base64" tool, both as a process of their own
+//   started the same way: the input file named on the command line, the output
+//   to standard output opened on a file, so the file I/O and the start-up are the
+//   same on both sides.
+// Medians of several runs; --quick runs each once on a smaller input (for CI).
 
 #include "store/Base64.h"
 #include "store/Jis.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iconv.h>
+#include <memory>
 #include <random>
-#include <sstream>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& f, int runs)
+double Median(std::vector<double> v)
 {
-    double best = 1e30;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double MedianSeconds(const std::function<void()>& f, int runs)
+{
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();
         f();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (s < best)
-            best = s;
+        times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    return best;
+    return Median(times);
 }
 
-void WriteFile(const std::filesystem::path& p, const std::string& bytes)
+std::string ReadFile(const char* path)
 {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
+    std::string bytes;
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n; got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<size_t>(n);
+    bytes.resize(got);
+    ::close(fd);
+    return bytes;
 }
 
-std::string ReadFile(const std::filesystem::path& p)
+bool WriteFd(int fd, std::string_view bytes)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void WriteFile(const std::filesystem::path& p, std::string_view bytes)
+{
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        WriteFd(fd, bytes);
+        ::close(fd);
+    }
+}
+
+// Our side of the base64 runs, started as the tool is: the file named, the result
+// to standard output, part by part through buffers that are reused (as the tool
+// does), so that neither side pays for touching pages the size of the file.
+int RunOurBase64(const char* mode, const char* path)
+{
+    const bool encode = std::strcmp(mode, "--base64-encode") == 0;
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return 1;
+    // Whole groups on both sides of a part: 3 bytes in when encoding; when
+    // decoding, whole lines (what is left after the last line end waits).
+    constexpr size_t kPart = 3 * 4 * 8192;
+    std::vector<char> in(kPart);
+    std::string out(Base64EncodedLength(kPart) + 1, '\0');
+    size_t held = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, in.data() + held, in.size() - held);
+        if (n < 0)
+            return 1;
+        held += static_cast<size_t>(n);
+        const bool last = n == 0;
+        size_t take = encode && !last ? held - held % 3 : held;
+        if (!encode && !last) {
+            const void* lineEnd = memrchr(in.data(), '\n', held);
+            take = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - in.data()) + 1 : 0;
+        }
+        const size_t written = encode ? Base64Encode(take, in.data(), out.data(), out.size())
+                                      : Base64DecodeLine({in.data(), take}, out.data(), out.size());
+        ok = WriteFd(1, {out.data(), written}) && ok;
+        std::memmove(in.data(), in.data() + take, held - take);
+        held -= take;
+        if (last)
+            break;
+    }
+    ::close(fd);
+    return ok ? 0 : 1;
+}
+
+// Starts argv with standard output on the file `out`, and waits for it.
+void Spawn(const std::vector<std::string>& args, const std::filesystem::path& out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "failed: %s\n", args[0].c_str());
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// The whole text through iconv() into the caller's buffer (large enough); the
+// count written, or none when iconv cannot convert it.
+size_t Iconv(iconv_t cd, std::string_view in, std::vector<char>& buf)
+{
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = buf.data();
+    size_t dstLeft = buf.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) ||
+        iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1))
+        return 0;
+    return static_cast<size_t>(dst - buf.data());
 }
 
 void PutSjis(std::string& out, int j1, int j2)
@@ -59,7 +171,7 @@ void PutSjis(std::string& out, int j1, int j2)
 }
 
 // Mail-like Japanese text: lines of kana and kanji runs between ASCII words, CR LF
-// line ends; no backslash or tilde, which the tools read as yen and overline.
+// line ends; no backslash or tilde, which the references read as yen and overline.
 std::string MakeText(size_t bytes)
 {
     std::mt19937 rnd(1106);
@@ -92,53 +204,82 @@ std::string MakeText(size_t bytes)
     return text;
 }
 
-void Report(const char* what, size_t bytes, double ours, double tool, bool same)
+// The ratio is the reference's time over ours: above 1 we are faster.
+void Report(const char* what, const char* ref, size_t bytes, double ours, double theirs, bool same, double target)
 {
     const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    std::printf("%-28s %9.1f MB/s   tool %9.1f MB/s   x%5.1f   output %s\n", what, mb / ours, mb / tool,
-                tool / ours, same ? "identical" : "DIFFERS");
+    const double ratio = theirs / ours;
+    std::printf("%-26s %8.1f MB/s  %-8s %8.1f MB/s  x%5.2f (target x%.0f: %s)  output %s\n", what, mb / ours, ref,
+                mb / theirs, ratio, target, ratio >= target ? "met" : "NOT MET", same ? "identical" : "DIFFERS");
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const size_t size = 8u << 20;
-    const std::string text = MakeText(size);
+    if (argc == 3 && std::strncmp(argv[1], "--base64-", 9) == 0)
+        return RunOurBase64(argv[1], argv[2]);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int runs = quick ? 1 : 7;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+    const std::string text = MakeText(quick ? 1u << 20 : 8u << 20);
     const auto dir = std::filesystem::temp_directory_path() / ("bench_encoders-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto in = dir / "in.sjis";
     const auto b64 = dir / "in.b64";
     const auto out = dir / "out";
     WriteFile(in, text);
-    const auto sh = [](const std::string& cmd) {
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    };
-    std::printf("input: %zu bytes of Shift-JIS text\n", text.size());
+    std::printf("input: %zu bytes of Shift-JIS text, medians of %d runs\n", text.size(), runs);
 
-    std::string encoded;
-    const double encOurs = Seconds([&] { encoded = Base64Encode(text); }, 5);
-    const std::string encCmd = "base64 -w 0 '" + in.string() + "' > '" + out.string() + "'";
-    const double encTool = Seconds([&] { sh(encCmd); }, 3);
-    Report("base64 encode", text.size(), encOurs, encTool, ReadFile(out) == encoded);
+    // ---- base64: both sides a process reading the file and writing stdout
+    const std::string encoded = Base64Encode(text);
+    const double encOurs = MedianSeconds([&] { Spawn({self, "--base64-encode", in}, out); }, runs);
+    const bool encSame = ReadFile(out.c_str()) == encoded;
+    const double encTool = MedianSeconds([&] { Spawn({"base64", "-w", "0", in}, out); }, runs);
+    Report("base64 encode (files)", "base64", text.size(), encOurs, encTool, encSame && ReadFile(out.c_str()) == encoded, 2);
+
+    // The encoder alone, for what the shared file I/O leaves of the difference.
+    std::string inMemory;
+    const double encMemory = MedianSeconds([&] { inMemory = Base64Encode(text); }, runs);
+    std::printf("%-26s %8.1f MB/s  (in memory, no reference there)\n", "base64 encode (memory)",
+                static_cast<double>(text.size()) / (1024.0 * 1024.0) / encMemory);
 
     // Decoding reads MIME-shaped input: 76 characters a line, as mail carries it.
     std::string mime;
     for (size_t i = 0; i < encoded.size(); i += 76)
-        mime += encoded.substr(i, 76) + "\n";
+        mime.append(encoded, i, 76).push_back('\n');
     WriteFile(b64, mime);
-    std::string decoded;
-    const double decOurs = Seconds([&] { Base64DecodeLine(mime, decoded); }, 5);
-    const std::string decCmd = "base64 -d '" + b64.string() + "' > '" + out.string() + "'";
-    const double decTool = Seconds([&] { sh(decCmd); }, 3);
-    Report("base64 decode (76/line)", mime.size(), decOurs, decTool, ReadFile(out) == decoded && decoded == text);
+    const double decOurs = MedianSeconds([&] { Spawn({self, "--base64-decode", b64}, out); }, runs);
+    const bool decSame = ReadFile(out.c_str()) == text;
+    const double decTool = MedianSeconds([&] { Spawn({"base64", "-d", b64}, out); }, runs);
+    Report("base64 decode (files)", "base64", mime.size(), decOurs, decTool, decSame && ReadFile(out.c_str()) == text, 1);
 
-    std::string jis;
-    const double jisOurs = Seconds([&] { jis = SjisToJis(text); }, 5);
-    const std::string jisCmd = "iconv -f SHIFT_JIS -t ISO-2022-JP '" + in.string() + "' > '" + out.string() + "'";
-    const double jisTool = Seconds([&] { sh(jisCmd); }, 3);
-    Report("Shift-JIS -> ISO-2022-JP", text.size(), jisOurs, jisTool, ReadFile(out) == jis);
+    // ---- JIS: both sides in memory
+    iconv_t toJis = iconv_open("ISO-2022-JP", "SHIFT_JIS");
+    iconv_t toSjis = iconv_open("SHIFT_JIS", "ISO-2022-JP");
+    if (toJis == reinterpret_cast<iconv_t>(-1) || toSjis == reinterpret_cast<iconv_t>(-1)) {
+        std::fprintf(stderr, "iconv has no ISO-2022-JP\n");
+        return 1;
+    }
+    // Each side converts into an output buffer of the caller's that lives across
+    // the runs, as a reader converting part after part does: the figures are the
+    // conversion's, not the kernel's first touch of fresh pages.
+    std::vector<char> jisBuf(text.size() * 2 + 64), refBuf(text.size() * 2 + 64);
+    size_t jisLength = 0, refLength = 0;
+    const double jisOurs = MedianSeconds([&] { jisLength = SjisToJis(jisBuf.data(), text, jisBuf.size()); }, runs + 1);
+    const double jisIconv = MedianSeconds([&] { refLength = Iconv(toJis, text, refBuf); }, runs + 1);
+    const std::string jis(jisBuf.data(), jisLength);
+    Report("Shift-JIS -> ISO-2022-JP", "iconv()", text.size(), jisOurs, jisIconv,
+           jis == std::string_view(refBuf.data(), refLength), 1);
+
+    std::string sjis;
+    const double sjisOurs = MedianSeconds([&] { JisToSjis(sjis, jis); }, runs + 1);
+    const double sjisIconv = MedianSeconds([&] { refLength = Iconv(toSjis, jis, refBuf); }, runs + 1);
+    Report("ISO-2022-JP -> Shift-JIS", "iconv()", jis.size(), sjisOurs, sjisIconv,
+           sjis == std::string_view(refBuf.data(), refLength) && sjis == text, 2);
+    iconv_close(toJis);
+    iconv_close(toSjis);
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

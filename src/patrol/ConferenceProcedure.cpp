@@ -5,6 +5,7 @@
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConferenceReading.h"
 #include "patrol/Navigation.h"
+#include "patrol/OwnerSteps.h"
 #include "patrol/PlaceLists.h"
 #include "patrol/RoomReservations.h"
 #include "platform/Codepage.h"
@@ -135,11 +136,6 @@ bool CConferenceProcedure::DoRooms(CAutoPatrol& patrol, ItemCursor& cursor, bool
             GetRoomReservations().DoRoomEntryReservations(patrol, room, owner);
     }
     return marked;
-}
-
-void CConferenceProcedure::SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
-{
-    patrol.StepNotDone(Utf8ToCp932("シスオペ用テキストの送信 (") + cursor.m_pItem->m_szTitle + ")");
 }
 
 bool CConferenceProcedure::HasReservedOwnerPost(CAutoPatrol&, ItemCursor&)

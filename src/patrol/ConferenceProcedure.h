@@ -23,10 +23,9 @@ public:
     void DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cursor);
 
 private:
-    // The owner's steps (maintenance texts of a kept forum, the setup of the
-    // member's own patio, a patio's user list) are built later: each says so in
-    // the event log when it would run.
-    void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor);
+    // The owner's steps (the setup of the member's own patio, a patio's user
+    // list; the maintenance texts are in OwnerSteps.h) are built later: each
+    // says so in the event log when it would run.
     bool HasReservedOwnerPost(CAutoPatrol& patrol, ItemCursor& cursor);
     void RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cursor);
     void FetchPatioUserList(CAutoPatrol& patrol, ItemCursor& cursor, int32_t listIndex);

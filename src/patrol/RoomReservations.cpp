@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/RoomPosting.h"
 #include "platform/Codepage.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
@@ -14,9 +15,7 @@ class CRoomReservationsNotBuilt : public IRoomReservations {
 public:
     void PostRoomReservations(CAutoPatrol& patrol, ItemCursor& room) override
     {
-        // Only a room that holds something to send says so.
-        if (room.m_pItem && (room.m_pItem->m_dwFlags & PLACE_HAS_UNSENT) != 0)
-            patrol.StepNotDone(Utf8ToCp932("電子会議への書き込み (") + room.m_pItem->m_szTitle + ")");
+        CRoomPosting(patrol).PostRoomReservations(room);
     }
     void DoRoomEntryReservations(CAutoPatrol& patrol, ItemCursor& room, bool) override
     {

@@ -46,6 +46,7 @@ CPlaceView::CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
+    RegisterInsertCommands();
 }
 
 CPlaceView::~CPlaceView()

@@ -57,6 +57,15 @@ public:
 
     void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 
+    // The insert commands (PlaceViewInsert.cpp): the wizard's place goes below
+    // the default folder when the member keeps that switch on and it is still
+    // a folder, else below the selection; the new place is then selected.
+    // Each answers the new place's index, -1 when nothing was inserted.
+    int32_t OnInsertForum();
+    int32_t OnInsertPatio();
+    int32_t OnInsertHomeParty();
+    int32_t OnInsertUnknownPlace();
+
 protected:
     void startDrag(Qt::DropActions actions) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -64,6 +73,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void RegisterInsertCommands();
+    int32_t InsertTarget(int32_t defaultIndex, bool selectDefault);
+    int32_t ShowInserted(int32_t index);
     const std::vector<int32_t>& ChildrenOf(int32_t index) const;
     bool IsPlaceVisible(int32_t index) const;
     bool ComesBefore(int32_t a, int32_t b) const;

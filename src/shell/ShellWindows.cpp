@@ -9,6 +9,7 @@
 #include "shell/EventLogFrame.h"
 #include "shell/MainMenu.h"
 #include "shell/BrowserDefaults.h"
+#include "shell/PlaceView.h"
 #include "shell/SplitterFrame.h"
 #include "shell/TextViewSetup.h"
 #include "store/KavDoc.h"
@@ -101,6 +102,15 @@ CSplitterFrame* CShellWindows::ShowBrowser(CKavDoc& doc)
             return browser;
         }
     return OpenBrowser(doc);
+}
+
+CSplitterFrame* CShellWindows::ShowPlace(CKavDoc& doc, int32_t index)
+{
+    CSplitterFrame* browser = ShowBrowser(doc);
+    if (browser == nullptr || !browser->GetPlaceView()->SelectItem(index))
+        return nullptr;
+    browser->SetActivePane(1);
+    return browser;
 }
 
 CEventLogFrame* CShellWindows::OpenEventLog(CKavDoc& doc)

@@ -53,6 +53,10 @@ public:
     CSplitterFrame* OpenBrowser(CKavDoc& doc);
     // Activates the document's first browser window, else opens one.
     CSplitterFrame* ShowBrowser(CKavDoc& doc);
+    // The document's browser window (made when there is none) with the place
+    // selected in its place tree, which becomes the active pane; null when the
+    // place cannot be shown (gone, or hidden and hidden places not shown).
+    CSplitterFrame* ShowPlace(CKavDoc& doc, int32_t index);
 
     // A new event log window; null when it could not be made.
     CEventLogFrame* OpenEventLog(CKavDoc& doc);

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELUMIN_BASE64_AVX2 1
+#endif
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -62,6 +67,40 @@ bool RestIsValid(const uint8_t* p, const uint8_t* end)
     return true;
 }
 
+#ifdef VELUMIN_BASE64_AVX2
+// Eight groups at a time where the processor has AVX2: each 128-bit lane spreads
+// 12 bytes into 16 six-bit values (two multiplies put every value in its own
+// byte), and one in-lane look-up of the offset from each value's range to its
+// character turns them into the alphabet. Reads 16 bytes from each half, so the
+// caller leaves 4 bytes of input beyond the last group taken.
+__attribute__((target("avx2"))) size_t EncodeGroupsAvx2(const uint8_t*& s, size_t groups, size_t after, char*& d)
+{
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
+                                            1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i offsets = _mm256_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0,  //
+                                             65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    size_t done = 0;
+    for (; groups - done >= 8 && (groups - done) * 3 + after >= 28; done += 8, s += 24, d += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12));
+        const __m256i in = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+        const __m256i first = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)),
+                                                 _mm256_set1_epi32(0x04000040));
+        const __m256i second = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)),
+                                                  _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(first, second);
+        // 0 for A-Z, 1 for a-z, 2-11 for the digits, 12 for "+" and 13 for "/".
+        __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+        range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(values, _mm256_set1_epi8(25)));
+        const __m256i chars = _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), chars);
+    }
+    return done;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 size_t Base64Encode(size_t length, const void* source, char* dst, size_t dstSize)
@@ -79,7 +118,12 @@ size_t Base64Encode(size_t length, const void* source, char* dst, size_t dstSize
         tail = false;
     }
     char* d = dst;
-    for (size_t g = 0; g < groups; ++g, s += 3, d += 4) {
+    size_t g = 0;
+#ifdef VELUMIN_BASE64_AVX2
+    if (kHasAvx2)
+        g = EncodeGroupsAvx2(s, groups, length - groups * 3, d);
+#endif
+    for (; g < groups; ++g, s += 3, d += 4) {
         const uint32_t v = (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
         std::memcpy(d, &kPairs[2 * (v >> 12)], 2);
         std::memcpy(d + 2, &kPairs[2 * (v & 0xFFF)], 2);

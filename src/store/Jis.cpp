@@ -102,21 +102,34 @@ inline bool PutJis(char* d, uint8_t lead, uint8_t trail)
     return true;
 }
 
-inline void PutSjis(std::string& out, uint8_t j1, uint8_t j2)
+constexpr uint16_t SjisOfJis(int j1, int j2)
 {
-    uint8_t s1 = static_cast<uint8_t>(((j1 - 0x21) >> 1) + 0x81);
+    int s1 = ((j1 - 0x21) >> 1) + 0x81;
     if (s1 > 0x9F)
-        s1 = static_cast<uint8_t>(s1 + 0x40);
-    uint8_t s2;
-    if (j1 & 1) {
-        s2 = static_cast<uint8_t>(j2 + 0x1F);
-        if (s2 >= 0x7F)
-            ++s2;
-    } else {
-        s2 = static_cast<uint8_t>(j2 + 0x7E);
-    }
-    out.push_back(static_cast<char>(s1));
-    out.push_back(static_cast<char>(s2));
+        s1 += 0x40;
+    int s2 = j2 + 0x7E;
+    if (j1 & 1)
+        s2 = j2 + 0x1F + (j2 + 0x1F >= 0x7F ? 1 : 0);
+    return static_cast<uint16_t>(s1 << 8 | s2);
+}
+
+// The Shift-JIS pair of every JIS pair (0x21-0x7E each): one look-up per
+// character, where the arithmetic takes branches that random kanji defeat.
+constexpr std::array<uint16_t, 94 * 94> MakeSjisPairs()
+{
+    std::array<uint16_t, 94 * 94> t{};
+    for (int j1 = 0x21; j1 <= 0x7E; ++j1)
+        for (int j2 = 0x21; j2 <= 0x7E; ++j2)
+            t[(j1 - 0x21) * 94 + (j2 - 0x21)] = SjisOfJis(j1, j2);
+    return t;
+}
+constexpr std::array<uint16_t, 94 * 94> kSjisPairs = MakeSjisPairs();
+
+inline void PutSjis(char* out, uint8_t j1, uint8_t j2)
+{
+    const uint16_t pair = kSjisPairs[(j1 - 0x21) * 94 + (j2 - 0x21)];
+    out[0] = static_cast<char>(pair >> 8);
+    out[1] = static_cast<char>(pair);
 }
 
 inline bool IsJisByte(uint8_t b) { return b >= 0x21 && b <= 0x7E; }
@@ -228,71 +241,98 @@ std::string SjisToJis(std::string_view text)
     return out;
 }
 
+namespace {
+
+enum JisMode { kAsciiMode, kDoubleMode, kKanaMode };
+
+// What the escape or shift at text[i] switches to; i moves past it.
+JisMode ReadShift(std::string_view text, size_t& i, JisMode mode)
+{
+    const size_t n = text.size();
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == 0x0E) {
+        ++i;
+        return kKanaMode;
+    }
+    if (b == 0x0F) {
+        ++i;
+        return mode == kKanaMode ? kAsciiMode : mode;
+    }
+    const auto b1 = i + 1 < n ? static_cast<uint8_t>(text[i + 1]) : 0;
+    const auto b2 = i + 2 < n ? static_cast<uint8_t>(text[i + 2]) : 0;
+    if (b1 == '$' && (b2 == 'B' || b2 == '@')) {
+        i += 3;
+        return kDoubleMode;
+    }
+    if (b1 == '(' && (b2 == 'B' || b2 == 'J' || b2 == 'H')) {
+        i += 3;
+        return kAsciiMode;
+    }
+    if (b1 == '$' || b1 == '(')
+        i = i + 3 < n ? i + 3 : n;
+    else
+        i = i + 2 < n ? i + 2 : n;
+    return mode;
+}
+
+inline bool IsShift(uint8_t b) { return b == 0x1B || b == 0x0E || b == 0x0F; }
+
+}  // namespace
+
 size_t JisToSjis(std::string& dst, std::string_view text, bool stopAtQuote)
 {
-    enum { kAsciiMode, kDoubleMode, kKanaMode } mode = kAsciiMode;
-    dst.clear();
-    dst.reserve(text.size());
+    // Every form read is as long as the Shift-JIS written for it, or longer: the
+    // result fits in the text's length and is written through a plain pointer.
+    dst.resize(text.size());
+    char* out = dst.data();
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
     const size_t n = text.size();
+    JisMode mode = kAsciiMode;
     size_t i = 0;
+    size_t o = 0;
     while (i < n) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        if (b == 0x1B) {
-            const auto b1 = i + 1 < n ? static_cast<uint8_t>(text[i + 1]) : 0;
-            const auto b2 = i + 2 < n ? static_cast<uint8_t>(text[i + 2]) : 0;
-            if (b1 == '$' && (b2 == 'B' || b2 == '@')) {
-                mode = kDoubleMode;
-                i += 3;
-            } else if (b1 == '(' && (b2 == 'B' || b2 == 'J' || b2 == 'H')) {
-                mode = kAsciiMode;
-                i += 3;
-            } else if (b1 == '$' || b1 == '(') {
-                i = i + 3 < n ? i + 3 : n;
-            } else {
-                i = i + 2 < n ? i + 2 : n;
-            }
-            continue;
-        }
-        if (b == 0x0E) {
-            mode = kKanaMode;
-            ++i;
-            continue;
-        }
-        if (b == 0x0F) {
-            if (mode == kKanaMode)
-                mode = kAsciiMode;
-            ++i;
+        if (IsShift(t[i])) {
+            mode = ReadShift(text, i, mode);
             continue;
         }
         switch (mode) {
         case kDoubleMode:
-            if (!IsJisByte(b)) {
+            // The bulk of a Japanese text: whole pairs up to the next escape.
+            while (i + 1 < n && IsJisByte(t[i]) && IsJisByte(t[i + 1])) {
+                PutSjis(out + o, t[i], t[i + 1]);
+                o += 2;
+                i += 2;
+            }
+            if (i >= n || IsShift(t[i]))
+                break;
+            if (!IsJisByte(t[i])) {
                 // Line ends and blanks left inside a double-byte run by careless
                 // writers stay what they are.
-                if (b < 0x21)
-                    dst.push_back(static_cast<char>(b));
+                if (t[i] < 0x21)
+                    out[o++] = static_cast<char>(t[i]);
                 ++i;
             } else if (i + 1 >= n) {
                 i = n;
-            } else if (IsJisByte(static_cast<uint8_t>(text[i + 1]))) {
-                PutSjis(dst, b, static_cast<uint8_t>(text[i + 1]));
-                i += 2;
             } else {
                 ++i;
             }
             break;
         case kKanaMode:
-            dst.push_back(static_cast<char>(b >= 0x21 && b <= 0x5F ? b | 0x80 : b));
+            out[o++] = static_cast<char>(t[i] >= 0x21 && t[i] <= 0x5F ? t[i] | 0x80 : t[i]);
             ++i;
             break;
         default:
-            if (b == '"' && stopAtQuote)
-                return i;
-            dst.push_back(static_cast<char>(b));
-            ++i;
+            for (; i < n && !IsShift(t[i]); ++i) {
+                if (t[i] == '"' && stopAtQuote) {
+                    dst.resize(o);
+                    return i;
+                }
+                out[o++] = static_cast<char>(t[i]);
+            }
             break;
         }
     }
+    dst.resize(o);
     return n;
 }
 

@@ -2,6 +2,7 @@
 // reserved until the patrol sends it.
 
 #include "store/KavDoc.h"
+#include "store/EntryReservations.h"
 
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
@@ -103,7 +104,8 @@ int32_t CKavDoc::NewMessage(CItemArray* list, int32_t answered, int32_t place, i
         return -1;
     CItem& item = *list->GetItem(index);
     item.m_nRef2 = reply ? list->GetItem(answered)->m_nNumber : 0;
-    item.m_nReserve = m_bCheckReservationOnWrite ? 6 : 1;
+    // Through the list, so that the room knows it holds a reservation.
+    list->SetReservationId(index, m_bCheckReservationOnWrite ? ENTRY_RSV_POST : ENTRY_RSV_NONE);
     item.m_nTemplate = templ;
     item.m_dwFlags = kind == KIND_LIBRARY ? FLAG_READ | FLAG_FILE
                      : answer > 0         ? FLAG_READ | FLAG_REPLY_TITLE

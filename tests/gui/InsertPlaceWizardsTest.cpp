@@ -32,8 +32,13 @@
 #include "settings/APNumber.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/PlaceView.h"
+#include "shell/ShellApp.h"
+#include "shell/ShellWindows.h"
+#include "shell/SplitterFrame.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "testhost/HostPlaces.h"
 #include "testhost/TelnetHost.h"
 
 namespace {
@@ -101,8 +106,71 @@ protected:
                 page.List()->setCurrentItem(page.List()->topLevelItem(i));
     }
 
+    // The patio wizard's answer: name, ID and password typed, the first
+    // reservation definition kept, Finish.
+    static SheetAnswers::Answer PatioAnswer(const char* name, const char* id, const char* password)
+    {
+        return [=](CMyPropertySheet& sheet) {
+            auto* patio = PageOf<CNewPatio>(sheet);
+            patio->NameEdit()->setText(QString::fromUtf8(name));
+            patio->IdEdit()->setText(QString::fromUtf8(id));
+            patio->PasswordEdit()->setText(QString::fromUtf8(password));
+            sheet.PressNext();
+            sheet.PressFinish();
+        };
+    }
+
+    // The access point to the host through the connection sheet, as a member
+    // sets it up.
+    void AddTelnetAccessPoint(const CTelnetHost& host)
+    {
+        m_answers.Queue([this, &host](CMyPropertySheet& sheet) {
+            m_answers.Queue([&host](CMyPropertySheet& ap) {
+                PageOf<CAPNumber>(ap)->RouteBox()->setCurrentIndex(ROUTE_TELNET);
+                ASSERT_TRUE(ap.SetActivePage(1));
+                PageOf<CAPAdvanced>(ap)->TelnetHostBox()->setEditText(QStringLiteral("127.0.0.1"));
+                PageOf<CAPAdvanced>(ap)->TelnetPortEdit()->setText(QString::number(host.Port()));
+                ap.PressOk();
+            });
+            ASSERT_TRUE(sheet.SetActivePage(0));
+            PageOf<CAPList>(sheet)->OnAdd();
+            sheet.PressOk();
+        });
+        EXPECT_TRUE(App().GetMainFrame()->ExecuteCommand(ID_OPT_CONNECTION));
+    }
+
+    // Runs the patrol of a fresh start (/x) to its end.
+    CKavDoc* PatrolAtStart()
+    {
+        realLink = true;
+        CShellApp& app = MakeApp();
+        EXPECT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
+        CKavDoc* doc = app.GetDocument();
+        doc->GetHostSession().m_dwIdleTime = 150;
+        doc->GetHostSession().m_dwTimeout = 8000;
+        CMainFrame* frame = app.GetMainFrame();
+        EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
+        return doc;
+    }
+
     SheetAnswers m_answers;
 };
+
+// The browser window's place tree, with the focus in it.
+CPlaceView& PlaceTreeOf(CShellApp& app, CKavDoc& doc)
+{
+    CSplitterFrame* browser = app.GetWindows().ShowBrowser(doc);
+    EXPECT_NE(browser, nullptr);
+    browser->SetActivePane(1);
+    return *browser->GetPlaceView();
+}
+
+bool IsEnabled(CCmdTarget& target, uint32_t id)
+{
+    CCmdUI cmdUI(id);
+    EXPECT_TRUE(target.OnCmdMsg(id, &cmdUI));
+    return cmdUI.m_bEnabled;
+}
 
 TEST_F(InsertPlaces, AForumFromTheListGoesInAsAnUnknownPlaceWithTheFirstDefinition)
 {
@@ -278,30 +346,10 @@ TEST_F(InsertPlaces, APatrolWalksToEveryInsertedPlace)
             sheet.PressFinish();  // with the first definition
         });
         ASSERT_GE(doc.OnInsertUnknownPlace(), 0);
-        // The access point through the connection sheet, as a member sets it up.
-        m_answers.Queue([this, &host](CMyPropertySheet& sheet) {
-            m_answers.Queue([&host](CMyPropertySheet& ap) {
-                PageOf<CAPNumber>(ap)->RouteBox()->setCurrentIndex(ROUTE_TELNET);
-                ASSERT_TRUE(ap.SetActivePage(1));
-                PageOf<CAPAdvanced>(ap)->TelnetHostBox()->setEditText(QStringLiteral("127.0.0.1"));
-                PageOf<CAPAdvanced>(ap)->TelnetPortEdit()->setText(QString::number(host.Port()));
-                ap.PressOk();
-            });
-            ASSERT_TRUE(sheet.SetActivePage(0));
-            PageOf<CAPList>(sheet)->OnAdd();
-            sheet.PressOk();
-        });
-        EXPECT_TRUE(App().GetMainFrame()->ExecuteCommand(ID_OPT_CONNECTION));
+        AddTelnetAccessPoint(host);
         EXPECT_TRUE(CloseMainWindow());
     }
-    realLink = true;
-    CShellApp& app = MakeApp();
-    ASSERT_TRUE(app.InitInstance({"/x", "KAV00001;pass1234"}));
-    CKavDoc* doc = app.GetDocument();
-    doc->GetHostSession().m_dwIdleTime = 150;
-    doc->GetHostSession().m_dwTimeout = 8000;
-    CMainFrame* frame = app.GetMainFrame();
-    EXPECT_TRUE(RunEventsUntil([&] { return !frame->isVisible(); }, 120000));
+    CKavDoc* doc = PatrolAtStart();
     EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
     std::vector<std::string> visited;
     for (const auto& e : doc->GetEventLog().GetEntries())
@@ -313,6 +361,120 @@ TEST_F(InsertPlaces, APatrolWalksToEveryInsertedPlace)
     };
     EXPECT_TRUE(has(Sjis("釣りフォーラム")));
     EXPECT_TRUE(has("Unknown news"));
+}
+
+TEST_F(InsertPlaces, APlaceInsertedFromTheMainMenuIsShownInTheBrowser)
+{
+    CKavDoc& doc = Open();
+    App().GetWindows().CloseDocumentWindows(doc);
+    m_answers.Queue(PatioAnswer("Menu patio", "PAT09", ""));
+    ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(ID_INSERT_PATIO));
+    const int32_t index = doc.GetPlaceTree()->FindByCodeAndKind("PAT09", KIND_PATIO);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(doc.GetItemParent(index), PLACE_PATIOS);
+    // The browser window was opened for it, with the new place selected.
+    CSplitterFrame* browser = nullptr;
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        if (auto* b = dynamic_cast<CSplitterFrame*>(frame))
+            browser = b;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->GetPlaceView()->GetSelectedIndex(), index);
+    EXPECT_EQ(browser->GetCurrentPlace() != nullptr, doc.ContentsFileExists(index));
+}
+
+TEST_F(InsertPlaces, ThePlaceTreeInsertsBelowTheDefaultFolderOrTheSelection)
+{
+    CKavDoc& doc = Open();
+    CPlaceView& places = PlaceTreeOf(App(), doc);
+    const int32_t mine = doc.InsertItem(0, "", "mine", KIND_FOLDER, "", 0);
+    ASSERT_GE(mine, 0);
+    places.Rebuild();
+
+    // With the default switch on, a home party goes below its folder, which
+    // is selected while the wizard runs.
+    ASSERT_TRUE(places.SelectItem(mine));
+    m_answers.Queue([&](CMyPropertySheet& sheet) {
+        EXPECT_EQ(places.GetSelectedIndex(), PLACE_HOME_PARTIES);
+        PatioAnswer("Party", "PTY00001", "")(sheet);
+    });
+    const int32_t party = places.OnInsertHomeParty();
+    ASSERT_GE(party, 0);
+    EXPECT_EQ(doc.GetItemParent(party), PLACE_HOME_PARTIES);
+    EXPECT_EQ(places.GetSelectedIndex(), party);
+
+    // The unknown place's default is the service guide folder.
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        PageOf<CNewUnknownPlace>(sheet)->GoEdit()->setText(QStringLiteral("QGUIDE"));
+        sheet.PressNext();
+        sheet.PressFinish();
+    });
+    const int32_t unknown = places.OnInsertUnknownPlace();
+    ASSERT_GE(unknown, 0);
+    EXPECT_EQ(std::string(doc.GetItem(doc.GetItemParent(unknown))->m_szTitle), Sjis("ｻｰﾋﾞｽ案内"));
+    EXPECT_EQ(places.GetSelectedIndex(), unknown);
+
+    // A default folder that is no longer a folder says so, and the place goes
+    // below the selection.
+    doc.GetItem(PLACE_PATIOS)->m_nKind = KIND_UNKNOWN_PLACE;
+    ASSERT_TRUE(places.SelectItem(mine));
+    ui->Clear();
+    m_answers.Queue(PatioAnswer("Patio", "PAT01", "kagi"));
+    const int32_t patio = places.OnInsertPatio();
+    ASSERT_GE(patio, 0);
+    EXPECT_TRUE(ui->WasAsked(1053));
+    EXPECT_EQ(doc.GetItemParent(patio), mine);
+    EXPECT_EQ(places.GetSelectedIndex(), patio);
+
+    // With the switch off the selection is the parent, and only a folder takes
+    // places: the command is disabled elsewhere and runs no wizard.
+    doc.m_bInsertAtDefault = false;
+    ASSERT_TRUE(places.SelectItem(mine));
+    EXPECT_TRUE(IsEnabled(places, ID_INSERT_FORUM));
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        auto* forum = PageOf<CNewForum>(sheet);
+        ChooseForum(*forum, "FRAIL");
+        sheet.PressNext();
+        sheet.PressFinish();
+    });
+    const int32_t forum = places.OnInsertForum();
+    ASSERT_GE(forum, 0);
+    EXPECT_EQ(doc.GetItemParent(forum), mine);
+    EXPECT_EQ(places.GetSelectedIndex(), forum);
+    ASSERT_TRUE(places.SelectItem(PLACE_RECEIVED_MAIL));
+    EXPECT_FALSE(IsEnabled(places, ID_INSERT_FORUM));
+    const int run = m_answers.SheetsRun();
+    EXPECT_EQ(places.OnInsertForum(), -1);
+    EXPECT_EQ(m_answers.SheetsRun(), run);
+    EXPECT_EQ(doc.GetItemParent(PLACE_RECEIVED_MAIL), PLACE_MAIL);
+}
+
+TEST_F(InsertPlaces, APatrolVisitsAPatioInsertedFromThePlaceTree)
+{
+    CHostScenario scenario = CHostScenario::Standard("KAV00001", "pass1234");
+    HostWorld world;
+    world.patios.push_back({"PAT01", "合言葉", "kagi", false, false, {1}});
+    AddPlaces(scenario, world);
+    CTelnetHost host(std::move(scenario));
+    ASSERT_TRUE(host.IsListening());
+    {
+        CKavDoc& doc = Open();
+        CPlaceView& places = PlaceTreeOf(App(), doc);
+        m_answers.Queue(PatioAnswer("合言葉", "PAT01", "kagi"));
+        const int32_t patio = places.OnInsertPatio();
+        ASSERT_GE(patio, 0);
+        EXPECT_EQ(places.GetSelectedIndex(), patio);
+        AddTelnetAccessPoint(host);
+        EXPECT_TRUE(CloseMainWindow());
+    }
+    CKavDoc* doc = PatrolAtStart();
+    EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
+    // The host was asked for the patio by its ID and took its password.
+    std::vector<std::string> patioLines;
+    for (const HostEntry& e : host.Transcript().Entries())
+        if (e.kind == HostEntryKind::Line && (e.menu == "PATIOID" || e.menu == "PATIOPW"))
+            patioLines.push_back(e.menu + ":" + e.bytes);
+    EXPECT_EQ(patioLines, (std::vector<std::string>{"PATIOID:PAT01", "PATIOPW:****"}));
+    EXPECT_TRUE(host.Transcript().WaitForReceived("kagi", 0));
 }
 
 }  // namespace

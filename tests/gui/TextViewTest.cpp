@@ -128,8 +128,9 @@ TEST(FontMapping, FacesOfTheOtherSystemMapToInstalledJapaneseFontsAndRecordsRoun
         EXPECT_TRUE(QFontDatabase::hasFamily(family)) << c.face;
         EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)) << c.face;
         const QFontMetrics m{QFont(family)};
-        if (c.fixed)
+        if (c.fixed) {
             EXPECT_EQ(m.horizontalAdvance(QLatin1Char('i')), m.horizontalAdvance(QLatin1Char('W'))) << c.face;
+        }
     }
     LogFont font = TextViewSettings::DefaultPrinterFont();
     font.weight = 700;

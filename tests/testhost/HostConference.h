@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct HostRoom {
     bool readOnly = false;        // the room's entry says so before the prompt
     bool refused = false;         // listed, but the host refuses to enter it
     bool listed = true;           // false: missing from the room list
+    bool refusesPosts = false;    // "COM" and "RE n" are refused with a "－" notice
     int unread = 0;               // the unread count the list shows
     // Printed in this order by the unread reading (a test may put a comment
     // before its target).
@@ -47,10 +49,39 @@ struct HostConferenceStyle {
     int dropAfterMessages = 0;  // >0: the line goes after that many messages of one reading
 };
 
+// A message the host took by "COM" or "RE n" and "/POST".
+struct HostPost {
+    std::string place;
+    int room = 0;
+    int number = 0;             // the number the host gave it
+    int commentOn = 0;          // "RE n", or the "RE:n" line of a new message
+    std::string title;          // the "SUB:" line (Shift-JIS); empty: the host's own
+    std::string reLine;         // the "RE:" line as sent, empty for none
+    std::vector<std::string> lines;  // the text (Shift-JIS)
+};
+
+// What became of a message on the host through the members' and the owner's
+// commands; key "place/room/number".
+struct HostMessageMarks {
+    bool deleted = false;
+    bool held = false;
+    std::string deletionText;   // shown in place of the text (Shift-JIS)
+    bool withComments = false;  // the last change covered the comments too
+    int commentOn = -1;         // -1: as printed; else the new target (0 none)
+    std::string title;          // empty: as printed; else the new title (Shift-JIS)
+};
+
 // The host's read pointers (its unread counter), kept across sessions: key
-// "place/room".
+// "place/room"; and what the members posted and changed, also across sessions.
 struct HostConferenceState {
     std::map<std::string, int> pointers;
+    std::mutex mutex;  // guards posts, latest and marks: the test reads them while a host may run
+    std::vector<HostPost> posts;
+    std::map<std::string, int> latest;  // "place/room": the number given last
+    std::map<std::string, HostMessageMarks> marks;
+
+    std::vector<HostPost> Posts();
+    std::map<std::string, HostMessageMarks> Marks();
 };
 
 // "1-3,5": the numbers a command asks for, in order.
@@ -71,4 +102,9 @@ struct HostRoomAccess {
 };
 // Answers the two menus of the title listing's pager and end, to be added too.
 std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& access, const HostConferenceStyle& style,
+                                     std::shared_ptr<HostConferenceState> state);
+
+// Adds posting ("COM", "RE n", the text up to "/POST") to a room menu; the
+// text input's menu is given back to be added too.
+std::vector<HostMenu> AddRoomPosting(HostMenu& menu, const HostRoomAccess& access,
                                      std::shared_ptr<HostConferenceState> state);

@@ -81,6 +81,25 @@ std::vector<HostRoom> PlainRooms(const std::vector<int>& numbers)
     return out;
 }
 
+std::vector<HostLibrary> PlainLibraries(const std::vector<int>& numbers)
+{
+    std::vector<HostLibrary> out;
+    for (int n : numbers) {
+        HostLibrary l;
+        l.number = n;
+        out.push_back(l);
+    }
+    return out;
+}
+
+bool HasLibrary(const HostForum& f, int n)
+{
+    for (const HostLibrary& l : f.library)
+        if (l.number == n)
+            return true;
+    return false;
+}
+
 std::string TitleLine(const HostForum& f)
 {
     return Sjis("＜" + f.title + "＞ GO " + (f.goName.empty() ? f.code : f.goName));
@@ -209,6 +228,9 @@ std::string WeeklyListText(const HostWorld& world)
 void AddPlaces(CHostScenario& sc, const HostWorld& hw)
 {
     auto world = std::make_shared<World>(World{hw});
+    for (HostForum& f : world->w.forums)
+        if (f.library.empty())
+            f.library = PlainLibraries(f.libraries);
     // The mail service's entry commands reach the mail menu from every place.
     std::vector<HostCommand> carried;
     for (const HostCommand& c : sc.Menu("TOP").commands)
@@ -282,14 +304,16 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
                 s.Print("\r\n－この会議室はリードオンリーです－");
             s.Enter("ROOM");
         });
-        m.On("LIB", [](CHostSession& s, const std::string&) {
-            s.Print("\r\n番号 ライブラリ名\r\n   1 ソフト");
+        m.On("LIB", [world](CHostSession& s, const std::string&) {
+            const HostForum* f = world->Forum(s.Setting("forum"));
+            if (f)
+                s.PrintBytes(Sjis("\r\nライブラリのご案内\r\n新しいデータをどうぞ\r\n") + LibraryListText(f->library));
             s.Enter("LIBS");
         });
         m.OnPrefix("LIB ", [world](CHostSession& s, const std::string& line) {
             const int n = std::atoi(Rest(line, 4).c_str());
             const HostForum* f = world->Forum(s.Setting("forum"));
-            if (!f || !Has(f->libraries, n)) {
+            if (!f || !HasLibrary(*f, n)) {
                 s.Print("\r\n◆そのライブラリはありません◆");
                 s.Enter("FORUMGT");
                 return;
@@ -360,6 +384,11 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         for (HostMenu& extra : AddRoomCommands(m, access, world->w.conferenceStyle, world->w.conferenceState))
             sc.AddMenu(extra);
     };
+    // What a member does in a room besides reading: posting.
+    const auto roomWork = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
+        for (HostMenu& extra : AddRoomPosting(m, access, world->w.conferenceState))
+            sc.AddMenu(extra);
+    };
 
     HostMenu conf = HostMenu::Make("CONF", kTopPrompt);
     conf.Otherwise([world](CHostSession& s, const std::string& line) {
@@ -381,9 +410,15 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumCommands(room);
     globals(room);
     conferenceCommands(room, forumRooms);
+    roomWork(room, forumRooms);
     sc.AddMenu(room);
     HostMenu libs = HostMenu::Make("LIBS", kTopPrompt);
-    libs.Otherwise([](CHostSession& s, const std::string& line) {
+    libs.Otherwise([world](CHostSession& s, const std::string& line) {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        if (!f || !HasLibrary(*f, std::atoi(line.c_str()))) {
+            s.Print("\r\n◆そのライブラリはありません◆");
+            return;
+        }
         s.SetSetting("lib", line);
         s.Enter("LIB");
     });
@@ -474,6 +509,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);
     conferenceCommands(patioRoom, patioRooms);
+    roomWork(patioRoom, patioRooms);
     sc.AddMenu(patioRoom);
 
     // The root's services.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testhost/HostConference.h"
+#include "testhost/HostLibrary.h"
 
 class CHostScenario;
 
@@ -24,6 +25,9 @@ struct HostForum {
     // Rooms with messages: when given, "MES" shows them as the room list and
     // they are the forum's rooms (rooms above is then not used).
     std::vector<HostRoom> conference;
+    // Libraries with files: when given, "LIB" shows them as the library list
+    // and they are the forum's libraries (libraries above is then not used).
+    std::vector<HostLibrary> library;
 };
 
 struct HostPatio {
@@ -53,6 +57,8 @@ struct HostWorld {
     // The banner announces the notices and shows their list at once.
     bool weeklyAtLogin = false;
     HostConferenceStyle conferenceStyle;
+    HostLibraryStyle libraryStyle;
+    std::shared_ptr<HostLibraryState> libraryState = std::make_shared<HostLibraryState>();
     // The host's read pointers; shared by every session of the host (and by
     // hosts a test starts anew with the same state).
     std::shared_ptr<HostConferenceState> conferenceState = std::make_shared<HostConferenceState>();
