@@ -14,6 +14,7 @@
 #include "mailtext/ComDoc.h"
 #include "patrol/BinaryTransfer.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/DocConnection.h"
 #include "patrol/MailReceive.h"
 #include "patrol/MailSend.h"
 #include "patrol/PatrolTransfer.h"
@@ -111,8 +112,8 @@ protected:
             return 0;
         });
         InstallReceivePath(*rig.m_doc);
-        rig.m_doc->GetBinaryTransfer().m_nPacketTimeoutMs = 3000;
-        rig.m_doc->GetBinaryTransfer().m_nCommandTimeoutMs = 3000;
+        GetDocConnection(*rig.m_doc).GetBinaryTransfer().m_nPacketTimeoutMs = 3000;
+        GetDocConnection(*rig.m_doc).GetBinaryTransfer().m_nCommandTimeoutMs = 3000;
     }
 
     void TearDown() override
