@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +31,8 @@ constexpr uint32_t IDS_NOT_SENT = 28719;           // "\"%1\" を送信できま
 
 // The resolved recipients of one mail, as the main window's address book gives them.
 constexpr size_t RECIPIENT_BUFFER = 20000;
+// The path of the MIME file the main window writes.
+constexpr size_t MIME_PATH_BUFFER = 260;
 
 struct SendTexts {
     std::string textStart = Utf8ToCp932("行頭で/E");
@@ -42,7 +45,8 @@ struct SendTexts {
     std::string confirm = Utf8ToCp932("確認");
     std::string send = Utf8ToCp932("送信");
     std::string erase = Utf8ToCp932("削除");
-    std::string mimeStep = Utf8ToCp932("MIMEメールの送信");
+    std::string fileName = Utf8ToCp932("ファイル名");
+    std::string diamond = Utf8ToCp932("◆");
 };
 
 const SendTexts& Texts()
@@ -180,6 +184,12 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
 
     Sending s(list, index, entry);
     SplitToStringArray(s.recipients, std::string(buffer.data()), ",");
+    // A mail that would go to nobody is not offered to the host (the checks
+    // before the patrol name the recipients that could not be resolved).
+    if (s.recipients.empty()) {
+        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+        return Walk::Next;
+    }
     s.binary = entry.m_nKind != KIND_MAIL_TO_SEND && entry.m_nKind != KIND_FORWARD_MAIL;
     s.forward = entry.m_nKind == KIND_FORWARD_MAIL;
     s.lines = entry.m_nNew;
@@ -197,7 +207,12 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
         if (s.forward && !FindForwarded(s))
             return Walk::Next;  // stays reserved
         if (s.mime && !s.forwardOnHost) {
-            m_engine.StepNotDone(Texts().mimeStep + " (" + entry.m_szTitle + ")");
+            // The MIME message carries its recipients in its header: no questions.
+            if (!SendMimeMail(cursor, s))
+                return Walk::End;
+            MarkSent(s);
+            changed = true;
+            NotifyItemList(&list, index);
             return Walk::Next;
         }
         SendTextMail(s);
@@ -298,6 +313,67 @@ void CMailSend::SendTextMail(Sending& s)
         ++s.sentLines;
     }
     m_engine.SendText("/POST\r", true);
+}
+
+// ------------------------------------------------------------------ MIME mail
+
+bool CMailSend::SendMimeMail(ItemCursor& cursor, Sending& s)
+{
+    const SendTexts& t = Texts();
+    CItem& entry = s.entry;
+    ItemCursor request;
+    request.m_nIndex = s.index;
+    request.m_pItem = &entry;
+    request.m_pList = &s.list;
+    SafeStrCopyN(request.m_szHandle, cursor.m_szHandle, sizeof request.m_szHandle);
+    char path[MIME_PATH_BUFFER] = {};
+    if (SendToMain<WM_KAV_BUILDMIME>(Pointer<ItemCursor>{&request}, Pointer<char>{path}) == 0) {
+        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+        return false;
+    }
+    path[sizeof path - 1] = '\0';
+    const std::string file = path;
+    struct Remove {
+        const std::string& file;
+        ~Remove() { std::filesystem::remove(file); }
+    } remove{file};
+    if (IPatrolTransfer* transfer = GetPatrolTransfer())
+        transfer->ArmUpload(file);
+    m_engine.SendText("UPL PROT:BPL TYPE:MIM\r", false);
+    m_engine.WaitFor1(t.fileName.c_str(), false);
+    m_engine.WaitFor1(t.colon.c_str(), false);
+    m_engine.SendText(file.c_str(), true);
+    m_engine.SendText("\r", true);
+    const int r = m_engine.WaitFor2(t.subject.c_str(), t.diamond.c_str(), false);
+    if (r == 1) {
+        m_engine.WaitFor1("MAIL>", false);
+        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+        return false;
+    }
+    m_engine.WaitFor1(t.colon.c_str(), false);
+    m_engine.SendText(entry.m_szTitle, false);
+    m_engine.SendText("\r", true);
+    m_engine.WaitFor1(t.confirm.c_str(), false);
+    m_engine.WaitFor1(t.colon.c_str(), false);
+    m_engine.SendText("1\r", true);
+    m_engine.WaitFor1(t.send.c_str(), false);
+    m_engine.WaitFor1(t.colon.c_str(), false);
+    m_engine.SendText("1\r", true);
+    m_engine.WaitFor1(HOST_PROMPT_MAIL, false);
+    if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
+        return false;
+    // A forward sent anew files nothing: its text is the forwarded mail's.
+    if (s.forward)
+        return true;
+    if (const int opened = s.list.OpenDataFile(0)) {
+        m_engine.m_pBlock->SetStatusIfOk(opened);
+        return false;
+    }
+    s.copyOffset = static_cast<int32_t>(s.list.GetDataLength());
+    s.copyLength = s.list.ImportMailFile(file, &entry);
+    s.list.CloseDataFile();
+    entry.m_dwFlags |= SEND_FORWARD_MIME;
+    return true;
 }
 
 // ------------------------------------------------------------------ binary mail
@@ -442,19 +518,20 @@ void CMailSend::MarkSent(Sending& s)
     if (s.binary) {
         entry.m_nKind = KIND_FORWARDED_BINARY_MAIL;
     } else {
-        // A forward of a MIME decision keeps its text and its place in the unsent count.
-        const bool plain = !s.mime;
-        if (plain) {
+        // A mail of the MIME decision keeps its composed text; a forward of it
+        // also its place in the unsent count.
+        if (!s.mime) {
             ItemCursor c;
             c.m_nIndex = s.index;
             c.m_pItem = &entry;
             c.m_pList = &s.list;
             SendComm<KAV_COMM_RESERVEDSENT>({&c});
-            s.list.DecUnsentCount();
         }
+        if (!s.mime || !s.forward)
+            s.list.DecUnsentCount();
         entry.m_nKind = s.forward ? KIND_SENT_MAIL_2 : KIND_SENT_MAIL;
         entry.m_dwFlags |= ITEM_READ;
-        entry.m_nNew = plain ? s.sentLines : 0;
+        entry.m_nNew = !s.mime ? s.sentLines : (s.forward ? 0 : 1);
         entry.m_nOffset = s.copyOffset;
         entry.m_nLength = s.copyLength;
         entry.m_nPatrol = doc.m_nPatrol;

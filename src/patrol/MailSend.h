@@ -24,7 +24,7 @@ struct ItemCursor;
 inline constexpr uint32_t SEND_NO_SUBJECT = 0x10;            // the host's default subject is taken
 inline constexpr uint32_t SEND_TYPE_BIN = 0x20;              // a binary mail of type "BIN"
 inline constexpr uint32_t SEND_TYPE_NAP = 0x800;             // ... of type "NAP"
-inline constexpr uint32_t SEND_FORWARD_MIME = 0x800000;      // a forward's MIME decision
+inline constexpr uint32_t SEND_FORWARD_MIME = 0x800000;      // a forward's MIME decision; a sent MIME mail
 inline constexpr uint32_t SEND_NOT_ALL_RECIPIENTS = 0x2000000;  // the host did not take every recipient
 
 // The reservation of an entry to send.
@@ -65,6 +65,8 @@ private:
     bool FindForwarded(Sending& s);
     void SendTextMail(Sending& s);
     void UploadBinary(Sending& s);
+    // false when the procedure ends with the entry still reserved.
+    bool SendMimeMail(ItemCursor& cursor, Sending& s);
     bool AnswerQuestions(Sending& s);
     bool AnswerRound(Sending& s, size_t& next, int& given, bool& refused, int& last);
     void SendRecipient(const std::string& recipient, bool& firstLine);

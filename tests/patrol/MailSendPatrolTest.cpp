@@ -12,6 +12,7 @@
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/MimeMailWriter.h"
 #include "patrol/BinaryTransfer.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/DocConnection.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr uint32_t IDS_STEP_NOT_DONE = 30301;
 constexpr uint32_t IDS_NOT_ALL_SENT = 28696;
 constexpr uint32_t IDS_NOT_SENT = 28719;
 const char kUser[] = "KAV00001";
@@ -516,16 +516,104 @@ TEST_F(MailSendPatrol, AForwardWithoutASubjectLineTakesTheHostsSubject)
     EXPECT_EQ(forwards[0].subject, S("（無題）")) << "the subject question answered with an empty line";
 }
 
-TEST_F(MailSendPatrol, AMimeMailIsNotSentYetAndStaysReserved)
+// What Python's email package reads in a MIME mail: the decoded subject, the
+// To field, the text part (ISO-2022-JP) and each attachment's name and bytes
+// (hex), one per line, in UTF-8.
+std::string ReadWithPython(const std::string& mail, const std::string& folder)
+{
+    const std::string file = folder + "mime-check.eml";
+    std::ofstream(file, std::ios::binary) << mail;
+    const std::string script = folder + "mime-check.py";
+    std::ofstream(script) << "import email, email.header, sys\n"
+                             "m = email.message_from_bytes(open(sys.argv[1], 'rb').read())\n"
+                             "h = lambda v: ''.join(b.decode(c or 'ascii') if isinstance(b, bytes) else b\n"
+                             "                      for b, c in email.header.decode_header(v))\n"
+                             "print('SUBJECT', h(m['Subject']))\n"
+                             "print('TO', m['To'])\n"
+                             "for p in m.walk():\n"
+                             "    if p.get_content_maintype() == 'multipart':\n"
+                             "        continue\n"
+                             "    if p.get_filename():\n"
+                             "        print('FILE', h(p.get_filename()), p.get_payload(decode=True).hex())\n"
+                             "    else:\n"
+                             "        print('TEXT', repr(p.get_payload(decode=True).decode('iso2022_jp')))\n";
+    std::string out;
+    if (FILE* pipe = ::popen(("python3 '" + script + "' '" + file + "'").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
 {
     StartHost();
     Outbox()->m_nNew = 4;  // every mail as MIME
-    const uint32_t uid = AddTextMail("MIME", "KV000002", {"本文"});
+    const std::string bytes = RandomBytes(300, 21);
+    const std::string attachment = folder + "data.bin";
+    std::ofstream(attachment, std::ios::binary) << bytes;
+    const uint32_t uid = AddTextMail("MIMEのメール", "KV000002", {"本文の一行目", "二行目"});
+    {
+        CItemArray* list = rig.m_doc->LoadContents2(Outbox());
+        list->GetItem(list->FindByUniqueID(uid))->m_strPath = attachment;
+        list->m_bModified = 1;
+        rig.m_doc->ReleaseContents(list);
+    }
+    // The host aborts the first upload: the mail stays reserved.
+    HostWritingRules rules;
+    rules.uploadAbortAfter = 0;
+    mailbox->SetRules(rules);
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    EXPECT_TRUE(rig.HasEvent(IDS_STEP_NOT_DONE));
+    EXPECT_TRUE(rig.HasEvent(IDS_NOT_SENT));
     EXPECT_TRUE(mailbox->Outgoing().empty());
     EXPECT_EQ(Find(uid).item.m_nReserve, ENTRY_RSV_MAIL);
-    EXPECT_EQ(Find(uid).item.m_nKind, KIND_MAIL_TO_SEND);
+
+    mailbox->SetRules({});
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::vector<HostOutgoing> up = Sent("UPL");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].type, "MIM");
+    EXPECT_EQ(up[0].recipients, std::vector<std::string>{"KV000002"});
+    EXPECT_EQ(up[0].subject, S("MIMEのメール"));
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    EXPECT_EQ(ReadWithPython(up[0].file, folder), "SUBJECT MIMEのメール\nTO KV000002\n"
+                                                  // the empty line after the text is the boundary's
+                                                  "TEXT '本文の一行目\\r\\n二行目\\r\\n'\n"
+                                                  "FILE data.bin " + hex + "\n");
+    const Entry e = Find(uid);
+    EXPECT_EQ(e.item.m_nKind, KIND_SENT_MAIL);
+    EXPECT_EQ(e.item.m_nReserve, -1);
+    EXPECT_EQ(e.item.m_nNew, 1);
+    EXPECT_NE(e.item.m_dwFlags & SEND_FORWARD_MIME, 0u);
+    EXPECT_NE(e.item.m_dwFlags & ITEM_MULTIPART, 0u);
+    EXPECT_NE(e.body.find("Mime-Version: 1.0\r\n"), std::string::npos) << "the sent MIME message is filed";
+}
+
+TEST(MimeMailFields, LongFieldsGoOnContinuationLines)
+{
+    const std::string to = CMimeMailWriter::ToField(
+        "KV000002,taro.yamada@example.com,hanako.sato@example.com,jiro.suzuki@example.com");
+    EXPECT_EQ(to, "To: KV000002, taro.yamada@example.com, hanako.sato@example.com,\r\n"
+                  "  jiro.suzuki@example.com\r\n");
+    EXPECT_EQ(CMimeMailWriter::ToField(""), "");
+    const std::string subject = CMimeMailWriter::EncodedField("Subject: ", S(std::string(40, 'a') + "あいうえおかきくけこさしすせそ"), 61);
+    size_t lines = 0;
+    for (size_t at = subject.find("\r\n"); at != std::string::npos; at = subject.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_GE(lines, 2u) << subject;
+    for (size_t start = 0; start < subject.size();) {
+        const size_t end = subject.find("\r\n", start);
+        EXPECT_LE(end - start, 70u) << subject;
+        start = end + 2;
+    }
 }
 
 TEST_F(MailSendPatrol, AForumsSysopMailPlaceSendsItsReservedMail)

@@ -1,7 +1,9 @@
 // The test host's mail writing. A mail is written after COM (or FOR <id>, which
 // forwards a received mail with a text added), line by line up to "/POST"; a file
 // goes up after "UPL TYPE:<type> PROT:BPL" and its file name by B-Plus. Then
-// the host asks its questions, each ending in "\r\n：": the recipients one by
+// the host asks its questions, each ending in "\r\n：" (a MIME mail, "UPL
+// PROT:BPL TYPE:MIM", names its recipients in its header and is asked only its
+// subject and confirmations): the recipients one by
 // one (each confirmed, with the recipient's absence notice shown first when the
 // member left one; a forum's address confirmed in a form of its own; an unknown
 // ID refused; a recipient given twice offered for deletion), up to the host's
@@ -183,7 +185,57 @@ struct HostWritingActions {
             return;
         }
         s.SetSetting("w.file", data);
+        if (s.Setting("w.type") == "MIM") {
+            // A MIME mail names its recipients in its own header.
+            const std::vector<std::string> to = MimeRecipients(data);
+            if (to.empty()) {
+                s.Print("\r\n◆宛先がありません◆");
+                s.Enter("MAIL");
+                return;
+            }
+            for (const std::string& r : to)
+                Append(s, "w.to", r);
+            s.Enter("MAILSUBJ");
+            return;
+        }
         s.Enter("MAILTO1");
+    }
+
+    // The addresses of the "To:" field (with its continuation lines) of a mail.
+    static std::vector<std::string> MimeRecipients(const std::string& mail)
+    {
+        std::string field;
+        bool inTo = false;
+        for (size_t start = 0; start < mail.size();) {
+            const size_t end = mail.find("\r\n", start);
+            const std::string line = mail.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            start = end == std::string::npos ? mail.size() : end + 2;
+            if (line.empty())
+                break;
+            if (line[0] == ' ' || line[0] == '\t') {
+                if (inTo)
+                    field += line;
+                continue;
+            }
+            inTo = line.size() >= 3 && std::toupper(static_cast<unsigned char>(line[0])) == 'T' &&
+                   std::toupper(static_cast<unsigned char>(line[1])) == 'O' && line[2] == ':';
+            if (inTo)
+                field = line.substr(3);
+        }
+        std::vector<std::string> out;
+        size_t from = 0;
+        while (from <= field.size() && !field.empty()) {
+            const size_t comma = field.find(',', from);
+            std::string a = field.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            a.erase(0, a.find_first_not_of(" \t"));
+            a.erase(a.find_last_not_of(" \t") + 1);
+            if (!a.empty())
+                out.push_back(a);
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        return out;
     }
 
     // A number of the sysop list: a mail to that sysop.
@@ -311,6 +363,17 @@ struct HostWritingActions {
     void Subject(CHostSession& s, const std::string& line)
     {
         s.SetSetting("w.subject", line.empty() ? Sjis("（無題）") : line);
+        s.Enter(s.Setting("w.type") == "MIM" ? "MAILMIMECONF" : "MAILSEND");
+    }
+
+    // A MIME mail's recipients are shown for confirmation as a whole.
+    void MimeConfirm(CHostSession& s, const std::string& line)
+    {
+        if (line != "1") {
+            s.Print("\r\n－中止しました－");
+            s.Enter("MAIL");
+            return;
+        }
         s.Enter("MAILSEND");
     }
 
@@ -379,6 +442,7 @@ void AddMailWriting(CHostScenario& sc, HostMenu& mail, std::shared_ptr<CHostMail
     sc.AddMenu(HostMenu::Make("MAILTOOKF", " (1:はい 2:いいえ)\r\n：").Otherwise(act(&HostWritingActions::Confirm)));
     sc.AddMenu(HostMenu::Make("MAILTODEL", "削除しますか (1:する 2:しない)\r\n：").Otherwise(act(&HostWritingActions::DeleteRecipient)));
     sc.AddMenu(HostMenu::Make("MAILSUBJ", "\r\n題名（改行のみで「（無題）」）\r\n：").Otherwise(act(&HostWritingActions::Subject)));
+    sc.AddMenu(HostMenu::Make("MAILMIMECONF", "\r\n宛先はヘッダのとおりです\r\n確認 (1:はい 2:いいえ)\r\n：").Otherwise(act(&HostWritingActions::MimeConfirm)));
     sc.AddMenu(HostMenu::Make("MAILSEND", "\r\n送信しますか\r\n (1:送信する 2:中止)\r\n：").Otherwise(act(&HostWritingActions::Send)));
     sc.AddMenu(HostMenu::Make("MAILEDI", "\r\n修正する項目を選んでください\r\n1:本文 2:宛先\r\n：").Otherwise(act(&HostWritingActions::EditChoice)));
 }
