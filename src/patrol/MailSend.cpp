@@ -29,8 +29,6 @@ constexpr uint32_t IDS_UNEXPECTED_PROMPT = 28695;  // "予期しないﾌﾟﾛ�
 constexpr uint32_t IDS_NOT_ALL_SENT = 28696;       // "すべてのID宛には送信できませんでした"
 constexpr uint32_t IDS_NOT_SENT = 28719;           // "\"%1\" を送信できませんでした"
 
-// The resolved recipients of one mail, as the main window's address book gives them.
-constexpr size_t RECIPIENT_BUFFER = 20000;
 // The path of the MIME file the main window writes.
 constexpr size_t MIME_PATH_BUFFER = 260;
 
@@ -177,7 +175,7 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
     CItem& entry = *list.GetItem(index);
     if (m_engine.GoToPlace(cursor) != 0)
         return Walk::End;
-    std::vector<char> buffer(RECIPIENT_BUFFER, '\0');
+    std::vector<char> buffer(CKavDoc::RESOLVED_ADDRESSES_SIZE, '\0');
     const int32_t resolved = static_cast<int32_t>(
         SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{buffer.data()}, Pointer<const char>{entry.m_strText.c_str()}));
     buffer.back() = '\0';

@@ -10,28 +10,20 @@
 #include "store/TextUtil.h"
 
 #include <filesystem>
-#include <vector>
 
 namespace {
 
-constexpr size_t kRecipientBuffer = 20000;  // as the patrol's
 constexpr size_t kMimePathBuffer = 260;
-
-// The recipients as the main window's address resolution gives them (the same
-// request the patrol makes for the host's recipient questions).
-std::string ResolveRecipients(const std::string& list)
-{
-    std::vector<char> out(kRecipientBuffer, '\0');
-    SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{out.data()}, Pointer<const char>{list.c_str()});
-    out.back() = '\0';
-    return std::string(out.data());
-}
 
 LRESULT BuildMimeMail(CKavDoc& doc, ItemCursor* request, char* pathBuffer)
 {
     if (!request || !pathBuffer)
         return 0;
-    CMimeMailWriter writer(doc, ResolveRecipients);
+    CMimeMailWriter writer(doc, [&doc](const std::string& list) {
+        std::string resolved;
+        doc.ResolveMailAddresses(resolved, list);
+        return resolved;
+    });
     std::string path;
     const bool built = writer.Build(*request, path);
     if (!built || path.size() >= kMimePathBuffer) {

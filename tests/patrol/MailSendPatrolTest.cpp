@@ -61,7 +61,7 @@ TEST(MailQuestions, TheKeywordOfEachFormOfQuestion)
     const KeywordCase cases[] = {
         {"right after the echo", "\n" + S("宛先") + "\r", false, S("宛先")},
         {"a line of its own", "\n\r\n" + S("宛先ID（改行のみで終了）") + "\r", false, S("宛先")},
-        {"a choice continued", "\nKV000002 " + S("相手 さん宛\r\n確認します\r\n (1:はい 2:いいえ)") + "\r", false, S("確認")},
+        {"a choice continued", "\nKAV00002 " + S("相手 さん宛\r\n確認します\r\n (1:はい 2:いいえ)") + "\r", false, S("確認")},
         {"a last line too short", "\n" + S("前の行\r\n") + "ab\r", false, ""},
         {"a forum's first line", "\n" + S("確認　フォーラム\r\nシスオペ：管理人\r\n (1:はい 2:いいえ)") + "\r", true, S("確認")},
         {"a forum's form without the rule", "\n" + S("確認　フォーラム\r\nシスオペ：管理人\r\n (1:はい 2:いいえ)") + "\r", false,
@@ -70,16 +70,16 @@ TEST(MailQuestions, TheKeywordOfEachFormOfQuestion)
     };
     for (const KeywordCase& c : cases)
         EXPECT_EQ(CMailSend::QuestionKeyword(c.text, c.firstLine), c.keyword) << c.name;
-    EXPECT_TRUE(CMailSend::IsAbsenceNotice("\nKV000003" + S("不在通知：旅行中です\r\n")));
+    EXPECT_TRUE(CMailSend::IsAbsenceNotice("\nKAV00003" + S("不在通知：旅行中です\r\n")));
     EXPECT_FALSE(CMailSend::IsAbsenceNotice("\nKV00003" + S("不在通知：旅行中です\r\n")));
 }
 
 TEST(MailQuestions, TheServicesOwnDomainIsCutWithNewmail)
 {
-    EXPECT_EQ(CMailSend::HostRecipient("kav00002@KAVEX-serve.example", true, "kavex-serve.example"), "KAV00002");
+    EXPECT_EQ(CMailSend::HostRecipient("kav00004@KAVEX-serve.example", true, "kavex-serve.example"), "KAV00004");
     EXPECT_EQ(CMailSend::HostRecipient("taro@example.com", true, "kavex-serve.example"), "taro@example.com");
-    EXPECT_EQ(CMailSend::HostRecipient("kav00002@kavex-serve.example", false, "kavex-serve.example"),
-              "kav00002@kavex-serve.example");
+    EXPECT_EQ(CMailSend::HostRecipient("kav00004@kavex-serve.example", false, "kavex-serve.example"),
+              "kav00004@kavex-serve.example");
     EXPECT_EQ(CMailSend::HostRecipient("a.b.c.de", true, "kavex-serve.example"), "a.b.c.de");
 }
 
@@ -94,23 +94,15 @@ protected:
         CComDoc::InstallMaker();
         root = PatrolRig::MakeDataRoot("mailsend");
         ASSERT_FALSE(root.empty());
-        mailbox->AddMember({"KV000002", "相手二", {}});
-        mailbox->AddMember({"KV000003", "相手三", {"旅行中です。", "１月５日に戻ります。"}});
-        mailbox->AddMember({"KAV00002", "相手四", {}});
+        mailbox->AddMember({"KAV00002", "相手二", {}});
+        mailbox->AddMember({"KAV00003", "相手三", {"旅行中です。", "１月５日に戻ります。"}});
+        mailbox->AddMember({"KAV00004", "相手四", {}});
         ASSERT_TRUE(rig.OpenMember(root, kUser));
         folder = root + "/" + kUser + "/";
         HostSessionBlock& block = rig.Block();
         block.m_dwIdleTime = 120;
         block.m_dwTimeout = 8000;
         rig.m_doc->m_bMailByNewmail = false;
-        // The address book's part of the resolution: plain IDs and addresses are
-        // what the member wrote.
-        rig.m_relay.SetMessageHandler(WM_KAV_RESOLVEADDR, [](CKavDoc&, WPARAM w, LPARAM l) -> LRESULT {
-            char* out = ReadW<WM_KAV_RESOLVEADDR>(w).value;
-            const char* list = ReadL<WM_KAV_RESOLVEADDR>(l).value;
-            std::snprintf(out, 20000, "%s", list);
-            return 0;
-        });
         InstallReceivePath(*rig.m_doc);
         GetDocConnection(*rig.m_doc).GetBinaryTransfer().m_nPacketTimeoutMs = 3000;
         GetDocConnection(*rig.m_doc).GetBinaryTransfer().m_nCommandTimeoutMs = 3000;
@@ -310,25 +302,25 @@ void MailSendPatrol::SendsAllKinds(Line line)
     StartHost(line);
     ASSERT_EQ(RunPatrol(), PATROL_OK);  // the mail to forward arrives
 
-    const uint32_t text = AddTextMail("こんにちは", "KV000002,KV000003", {"一行目です。", "二行目です。"});
-    const uint32_t fwd = AddForward("ID000001", "KV000002", {"回送します。"});
+    const uint32_t text = AddTextMail("こんにちは", "KAV00002,KAV00003", {"一行目です。", "二行目です。"});
+    const uint32_t fwd = AddForward("ID000001", "KAV00002", {"回送します。"});
     const std::string blockBytes = RandomBytes(1024, 7);
     const std::string manyBytes = RandomBytes(10000, 8);
-    const uint32_t empty = AddBinaryMail("空のファイル", "KV000002", "");
-    const uint32_t one = AddBinaryMail("一ブロック", "KV000002", blockBytes);
-    const uint32_t many = AddBinaryMail("多くのブロック", "KV000002,KV000003", manyBytes);
+    const uint32_t empty = AddBinaryMail("空のファイル", "KAV00002", "");
+    const uint32_t one = AddBinaryMail("一ブロック", "KAV00002", blockBytes);
+    const uint32_t many = AddBinaryMail("多くのブロック", "KAV00002,KAV00003", manyBytes);
     ASSERT_EQ(RunPatrol(), PATROL_OK);
 
     const std::vector<HostOutgoing> com = Sent("COM");
     ASSERT_EQ(com.size(), 1u);
     EXPECT_EQ(com[0].subject, S("こんにちは"));
     EXPECT_EQ(com[0].body, (std::vector<std::string>{S("一行目です。"), S("二行目です。")}));
-    EXPECT_EQ(com[0].recipients, (std::vector<std::string>{"KV000002", "KV000003"}));
+    EXPECT_EQ(com[0].recipients, (std::vector<std::string>{"KAV00002", "KAV00003"}));
     const std::vector<HostOutgoing> forwards = Sent("FOR");
     ASSERT_EQ(forwards.size(), 1u);
     EXPECT_EQ(forwards[0].forwardOf, "ID000001");
     EXPECT_EQ(forwards[0].body, std::vector<std::string>{S("回送します。")});
-    EXPECT_EQ(forwards[0].recipients, std::vector<std::string>{"KV000002"});
+    EXPECT_EQ(forwards[0].recipients, std::vector<std::string>{"KAV00002"});
     const std::vector<HostOutgoing> uploads = Sent("UPL");
     ASSERT_EQ(uploads.size(), 3u);
     EXPECT_EQ(uploads[0].file.size(), 0u);
@@ -336,7 +328,7 @@ void MailSendPatrol::SendsAllKinds(Line line)
     EXPECT_TRUE(uploads[2].file == manyBytes) << "many blocks differ";
     EXPECT_EQ(uploads[2].type, "BIN");
     EXPECT_EQ(uploads[2].subject, S("多くのブロック"));
-    EXPECT_EQ(uploads[2].recipients, (std::vector<std::string>{"KV000002", "KV000003"}));
+    EXPECT_EQ(uploads[2].recipients, (std::vector<std::string>{"KAV00002", "KAV00003"}));
 
     const Entry sentText = Find(text);
     EXPECT_EQ(sentText.item.m_nKind, KIND_SENT_MAIL);
@@ -345,11 +337,11 @@ void MailSendPatrol::SendsAllKinds(Line line)
     EXPECT_EQ(sentText.item.m_dwFlags & SEND_NOT_ALL_RECIPIENTS, 0u);
     EXPECT_EQ(sentText.item.m_nNew, 2);
     EXPECT_EQ(sentText.body, S("一行目です。\r\n二行目です。\r\n")) << "the sent copy";
-    ASSERT_EQ(sentText.children.size(), 1u) << "the absence notice of KV000003";
+    ASSERT_EQ(sentText.children.size(), 1u) << "the absence notice of KAV00003";
     EXPECT_EQ(sentText.children[0].m_nKind, KIND_ABSENCE_NOTICE);
     EXPECT_STREQ(sentText.children[0].m_szTitle, S("不在通知").c_str());
     EXPECT_EQ(sentText.children[0].m_nNew, 2);
-    EXPECT_EQ(sentText.children[0].m_strPath, "KV000003" + S("不在通知：旅行中です。\r\n１月５日に戻ります。\r\n"));
+    EXPECT_EQ(sentText.children[0].m_strPath, "KAV00003" + S("不在通知：旅行中です。\r\n１月５日に戻ります。\r\n"));
     EXPECT_EQ(Find(fwd).item.m_nKind, KIND_SENT_MAIL_2);
     for (uint32_t uid : {empty, one, many}) {
         EXPECT_EQ(Find(uid).item.m_nKind, KIND_FORWARDED_BINARY_MAIL);
@@ -390,12 +382,12 @@ struct RecipientCase {
 TEST_F(MailSendPatrol, RecipientsInEveryFormTheHostAnswers)
 {
     const RecipientCase cases[] = {
-        {"one refused", "KV000002,KV000009,KV000003", false, 10, {"KV000002", "KV000003"}, true, 0},
-        {"the host stops asking", "KV000002,KV000003,KAV00002", false, 2, {"KV000002", "KV000003", "KAV00002"}, false, 1},
-        {"a forum's address", "F12345,KV000002", false, 10, {"F12345", "KV000002"}, false, 0},
+        {"one refused", "KAV00002,KAV00009,KAV00003", false, 10, {"KAV00002", "KAV00003"}, true, 0},
+        {"the host stops asking", "KAV00002,KAV00003,KAV00004", false, 2, {"KAV00002", "KAV00003", "KAV00004"}, false, 1},
+        {"a forum's address", "F12345,KAV00002", false, 10, {"F12345", "KAV00002"}, false, 0},
         {"an Internet address", "taro@example.com", false, 10, {"INET:taro@example.com"}, false, 0},
-        {"the service's own domain with NEWMAIL", "kav00002@kavex-serve.example,hana@example.com", true, 10,
-         {"KAV00002", "hana@example.com"}, false, 0},
+        {"the service's own domain with NEWMAIL", "kav00004@kavex-serve.example,hana@example.com", true, 10,
+         {"KAV00004", "hana@example.com"}, false, 0},
     };
     StartHost();
     for (const RecipientCase& c : cases) {
@@ -423,6 +415,17 @@ TEST_F(MailSendPatrol, RecipientsInEveryFormTheHostAnswers)
     }
 }
 
+TEST_F(MailSendPatrol, AMailWhoseRecipientsDoNotResolveIsNotOffered)
+{
+    StartHost();
+    rig.m_doc->m_bCheckMailIDs = true;
+    const uint32_t uid = AddTextMail("宛先が変", "KV2", {"本文"});
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountLines("COM"), 0);
+    EXPECT_TRUE(rig.HasEvent(IDS_NOT_SENT));
+    EXPECT_EQ(Find(uid).item.m_nReserve, ENTRY_RSV_MAIL);
+}
+
 struct LongMailCase {
     const char* name;
     int lines;
@@ -442,7 +445,7 @@ TEST_F(MailSendPatrol, LongMailsAreAnnouncedFirst)
         SCOPED_TRACE(c.name);
         Transcript().Clear();
         std::vector<std::string> lines(static_cast<size_t>(c.lines), "行");
-        const uint32_t uid = AddTextMail(c.name, "KV000002", lines);
+        const uint32_t uid = AddTextMail(c.name, "KAV00002", lines);
         rig.Block().m_nLongMail = c.longMailState;
         ASSERT_EQ(RunPatrol(), PATROL_OK);
         EXPECT_EQ(CountLines("MEXP"), c.announced ? 1 : 0);
@@ -460,7 +463,7 @@ TEST_F(MailSendPatrol, AnUploadTheHostAbortsStaysReservedForTheNextPatrol)
     rules.uploadAbortAfter = 1;
     mailbox->SetRules(rules);
     const std::string bytes = RandomBytes(5000, 3);
-    const uint32_t bin = AddBinaryMail("中止される", "KV000002", bytes);
+    const uint32_t bin = AddBinaryMail("中止される", "KAV00002", bytes);
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     EXPECT_EQ(Find(bin).item.m_nKind, KIND_BINARY_MAIL);
     EXPECT_EQ(Find(bin).item.m_nReserve, ENTRY_RSV_MAIL);
@@ -479,7 +482,7 @@ TEST_F(MailSendPatrol, AForwardOfAMailNoLongerOnTheHostCarriesItsText)
     mailbox->Add(Received("ID000001", "消えたメール"));
     StartHost();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    const uint32_t gone = AddForward("ID000001", "KV000002", {"付け加えた文"});
+    const uint32_t gone = AddForward("ID000001", "KAV00002", {"付け加えた文"});
     // The host no longer has it (the member took it elsewhere).
     CItemArray* received = rig.m_doc->LoadContents2(rig.m_doc->GetItem(rig.m_doc->GetPlaceTree()->FindByKind(KIND_RECEIVED_MAIL_FOLDER)));
     const int32_t mail = received->FindByIDField("ID000001");
@@ -507,7 +510,7 @@ TEST_F(MailSendPatrol, AForwardWithoutASubjectLineTakesTheHostsSubject)
     mailbox->Add(Received("ID000001", "元のメール"));
     StartHost();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    AddForward("ID000001", "KV000002", {"本文"}, SEND_NO_SUBJECT);
+    AddForward("ID000001", "KAV00002", {"本文"}, SEND_NO_SUBJECT);
     Transcript().Clear();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     EXPECT_EQ(CountLines("SUB:"), 0);
@@ -555,7 +558,7 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
     const std::string bytes = RandomBytes(300, 21);
     const std::string attachment = folder + "data.bin";
     std::ofstream(attachment, std::ios::binary) << bytes;
-    const uint32_t uid = AddTextMail("MIMEのメール", "KV000002", {"本文の一行目", "二行目"});
+    const uint32_t uid = AddTextMail("MIMEのメール", "KAV00002", {"本文の一行目", "二行目"});
     {
         CItemArray* list = rig.m_doc->LoadContents2(Outbox());
         list->GetItem(list->FindByUniqueID(uid))->m_strPath = attachment;
@@ -576,7 +579,7 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
     const std::vector<HostOutgoing> up = Sent("UPL");
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0].type, "MIM");
-    EXPECT_EQ(up[0].recipients, std::vector<std::string>{"KV000002"});
+    EXPECT_EQ(up[0].recipients, std::vector<std::string>{"KAV00002"});
     EXPECT_EQ(up[0].subject, S("MIMEのメール"));
     std::string hex;
     for (unsigned char c : bytes) {
@@ -584,7 +587,7 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
         std::snprintf(two, sizeof two, "%02x", c);
         hex += two;
     }
-    EXPECT_EQ(ReadWithPython(up[0].file, folder), "SUBJECT MIMEのメール\nTO KV000002\n"
+    EXPECT_EQ(ReadWithPython(up[0].file, folder), "SUBJECT MIMEのメール\nTO KAV00002\n"
                                                   // the empty line after the text is the boundary's
                                                   "TEXT '本文の一行目\\r\\n二行目\\r\\n'\n"
                                                   "FILE data.bin " + hex + "\n");
@@ -600,8 +603,8 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
 TEST(MimeMailFields, LongFieldsGoOnContinuationLines)
 {
     const std::string to = CMimeMailWriter::ToField(
-        "KV000002,taro.yamada@example.com,hanako.sato@example.com,jiro.suzuki@example.com");
-    EXPECT_EQ(to, "To: KV000002, taro.yamada@example.com, hanako.sato@example.com,\r\n"
+        "KAV00002,taro.yamada@example.com,hanako.sato@example.com,jiro.suzuki@example.com");
+    EXPECT_EQ(to, "To: KAV00002, taro.yamada@example.com, hanako.sato@example.com,\r\n"
                   "  jiro.suzuki@example.com\r\n");
     EXPECT_EQ(CMimeMailWriter::ToField(""), "");
     const std::string subject = CMimeMailWriter::EncodedField("Subject: ", S(std::string(40, 'a') + "あいうえおかきくけこさしすせそ"), 61);
@@ -672,10 +675,10 @@ TEST_P(MailSendCut, ALostLineOrACancelLeavesTheMailReservedAndTheNextPatrolSends
 {
     const CutCase cases[] = {
         {"the line goes after the text", false, "/POST", 0, ""},
-        {"the line goes after a recipient", false, "KV000003", 0, ""},
+        {"the line goes after a recipient", false, "KAV00003", 0, ""},
         {"the line goes in the upload", true, "", 3000, ""},
-        {"the member cancels at a recipient", false, "", 0, "KV000002"},
-        {"the member cancels at the upload's recipient", true, "", 0, "KV000002"},
+        {"the member cancels at a recipient", false, "", 0, "KAV00002"},
+        {"the member cancels at the upload's recipient", true, "", 0, "KAV00002"},
     };
     const std::string bytes = RandomBytes(20000, 11);
     for (const CutCase& c : cases) {
@@ -695,8 +698,8 @@ TEST_P(MailSendCut, ALostLineOrACancelLeavesTheMailReservedAndTheNextPatrolSends
         if (!c.cancelLine.empty())
             Knobs().SilenceOnLine(S(c.cancelLine));
         const size_t before = mailbox->Outgoing().size();
-        const uint32_t uid = c.binary ? AddBinaryMail(c.name, "KV000002,KV000003", bytes)
-                                      : AddTextMail(c.name, "KV000002,KV000003", {"切れる本文"});
+        const uint32_t uid = c.binary ? AddBinaryMail(c.name, "KAV00002,KAV00003", bytes)
+                                      : AddTextMail(c.name, "KAV00002,KAV00003", {"切れる本文"});
         if (c.cancelLine.empty()) {
             rig.m_doc->StartPatrolIfIdle();
             ASSERT_TRUE(rig.RunUntil([&] { return Transcript().WaitForNote("drop", 0); }, 60000));
