@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -489,6 +490,7 @@ TEST_F(MailSendPatrol, AForwardOfAMailNoLongerOnTheHostCarriesItsText)
     ASSERT_GT(mail, 0);
     received->SetItemFlags(mail, MAIL_GONE, MAIL_GONE);
     received->GetItem(mail)->m_szID[0] = '\0';
+    received->m_bModified = 1;
     rig.m_doc->ReleaseContents(received);
     mailbox->ClearMails();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
@@ -503,6 +505,48 @@ TEST_F(MailSendPatrol, AForwardOfAMailNoLongerOnTheHostCarriesItsText)
     EXPECT_EQ(e.item.m_nKind, KIND_SENT_MAIL_2);
     EXPECT_EQ(e.body, S("付け加えた文\r\n")) << "the copy holds the composed text only";
     EXPECT_EQ(static_cast<size_t>(e.item.m_nNew), com[0].body.size());
+}
+
+// A forward of the MIME decision: while the host has the mail it goes with FOR
+// as text (and keeps its composed text); once the mail is gone, the MIME
+// message carries the mail's stored text behind its own headers.
+TEST_F(MailSendPatrol, AForwardOfTheMimeDecisionOnAndOffTheHost)
+{
+    mailbox->Add(Received("ID000001", "MIMEで回送"));
+    StartHost();
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const uint32_t onHost = AddForward("ID000001", "KAV00002", {"そのまま"}, SEND_FORWARD_MIME);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    ASSERT_EQ(Sent("FOR").size(), 1u);
+    const Entry sent = Find(onHost);
+    EXPECT_EQ(sent.item.m_nKind, KIND_SENT_MAIL_2);
+    EXPECT_EQ(sent.item.m_nNew, 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "~C%06d.MSG", sent.item.m_nNumber);
+    EXPECT_TRUE(std::filesystem::exists(folder + name)) << "the composed text stays";
+
+    const uint32_t gone = AddForward("ID000001", "KAV00002", {"消えた後"}, SEND_FORWARD_MIME);
+    CItemArray* received =
+        rig.m_doc->LoadContents2(rig.m_doc->GetItem(rig.m_doc->GetPlaceTree()->FindByKind(KIND_RECEIVED_MAIL_FOLDER)));
+    const int32_t mail = received->FindByIDField("ID000001");
+    ASSERT_GT(mail, 0);
+    received->SetItemFlags(mail, MAIL_GONE, MAIL_GONE);
+    received->GetItem(mail)->m_szID[0] = '\0';
+    received->m_bModified = 1;
+    rig.m_doc->ReleaseContents(received);
+    mailbox->ClearMails();
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const std::vector<HostOutgoing> up = Sent("UPL");
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].type, "MIM");
+    EXPECT_EQ(up[0].recipients, std::vector<std::string>{"KAV00002"});
+    EXPECT_NE(up[0].file.find(S("回送される本文です。")), std::string::npos) << "the forwarded mail's text";
+    EXPECT_EQ(up[0].file.find("Mime-Version"), std::string::npos) << "a forward has its three headers only";
+    const Entry e = Find(gone);
+    EXPECT_EQ(e.item.m_nKind, KIND_SENT_MAIL_2);
+    EXPECT_EQ(e.item.m_nReserve, -1);
+    EXPECT_EQ(e.item.m_nNew, 0);
+    EXPECT_EQ(e.item.m_nLength, 0) << "nothing is filed";
 }
 
 TEST_F(MailSendPatrol, AForwardWithoutASubjectLineTakesTheHostsSubject)
