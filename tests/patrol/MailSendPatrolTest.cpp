@@ -219,6 +219,22 @@ protected:
         return uid;
     }
 
+    // The host no longer has the received mail (the member took it elsewhere).
+    void MarkGone(const std::string& id)
+    {
+        CItemArray* received =
+            rig.m_doc->LoadContents2(rig.m_doc->GetItem(rig.m_doc->GetPlaceTree()->FindByKind(KIND_RECEIVED_MAIL_FOLDER)));
+        const int32_t mail = received->FindByIDField(id.c_str());
+        EXPECT_GT(mail, 0) << id;
+        if (mail > 0) {
+            received->SetItemFlags(mail, MAIL_GONE, MAIL_GONE);
+            received->GetItem(mail)->m_szID[0] = '\0';
+            received->m_bModified = 1;
+        }
+        rig.m_doc->ReleaseContents(received);
+        mailbox->ClearMails();
+    }
+
     void WriteText(CItem& e, const std::vector<std::string>& lines)
     {
         char name[32];
@@ -484,15 +500,7 @@ TEST_F(MailSendPatrol, AForwardOfAMailNoLongerOnTheHostCarriesItsText)
     StartHost();
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     const uint32_t gone = AddForward("ID000001", "KAV00002", {"付け加えた文"});
-    // The host no longer has it (the member took it elsewhere).
-    CItemArray* received = rig.m_doc->LoadContents2(rig.m_doc->GetItem(rig.m_doc->GetPlaceTree()->FindByKind(KIND_RECEIVED_MAIL_FOLDER)));
-    const int32_t mail = received->FindByIDField("ID000001");
-    ASSERT_GT(mail, 0);
-    received->SetItemFlags(mail, MAIL_GONE, MAIL_GONE);
-    received->GetItem(mail)->m_szID[0] = '\0';
-    received->m_bModified = 1;
-    rig.m_doc->ReleaseContents(received);
-    mailbox->ClearMails();
+    MarkGone("ID000001");
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     const std::vector<HostOutgoing> com = Sent("COM");
     ASSERT_EQ(com.size(), 1u);
@@ -526,15 +534,7 @@ TEST_F(MailSendPatrol, AForwardOfTheMimeDecisionOnAndOffTheHost)
     EXPECT_TRUE(std::filesystem::exists(folder + name)) << "the composed text stays";
 
     const uint32_t gone = AddForward("ID000001", "KAV00002", {"消えた後"}, SEND_FORWARD_MIME);
-    CItemArray* received =
-        rig.m_doc->LoadContents2(rig.m_doc->GetItem(rig.m_doc->GetPlaceTree()->FindByKind(KIND_RECEIVED_MAIL_FOLDER)));
-    const int32_t mail = received->FindByIDField("ID000001");
-    ASSERT_GT(mail, 0);
-    received->SetItemFlags(mail, MAIL_GONE, MAIL_GONE);
-    received->GetItem(mail)->m_szID[0] = '\0';
-    received->m_bModified = 1;
-    rig.m_doc->ReleaseContents(received);
-    mailbox->ClearMails();
+    MarkGone("ID000001");
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     const std::vector<HostOutgoing> up = Sent("UPL");
     ASSERT_EQ(up.size(), 1u);
