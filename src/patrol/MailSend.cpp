@@ -213,7 +213,10 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
             NotifyItemList(&list, index);
             return Walk::Next;
         }
-        SendTextMail(s);
+        if (!SendTextMail(s) && m_engine.m_pBlock->GetStatus() == PATROL_OK) {
+            PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
+            return Walk::Next;
+        }
     }
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Walk::End;
@@ -232,7 +235,7 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
     return m_engine.m_pBlock->GetStatus() == PATROL_OK ? Walk::Next : Walk::End;
 }
 
-bool CMailSend::FindForwarded(Sending& s)
+bool CMailSend::FindForwarded(Sending& s, bool gone)
 {
     CKavDoc& doc = *m_engine.m_pDoc;
     int32_t placeIndex = -1;
@@ -248,7 +251,7 @@ bool CMailSend::FindForwarded(Sending& s)
     const int32_t parent = link ? link->m_nParent : -1;
     if (const CItem* mail = parent > 0 ? source->GetItem(parent) : nullptr) {
         found = true;
-        s.forwardOnHost = (mail->m_dwFlags & MAIL_GONE) == 0 && mail->m_szID[0] != '\0';
+        s.forwardOnHost = !gone && (mail->m_dwFlags & MAIL_GONE) == 0 && mail->m_szID[0] != '\0';
         s.forwardedId = mail->m_szID;
         if (!s.forwardOnHost && !s.mime) {
             s.forwardedLines = TextLines(source->ReadBody(parent));
@@ -277,16 +280,31 @@ void CMailSend::Pause()
         SleepMs(delay);
 }
 
-void CMailSend::SendTextMail(Sending& s)
+bool CMailSend::StartText(Sending& s)
 {
     const SendTexts& t = Texts();
-    CItem& entry = s.entry;
     AnnounceLongMail(s.lines, "MAIL>");
-    if (s.forwardOnHost)
-        m_engine.SendText(("FOR " + s.forwardedId + "\r").c_str(), true);
-    else
+    if (!s.forwardOnHost) {
         m_engine.SendText("COM\r", true);
-    m_engine.WaitFor1(t.textStart.c_str(), false);
+        return m_engine.WaitFor1(t.textStart.c_str(), false) == 0;
+    }
+    m_engine.SendText(("FOR " + s.forwardedId + "\r").c_str(), true);
+    if (m_engine.WaitFor2(t.textStart.c_str(), t.diamond.c_str(), false) != 1)
+        return m_engine.m_pBlock->GetStatus() == PATROL_OK;
+    // The host lost the mail since its list: the forward goes as a new mail, as
+    // for a mail the list no longer shows (one of the MIME decision next time,
+    // when it is sent as a MIME message).
+    m_engine.WaitFor1(HOST_PROMPT_MAIL, false);
+    if (s.mime || !FindForwarded(s, true))
+        return false;
+    return StartText(s);
+}
+
+bool CMailSend::SendTextMail(Sending& s)
+{
+    CItem& entry = s.entry;
+    if (!StartText(s))
+        return false;
     m_engine.WaitFor1("\n", false);
     if (!(s.forwardOnHost && (entry.m_dwFlags & SEND_NO_SUBJECT) != 0)) {
         m_engine.SendText(("SUB:" + std::string(entry.m_szTitle) + "\r").c_str(), true);
@@ -299,7 +317,7 @@ void CMailSend::SendTextMail(Sending& s)
         Pause();
     }
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
-        return;
+        return false;
     CItem* place = s.list.GetOwner();
     s.copyOffset = PatrolOpenBodyFile(place);
     s.sentLines = m_engine.SendTextFile(&s.list, &entry, place ? place->m_szTitle : "", s.copyLength);
@@ -311,6 +329,7 @@ void CMailSend::SendTextMail(Sending& s)
         ++s.sentLines;
     }
     m_engine.SendText("/POST\r", true);
+    return true;
 }
 
 // ------------------------------------------------------------------ MIME mail

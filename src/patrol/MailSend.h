@@ -62,8 +62,11 @@ private:
     bool WalkPlace(ItemCursor& cursor, const std::function<Walk(CItemArray&, int32_t)>& sendOne);
     Walk SendOne(ItemCursor& cursor, CItemArray& list, int32_t index, bool& changed);
     Walk SendPlaceOne(ItemCursor& cursor, CItemArray& list, int32_t index);
-    bool FindForwarded(Sending& s);
-    void SendTextMail(Sending& s);
+    // The forwarded mail of a forward; gone: the host no longer has it.
+    bool FindForwarded(Sending& s, bool gone = false);
+    // false when the host refused the mail before its text.
+    bool SendTextMail(Sending& s);
+    bool StartText(Sending& s);
     void UploadBinary(Sending& s);
     // false when the procedure ends with the entry still reserved.
     bool SendMimeMail(ItemCursor& cursor, Sending& s);

@@ -549,6 +549,21 @@ TEST_F(MailSendPatrol, AForwardOfTheMimeDecisionOnAndOffTheHost)
     EXPECT_EQ(e.item.m_nLength, 0) << "nothing is filed";
 }
 
+TEST_F(MailSendPatrol, AForwardWhoseMailTheHostLostSinceItsListGoesAsANewMail)
+{
+    mailbox->Add(Received("ID000001", "消されたメール"));
+    StartHost();
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const uint32_t fwd = AddForward("ID000001", "KAV00002", {"付け加えた文"});
+    mailbox->ClearMails();  // the list of this document still has it on the host
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountLines("FOR ID000001"), 1);
+    const std::vector<HostOutgoing> com = Sent("COM");
+    ASSERT_EQ(com.size(), 1u);
+    EXPECT_NE(std::find(com[0].body.begin(), com[0].body.end(), S("回送される本文です。")), com[0].body.end());
+    EXPECT_EQ(Find(fwd).item.m_nKind, KIND_SENT_MAIL_2);
+}
+
 TEST_F(MailSendPatrol, AForwardWithoutASubjectLineTakesTheHostsSubject)
 {
     mailbox->Add(Received("ID000001", "元のメール"));
