@@ -402,6 +402,9 @@ TEST_F(MailSendPatrol, RecipientsInEveryFormTheHostAnswers)
         {"one refused", "KAV00002,KAV00009,KAV00003", false, 10, {"KAV00002", "KAV00003"}, true, 0},
         {"the host stops asking", "KAV00002,KAV00003,KAV00004", false, 2, {"KAV00002", "KAV00003", "KAV00004"}, false, 1},
         {"a forum's address", "F12345,KAV00002", false, 10, {"F12345", "KAV00002"}, false, 0},
+        // The host offers the second one for deletion; the member keeps it, and
+        // an answer not confirmed counts as not taken.
+        {"a recipient given twice", "KAV00002,KAV00002", false, 10, {"KAV00002"}, true, 0},
         {"an Internet address", "taro@example.com", false, 10, {"INET:taro@example.com"}, false, 0},
         {"the service's own domain with NEWMAIL", "kav00004@kavex-serve.example,hana@example.com", true, 10,
          {"KAV00004", "hana@example.com"}, false, 0},
