@@ -170,69 +170,77 @@ bool CMailSend::SendOutboxMail(ItemCursor& cursor)
     return changed;
 }
 
+uint32_t CMailSend::ResolveRecipients(Sending& s)
+{
+    std::vector<char> buffer(CKavDoc::RESOLVED_ADDRESSES_SIZE, '\0');
+    const auto resolved = static_cast<int32_t>(
+        SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{buffer.data()}, Pointer<const char>{s.entry.m_strText.c_str()}));
+    buffer.back() = '\0';
+    SplitToStringArray(s.recipients, std::string(buffer.data()), ",");
+    // A negative answer is a resolution that failed (the buffer is then empty).
+    return resolved > 0 ? static_cast<uint32_t>(resolved) : 0;
+}
+
 CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t index, bool& changed)
 {
     CItem& entry = *list.GetItem(index);
     if (m_engine.GoToPlace(cursor) != 0)
         return Walk::End;
-    std::vector<char> buffer(CKavDoc::RESOLVED_ADDRESSES_SIZE, '\0');
-    const int32_t resolved = static_cast<int32_t>(
-        SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{buffer.data()}, Pointer<const char>{entry.m_strText.c_str()}));
-    buffer.back() = '\0';
-
     Sending s(list, index, entry);
-    SplitToStringArray(s.recipients, std::string(buffer.data()), ",");
+    const uint32_t recipientFlags = ResolveRecipients(s);
     // A mail that would go to nobody is not offered to the host (the checks
     // before the patrol name the recipients that could not be resolved).
-    if (s.recipients.empty()) {
-        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
-        return Walk::Next;
-    }
+    if (s.recipients.empty())
+        return NotSent(s);
     s.binary = entry.m_nKind != KIND_MAIL_TO_SEND && entry.m_nKind != KIND_FORWARD_MAIL;
     s.forward = entry.m_nKind == KIND_FORWARD_MAIL;
     s.lines = entry.m_nNew;
     if (s.binary) {
         UploadBinary(s);
-    } else {
-        if (s.forward) {
-            s.mime = (entry.m_dwFlags & SEND_FORWARD_MIME) != 0;
-        } else {
-            // A negative answer is a resolution that failed; the checks before
-            // the patrol report it, so it asks for nothing here.
-            const uint32_t flags = resolved > 0 ? static_cast<uint32_t>(resolved) : 0;
-            s.mime = IsMimeSendNeeded(list.GetOwner() ? list.GetOwner()->m_nNew : 0, !entry.m_strPath.empty(), flags);
-        }
-        if (s.forward && !FindForwarded(s))
-            return Walk::Next;  // stays reserved
-        if (s.mime && !s.forwardOnHost) {
-            // The MIME message carries its recipients in its header: no questions.
-            if (!SendMimeMail(cursor, s))
-                return Walk::End;
-            MarkSent(s);
-            changed = true;
-            NotifyItemList(&list, index);
-            return Walk::Next;
-        }
-        if (!SendTextMail(s) && m_engine.m_pBlock->GetStatus() == PATROL_OK) {
-            PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
-            return Walk::Next;
-        }
+        return AnswerAndRecord(s, changed);
     }
-    if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
-        return Walk::End;
-    if (!AnswerQuestions(s) || m_engine.m_pBlock->GetStatus() != PATROL_OK)
+    s.mime = s.forward ? (entry.m_dwFlags & SEND_FORWARD_MIME) != 0
+                       : IsMimeSendNeeded(list.GetOwner() ? list.GetOwner()->m_nNew : 0, !entry.m_strPath.empty(),
+                                          recipientFlags);
+    if (s.forward && !FindForwarded(s))
+        return Walk::Next;  // stays reserved
+    if (s.mime && !s.forwardOnHost) {
+        // The MIME message carries its recipients in its header: no questions.
+        if (!SendMimeMail(cursor, s))
+            return Walk::End;
+        Record(s, changed);
+        return Walk::Next;
+    }
+    if (!SendTextMail(s) && m_engine.m_pBlock->GetStatus() == PATROL_OK)
+        return NotSent(s);
+    return AnswerAndRecord(s, changed);
+}
+
+CMailSend::Walk CMailSend::AnswerAndRecord(Sending& s, bool& changed)
+{
+    HostSessionBlock& block = *m_engine.m_pBlock;
+    if (block.GetStatus() != PATROL_OK || !AnswerQuestions(s) || block.GetStatus() != PATROL_OK)
         return Walk::End;
     // A host that takes a mail asks for its recipients at least: one that went
     // back to its prompt at once refused the mail (a failed upload, a text too
     // long), which stays reserved.
-    if (!s.questioned) {
-        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
-        return Walk::Next;
-    }
+    if (!s.questioned)
+        return NotSent(s);
+    Record(s, changed);
+    return Walk::Next;
+}
+
+CMailSend::Walk CMailSend::NotSent(const Sending& s)
+{
+    PatrolStatusText(IDS_NOT_SENT, s.entry.m_szTitle);
+    return Walk::Next;
+}
+
+void CMailSend::Record(Sending& s, bool& changed)
+{
     MarkSent(s);
     changed = true;
-    NotifyItemList(&list, index);
-    return m_engine.m_pBlock->GetStatus() == PATROL_OK ? Walk::Next : Walk::End;
+    NotifyItemList(&s.list, s.index);
 }
 
 bool CMailSend::FindForwarded(Sending& s, bool gone)
@@ -604,11 +612,9 @@ CMailSend::Walk CMailSend::SendPlaceOne(ItemCursor& cursor, CItemArray& list, in
     }
     if (block.GetStatus() != PATROL_OK)
         return Walk::End;
-    if (!s.questioned) {
-        PatrolStatusText(IDS_NOT_SENT, entry.m_szTitle);
-        return Walk::Next;
-    }
-    MarkSent(s);
-    NotifyItemList(&list, index);
+    if (!s.questioned)
+        return NotSent(s);
+    bool changed = false;
+    Record(s, changed);
     return Walk::Next;
 }

@@ -62,6 +62,13 @@ private:
     bool WalkPlace(ItemCursor& cursor, const std::function<Walk(CItemArray&, int32_t)>& sendOne);
     Walk SendOne(ItemCursor& cursor, CItemArray& list, int32_t index, bool& changed);
     Walk SendPlaceOne(ItemCursor& cursor, CItemArray& list, int32_t index);
+    // Fills the recipients; the resolution's flag word (0 after a failure).
+    uint32_t ResolveRecipients(Sending& s);
+    // The host's questions after the text or the upload, then the sent record.
+    Walk AnswerAndRecord(Sending& s, bool& changed);
+    // The host did not take the mail, which stays reserved.
+    Walk NotSent(const Sending& s);
+    void Record(Sending& s, bool& changed);
     // The forwarded mail of a forward; gone: the host no longer has it.
     bool FindForwarded(Sending& s, bool gone = false);
     // false when the host refused the mail before its text.
