@@ -152,9 +152,14 @@ protected:
     CHostTranscript& Transcript() { return host ? host->Transcript() : modem->Transcript(); }
     CHostKnobs& Knobs() { return host ? host->Knobs() : modem->Knobs(); }
 
-    int32_t RunPatrol()
+    // withoutChecks: the patrol starts as if the checks before it had passed,
+    // with the long-mail state as the test left it.
+    int32_t RunPatrol(bool withoutChecks = false)
     {
-        rig.m_doc->StartPatrolIfIdle();
+        if (withoutChecks)
+            GetDocConnection(*rig.m_doc).StartAutoPatrol();
+        else
+            rig.m_doc->StartPatrolIfIdle();
         EXPECT_TRUE(rig.m_doc->HasPatrolThread());
         EXPECT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
         ++rig.m_doc->m_nPatrol;
@@ -440,7 +445,11 @@ TEST_F(MailSendPatrol, AMailWhoseRecipientsDoNotResolveIsNotOffered)
     StartHost();
     rig.m_doc->m_bCheckMailIDs = true;
     const uint32_t uid = AddTextMail("宛先が変", "KV2", {"本文"});
-    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    // The checks before the patrol refuse to start with it; the send does not
+    // rely on them (the address book can change while a patrol runs).
+    rig.m_doc->StartPatrolIfIdle();
+    EXPECT_FALSE(rig.m_doc->HasPatrolThread());
+    ASSERT_EQ(RunPatrol(true), PATROL_OK);
     EXPECT_EQ(CountLines("COM"), 0);
     EXPECT_TRUE(rig.HasEvent(IDS_NOT_SENT));
     EXPECT_EQ(Find(uid).item.m_nReserve, ENTRY_RSV_MAIL);
@@ -449,7 +458,7 @@ TEST_F(MailSendPatrol, AMailWhoseRecipientsDoNotResolveIsNotOffered)
 struct LongMailCase {
     const char* name;
     int lines;
-    int32_t longMailState;  // as the checks before the patrol left it
+    int32_t longMailState;  // as the checks before the patrol left it; -1: the checks run
     bool announced;
 };
 
@@ -459,6 +468,9 @@ TEST_F(MailSendPatrol, LongMailsAreAnnouncedFirst)
         {"271 lines", 271, 0, true},
         {"270 lines", 270, 0, false},
         {"a longer one found before the patrol", 3, 1, true},
+        // The checks count the subject line too.
+        {"270 lines and the subject, through the checks", 270, -1, true},
+        {"269 lines and the subject, through the checks", 269, -1, false},
     };
     StartHost();
     for (const LongMailCase& c : cases) {
@@ -466,8 +478,9 @@ TEST_F(MailSendPatrol, LongMailsAreAnnouncedFirst)
         Transcript().Clear();
         std::vector<std::string> lines(static_cast<size_t>(c.lines), "行");
         const uint32_t uid = AddTextMail(c.name, "KAV00002", lines);
-        rig.Block().m_nLongMail = c.longMailState;
-        ASSERT_EQ(RunPatrol(), PATROL_OK);
+        if (c.longMailState >= 0)
+            rig.Block().m_nLongMail = c.longMailState;
+        ASSERT_EQ(RunPatrol(c.longMailState >= 0), PATROL_OK);
         EXPECT_EQ(CountLines("MEXP"), c.announced ? 1 : 0);
         ASSERT_FALSE(mailbox->Outgoing().empty());
         EXPECT_EQ(mailbox->Outgoing().back().body.size(), static_cast<size_t>(c.lines));
