@@ -254,4 +254,49 @@ TEST_F(ConfirmPatrolShell, ThePlacePageFollowsThePriorityFilter)
     EXPECT_TRUE(CloseMainWindow());
 }
 
+// Nothing reserved: empty lists with their all-buttons off, and the wizard
+// still goes to Finish. The sort column chosen in one run is the next run's,
+// also after Cancel.
+TEST_F(ConfirmPatrolShell, NothingReservedStillFinishesAndTheSortColumnIsKept)
+{
+    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    ASSERT_TRUE(host.IsListening());
+    CKavDoc* doc = Start(host);
+    ASSERT_NE(doc, nullptr);
+    CItemArray& tree = *doc->GetPlaceTree();
+    for (int32_t i = 0; i < tree.GetCount(); ++i)
+        tree.GetItem(i)->m_nReserve = 0;
+    SheetAnswers answers;
+    answers.Queue([&](CMyPropertySheet& sheet) {
+        auto* places = PageOf<CConfirmPlacePage>(sheet);
+        EXPECT_EQ(places->List()->topLevelItemCount(), 0);
+        EXPECT_FALSE(places->AllOnButton()->isEnabled());
+        EXPECT_FALSE(places->AllOffButton()->isEnabled());
+        EXPECT_FALSE(places->JumpButton()->isEnabled());
+        places->SortBy(2);
+        sheet.PressNext();
+        auto* messages = PageOf<CConfirmSubPage>(sheet);
+        EXPECT_EQ(messages->List()->topLevelItemCount(), 0);
+        EXPECT_FALSE(messages->AllOffButton()->isEnabled());
+        messages->SortBy(1);
+        sheet.PressCancel();
+    });
+    answers.Queue([&](CMyPropertySheet& sheet) {
+        EXPECT_EQ(PageOf<CConfirmPlacePage>(sheet)->m_nSortColumn, 2);
+        EXPECT_EQ(PageOf<CConfirmSubPage>(sheet)->m_nSortColumn, 1);
+        sheet.PressNext();
+        sheet.PressNext();
+        sheet.PressFinish();
+    });
+    CMainFrame& frame = *App().GetMainFrame();
+    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_CONFIRM_PATROL));
+    EXPECT_FALSE(doc->HasPatrolThread());
+    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_CONFIRM_PATROL));
+    EXPECT_EQ(answers.SheetsRun(), 2);
+    EXPECT_TRUE(HasEvent(*doc, IDS_PATROL_STARTED));
+    EXPECT_TRUE(doc->HasPatrolThread());
+    AbortAndWait(*doc);
+    EXPECT_TRUE(CloseMainWindow());
+}
+
 }  // namespace
