@@ -1,5 +1,9 @@
 #include "patrol/OwnerSteps.h"
 
+#include <string>
+
+#include "framework/AppState.h"
+#include "framework/MessageTable.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
@@ -10,6 +14,7 @@
 namespace {
 
 constexpr uint32_t IDS_WRONG_MAINTENANCE_PASSWORD = 28735;
+constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;
 
 }  // namespace
 
@@ -21,9 +26,17 @@ void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
 void AnswerPasswordPromptChecked(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     patrol.WaitFor1(HOST_PROMPT_COLON, false);
-    // TODO: the forum's maintenance record lives on the UI thread and has no
-    // request that hands its password to the patrol yet.
-    patrol.StepNotDone(Utf8ToCp932("保守パスワードの入力 (") + cursor.m_pItem->m_szTitle + ")");
+    // The forum's record lives on the UI thread: its password comes by message.
+    const int32_t forum = patrol.m_pDoc ? patrol.m_pDoc->FindForumOf(cursor.m_nIndex) : -1;
+    std::string password;
+    const std::string key = forum >= 0 ? patrol.m_pPlaceTree->GetPathName(forum) : std::string();
+    if (forum < 0 || GetApp().SendToMainWnd(WM_KAV_RECORDPASSWORD, PackW<WM_KAV_RECORDPASSWORD>({key.c_str()}),
+                                            PackL<WM_KAV_RECORDPASSWORD>({&password})) == 0) {
+        PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, cursor.m_pItem->m_szTitle);
+        password.clear();
+    }
+    // Not echoed: the host shows a mask for it.
+    patrol.SendText(password.c_str(), false);
     patrol.SendText("\r", true);
 }
 

@@ -2,15 +2,16 @@
 // The steps only a forum's keeper takes on the patrol: the maintenance texts
 // reserved at a conference folder, a library folder or a mail-to-keeper place,
 // and the answers to the host's maintenance-password prompt inside a room or a
-// library. The maintenance texts and the password itself are not built yet:
-// each says so in the event log when it would be needed.
+// library. The maintenance texts are not built yet: they say so in the event
+// log when they would run.
 
 class CAutoPatrol;
 struct ItemCursor;
 
 void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor);
 // At the host's password prompt of a keeper's command: waits for its "：" and
-// answers (an empty line while the password cannot be had).
+// answers with the forum's current maintenance password from its record; with
+// none it says so in the event log and answers an empty line.
 void AnswerPasswordPromptChecked(CAutoPatrol& patrol, ItemCursor& cursor);
 // The host refused the password: its two questions answered with empty lines,
 // and the refusal reported with the forum's title.

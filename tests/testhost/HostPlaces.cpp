@@ -323,7 +323,8 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         });
         m.On("SYM", [](CHostSession& s, const std::string&) {
             s.Print("\r\n送信先ID一覧\r\n   1 KV00002");
-            s.Enter("FORUMGT");
+            // With the mail service the list's numbers write a mail to the sysop.
+            s.Enter(s.Scenario().Find("SYSOPMAIL") ? "SYSOPMAIL" : "FORUMGT");
         });
         m.On("ANN", [](CHostSession& s, const std::string&) {
             s.Print("\r\n番号  提供日付    題名\r\n   1  26/12/20    お知らせ");
@@ -342,6 +343,10 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumCommands(forumGt);
     globals(forumGt);
     sc.AddMenu(forumGt);
+    if (sc.Find("SYSOPMAIL")) {
+        forumCommands(sc.Menu("SYSOPMAIL"));
+        globals(sc.Menu("SYSOPMAIL"));
+    }
 
     const auto roomCommands = [world](HostMenu& m, const char* roomsSetting) {
         m.OnPrefix("RX ", [world, roomsSetting](CHostSession& s, const std::string& line) {
@@ -511,9 +516,25 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         s.SetSetting("patio.room", line);
         s.Enter("PATIOROOM");
     });
+    patio.On("GUE", [world](CHostSession& s, const std::string&) {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        if (!p || p->usersRefused) {
+            s.Print("◆利用者一覧は表示できません◆");
+            return;
+        }
+        std::string out = Sjis("利用者一覧");
+        for (const std::string& l : p->users)
+            out += "\r\n" + Sjis(l);
+        s.PrintBytes(out);
+        s.Enter("PATIOGUE");
+    });
     globals(patio);
     conferenceCommands(patio, patioRooms);
     sc.AddMenu(patio);
+    HostMenu patioUsers = HostMenu::Make("PATIOGUE", kTopPrompt);
+    patioUsers.On("E", [](CHostSession& s, const std::string&) { s.Enter("PATIO"); });
+    globals(patioUsers);
+    sc.AddMenu(patioUsers);
     HostMenu patioRoom = HostMenu::Make("PATIOROOM", "\r\nPATIO(N)>");
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);
