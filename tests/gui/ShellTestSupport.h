@@ -37,6 +37,13 @@ public:
     std::vector<WPARAM> requests;
 };
 
+// The member's one access point over loopback telnet, written where the
+// program reads it at start (the name the window tests have always used).
+inline void WriteTelnetAccessPoint(uint16_t port)
+{
+    WriteLoopbackAccessPoint(port);
+}
+
 // Shows the dialog (so that it initialises), lets the test act on it, and
 // gives the dialog's result as DoModal would; a dialog still open is cancelled.
 int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act);
