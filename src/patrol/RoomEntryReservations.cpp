@@ -78,6 +78,8 @@ void CRoomEntryReservations::DoRoomEntryReservations(ItemCursor& room, bool owne
     for (int32_t i = first == -1 ? list->GetCount() : (first < 1 ? 1 : first); i < list->GetCount(); ++i) {
         const uint32_t uid = list->GetUniqueID(i);
         const Result r = Carry(scan, i);
+        if (r == Result::Skipped)
+            continue;
         if (r == Result::Pending) {
             if (pending == -1)
                 pending = i;
@@ -107,6 +109,8 @@ void CRoomEntryReservations::DoRoomEntryReservations(ItemCursor& room, bool owne
 CRoomEntryReservations::Result CRoomEntryReservations::Carry(Scan& scan, int32_t i)
 {
     CItem* entry = scan.list.GetItem(i);
+    if (entry->m_nReserve == -1)
+        return Result::Skipped;
     if ((entry->m_dwFlags & ITEM_SKIP_ONCE) != 0) {
         scan.list.SetItemFlags(i, 0, ITEM_SKIP_ONCE);
         scan.list.m_bModified = 1;

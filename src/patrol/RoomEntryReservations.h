@@ -27,7 +27,7 @@ public:
 
 private:
     struct Scan;
-    enum class Result { Done, Pending, Stopped };
+    enum class Result { Done, Pending, Stopped, Skipped };  // Skipped: not reserved
     // How the action reached the message: a room command ("RD", "DEL", "TDE",
     // "LCH", "REN"), the forum's owner menu ("SOM") or the patio's setup menu.
     enum class Via { RoomCommand, OwnerMenu, PatioSetup };
