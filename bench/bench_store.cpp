@@ -1,18 +1,30 @@
-// Loading and saving a place list of 100,000 entries and a member's document
-// with 1,000 places, each beside the time to read and write the same bytes with
-// plain file I/O in the same run (the write flushed to the disk as the saves are).
+// Loading and saving a place list of 100,000 entries and a member's document of
+// 100,000 places, each beside what the same bytes cost with plain file I/O in the
+// same run: one read() of the whole file into a buffer made for it, and one
+// write() of it with an fsync. The document saves with its three backups, which
+// rotate from the second run on. Medians of five runs; --quick runs once on
+// lists and documents of 10,000 (for CI).
+//
+// The peak memory of each load is measured in a child process of its own (this
+// program started again): its maxrss before and after the load.
 
 #include "platform/Profile.h"
+#include "store/FieldKeyFile.h"
 #include "store/KavDoc.h"
 #include "store/ListFileStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,20 +37,41 @@ double Ms(Clock::time_point since)
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-std::vector<uint8_t> ReadPlain(const std::string& path)
+double Median(std::vector<double> v)
 {
-    std::vector<uint8_t> bytes;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One read() of the whole file into a buffer made for it: the least a load can do.
+size_t ReadOnce(const std::string& path)
+{
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return bytes;
-    uint8_t buf[1 << 16];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        bytes.insert(bytes.end(), buf, buf + n);
+        return 0;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const auto size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    const ssize_t n = ::read(fd, bytes.get(), size);
     ::close(fd);
+    return n == static_cast<ssize_t>(size) ? size : 0;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const bool ok = fd >= 0 && ::read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        bytes.clear();
     return bytes;
 }
 
-bool WritePlain(const std::string& path, const std::vector<uint8_t>& bytes)
+// One write() of the bytes and one fsync: the least a save that survives a crash can do.
+bool WriteOnce(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
@@ -71,56 +104,197 @@ void WriteBigList(const std::string& path, int32_t n)
         ar.WriteUInt32(w);
     ar.WriteUInt64(0);
     ar.WriteUInt32(0);
-    WritePlain(path, ar.Bytes());
+    WriteOnce(path, ar.Bytes());
 }
 
-void PrintRow(const char* what, double store, double plain)
+// The member's key from the profile folder, which the bench and its children share.
+void SetUpReader(CKavDoc& doc)
 {
-    std::printf("  %-26s %9.1f ms   plain I/O %8.1f ms\n", what, store, plain);
+    std::strcpy(doc.GetHostSession().m_szUserID, "ABC12345");
+    doc.SetFieldKey(LoadOrCreateFieldKey("ABC12345").value_or(FieldKey{}));
+}
+
+// A member's document whose place tree holds about `places` places (forums with
+// their rooms), saved once.
+bool WriteBigDocument(const std::string& path, int32_t places)
+{
+    CKavDoc doc;
+    SetUpReader(doc);
+    std::strcpy(doc.GetHostSession().m_szPassword, "secret99");
+    doc.DeleteContents();
+    doc.SetUpNewMember();
+    CItemArray& tree = *doc.GetPlaceTree();
+    for (int32_t i = 0; tree.GetCount() < places; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "F%06d", static_cast<int>(i));
+        tree.AddForum(PLACE_FORUMS, code, "a forum of the bench");
+    }
+    return doc.SaveDocumentFile(path, 0);
+}
+
+struct Figures {
+    std::vector<double> load, read, save, write;
+    bool ok = true;
+};
+
+void Print(const char* what, const std::vector<double>& ours, const std::vector<double>& plain, double target)
+{
+    const double o = Median(ours), p = Median(plain);
+    std::printf("  %-28s %8.1f ms   plain %8.1f ms   x%5.2f (target at most x%.0f: %s)\n", what, o, p, o / p, target,
+                o <= target * p ? "met" : "NOT MET");
+}
+
+// ---- Peak memory, in a child of its own ------------------------------------------------------
+
+long MaxRssKb()
+{
+    struct rusage ru {};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+long CurrentRssKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// From here on the peak is measured anew (the save's own peak, not the load's).
+void ResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Prints "<peak of the load in KB> <peak of the save above the loaded data in KB>".
+int RunPeak(const char* what, const std::string& path, const std::string& folder)
+{
+    SetUserFolderString(folder + "/");
+    CProfile::Instance().SetFolder(folder + "/profile");
+    const long before = MaxRssKb();
+    long loadPeak = 0, savePeak = 0;
+    if (std::strcmp(what, "list") == 0) {
+        CItemArray list;
+        CItem owner;
+        owner.m_nKind = KIND_MAIL_FOLDER;
+        CDiskListFileStore store;
+        if (store.Load(list, path, &owner) != CItemArray::LOAD_OK)
+            return 1;
+        loadPeak = MaxRssKb() - before;
+        const long loaded = CurrentRssKb();
+        ResetPeak();
+        if (!store.Save(list, path + ".peak"))
+            return 1;
+        savePeak = std::max(0L, MaxRssKb() - loaded);
+    } else {
+        CKavDoc doc;
+        SetUpReader(doc);
+        if (!doc.LoadDocumentFile(path))
+            return 1;
+        loadPeak = MaxRssKb() - before;
+        const long loaded = CurrentRssKb();
+        ResetPeak();
+        if (!doc.SaveDocumentFile(path + ".peak", 0))
+            return 1;
+        savePeak = std::max(0L, MaxRssKb() - loaded);
+    }
+    std::printf("%ld %ld\n", loadPeak, savePeak);
+    return 0;
+}
+
+void PrintPeak(const std::string& self, const char* what, const std::string& path, const std::string& folder)
+{
+    const std::string cmd = "'" + self + "' --peak " + what + " '" + path + "' '" + folder + "'";
+    long load = -1, save = -1;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%ld %ld", &load, &save) != 2)
+            load = save = -1;
+        ::pclose(p);
+    }
+    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+    const double loadMb = static_cast<double>(load) / 1024.0;
+    std::printf("  %-28s %8.1f MB   file  %8.1f MB   x%5.2f (target at most x2: %s)\n", "peak memory of the load",
+                loadMb, fileMb, loadMb / fileMb, load >= 0 && loadMb <= 2 * fileMb ? "met" : "NOT MET");
+    std::printf("  %-28s %8.1f MB   (above the loaded data)\n", "peak memory of the save",
+                static_cast<double>(save) / 1024.0);
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
+        return RunPeak(argv[2], argv[3], argv[4]);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int runs = quick ? 1 : 5;
+    const int32_t size = quick ? 10000 : 100000;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
     char dir[] = "/tmp/velumin-bench-store-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
         return 1;
     const std::string folder = dir;
     CProfile::Instance().SetFolder(folder + "/profile");
     SetUserFolderString(folder + "/");
+    bool ok = true;
 
-    // ---- A list of 100,000 entries
-    constexpr int32_t kEntries = 100000;
+    // ---- A list of `size` entries
     const std::string listPath = folder + "/BIG.4A0";
-    WriteBigList(listPath, kEntries);
+    WriteBigList(listPath, size);
     CDiskListFileStore store;
-    CItem owner;
-    owner.m_nKind = KIND_MAIL_FOLDER;
-    CItemArray list;
-    auto t = Clock::now();
-    const CItemArray::LoadResult loaded = store.Load(list, listPath, &owner);
-    const double listLoad = Ms(t);
-    t = Clock::now();
-    const bool listSaved = store.Save(list, listPath);
-    const double listSave = Ms(t);
-    t = Clock::now();
-    const std::vector<uint8_t> listBytes = ReadPlain(listPath);
-    const double listRead = Ms(t);
-    t = Clock::now();
-    WritePlain(folder + "/plain.lst", listBytes);
-    const double listWrite = Ms(t);
-    std::printf("place list: %d entries, %zu bytes (%s)\n", list.GetCount() - 1, listBytes.size(),
-                loaded == CItemArray::LOAD_OK && listSaved ? "ok" : "FAILED");
-    PrintRow("LoadFile", listLoad, listRead);
-    PrintRow("SaveFile (flushed)", listSave, listWrite);
+    Figures list;
+    for (int run = 0; run < runs; ++run) {
+        CItem owner;
+        owner.m_nKind = KIND_MAIL_FOLDER;
+        auto loaded = std::make_unique<CItemArray>();
+        auto t = Clock::now();
+        ok = store.Load(*loaded, listPath, &owner) == CItemArray::LOAD_OK && loaded->GetCount() == size + 1 && ok;
+        list.load.push_back(Ms(t));
+        t = Clock::now();
+        ok = store.Save(*loaded, listPath) && ok;
+        list.save.push_back(Ms(t));
+        loaded.reset();
+        t = Clock::now();
+        ok = ReadOnce(listPath) > 0 && ok;
+        list.read.push_back(Ms(t));
+        const std::vector<uint8_t> bytes = ReadAll(listPath);
+        t = Clock::now();
+        ok = WriteOnce(folder + "/plain.lst", bytes) && ok;
+        list.write.push_back(Ms(t));
+    }
+    std::printf("place list: %d entries, %ju bytes, medians of %d runs (%s)\n", size,
+                static_cast<uintmax_t>(std::filesystem::file_size(listPath)), runs, ok ? "ok" : "FAILED");
+    Print("LoadFile", list.load, list.read, 3);
+    Print("SaveFile (flushed)", list.save, list.write, 2);
+    {
+        // What of the save is the archive's own work, before any file I/O.
+        CItemArray loaded;
+        CItem owner;
+        store.Load(loaded, listPath, &owner);
+        std::vector<double> inMemory;
+        for (int run = 0; run < runs; ++run) {
+            const auto t = Clock::now();
+            CArchive ar = CArchive::ForStoring();
+            loaded.Serialize(ar);
+            inMemory.push_back(Ms(t));
+        }
+        std::printf("  %-28s %8.1f ms\n", "of which the bytes in memory", Median(inMemory));
+    }
+    PrintPeak(self, "list", listPath, folder);
 
     // ---- Appending entries one by one under one parent, beside filling a
     // vector of the same items (what an append must at least cost).
-    for (int32_t n : {10000, 100000}) {
+    for (int32_t n : {size / 10, size}) {
         CItemArray appended;
         appended.InsertItem(-1, 0, 0, "", "header", KIND_LIST_HEADER, 0);
-        t = Clock::now();
+        auto t = Clock::now();
         for (int32_t i = 1; i <= n; ++i)
             appended.InsertItem(0, i, 0, "", "a message title of the bench", KIND_MESSAGE, 0);
         const double append = Ms(t);
@@ -132,46 +306,41 @@ int main()
         const double fill = Ms(t);
         char what[48];
         std::snprintf(what, sizeof what, "%d appends (%s)", n, appended.CheckLinks() == 0 ? "ok" : "BROKEN");
-        std::printf("  %-26s %9.1f ms   vector   %8.1f ms\n", what, append, fill);
+        std::printf("  %-28s %8.1f ms   vector %7.1f ms\n", what, append, fill);
     }
 
-    // ---- A document of 1,000 places
-    CKavDoc doc;
-    std::strcpy(doc.GetHostSession().m_szUserID, "ABC12345");
-    std::strcpy(doc.GetHostSession().m_szPassword, "secret99");
-    doc.SetFieldKey(MakeFieldKey());
-    doc.DeleteContents();
-    doc.SetUpNewMember();
-    CItemArray& tree = *doc.GetPlaceTree();
-    int32_t forums = 0;
-    for (int32_t i = 0; tree.GetCount() < 1000; ++i) {
-        char code[16];
-        std::snprintf(code, sizeof code, "F%05d", static_cast<int>(i));
-        if (tree.AddForum(PLACE_FORUMS, code, "a forum of the bench") >= 0)
-            ++forums;
-    }
+    // ---- A document of about `size` places
     const std::string docPath = folder + "/ABC12345.KAV";
-    t = Clock::now();
-    const bool docSaved = doc.SaveDocumentFile(docPath, 3);
-    const double docSave = Ms(t);
-    CKavDoc reader;
-    std::strcpy(reader.GetHostSession().m_szUserID, "ABC12345");
-    reader.SetFieldKey(*doc.GetFieldKey());
-    t = Clock::now();
-    const bool docLoaded = reader.LoadDocumentFile(docPath);
-    const double docLoad = Ms(t);
-    t = Clock::now();
-    const std::vector<uint8_t> docBytes = ReadPlain(docPath);
-    const double docRead = Ms(t);
-    t = Clock::now();
-    WritePlain(folder + "/plain.kav", docBytes);
-    const double docWrite = Ms(t);
-    std::printf("document: %d places (%d forums with their rooms), %zu bytes (%s)\n", reader.GetItemCount(), forums,
-                docBytes.size(), docSaved && docLoaded ? "ok" : "FAILED");
-    PrintRow("LoadDocumentFile", docLoad, docRead);
-    PrintRow("SaveDocumentFile (3 backups)", docSave, docWrite);
+    ok = WriteBigDocument(docPath, size) && ok;
+    Figures doc;
+    int32_t places = 0;
+    for (int run = 0; run < runs; ++run) {
+        auto reader = std::make_unique<CKavDoc>();
+        SetUpReader(*reader);
+        auto t = Clock::now();
+        ok = reader->LoadDocumentFile(docPath) && ok;
+        doc.load.push_back(Ms(t));
+        places = reader->GetItemCount();
+        t = Clock::now();
+        ok = reader->SaveDocumentFile(docPath, 3) && ok;
+        doc.save.push_back(Ms(t));
+        reader.reset();
+        t = Clock::now();
+        ok = ReadOnce(docPath) > 0 && ok;
+        doc.read.push_back(Ms(t));
+        const std::vector<uint8_t> bytes = ReadAll(docPath);
+        t = Clock::now();
+        ok = WriteOnce(folder + "/plain.kav", bytes) && ok;
+        doc.write.push_back(Ms(t));
+    }
+    std::printf("document: %d places, %ju bytes, medians of %d runs (%s)\n", places,
+                static_cast<uintmax_t>(std::filesystem::file_size(docPath)), runs, ok ? "ok" : "FAILED");
+    Print("LoadDocumentFile", doc.load, doc.read, 3);
+    Print("SaveDocumentFile (3 backups)", doc.save, doc.write, 2);
+    PrintPeak(self, "document", docPath, folder);
 
     SetUserFolderString({});
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return loaded == CItemArray::LOAD_OK && listSaved && docSaved && docLoaded ? 0 : 1;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ok ? 0 : 1;
 }

@@ -42,3 +42,11 @@ function(velumin_add_test area)
     VELUMIN_TEST_TOOLS="${CMAKE_CURRENT_SOURCE_DIR}/tools")
   gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# A library links on its own: a program made of every object of the library
+# (not only those something calls) and the libraries below it. A function the
+# library uses but nothing below it defines fails this link, and so the build.
+function(velumin_link_check library)
+  add_executable(${library}_linkcheck ${PROJECT_SOURCE_DIR}/cmake/LinkCheckMain.cpp)
+  target_link_libraries(${library}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+endfunction()

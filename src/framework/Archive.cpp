@@ -1,8 +1,13 @@
 #include "framework/Archive.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +29,10 @@ constexpr int MAX_LOAD_DEPTH = 256;
 constexpr size_t SHORT_STRING_MAX = 0xFE;
 constexpr size_t WORD_STRING_MAX = 0xFFFD;
 constexpr uint16_t WIDE_STRING_MARK = 0xFFFE;
+
+// The part of a file held at a time: small enough to stay in the processor's
+// cache, large enough that the reads cost little beside the parsing.
+constexpr size_t FILE_WINDOW = 256 * 1024;
 
 struct Registry {
     std::mutex lock;
@@ -67,47 +76,76 @@ CArchive CArchive::ForLoading(std::vector<uint8_t> bytes)
 {
     CArchive ar(true);
     ar.m_bytes = std::move(bytes);
+    ar.m_total = ar.m_bytes.size();
     ar.m_load.emplace_back();  // index 0: the null tag
     return ar;
 }
 
-void CArchive::NeedStoring() const
+CArchive CArchive::ForLoadingFile(const std::string& path, uint64_t maxBytes)
 {
-    if (m_loading)
-        throw CArchiveException("archive: writing to a loading archive");
+    CArchive ar(true);
+    ar.m_load.emplace_back();
+    ar.m_file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (ar.m_file.fd < 0 || ::fstat(ar.m_file.fd, &st) != 0)
+        throw CArchiveException("archive: cannot open " + path);
+    if (static_cast<uint64_t>(st.st_size) > maxBytes || static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2)
+        throw CArchiveException("archive: file too large");
+    ar.m_total = static_cast<size_t>(st.st_size);
+    ar.m_bytes.reserve(std::min(ar.m_total, FILE_WINDOW));
+    return ar;
+}
+
+CArchive::FileDescriptor::~FileDescriptor()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void CArchive::RefuseDirection() const
+{
+    throw CArchiveException(m_loading ? "archive: writing to a loading archive"
+                                      : "archive: reading from a storing archive");
+}
+
+void CArchive::NeedMore(size_t n)
+{
+    NeedLoading();
+    if (n > Remaining())
+        throw CArchiveException("archive: unexpected end");
+    // The window moves on: what is left of it goes to the front, and the file's
+    // next bytes follow, at least n of them (a long string takes a wider window).
+    const size_t kept = m_bytes.size() - m_pos;
+    std::memmove(m_bytes.data(), m_bytes.data() + m_pos, kept);
+    m_windowStart += m_pos;
+    m_pos = 0;
+    const size_t want = std::min(std::max(n, FILE_WINDOW), m_total - m_windowStart);
+    m_bytes.resize(want);
+    size_t got = kept;
+    while (got < want) {
+        const ssize_t r = ::read(m_file.fd, m_bytes.data() + got, want - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    m_bytes.resize(got);
+    if (n > got)
+        throw CArchiveException("archive: the file became shorter while it was read");
 }
 
 void CArchive::NeedLoading() const
 {
     if (!m_loading)
-        throw CArchiveException("archive: reading from a storing archive");
-}
-
-void CArchive::Need(size_t n) const
-{
-    NeedLoading();
-    if (n > Remaining())
-        throw CArchiveException("archive: unexpected end");
+        RefuseDirection();
 }
 
 // ---- Storing -------------------------------------------------------------------
 
-void CArchive::WriteByte(uint8_t v)
-{
-    NeedStoring();
-    m_bytes.push_back(v);
-}
-
 void CArchive::WriteUInt16(uint16_t v)
 {
     const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    WriteBytes(b, sizeof b);
-}
-
-void CArchive::WriteUInt32(uint32_t v)
-{
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     WriteBytes(b, sizeof b);
 }
 
@@ -125,14 +163,7 @@ void CArchive::WriteDouble(double v)
     WriteUInt64(bits);
 }
 
-void CArchive::WriteBytes(const void* data, size_t n)
-{
-    NeedStoring();
-    const auto* p = static_cast<const uint8_t*>(data);
-    m_bytes.insert(m_bytes.end(), p, p + n);
-}
-
-void CArchive::WriteString(const std::string& s)
+void CArchive::WriteString(std::string_view s)
 {
     const size_t n = s.size();
     if (n <= SHORT_STRING_MAX) {
@@ -214,13 +245,19 @@ void CArchive::WriteObject(const CObject* obj)
     const_cast<CObject*>(obj)->Serialize(*this);
 }
 
-// ---- Loading -------------------------------------------------------------------
-
-uint8_t CArchive::ReadByte()
+void CArchive::WriteOwnedObject(const CObject* obj)
 {
-    Need(1);
-    return m_bytes[m_pos++];
+    NeedStoring();
+    if (!obj) {
+        WriteUInt16(NULL_TAG);
+        return;
+    }
+    WriteClassTag(obj->GetRuntimeClass());
+    NextIndex();
+    const_cast<CObject*>(obj)->Serialize(*this);
 }
+
+// ---- Loading -------------------------------------------------------------------
 
 uint16_t CArchive::ReadUInt16()
 {
@@ -228,15 +265,6 @@ uint16_t CArchive::ReadUInt16()
     const uint8_t* p = &m_bytes[m_pos];
     m_pos += 2;
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t CArchive::ReadUInt32()
-{
-    Need(4);
-    const uint8_t* p = &m_bytes[m_pos];
-    m_pos += 4;
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 uint64_t CArchive::ReadUInt64()
@@ -262,7 +290,7 @@ void CArchive::ReadBytes(void* data, size_t n)
     m_pos += n;
 }
 
-std::string CArchive::ReadString()
+std::string_view CArchive::ReadStringView()
 {
     size_t n = ReadByte();
     if (n == 0xFF) {
@@ -275,7 +303,7 @@ std::string CArchive::ReadString()
             n = ReadUInt32();
     }
     Need(n);
-    std::string s(reinterpret_cast<const char*>(m_bytes.data() + m_pos), n);
+    const std::string_view s(reinterpret_cast<const char*>(m_bytes.data() + m_pos), n);
     m_pos += n;
     return s;
 }
@@ -304,32 +332,33 @@ uint32_t CArchive::ReadNewClass()
     if (!(cls->m_wSchema & VERSIONABLE_SCHEMA) && schema != cls->m_wSchema)
         throw CArchiveException("archive: bad schema of " + name);
     const uint32_t index = NextIndex();
-    m_load.push_back(LoadEntry{cls, schema, nullptr});
+    m_load.push_back(LoadEntry::ForClass(cls, schema));
     return index;
 }
 
 CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected)
 {
-    const LoadEntry entry = m_load[classIndex];
-    if (expected && !SameClass(entry.cls, expected))
-        throw CArchiveException("archive: unexpected class " + std::string(entry.cls->m_lpszClassName));
+    const CRuntimeClass* cls = m_load[classIndex].Class();
+    const uint16_t schema = m_load[classIndex].schema;
+    if (expected && !SameClass(cls, expected))
+        throw CArchiveException("archive: unexpected class " + std::string(cls->m_lpszClassName));
     if (m_loadDepth >= MAX_LOAD_DEPTH)
         throw CArchiveException("archive: objects nested too deep");
 
-    std::unique_ptr<CObject> obj(entry.cls->m_pfnCreateObject());
+    std::unique_ptr<CObject> obj(cls->m_pfnCreateObject());
     if (!obj)
-        throw CArchiveException("archive: cannot create " + std::string(entry.cls->m_lpszClassName));
+        throw CArchiveException("archive: cannot create " + std::string(cls->m_lpszClassName));
     const uint32_t index = NextIndex();
-    m_load.push_back(LoadEntry{nullptr, 0, obj.get()});
+    m_load.push_back(LoadEntry::ForObject(obj.get()));
 
     const uint16_t outerSchema = m_currentSchema;
-    m_currentSchema = entry.schema;
+    m_currentSchema = schema;
     ++m_loadDepth;
     try {
         obj->Serialize(*this);
     } catch (...) {
         // The object dies with the failed load; nothing may refer back to it.
-        m_load[index].obj = nullptr;
+        m_load[index].DropObject();
         --m_loadDepth;
         m_currentSchema = outerSchema;
         throw;
@@ -366,7 +395,7 @@ CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
     // once (older records are converted and dropped while the load goes on): a
     // later tag must not reach any of them.
     for (size_t i = before; i < m_load.size(); ++i)
-        m_load[i].obj = nullptr;
+        m_load[i].DropObject();
     return obj;
 }
 
@@ -385,17 +414,17 @@ CObject* CArchive::ReadTaggedObject(const CRuntimeClass* expected, bool allowRef
     const uint32_t index = obTag & ~BIG_CLASS_TAG;
 
     if (obTag & BIG_CLASS_TAG) {
-        if (index == 0 || index >= m_load.size() || !m_load[index].cls)
+        if (index == 0 || index >= m_load.size() || !m_load[index].Class())
             throw CArchiveException("archive: bad class reference");
         return ReadNewObject(index, expected);
     }
     if (index == 0)
         return nullptr;
-    if (index >= m_load.size() || !m_load[index].obj)
+    if (index >= m_load.size() || !m_load[index].Object())
         throw CArchiveException("archive: bad object reference");
     if (!allowReference)
         throw CArchiveException("archive: a reference where an object of its own belongs");
-    CObject* obj = m_load[index].obj;
+    CObject* obj = m_load[index].Object();
     if (expected && !SameClass(obj->GetRuntimeClass(), expected))
         throw CArchiveException("archive: unexpected class of a reference");
     return obj;

@@ -9,10 +9,13 @@
 // same thread), never crashes or allocates without bound.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CArchive;
@@ -59,6 +62,12 @@ public:
     // A storing archive collects bytes; a loading archive reads the given bytes.
     static CArchive ForStoring();
     static CArchive ForLoading(std::vector<uint8_t> bytes);
+    // A loading archive that reads the file part by part as the load asks for its
+    // bytes, so the whole file is never held beside what is made of it. Its size
+    // is the file's when opened (refused above maxBytes); a file cut short while
+    // it is read is an unexpected end. Throws CArchiveException when the file
+    // cannot be opened.
+    static CArchive ForLoadingFile(const std::string& path, uint64_t maxBytes);
 
     CArchive(CArchive&&) = default;
     CArchive& operator=(CArchive&&) = default;
@@ -67,26 +76,55 @@ public:
     bool IsStoring() const { return !m_loading; }
 
     // Storing.
-    void WriteByte(uint8_t v);
+    void WriteByte(uint8_t v) { WriteBytes(&v, 1); }
     void WriteUInt16(uint16_t v);
-    void WriteUInt32(uint32_t v);
+    void WriteUInt32(uint32_t v)
+    {
+        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                              static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        WriteBytes(b, sizeof b);
+    }
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
     void WriteUInt64(uint64_t v);  // low 32 bits first, as a time pair
     void WriteDouble(double v);    // 8 bytes IEEE, little-endian
-    void WriteBytes(const void* data, size_t n);
-    void WriteString(const std::string& s);
+    void WriteBytes(const void* data, size_t n)
+    {
+        NeedStoring();
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + n);
+        if (n)
+            std::memcpy(m_bytes.data() + at, data, n);
+    }
+    void WriteString(std::string_view s);
     void WriteCount(uint32_t n);
     void WriteObject(const CObject* obj);  // none writes the null tag
+    // The same for an object that its one owner writes once (a list's items): no
+    // later tag can refer back to it, so it is not looked up or remembered. The
+    // bytes are those WriteObject writes for an object met the first time.
+    void WriteOwnedObject(const CObject* obj);
 
     // Loading; each throws CArchiveException on truncated or bad input.
-    uint8_t ReadByte();
+    uint8_t ReadByte()
+    {
+        Need(1);
+        return m_bytes[m_pos++];
+    }
     uint16_t ReadUInt16();
-    uint32_t ReadUInt32();
+    uint32_t ReadUInt32()
+    {
+        Need(4);
+        const uint8_t* p = m_bytes.data() + m_pos;
+        m_pos += 4;
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
     int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     uint64_t ReadUInt64();
     double ReadDouble();
     void ReadBytes(void* data, size_t n);
-    std::string ReadString();
+    std::string ReadString() { return std::string(ReadStringView()); }
+    // The string's bytes where the archive holds them: valid until the next read.
+    std::string_view ReadStringView();
     // A count of elements of at least minElementBytes each; refused when the rest of
     // the archive could not hold that many.
     uint32_t ReadCount(size_t minElementBytes = 1);
@@ -107,15 +145,26 @@ public:
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
     uint16_t GetObjectSchema() const { return m_currentSchema; }
 
-    size_t Remaining() const { return m_bytes.size() - m_pos; }
-    size_t Position() const { return m_pos; }
+    size_t Remaining() const { return m_loading ? m_total - Position() : 0; }
+    size_t Position() const { return m_windowStart + m_pos; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
 
 private:
     explicit CArchive(bool loading) : m_loading(loading) {}
-    void Need(size_t n) const;
-    void NeedStoring() const;
+    void Need(size_t n)
+    {
+        if (!m_loading || n > m_bytes.size() - m_pos)
+            NeedMore(n);
+    }
+    // Refuses the read, or brings the next part of the file into the window.
+    void NeedMore(size_t n);
+    void NeedStoring() const
+    {
+        if (m_loading)
+            RefuseDirection();
+    }
+    [[noreturn]] void RefuseDirection() const;
     void NeedLoading() const;
     void WriteClassTag(const CRuntimeClass* cls);
     void WriteIndexTag(uint32_t tag);
@@ -125,16 +174,44 @@ private:
     CObject* ReadTaggedObject(const CRuntimeClass* expected, bool allowReference);
 
     bool m_loading;
+    // Storing: every byte written. Loading: the bytes from m_windowStart of the
+    // m_total bytes read (all of them unless read from a file).
     std::vector<uint8_t> m_bytes;
     size_t m_pos = 0;
+    size_t m_windowStart = 0;
+    size_t m_total = 0;
+    // The file a loading archive reads part by part; closed with the archive.
+    struct FileDescriptor {
+        int fd = -1;
+        FileDescriptor() = default;
+        FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+        FileDescriptor& operator=(FileDescriptor&& other) noexcept
+        {
+            std::swap(fd, other.fd);
+            return *this;
+        }
+        ~FileDescriptor();
+    };
+    FileDescriptor m_file;
     uint16_t m_currentSchema = 0xFFFF;
     int m_loadDepth = 0;
     // What a running index stands for when loading: a class (with the schema the
-    // archive gave it) or an object. Index 0 is the null tag.
+    // archive gave it) or an object.
+    // Index 0 is the null tag. Kept to 16 bytes: a long list has one per item.
     struct LoadEntry {
-        const CRuntimeClass* cls = nullptr;  // set for a class
+        const void* what = nullptr;
         uint16_t schema = 0;
-        CObject* obj = nullptr;              // set for an object
+        bool isClass = false;
+        static LoadEntry ForClass(const CRuntimeClass* c, uint16_t s) { return {c, s, true}; }
+        static LoadEntry ForObject(CObject* o) { return {o, 0, false}; }
+        const CRuntimeClass* Class() const { return isClass ? static_cast<const CRuntimeClass*>(what) : nullptr; }
+        CObject* Object() const { return isClass ? nullptr : static_cast<CObject*>(const_cast<void*>(what)); }
+        // A dropped object can no longer be referred to; a class stays.
+        void DropObject()
+        {
+            if (!isClass)
+                what = nullptr;
+        }
     };
     std::vector<LoadEntry> m_load;
     std::unordered_map<const CRuntimeClass*, uint32_t> m_storeClasses;

@@ -1,6 +1,7 @@
 #include "patrol/BinaryTransfer.h"
 
 #include "framework/MessageQueue.h"
+#include "patrol/DocConnection.h"
 #include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
 #include "patrol/TransferThread.h"
@@ -83,8 +84,8 @@ TransferSetup CBinaryTransfer::MakeSetup()
         return m_bClosing ? 0 : SendTransferNotice(code, value);
     };
     CommPort* port = &m_doc.GetCommPort();
-    if (m_doc.IsTelnetLine()) {
-        CTcpSocket* socket = &m_doc.GetTelnetLine().m_socket;
+    if (GetDocConnection(m_doc).IsTelnetLine()) {
+        CTcpSocket* socket = &GetDocConnection(m_doc).GetTelnetLine().m_socket;
         setup.socketSend = [socket, port](const uint8_t* data, size_t size) {
             // A send that fails means the connection is lost: the transfer stops
             // at once, and the socket's close notice ends the line.
@@ -120,10 +121,9 @@ void CBinaryTransfer::HandBack(const char* data, size_t size)
     std::vector<char> text(2 * kHandBackPiece + 1);
     for (size_t pos = 0; pos < size; pos += kHandBackPiece) {
         const size_t n = std::min(kHandBackPiece, size - pos);
-        const size_t len = m_doc.m_pReceivePath
-                               ? m_doc.m_pReceivePath->m_conversion.ConvertReturned(text.data(), text.size(),
-                                                                                    data + pos, n)
-                               : (std::copy(data + pos, data + pos + n, text.begin()), n);
+        CReceivePath* receive = GetDocConnection(m_doc).m_pReceivePath.get();
+        const size_t len = receive ? receive->m_conversion.ConvertReturned(text.data(), text.size(), data + pos, n)
+                                   : (std::copy(data + pos, data + pos + n, text.begin()), n);
         if (len == 0)
             continue;
         if (m_doc.m_lineHooks.textSendReceived)

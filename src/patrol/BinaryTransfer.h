@@ -3,7 +3,7 @@
 // the host's ENQ ends a received block, what the patrol arms for the next
 // transfer (the download's folder and name, the one file an upload may send),
 // the path of the file received, and the bytes a transfer hands back to the
-// terminal. The document owns one (CKavDoc::m_pBinaryTransfer); the patrol
+// terminal. The document's connection owns one (CDocConnection::GetBinaryTransfer); the patrol
 // reaches it through IPatrolTransfer.
 //
 // Threads: Start, HandBack and the destructor run on the UI thread; the Arm

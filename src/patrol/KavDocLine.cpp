@@ -1,6 +1,8 @@
-// The line of the member's document: the serial port with its reader thread, the
-// send path, received bytes on their way to the engine, online and offline,
+// The line of the member's connection: the serial port with its reader thread,
+// the send path, received bytes on their way to the engine, online and offline,
 // hang-up and break. Everything here runs on the UI thread.
+
+#include "patrol/DocConnection.h"
 
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
@@ -8,7 +10,6 @@
 #include "patrol/SerialReader.h"
 #include "platform/FileTime.h"
 #include "platform/Thread.h"
-#include "store/KavDoc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,13 +53,13 @@ size_t PassThrough(char* out, size_t cap, const char* in, size_t n)
 
 // ---- State
 
-int32_t CKavDoc::GetLineKind() const
+int32_t CDocConnection::GetLineKind() const
 {
     const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
     return ap ? ap->Line : -1;
 }
 
-bool CKavDoc::IsCarrierIgnored() const
+bool CDocConnection::IsCarrierIgnored() const
 {
     const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
     if (!ap || ap->Line != LINE_COMPORT)
@@ -66,14 +67,9 @@ bool CKavDoc::IsCarrierIgnored() const
     return ap->CdAlwaysOn != 0 || m_pCommPort->m_hComm.Carrier() == CarrierState::Unknown;
 }
 
-bool CKavDoc::IsOnline() const
-{
-    return m_pHostSession->m_bOnline;
-}
-
 // ---- Opening the port
 
-bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
+bool CDocConnection::OpenDirectPort(const AccessPointRecord& ap)
 {
     CommPort& port = *m_pCommPort;
     if (port.IsStoppingReader())
@@ -84,7 +80,7 @@ bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
         if (CUiServices* ui = GetApp().m_pUiServices)
             ui->MessageBox(IDS_SELECT_PORT, MB_OK | MB_ICONEXCLAMATION);
         else
-            AddLineEvent(*this, IDS_SELECT_PORT);
+            AddLineEvent(m_doc, IDS_SELECT_PORT);
         return false;
     }
     // A reader that ended on its own (the device went away) is joined first.
@@ -104,25 +100,25 @@ bool CKavDoc::OpenDirectPort(const AccessPointRecord& ap)
     return true;
 }
 
-bool CKavDoc::OpenComPort(const AccessPointRecord& ap)
+bool CDocConnection::OpenComPort(const AccessPointRecord& ap)
 {
     CommPort& port = *m_pCommPort;
-    if (port.m_bTransfer || m_nTransferMode == CommPort::TRANSFER_MODE_BINARY)
+    if (port.m_bTransfer || m_doc.m_nTransferMode == CommPort::TRANSFER_MODE_BINARY)
         return true;
     const std::string path = ap.Port >= 1 && ap.Port <= MAX_COM_PORT ? ap.GetSerialDevicePath() : std::string();
     if (path.empty()) {
-        AddLineEvent(*this, IDS_SELECT_PORT);
+        AddLineEvent(m_doc, IDS_SELECT_PORT);
         return false;
     }
     if (port.m_hComm.Open(path) != SerialResult::Ok) {
-        AddLineEvent(*this, IDS_PORT_NOT_OPEN);
+        AddLineEvent(m_doc, IDS_PORT_NOT_OPEN);
         return false;
     }
     SetupComPort();
     return true;
 }
 
-void CKavDoc::SetupComPort()
+void CDocConnection::SetupComPort()
 {
     SerialTimeouts timeouts;
     timeouts.readIntervalMs = 1;
@@ -130,7 +126,7 @@ void CKavDoc::SetupComPort()
     m_pCommPort->m_hComm.SetTimeouts(timeouts);
 }
 
-bool CKavDoc::SetComState(const AccessPointRecord& ap)
+bool CDocConnection::SetComState(const AccessPointRecord& ap)
 {
     CommPort& port = *m_pCommPort;
     SerialSettings settings;
@@ -139,14 +135,14 @@ bool CKavDoc::SetComState(const AccessPointRecord& ap)
     const SerialResult result = port.m_hComm.Configure(settings);
     if (result == SerialResult::Ok)
         return true;
-    AddLineEvent(*this, IDS_PORT_SETTINGS);
+    AddLineEvent(m_doc, IDS_PORT_SETTINGS);
     if (result == SerialResult::Refused)
         return true;  // the port keeps the settings it had
     port.m_hComm.Close();
     return false;
 }
 
-void CKavDoc::StopReaderThread()
+void CDocConnection::StopReaderThread()
 {
     CommPort& port = *m_pCommPort;
     if (!port.HasReader() || m_bInStopReader)
@@ -160,7 +156,7 @@ void CKavDoc::StopReaderThread()
 
 // ---- Receiving
 
-int CKavDoc::OnReceive()
+int CDocConnection::OnReceive()
 {
     CommPort& port = *m_pCommPort;
     const bool telnet = GetLineKind() == LINE_TELNET;
@@ -205,7 +201,7 @@ int CKavDoc::OnReceive()
     return 1;
 }
 
-int CKavDoc::OnSerialNotify(int32_t code)
+int CDocConnection::OnSerialNotify(int32_t code)
 {
     CommPort& port = *m_pCommPort;
     const bool serial = GetLineKind() == LINE_COMPORT;
@@ -239,7 +235,7 @@ int CKavDoc::OnSerialNotify(int32_t code)
 
 // ---- Sending
 
-bool CKavDoc::WriteToPort(const char* data, size_t n)
+bool CDocConnection::WriteToPort(const char* data, size_t n)
 {
     CSerialPort& comm = m_pCommPort->m_hComm;
     size_t input = 0, output = 0;
@@ -251,14 +247,14 @@ bool CKavDoc::WriteToPort(const char* data, size_t n)
         return true;
     char code[24];
     std::snprintf(code, sizeof code, "%lu", static_cast<unsigned long>(comm.LastSystemError()));
-    AddLineEvent(*this, IDS_WRITE_FAILED, code);
+    AddLineEvent(m_doc, IDS_WRITE_FAILED, code);
     return false;
 }
 
-bool CKavDoc::SendByte(uint8_t b)
+bool CDocConnection::SendByte(uint8_t b)
 {
     CommPort& port = *m_pCommPort;
-    if (m_bTapiClosing)
+    if (m_doc.m_bTapiClosing)
         return false;
     const bool telnet = GetLineKind() == LINE_TELNET;
     if (!telnet && !port.m_hComm.IsOpen())
@@ -280,14 +276,14 @@ bool CKavDoc::SendByte(uint8_t b)
     return WriteToPort(&byte, 1);
 }
 
-bool CKavDoc::FlushSendBuffer()
+bool CDocConnection::FlushSendBuffer()
 {
     CommPort& port = *m_pCommPort;
     if (port.m_nSend > 0) {
         const size_t count = static_cast<size_t>(port.m_nSend);
         bool ok = false;
         if (GetLineKind() != LINE_TELNET) {
-            if (m_bTapiClosing || !port.m_hComm.IsOpen() || m_bBreak)
+            if (m_doc.m_bTapiClosing || !port.m_hComm.IsOpen() || m_bBreak)
                 return false;  // the bytes stay for a later flush
             ok = WriteToPort(port.m_szSend, count);
         } else {
@@ -303,7 +299,7 @@ bool CKavDoc::FlushSendBuffer()
     return true;
 }
 
-bool CKavDoc::SendBytes(const void* data, size_t n)
+bool CDocConnection::SendBytes(const void* data, size_t n)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_bSendBuffering = true;
@@ -320,14 +316,14 @@ bool CKavDoc::SendBytes(const void* data, size_t n)
     return ok;
 }
 
-bool CKavDoc::SendString(const char* text)
+bool CDocConnection::SendString(const char* text)
 {
     if (!text || !*text)
         return true;
     return SendBytes(text, std::strlen(text));
 }
 
-bool CKavDoc::WaitForOutputRoom(size_t n, uint32_t timeoutMs)
+bool CDocConnection::WaitForOutputRoom(size_t n, uint32_t timeoutMs)
 {
     CommPort& port = *m_pCommPort;
     const size_t limit = port.m_nOutputLimit;  // room: n more stay below it
@@ -354,14 +350,14 @@ bool CKavDoc::WaitForOutputRoom(size_t n, uint32_t timeoutMs)
 
 // ---- Online and offline
 
-void CKavDoc::SetOnline(bool carrier)
+void CDocConnection::SetOnline(bool carrier)
 {
     HostSessionBlock& host = *m_pHostSession;
     // While the AT commands are exchanged the carrier line says nothing.
     if (!host.m_bModemCommandPhase) {
         if (carrier != host.m_bOnline) {
             if (carrier) {
-                AddLineEvent(*this, IDS_LINE_CONNECTED);
+                AddLineEvent(m_doc, IDS_LINE_CONNECTED);
                 if (m_lineHooks.openRawLog)
                     m_lineHooks.openRawLog();
                 if (m_lineHooks.startConnectTimer)
@@ -375,13 +371,13 @@ void CKavDoc::SetOnline(bool carrier)
     m_pCommPort->m_hRunEvent.SetEvent();
 }
 
-void CKavDoc::OnLineLost()
+void CDocConnection::OnLineLost()
 {
     GoOffline();
-    AddLineEvent(*this, IDS_LINE_CUT);
+    AddLineEvent(m_doc, IDS_LINE_CUT);
 }
 
-void CKavDoc::GoOffline()
+void CDocConnection::GoOffline()
 {
     if (m_bInGoOffline)
         return;
@@ -397,12 +393,12 @@ void CKavDoc::GoOffline()
         m_lineHooks.stopConnectTimer();
     if (GetLineKind() != LINE_TELNET)
         StopReaderThread();
-    m_ftLineCut = GetLocalClockFileTime();
+    m_doc.m_ftLineCut = GetLocalClockFileTime();
     host.m_hDataEvent.SetEvent();
     m_bInGoOffline = false;
 }
 
-void CKavDoc::HangUp(bool force)
+void CDocConnection::HangUp(bool force)
 {
     HostSessionBlock& host = *m_pHostSession;
     const int32_t kind = GetLineKind();
@@ -416,7 +412,7 @@ void CKavDoc::HangUp(bool force)
             return;
         }
     } else {
-        AddLineEvent(*this, IDS_HANGING_UP);
+        AddLineEvent(m_doc, IDS_HANGING_UP);
     }
     if (kind == LINE_TELNET) {
         GoOffline();
@@ -435,10 +431,10 @@ void CKavDoc::HangUp(bool force)
     if (!force && !IsCarrierIgnored())
         return;
     GoOffline();
-    AddLineEvent(*this, IDS_LINE_CUT);
+    AddLineEvent(m_doc, IDS_LINE_CUT);
 }
 
-bool CKavDoc::Disconnect()
+bool CDocConnection::Disconnect()
 {
     HostSessionBlock& host = *m_pHostSession;
     if (!host.m_bDialling) {
@@ -460,7 +456,7 @@ bool CKavDoc::Disconnect()
 
 // ---- Break and the timer
 
-void CKavDoc::SendBreak()
+void CDocConnection::SendBreak()
 {
     if (!m_pHostSession->m_bOnline)
         return;
@@ -473,22 +469,22 @@ void CKavDoc::SendBreak()
         if (m_lineHooks.startBreakTimer)
             m_lineHooks.startBreakTimer();
     }
-    AddLineEvent(*this, IDS_BREAK_SENT);
+    AddLineEvent(m_doc, IDS_BREAK_SENT);
 }
 
-void CKavDoc::EndBreak()
+void CDocConnection::EndBreak()
 {
     m_bBreak = false;
     if (m_pHostSession->m_bOnline && m_pCommPort->m_hComm.IsOpen())
         m_pCommPort->m_hComm.SetBreak(false);
 }
 
-bool CKavDoc::CanSendBreak() const
+bool CDocConnection::CanSendBreak() const
 {
     return m_pHostSession->m_bOnline && !m_pHostSession->m_bAutoPatrol && !m_bBreak;
 }
 
-void CKavDoc::OnCommTimer()
+void CDocConnection::OnCommTimer()
 {
     if (m_lineHooks.caretTick)
         m_lineHooks.caretTick();

@@ -1,19 +1,17 @@
-// The document's side of a patrol: starting it, the access points of its connect
-// step, the member's abort and skip, and the end of the patrol thread. UI thread
-// only, except RecordPatrolTime, which the patrol thread calls.
+// The connection's side of a patrol: starting it, the access points of its
+// connect step, the member's abort and skip, and the end of the patrol thread.
+// UI thread only.
 
-#include "store/KavDoc.h"
+#include "patrol/DocConnection.h"
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
 #include "framework/MessageTable.h"
 #include "framework/UiServices.h"
-#include "framework/UiThreadCall.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MainFrameRequests.h"
-#include "store/DateTime.h"
 #include "store/DocSheets.h"
 
 namespace {
@@ -37,17 +35,17 @@ const AccessPointRecord* FindEnabled(const AccessPointList& list, int from, int3
 
 // ---------------------------------------------------------------- starting
 
-void CKavDoc::StartPatrolIfIdle()
+void CDocConnection::StartPatrolIfIdle()
 {
     HostSessionBlock& block = *m_pHostSession;
-    if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning())
+    if (block.m_bAutoPatrol || m_doc.m_pPatrolThread || IsDialupHangUpRunning())
         return;
     block.SetStatus(PATROL_OK);
-    SaveBeforeAndAfterPatrol();
-    if (!CheckOutgoingMail() || !CheckReservationsBeforePatrol())
+    m_doc.SaveBeforeAndAfterPatrol();
+    if (!m_doc.CheckOutgoingMail() || !m_doc.CheckReservationsBeforePatrol())
         return;
-    AddEventLog(16854);
-    if (m_bTapiClosing) {
+    m_doc.AddEventLog(16854);
+    if (m_doc.m_bTapiClosing) {
         block.m_bAutoPatrol = false;
         return;
     }
@@ -55,11 +53,11 @@ void CKavDoc::StartPatrolIfIdle()
     StartPatrol();
 }
 
-void CKavDoc::OnLoginOnly()
+void CDocConnection::OnLoginOnly()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bOnline && !block.m_bDialling) {
-        if (block.m_bAutoPatrol || m_pPatrolThread || IsDialupHangUpRunning() || m_bTapiClosing)
+        if (block.m_bAutoPatrol || m_doc.m_pPatrolThread || IsDialupHangUpRunning() || m_doc.m_bTapiClosing)
             return;
         StartPatrol();
         return;
@@ -71,7 +69,7 @@ void CKavDoc::OnLoginOnly()
         block.m_hDataEvent.SetEvent();  // the modem dialogue stops waiting
 }
 
-bool CKavDoc::StartPatrol()
+bool CDocConnection::StartPatrol()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (!FirstAccessPoint())
@@ -90,68 +88,69 @@ bool CKavDoc::StartPatrol()
     block.BeginPatrol();
     // The walk reads the threshold from the block: the member's choice from
     // the menu or the command line's "a" to "e".
-    block.m_nPriority.store(m_nPriorityFilter);
+    block.m_nPriority.store(m_doc.m_nPriorityFilter);
     // A cancel of an earlier patrol must not end this one's first redial pause.
     block.m_hCancelEvent.ResetEvent();
 
     PatrolRunSetup setup;
-    setup.pDoc = this;
-    setup.pRequests = m_pPatrolRequests ? m_pPatrolRequests : &s_mainFrameRequests;
+    setup.pDoc = &m_doc;
+    setup.pRequests = m_doc.m_pPatrolRequests ? m_doc.m_pPatrolRequests : &s_mainFrameRequests;
     setup.strPrefixCode = settings.PrefixCode;
     setup.strHomeAreaCode = settings.PlaceAreaCode;
-    m_bPatrolThreadEnded = false;
-    setup.pEnded = &m_bPatrolThreadEnded;
+    m_doc.m_bPatrolThreadEnded = false;
+    setup.pEnded = &m_doc.m_bPatrolThreadEnded;
     auto thread = std::make_unique<CThread>();
-    HostSessionBlock* pBlock = m_pHostSession.get();
+    HostSessionBlock* pBlock = m_pHostSession;
+    CKavDoc* doc = &m_doc;
     const bool started = thread->Start(
-        [this, pBlock, setup] { m_nPatrolThreadResult = PatrolThreadProc(pBlock, setup); }, ThreadPriority::Normal);
+        [doc, pBlock, setup] { doc->m_nPatrolThreadResult = PatrolThreadProc(pBlock, setup); }, ThreadPriority::Normal);
     if (!started) {
         block.m_bAutoPatrol = false;
         return false;
     }
-    m_pPatrolThread = std::move(thread);
+    m_doc.m_pPatrolThread = std::move(thread);
     return true;
 }
 
 // ---------------------------------------------------------------- the end
 
-void CKavDoc::OnPatrolThreadEnd()
+void CDocConnection::OnPatrolThreadEnd()
 {
     // An end posted by a patrol of a document that has gone since is not this
     // one's: it would join this document's patrol while it runs.
-    if (!m_pPatrolThread || !m_bPatrolThreadEnded)
+    if (!m_doc.m_pPatrolThread || !m_doc.m_bPatrolThreadEnded)
         return;
     // The thread has posted its end as its last step, so it ends at once; but
     // the UI thread still serves sends while it waits, never blocking a sender.
     CWnd* wnd = GetApp().GetMainWnd();
     CMessageQueue* queue = wnd ? wnd->GetQueue() : nullptr;
-    CThread& thread = *m_pPatrolThread;
+    CThread& thread = *m_doc.m_pPatrolThread;
     if (queue && queue->IsQueueThread())
         queue->WaitServingSends([&thread] { return !thread.IsRunning(); }, INFINITE_WAIT);
     thread.Join();
-    m_pPatrolThread.reset();
-    m_nLastPatrolResult = m_nPatrolThreadResult;
+    m_doc.m_pPatrolThread.reset();
+    m_doc.m_nLastPatrolResult = m_doc.m_nPatrolThreadResult;
 
     HostSessionBlock& block = *m_pHostSession;
     // A cancelled patrol neither logs out nor hangs up; a line left open would
     // keep the member connected (and the program from closing) with nobody
     // driving it, so the cancel ends the connection too.
-    if (block.m_bAutoPatrol && m_nLastPatrolResult == PATROL_CANCELLED && IsOnline())
+    if (block.m_bAutoPatrol && m_doc.m_nLastPatrolResult == PATROL_CANCELLED && m_doc.IsOnline())
         HangUp(true);
     if (!block.m_bAutoPatrol)
         ShowTerminal();
     block.m_bAutoPatrol = false;
-    SaveBeforeAndAfterPatrol();
+    m_doc.SaveBeforeAndAfterPatrol();
     // TODO(main frame): hide the patrol bar and remember its visibility in
     // m_bShowPatrolBar when it reports one.
     CVeluminApp& app = GetApp();
-    if (app.m_bExitAfterPatrol && m_nLastPatrolResult != PATROL_CANCELLED) {
+    if (app.m_bExitAfterPatrol && m_doc.m_nLastPatrolResult != PATROL_CANCELLED) {
         app.m_bExitAfterPatrol = false;
         app.m_bCloseRequest = true;
     }
 }
 
-void CKavDoc::AbortPatrol()
+void CDocConnection::AbortPatrol()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (block.m_bDialling && !Disconnect())
@@ -161,7 +160,7 @@ void CKavDoc::AbortPatrol()
     block.m_hCancelEvent.SetEvent();
 }
 
-void CKavDoc::OnSkip()
+void CDocConnection::OnSkip()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bDialling)
@@ -172,33 +171,23 @@ void CKavDoc::OnSkip()
     block.SetStatusIfOk(PATROL_SKIPPED);
     if (block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT)
         block.m_hDataEvent.SetEvent();
-    AddEventLog(16837);
+    m_doc.AddEventLog(16837);
 }
 
-bool CKavDoc::CanStartPatrol() const
+bool CDocConnection::CanStartPatrol() const
 {
-    return !m_pHostSession->m_bAutoPatrol && !m_pPatrolThread && !m_bTapiClosing && !IsDialupHangUpRunning();
-}
-
-bool CKavDoc::CanSkip() const
-{
-    return m_pHostSession->m_bDialling;
-}
-
-bool CKavDoc::IsAutoPatrol() const
-{
-    return m_pHostSession->m_bAutoPatrol;
+    return !m_pHostSession->m_bAutoPatrol && !m_doc.m_pPatrolThread && !m_doc.m_bTapiClosing && !IsDialupHangUpRunning();
 }
 
 // ---------------------------------------------------------------- access points
 
-void CKavDoc::SetPatrolAccessPoint(const AccessPointRecord* ap)
+void CDocConnection::SetPatrolAccessPoint(const AccessPointRecord* ap)
 {
-    m_pPatrolAccessPoint = ap ? std::make_shared<AccessPointRecord>(*ap) : nullptr;
+    m_pPatrolAccessPoint = ap ? std::make_unique<AccessPointRecord>(*ap) : nullptr;
     m_pHostSession->m_pAccessPoint = m_pPatrolAccessPoint.get();
 }
 
-bool CKavDoc::FirstAccessPoint()
+bool CDocConnection::FirstAccessPoint()
 {
     m_nRedialCount = 0;
     m_nAccessPoint = 0;
@@ -212,7 +201,7 @@ bool CKavDoc::FirstAccessPoint()
     return false;
 }
 
-int CKavDoc::NextAccessPoint()
+int CDocConnection::NextAccessPoint()
 {
     const ConnectionSettings& settings = GetConnectionSettings();
     const AccessPointList& list = settings.GetList();
@@ -229,87 +218,49 @@ int CKavDoc::NextAccessPoint()
     if (!ap)
         return 0;
     SetPatrolAccessPoint(ap);
-    AddEventLog(1112);
+    m_doc.AddEventLog(1112);
     // A pause of 0 would read as "give up": a pass always waits a second at least.
     return std::max(1, static_cast<int>(settings.RedialInterval));
 }
 
 // TODO(telephony line): dials through the telephony interface. Until it exists
 // an access point of that kind cannot be dialled.
-int CKavDoc::DialTapi()
+int CDocConnection::DialTapi()
 {
-    AddEventLog(18288);
+    m_doc.AddEventLog(18288);
     return 0;
 }
 
 // TODO(dial-up networking): dials the access point's dial-up entry first. Until
 // it exists only access points without one can connect.
-int CKavDoc::DialRas()
+int CDocConnection::DialRas()
 {
     const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
     if (!ap || ap->DialupName.empty()) {
         m_pHostSession->m_hDataEvent.SetEvent();  // nothing to dial
         return 1;
     }
-    AddEventLog(30215);
+    m_doc.AddEventLog(30215);
     return 0;
-}
-
-// ---------------------------------------------------------------- patrol record
-
-void CKavDoc::RecordPatrolTime()
-{
-    // The count and the times belong to the UI thread, which shows and saves them.
-    RunOnUiThread([this] {
-        ++m_nPatrol;
-        for (size_t i = m_ftPatrols.size() - 1; i > 0; --i)
-            m_ftPatrols[i] = m_ftPatrols[i - 1];
-        m_ftPatrols[0] = GetLocalFileTime();
-    });
-    SendToMain<WM_KAV_PATROLCOUNT>();
 }
 
 // ---------------------------------------------------------------- seams
 
-// The patrol starts and ends on the UI thread, with no patrol thread holding a list.
-bool CKavDoc::SaveBeforeAndAfterPatrol()
-{
-    const std::string path = GetPathName();
-    if (path.empty())
-        return true;  // a document of no member folder (a test's) has no file to keep
-    if (OnSaveDocument(path))
-        return true;
-    if (CUiServices* ui = GetApp().m_pUiServices)
-        ui->MessageBox(28731, MB_ICONEXCLAMATION, 0, path);
-    return false;
-}
-
-// TODO(pre-patrol checks): the reserved outgoing mail and the reservations.
-bool CKavDoc::CheckOutgoingMail()
-{
-    return true;
-}
-
-bool CKavDoc::CheckReservationsBeforePatrol()
-{
-    return true;
-}
-
 // TODO(dial-up networking): whether a dial-up hang-up is running.
-bool CKavDoc::IsDialupHangUpRunning() const
+bool CDocConnection::IsDialupHangUpRunning() const
 {
     return false;
 }
 
 // TODO(document commands): minimises the terminal windows when the member chose so.
-void CKavDoc::MinimizeTerminals() {}
+void CDocConnection::MinimizeTerminals() {}
 
 // TODO(document commands): shows the terminal window.
-void CKavDoc::ShowTerminal() {}
+void CDocConnection::ShowTerminal() {}
 
 // A patrol that found no enabled access point lets the member set one up.
-void CKavDoc::DoConnectionSheet()
+void CDocConnection::DoConnectionSheet()
 {
-    if (IDocSheets* sheets = GetDocSheets(); sheets && IsUiThread())
+    if (IDocSheets* sheets = GetDocSheets(); sheets && m_doc.IsUiThread())
         sheets->RunConnectionSheet();
 }

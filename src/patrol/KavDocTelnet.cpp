@@ -1,7 +1,7 @@
-// The document's telnet line (see the block "Telnet connection" in KavDoc.h and
-// TelnetLine.h).
+// The connection's telnet line (see the block "Telnet connection" in KavDoc.h
+// and TelnetLine.h).
 
-#include "store/KavDoc.h"
+#include "patrol/DocConnection.h"
 
 #include "framework/AppState.h"
 #include "framework/MessageQueue.h"
@@ -81,11 +81,11 @@ int SocketErrorOf(LPARAM lParam)
 
 // ---- The line under the protocol
 
-CTelnetLine::CTelnetLine(CKavDoc& doc) : m_doc(doc) {}
+CTelnetLine::CTelnetLine(CDocConnection& connection) : m_connection(connection) {}
 
 bool CTelnetLine::SendTelnetBytes(const uint8_t* data, size_t size)
 {
-    return m_doc.SendSocketBytes(data, size);
+    return m_connection.SendSocketBytes(data, size);
 }
 
 void CTelnetLine::ShowTelnetLog(const std::string& line)
@@ -102,12 +102,12 @@ void CTelnetLine::NoteSubnegotiationCut(uint8_t option, size_t length)
         ShowTelnetLog("[Recv SB " + TelnetOptionName(option) + " cut at " + std::to_string(length) + "]\r\n");
 }
 
-// ---- The document's side
+// ---- The connection's side
 
-CTelnetLine& CKavDoc::GetTelnetLine()
+CTelnetLine& CDocConnection::GetTelnetLine()
 {
     if (!m_pTelnetLine) {
-        m_pTelnetLine = std::make_shared<CTelnetLine>(*this);
+        m_pTelnetLine = std::make_unique<CTelnetLine>(*this);
         // The line layer reaches the socket through these; data bytes are
         // escaped on their way out, commands are not (they never pass here).
         m_lineHooks.socketSend = [this](const char* data, size_t n) { return SendToSocket(data, n); };
@@ -120,39 +120,39 @@ CTelnetLine& CKavDoc::GetTelnetLine()
     return *m_pTelnetLine;
 }
 
-void CKavDoc::SetTelnetLogging(bool on)
+void CDocConnection::SetTelnetLogging(bool on)
 {
     GetTelnetLine().m_protocol.SetLogging(on);
 }
 
-bool CKavDoc::IsTelnetLine() const
+bool CDocConnection::IsTelnetLine() const
 {
     const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
     return ap != nullptr && ap->Line == LINE_TELNET;
 }
 
-uint32_t CKavDoc::GetTelnetAddress() const
+uint32_t CDocConnection::GetTelnetAddress() const
 {
     return m_pTelnetLine ? m_pTelnetLine->m_nAddress : 0;
 }
 
-uint16_t CKavDoc::GetTelnetPort() const
+uint16_t CDocConnection::GetTelnetPort() const
 {
     return m_pTelnetLine ? m_pTelnetLine->m_nPort : 0;
 }
 
-bool CKavDoc::StartWinsock()
+bool CDocConnection::StartWinsock()
 {
     GetTelnetLine().m_bStarted = true;
     return true;
 }
 
-bool CKavDoc::IsWinsockStarted() const
+bool CDocConnection::IsWinsockStarted() const
 {
     return m_pTelnetLine && m_pTelnetLine->m_bStarted;
 }
 
-bool CKavDoc::ResolveTelnetHost(const std::string& host, const std::string& service)
+bool CDocConnection::ResolveTelnetHost(const std::string& host, const std::string& service)
 {
     CTelnetLine& line = GetTelnetLine();
     if (line.m_bStarted)
@@ -192,7 +192,7 @@ bool CKavDoc::ResolveTelnetHost(const std::string& host, const std::string& serv
     return true;
 }
 
-void CKavDoc::OnHostResolved(WPARAM handle, LPARAM value)
+void CDocConnection::OnHostResolved(WPARAM handle, LPARAM value)
 {
     CTelnetLine& line = GetTelnetLine();
     if (handle == LOOKUP_NONE || handle != line.m_hHostLookup)
@@ -208,7 +208,7 @@ void CKavDoc::OnHostResolved(WPARAM handle, LPARAM value)
         m_pHostSession->m_hResolvedEvent.SetEvent();
 }
 
-void CKavDoc::OnServiceResolved(WPARAM handle, LPARAM value)
+void CDocConnection::OnServiceResolved(WPARAM handle, LPARAM value)
 {
     CTelnetLine& line = GetTelnetLine();
     if (handle == LOOKUP_NONE || handle != line.m_hServiceLookup)
@@ -224,34 +224,34 @@ void CKavDoc::OnServiceResolved(WPARAM handle, LPARAM value)
         m_pHostSession->m_hResolvedEvent.SetEvent();
 }
 
-void CKavDoc::TelnetLookupFailed(const std::string& name)
+void CDocConnection::TelnetLookupFailed(const std::string& name)
 {
-    LogEvent(*this, IDS_NO_HOST_INFO, name);
+    LogEvent(m_doc, IDS_NO_HOST_INFO, name);
     CleanupWinsock();
     // TODO: the dial-up hang-up starts here once dial-up networking is built.
     m_pHostSession->SetStatus(PATROL_CONNECT_FAILED);
 }
 
-bool CKavDoc::ConnectTelnet(const AccessPointRecord* ap)
+bool CDocConnection::ConnectTelnet(const AccessPointRecord* ap)
 {
     const int socket = CreateTelnetSocket();
     m_pCommPort->m_hSocket = socket;
     if (socket != CommPort::INVALID_HANDLE)
         return true;
-    LogEvent(*this, IDS_CONNECT_FAILED);
+    LogEvent(m_doc, IDS_CONNECT_FAILED);
     if (IsWinsockStarted())
         CleanupWinsock();
     return false;
 }
 
-int CKavDoc::CreateTelnetSocket()
+int CDocConnection::CreateTelnetSocket()
 {
     CTelnetLine& line = GetTelnetLine();
     line.m_protocol.Reset();
     // The member may have changed the option since the last connection.
-    line.m_protocol.SetLogging(m_bShowTelnetOptions);
+    line.m_protocol.SetLogging(m_doc.m_bShowTelnetOptions);
     const int number = ++line.m_nLastSocket;
-    LogEvent(*this, IDS_CONNECTING_TO, CHostLookup::FormatIPv4(line.m_nAddress));
+    LogEvent(m_doc, IDS_CONNECTING_TO, CHostLookup::FormatIPv4(line.m_nAddress));
     int error = 0;
     const bool started = line.m_socket.Connect(
         line.m_nAddress, line.m_nPort,
@@ -262,27 +262,27 @@ int CKavDoc::CreateTelnetSocket()
     if (started)
         return number;
     if (IsNoSocketError(error))
-        LogEvent(*this, IDS_NO_SOCKET);
+        LogEvent(m_doc, IDS_NO_SOCKET);
     line.m_socket.Close();
     if (line.m_bStarted)
         CleanupWinsock();
     return CommPort::INVALID_HANDLE;
 }
 
-bool CKavDoc::Reconnect()
+bool CDocConnection::Reconnect()
 {
     CloseTelnetSocket();
     return ConnectTelnet(m_pHostSession->m_pAccessPoint);
 }
 
-void CKavDoc::CloseTelnetSocket()
+void CDocConnection::CloseTelnetSocket()
 {
     if (m_pTelnetLine)
         m_pTelnetLine->m_socket.Close();
     m_pCommPort->m_hSocket = CommPort::INVALID_HANDLE;
 }
 
-LRESULT CKavDoc::OnSocketNotice(WPARAM socket, LPARAM notice)
+LRESULT CDocConnection::OnSocketNotice(WPARAM socket, LPARAM notice)
 {
     // A notice of a socket closed since it was queued belongs to nobody.
     if (m_pCommPort->m_hSocket == CommPort::INVALID_HANDLE ||
@@ -298,14 +298,14 @@ LRESULT CKavDoc::OnSocketNotice(WPARAM socket, LPARAM notice)
     return 0;
 }
 
-void CKavDoc::OnSocketConnected(int socket, int error)
+void CDocConnection::OnSocketConnected(int socket, int error)
 {
     CTelnetLine& line = GetTelnetLine();
     HostSessionBlock& block = *m_pHostSession;
     // A refused or unreachable host is a failed connect, not a connection: the
     // patrol must see the failure instead of waiting for a login prompt.
     if (error != 0) {
-        LogEvent(*this, IDS_CONNECT_FAILED);
+        LogEvent(m_doc, IDS_CONNECT_FAILED);
         CleanupWinsock();
         block.SetStatus(PATROL_CONNECT_FAILED);
         block.m_hDataEvent.SetEvent();
@@ -318,15 +318,15 @@ void CKavDoc::OnSocketConnected(int socket, int error)
     // The negotiation is sent outside the engine lock: a failed send goes offline,
     // which takes the line's own locks, and the engine lock is taken alone.
     if (line.m_protocol.StartNegotiation()) {
-        LogEvent(*this, IDS_LINE_CONNECTED);
+        LogEvent(m_doc, IDS_LINE_CONNECTED);
         if (m_lineHooks.openRawLog)
             m_lineHooks.openRawLog();
     } else
-        LogEvent(*this, IDS_CONNECT_FAILED);
+        LogEvent(m_doc, IDS_CONNECT_FAILED);
     block.m_hDataEvent.SetEvent();
 }
 
-void CKavDoc::OnSocketClosed()
+void CDocConnection::OnSocketClosed()
 {
     HostSessionBlock& block = *m_pHostSession;
     if (!block.m_bOnline)
@@ -339,10 +339,10 @@ void CKavDoc::OnSocketClosed()
             CleanupWinsock();
         // TODO: the dial-up hang-up starts here once dial-up networking is built.
     }
-    LogEvent(*this, IDS_LINE_DISCONNECTED);
+    LogEvent(m_doc, IDS_LINE_DISCONNECTED);
 }
 
-void CKavDoc::LetPatrolReadLastText()
+void CDocConnection::LetPatrolReadLastText()
 {
     // The host closes right behind its last text (the logout's thanks). Going
     // offline sets the status word, and a wait that sees the status word does not
@@ -353,7 +353,7 @@ void CKavDoc::LetPatrolReadLastText()
     HostSessionBlock& block = *m_pHostSession;
     CWnd* wnd = GetApp().GetMainWnd();
     CMessageQueue* queue = wnd ? wnd->GetQueue() : nullptr;
-    if (!HasPatrolThread() || !queue || !queue->IsQueueThread())
+    if (!m_doc.HasPatrolThread() || !queue || !queue->IsQueueThread())
         return;
     const uint32_t start = GetTickCount32();
     uint64_t consumed = block.GetConsumedSeq();
@@ -373,12 +373,12 @@ void CKavDoc::LetPatrolReadLastText()
         LAST_TEXT_WAIT_MS, 10);
 }
 
-void CKavDoc::TelnetGoOffline()
+void CDocConnection::TelnetGoOffline()
 {
     GoOffline();
 }
 
-void CKavDoc::CleanupWinsock()
+void CDocConnection::CleanupWinsock()
 {
     if (m_pTelnetLine) {
         CTelnetLine& line = *m_pTelnetLine;
@@ -392,7 +392,7 @@ void CKavDoc::CleanupWinsock()
     m_pHostSession->m_hResolvedEvent.SetEvent();
 }
 
-bool CKavDoc::SendSocketBytes(const void* bytes, size_t n)
+bool CDocConnection::SendSocketBytes(const void* bytes, size_t n)
 {
     if (!m_pTelnetLine || m_pCommPort->m_hSocket == CommPort::INVALID_HANDLE || !m_pTelnetLine->m_socket.IsOpen())
         return false;
@@ -411,15 +411,15 @@ bool CKavDoc::SendSocketBytes(const void* bytes, size_t n)
     return false;
 }
 
-bool CKavDoc::SendToSocket(const void* bytes, size_t n)
+bool CDocConnection::SendToSocket(const void* bytes, size_t n)
 {
     const std::string wire = CTelnetProtocol::Escaped(std::string(static_cast<const char*>(bytes), n));
     return SendSocketBytes(wire.data(), wire.size());
 }
 
-void CKavDoc::TelnetSendFailed(int error)
+void CDocConnection::TelnetSendFailed(int error)
 {
-    LogEvent(*this, IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
+    LogEvent(m_doc, IDS_WRITE_FAILED, std::to_string(static_cast<unsigned long>(error)));
     TelnetGoOffline();
     CloseTelnetSocket();
     if (IsWinsockStarted())
@@ -428,24 +428,24 @@ void CKavDoc::TelnetSendFailed(int error)
     m_pCommPort->m_bAbort = true;
 }
 
-bool CKavDoc::SendTelnetCommand(uint8_t command, uint8_t option)
+bool CDocConnection::SendTelnetCommand(uint8_t command, uint8_t option)
 {
     return GetTelnetLine().m_protocol.SendTelnetCommand(command, option);
 }
 
-bool CKavDoc::SendTelnetBreak()
+bool CDocConnection::SendTelnetBreak()
 {
     return GetTelnetLine().m_protocol.SendBreak();
 }
 
-int CKavDoc::TelnetFilter(uint8_t b)
+int CDocConnection::TelnetFilter(uint8_t b)
 {
     if (!IsTelnetLine())
         return TELNET_DATA;
     return GetTelnetLine().m_protocol.TelnetFilter(b);
 }
 
-int32_t CKavDoc::ReceiveFromSocket(char* buffer, size_t size)
+int32_t CDocConnection::ReceiveFromSocket(char* buffer, size_t size)
 {
     if (!m_pTelnetLine || m_pCommPort->m_hSocket == CommPort::INVALID_HANDLE || size == 0)
         return 0;
@@ -454,7 +454,7 @@ int32_t CKavDoc::ReceiveFromSocket(char* buffer, size_t size)
     return n > 0 ? n : 0;
 }
 
-int32_t CKavDoc::ReceiveSocketForTransfer()
+int32_t CDocConnection::ReceiveSocketForTransfer()
 {
     CommPort& port = *m_pCommPort;
     // The filter may answer the host, and a failed answer goes offline, which

@@ -1,11 +1,11 @@
-// The document's side of a B-Plus transfer: handing the line to the transfer
+// The connection's side of a B-Plus transfer: handing the line to the transfer
 // thread and back, and the transfer's notices on the UI thread.
 
 #include "patrol/BinaryTransfer.h"
 #include "patrol/SerialReader.h"
 #include "patrol/XferPort.h"
 #include "store/EventLog.h"
-#include "store/KavDoc.h"
+#include "patrol/DocConnection.h"
 
 #include <cstdio>
 
@@ -28,14 +28,14 @@ std::string Unsigned(uint32_t value)
 
 }  // namespace
 
-CBinaryTransfer& CKavDoc::GetBinaryTransfer()
+CBinaryTransfer& CDocConnection::GetBinaryTransfer()
 {
     if (!m_pBinaryTransfer)
-        m_pBinaryTransfer = std::make_shared<CBinaryTransfer>(*this);
+        m_pBinaryTransfer = std::make_unique<CBinaryTransfer>(m_doc);
     return *m_pBinaryTransfer;
 }
 
-void CKavDoc::StartBinaryTransfer()
+void CDocConnection::StartBinaryTransfer()
 {
     CommPort& port = *m_pCommPort;
     CBinaryTransfer& transfer = GetBinaryTransfer();
@@ -49,8 +49,8 @@ void CKavDoc::StartBinaryTransfer()
     port.m_bAbort = false;
     port.m_bTelnet = IsTelnetLine();
     port.m_bTransfer = true;
-    m_nTransferMode = CommPort::TRANSFER_MODE_BINARY;
-    AddEventLog(IDS_TRANSFER_STARTED);
+    m_doc.m_nTransferMode = CommPort::TRANSFER_MODE_BINARY;
+    m_doc.AddEventLog(IDS_TRANSFER_STARTED);
     m_pHostSession->m_dwRecvTimeout = INFINITE_WAIT;
     if (!transfer.Start()) {
         port.m_bTransfer = false;
@@ -58,11 +58,11 @@ void CKavDoc::StartBinaryTransfer()
     }
 }
 
-void CKavDoc::EndBinaryTransfer()
+void CDocConnection::EndBinaryTransfer()
 {
     CommPort& port = *m_pCommPort;
-    AddEventLog(IDS_TRANSFER_ENDED);
-    m_nTransferMode = 0;
+    m_doc.AddEventLog(IDS_TRANSFER_ENDED);
+    m_doc.m_nTransferMode = 0;
     m_pHostSession->m_hDataEvent.SetEvent();
     if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
         m_pHostSession->m_dwRecvTimeout = m_pHostSession->m_dwTimeout + kAfterTransferExtraMs;
@@ -70,23 +70,23 @@ void CKavDoc::EndBinaryTransfer()
         port.m_hComm.SetEventMask(SERIAL_READER_EVENTS);
 }
 
-intptr_t CKavDoc::OnTransferNotify(uintptr_t code, intptr_t value)
+intptr_t CDocConnection::OnTransferNotify(uintptr_t code, intptr_t value)
 {
     CommPort& port = *m_pCommPort;
     switch (code) {
     case XFER_PROGRESS:
-        AddEventLogFormat(IDS_TRANSFER_BYTES,
+        m_doc.AddEventLogFormat(IDS_TRANSFER_BYTES,
                           Unsigned(port.m_nXferDone + port.m_nXferResumed) + "/" + Unsigned(port.m_nXferTotal));
         break;
     case XFER_STATUSTEXT:
         if (value)
-            AddEventLogFormat(IDS_TRANSFER_TEXT, reinterpret_cast<const char*>(value));
+            m_doc.AddEventLogFormat(IDS_TRANSFER_TEXT, reinterpret_cast<const char*>(value));
         break;
     case XFER_END:
         EndBinaryTransfer();
         break;
     case XFER_FILESIZE:
-        AddEventLogFormat(IDS_TRANSFER_SIZE, Unsigned(port.m_nXferTotal));
+        m_doc.AddEventLogFormat(IDS_TRANSFER_SIZE, Unsigned(port.m_nXferTotal));
         break;
     case XFER_RETURNBYTE: {
         const char byte = static_cast<char>(value);

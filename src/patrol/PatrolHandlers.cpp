@@ -34,6 +34,11 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
         return doc.OnTransferNotify(static_cast<uintptr_t>(ReadW<WM_KAV_XFERNOTIFY>(w).value),
                                     ReadL<WM_KAV_XFERNOTIFY>(l).value);
     });
+    // The mail send asks for the resolved recipients of the entry it sends; the
+    // buffer is the sender's, of CKavDoc::RESOLVED_ADDRESSES_SIZE bytes.
+    relay.SetMessageHandler(WM_KAV_RESOLVEADDR, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        return doc.ResolveMailAddresses(ReadW<WM_KAV_RESOLVEADDR>(w).value, ReadL<WM_KAV_RESOLVEADDR>(l).value);
+    });
     SetTelnetHandlers(relay);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/UpdateHint.h"
 #include "patrol/BinaryTransfer.h"
+#include "patrol/DocConnection.h"
 #include "patrol/TelnetLine.h"
 #include "store/KavDoc.h"
 
@@ -24,10 +25,11 @@ void OpenRawLog(CKavDoc& doc, CRawLog& log)
 
 CReceivePath& InstallReceivePath(CKavDoc& doc)
 {
-    if (doc.m_pReceivePath)
-        return *doc.m_pReceivePath;
-    doc.m_pReceivePath = std::make_shared<CReceivePath>(doc);
-    CReceivePath& path = *doc.m_pReceivePath;
+    CDocConnection& connection = GetDocConnection(doc);
+    if (connection.m_pReceivePath)
+        return *connection.m_pReceivePath;
+    connection.m_pReceivePath = std::make_unique<CReceivePath>(doc);
+    CReceivePath& path = *connection.m_pReceivePath;
     CKavDoc* d = &doc;
 
     // Rows of the ring beyond 16 bits travel whole as the hint object's first value.
@@ -43,7 +45,7 @@ CReceivePath& InstallReceivePath(CKavDoc& doc)
     hooks.telnetFilter = [d](uint8_t b) { return d->TelnetFilter(b); };
     hooks.sendBytes = [d](const uint8_t* data, size_t n) { return d->SendBytes(data, n); };
     hooks.startTransfer = [d] { d->StartBinaryTransfer(); };
-    SetPatrolTransfer(&doc.GetBinaryTransfer());
+    SetPatrolTransfer(&connection.GetBinaryTransfer());
     path.m_conversion.SetHooks(std::move(hooks));
 
     CReceiveConversion* conversion = &path.m_conversion;
@@ -54,7 +56,7 @@ CReceivePath& InstallReceivePath(CKavDoc& doc)
     doc.m_lineHooks.openRawLog = [d, log] { OpenRawLog(*d, *log); };
     doc.m_lineHooks.closeRawLog = [log] { log->CloseLog(); };
     doc.m_lineHooks.caretTick = [d] { d->m_TermRing.OnCaretTimer(); };
-    doc.GetTelnetLine().m_showLocalText = [conversion](const std::string& text) {
+    connection.GetTelnetLine().m_showLocalText = [conversion](const std::string& text) {
         conversion->ShowLocalText(text.data(), text.size());
     };
     return path;

@@ -1,7 +1,7 @@
 #pragma once
 // The document's telnet line: the look-ups of the host and the port, the socket,
-// the option negotiation and the values between them. The document owns one
-// (CKavDoc::m_pTelnetLine) and drives it from the UI thread; the workers of the
+// the option negotiation and the values between them. The document's connection
+// owns one (CDocConnection::GetTelnetLine) and drives it from the UI thread; the workers of the
 // look-ups and the socket's poller only post notices to the main window.
 //
 // Notice parameters, as the main window hands them back to the document:
@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-class CKavDoc;
+class CDocConnection;
 
 LPARAM PackLookupResult(const LookupResult& result);
 LookupResult UnpackLookupResult(LPARAM lParam, bool service);
@@ -35,7 +35,7 @@ public:
     // host has stopped reading, and the UI thread must not wait for ever.
     static constexpr uint32_t SEND_TIMEOUT_MS = 30000;
 
-    explicit CTelnetLine(CKavDoc& doc);
+    explicit CTelnetLine(CDocConnection& connection);
     CTelnetLine(const CTelnetLine&) = delete;
     CTelnetLine& operator=(const CTelnetLine&) = delete;
 
@@ -43,7 +43,7 @@ public:
     void ShowTelnetLog(const std::string& line) override;
     void NoteSubnegotiationCut(uint8_t option, size_t length) override;
 
-    CKavDoc& m_doc;
+    CDocConnection& m_connection;
     CHostLookup m_lookup;
     CTcpSocket m_socket;
     CTelnetProtocol m_protocol{*this};

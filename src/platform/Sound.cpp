@@ -216,8 +216,22 @@ bool HasSoundDeviceAt(const fs::path& devSnd, const fs::path& runtimeDir, const 
     return Exists(runtimeDir / "pulse" / "native") || Exists(runtimeDir / "pipewire-0");
 }
 
+namespace {
+
+// -1: the machine answers; 0 or 1: the answer set.
+std::atomic<int> g_deviceAnswer{-1};
+
+}  // namespace
+
+void SetSoundDeviceAnswer(std::optional<bool> answer)
+{
+    g_deviceAnswer = answer ? (*answer ? 1 : 0) : -1;
+}
+
 bool HasSoundDevice()
 {
+    if (const int answer = g_deviceAnswer.load(); answer >= 0)
+        return answer != 0;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const fs::path runtimeDir = (runtime && runtime[0] == '/') ? fs::path(runtime) : fs::path();
     return HasSoundDeviceAt("/dev/snd", runtimeDir, std::getenv("PULSE_SERVER"));

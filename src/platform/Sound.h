@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@
 // (PULSE_SERVER set, or the PulseAudio or PipeWire socket in the user's
 // runtime folder).
 bool HasSoundDevice();
+// The device test's answer of the caller's choice (tests fake a machine with or
+// without a device); nullopt lets the machine answer again.
+void SetSoundDeviceAnswer(std::optional<bool> answer);
 // The same on given places, for tests. pulseServer is the value of PULSE_SERVER
 // (null when unset); runtimeDir may be empty.
 bool HasSoundDeviceAt(const std::filesystem::path& devSnd, const std::filesystem::path& runtimeDir,

@@ -248,6 +248,7 @@ public:
     explicit CSoundPage(CustomizeData& data);
     bool DoDataExchange(bool save) override;
     bool OnKillActive() override;
+    QCheckBox* EnableBox() const { return m_pEnable; }
     QListWidget* EventList() const { return m_pEvents; }
     QComboBox* FileBox() const { return m_pFiles; }
     QPushButton* TestButton() const { return m_pTest; }

@@ -11,6 +11,7 @@ namespace {
 // The page the sheet was left on, for the document that is open.
 const CKavDoc* g_pPageDoc = nullptr;
 int g_nPage = 0;
+ViewLookMaker g_makeViewLook = nullptr;
 
 }  // namespace
 
@@ -57,10 +58,17 @@ void CustomizeData::Apply(CKavDoc& doc) const
     session.m_nSendAhead = m_nSendAhead;
     session.m_bLowerCaseFileNames = m_bLowerCaseFileNames;
     doc.SetModifiedFlag(true);
-    // The open composed texts wrap again by the new editor values; the views
-    // make their fonts anew from the raised generation when they redraw.
+    // The open composed texts wrap again by the new editor values; the shared
+    // fonts are made anew before the views redraw with them.
     doc.RecalcComDocs();
+    if (g_makeViewLook)
+        g_makeViewLook();
     doc.CDocument::UpdateAllViews(nullptr, 0, nullptr);
+}
+
+void SetCustomizeViewLook(ViewLookMaker make)
+{
+    g_makeViewLook = make;
 }
 
 CCustomizeSheet::CCustomizeSheet(QWidget* parent, int startPage, CustomizeData& data)

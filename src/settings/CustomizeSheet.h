@@ -51,6 +51,11 @@ private:
 inline constexpr int CUSTOMIZE_PAGE_COUNT = 13;
 inline constexpr int CUSTOMIZE_PRINT_PAGE = 6;
 
+// What OK runs after the values are stored and before the views redraw: the
+// shell's, which makes the text views' and trees' fonts anew from them.
+using ViewLookMaker = void (*)();
+void SetCustomizeViewLook(ViewLookMaker make);
+
 // The document's customise operation: -1 opens the page that was open when
 // the sheet last closed (for this document), another value that page.
 int DoCustomize(CKavDoc& doc, int startPage, QWidget* parent);

@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QWhatsThis>
 #include <cstdio>
 
 #include "framework/Hints.h"
 #include "framework/MessageTable.h"
+#include "framework/qt/CommonCommands.h"
 #include "framework/qt/FramePlacement.h"
 #include "framework/qt/TextView.h"
 #include "platform/Codepage.h"
@@ -110,6 +112,7 @@ void CMainFrame::RegisterCommands()
     });
     OnUpdateCommand(ID_FILE_SAVE_ALL, needDoc);
     OnCommand(ID_APP_EXIT, [this] { close(); });
+    OnCommand(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
 
     OnCommandRange(ID_COMM_PRIORITY_ALL, ID_COMM_PRIORITY_A, [this](uint32_t id) {
         CKavDoc* doc = GetDocument();

@@ -23,6 +23,7 @@
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/DocConnection.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "platform/Sound.h"
@@ -32,6 +33,7 @@
 #include "settings/DocSheetsOnScreen.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/InsertPlaceWizards.h"
+#include "settings/ModelessSheetHost.h"
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
 #include "shell/ExitStatus.h"
@@ -41,6 +43,7 @@
 #include "shell/PatrolLink.h"
 #include "shell/QtShellServices.h"
 #include "shell/ShellWindows.h"
+#include "shell/TextViewSetup.h"
 #include "shell/VersionDlg.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -128,6 +131,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
     m_pDocSheets->SetUnattended(m_options.unattended);
     SetDocSheets(m_pDocSheets.get());
+    SetCustomizeViewLook(&ApplyDocumentViewSettings);
     RegisterCommands();
 }
 
@@ -293,6 +297,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     CComDoc::InstallMaker();
+    CDocConnection::InstallMaker();
     // A playback device or a sound server; the player program is looked for
     // when a sound is due (the event log says once when there is none).
     m_nSoundDevice = HasSoundDevice() ? 1 : 0;
@@ -507,6 +512,8 @@ bool CShellApp::ProcessStartupRequests()
 bool CShellApp::OnIdle(int count)
 {
     CKavDoc* doc = m_pDocument.get();
+    if (count == 0)
+        UpdateModelessHelpButtons(m_pMainFrame.get());
     if (count == 10) {
         if (!doc)
             return true;

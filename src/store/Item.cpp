@@ -5,6 +5,7 @@
 #include "store/Scramble.h"
 #include "store/StoreDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -47,7 +48,7 @@ void SkipElements(CArchive& ar, uint64_t count, size_t minBytes, ReadOne readOne
 }
 
 void SkipWords(CArchive& ar, uint64_t count) { SkipElements(ar, count, 4, [&] { ar.ReadUInt32(); }); }
-void SkipStrings(CArchive& ar, uint64_t count) { SkipElements(ar, count, 1, [&] { ar.ReadString(); }); }
+void SkipStrings(CArchive& ar, uint64_t count) { SkipElements(ar, count, 1, [&] { ar.ReadStringView(); }); }
 void SkipTimePairs(CArchive& ar, uint64_t count) { SkipElements(ar, count, 8, [&] { ar.ReadUInt64(); }); }
 
 FileTime ReadOldDate(CArchive& ar)
@@ -72,23 +73,28 @@ namespace {
 const bool g_itemRegistered = (CRuntimeClass::Register(&CItem::classCItem), true);
 }
 
+void CopyFieldBounded(char* dest, size_t max, std::string_view src)
+{
+    // The field ends at the first NUL, as a C string does.
+    const size_t length = strnlen(src.data(), std::min(src.size(), max));
+    size_t n = 0;
+    while (n < max && n < length) {
+        if (IsSjisLeadByte(src[n])) {
+            // A lead byte needs its trail byte inside the field.
+            if (n + 1 >= max || n + 1 >= length)
+                break;
+            n += 2;
+        } else {
+            ++n;
+        }
+    }
+    std::memmove(dest, src.data(), n);
+    dest[n] = '\0';
+}
+
 void CopyFieldBounded(char* dest, size_t max, const char* src)
 {
-    size_t n = 0;
-    if (src != nullptr) {
-        while (n < max && src[n] != '\0') {
-            if (IsSjisLeadByte(src[n])) {
-                // A lead byte needs its trail byte inside the field.
-                if (n + 1 >= max || src[n + 1] == '\0')
-                    break;
-                n += 2;
-            } else {
-                ++n;
-            }
-        }
-        std::memmove(dest, src, n);
-    }
-    dest[n] = '\0';
+    CopyFieldBounded(dest, max, src != nullptr ? std::string_view(src, strnlen(src, max)) : std::string_view());
 }
 
 CItem::CItem() = default;
@@ -364,7 +370,7 @@ void CItem::Store(CArchive& ar) const
     ar.WriteString(m_szName);
     ar.WriteString(m_strText);
     ar.WriteString(m_strPath);
-    ar.WriteString(idPacked ? std::string() : std::string(m_szID));
+    ar.WriteString(idPacked ? std::string_view() : std::string_view(m_szID));
     ar.WriteUInt32(CURRENT_TIME_PAIRS);
     ar.WriteUInt64(m_ftTime);
     ar.WriteUInt64(m_ftTime2);
@@ -399,6 +405,15 @@ void ReadReserveToTemplate(CArchive& ar, CItem& it)
     it.m_nRef = ar.ReadInt32();
     it.m_nValue = ar.ReadInt32();
     it.m_nTemplate = ar.ReadInt32();
+}
+
+// The four strings both forms begin with, straight from the archive's bytes.
+void ReadFixedStrings(CArchive& ar, CItem& it)
+{
+    CopyField(it.m_szCode, ar.ReadStringView());
+    CopyField(it.m_szTitle, ar.ReadStringView());
+    CopyField(it.m_szName, ar.ReadStringView());
+    it.m_strText = ar.ReadStringView();
 }
 
 // Unpacks the pair into the ID field; answers whether an ID came packed.
@@ -438,14 +453,11 @@ void CItem::LoadCurrentForm(CArchive& ar)
     }
 
     const uint32_t strings = ar.ReadUInt32();
-    SetCode(ar.ReadString().c_str());
-    SetTitle(ar.ReadString().c_str());
-    SetName(ar.ReadString().c_str());
-    m_strText = ar.ReadString();
-    m_strPath = ar.ReadString();
-    const std::string clearId = ar.ReadString();
+    ReadFixedStrings(ar, *this);
+    m_strPath = ar.ReadStringView();
+    const std::string_view clearId = ar.ReadStringView();
     if (!idPacked)
-        SetID(clearId.c_str());
+        CopyField(m_szID, clearId);
     if (strings > CURRENT_STRINGS)
         SkipStrings(ar, uint64_t(strings) - CURRENT_STRINGS);
 
@@ -486,16 +498,13 @@ void CItem::LoadOlderForm(CArchive& ar, uint32_t words)
         m_nLength = -1;
 
     const uint32_t strings = ar.ReadUInt32();
-    SetCode(ar.ReadString().c_str());
-    SetTitle(ar.ReadString().c_str());
-    SetName(ar.ReadString().c_str());
-    m_strText = ar.ReadString();
+    ReadFixedStrings(ar, *this);
     if (strings > OLDER_STRINGS_ALWAYS_READ)
-        m_strPath = ar.ReadString();
+        m_strPath = ar.ReadStringView();
     if (strings > OLDER_STRINGS_ALWAYS_READ + 1) {
-        const std::string clearId = ar.ReadString();
+        const std::string_view clearId = ar.ReadStringView();
         if (!idPacked)
-            SetID(clearId.c_str());
+            CopyField(m_szID, clearId);
     }
     if (strings > OLDER_STRINGS_ALWAYS_READ + 2)
         SkipStrings(ar, uint64_t(strings) - OLDER_STRINGS_ALWAYS_READ - 2);

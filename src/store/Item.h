@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CItem : public CObject {
 public:
@@ -82,6 +83,9 @@ public:
     int32_t m_nTemplate = 0;
     uint32_t m_dwFlags = 0;
     int32_t m_nRef2 = 0;
+    // Beside the other words rather than between the strings: no padding on
+    // either side, which takes an item of a 100,000-entry list down a size class.
+    int32_t m_nPatrol = 0;
     FileTime m_ftTime = 0;
     FileTime m_ftTime2 = 0;
     char m_szCode[13] = {};
@@ -89,7 +93,6 @@ public:
     char m_szID[9] = {};
     char m_szName[40] = {};
     std::string m_strText;
-    int32_t m_nPatrol = 0;
     std::string m_strPath;
     uint32_t m_nUID = 0;
     int32_t m_nExtra = 0;
@@ -106,8 +109,15 @@ private:
 // Copies at most max bytes of src into a field of max+1 bytes and terminates it;
 // a double-byte character that would be cut in half is left out whole.
 void CopyFieldBounded(char* dest, size_t max, const char* src);
+// The same from bytes that need not end in a NUL (a NUL among them ends the text).
+void CopyFieldBounded(char* dest, size_t max, std::string_view src);
 template <size_t N>
 void CopyField(char (&dest)[N], const char* src)
+{
+    CopyFieldBounded(dest, N - 1, src);
+}
+template <size_t N>
+void CopyField(char (&dest)[N], std::string_view src)
 {
     CopyFieldBounded(dest, N - 1, src);
 }

@@ -234,16 +234,29 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
         p.m_nChild = index;
         return -1;
     }
-    // Entries arrive one after another under the same parent: the last one
-    // appended is then the last child, found without walking the siblings
-    // (which made filling a long list quadratic). It is trusted only while it
-    // still ends that parent's chain.
-    const bool known = IsIndex(m_nLastAppended) && m_nLastAppended != index &&
-                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nParent == parent &&
-                       m_items[static_cast<size_t>(m_nLastAppended)]->m_nNext == -1;
-    const int32_t last = known ? m_nLastAppended : GetLastChild(parent);
+    const int32_t known = LastChildFromHint(parent, index);
+    const int32_t last = known != -1 ? known : GetLastChild(parent);
     m_items[static_cast<size_t>(last)]->m_nNext = index;
     return last;
+}
+
+int32_t CItemArray::LastChildFromHint(int32_t parent, int32_t index) const
+{
+    // Entries arrive one after another under the same parent, or a place and
+    // then its rooms under it: the last one appended, or its ancestor under this
+    // parent, is then the last child, found without walking the siblings (which
+    // made filling a long list or tree quadratic). It is trusted only while it
+    // still ends that parent's chain; the climb is bounded, as a damaged parent
+    // chain may loop.
+    constexpr int MAX_HINT_CLIMB = 8;
+    int32_t i = m_nLastAppended;
+    for (int steps = 0; IsIndex(i) && i != index && steps < MAX_HINT_CLIMB; ++steps) {
+        const CItem& it = *m_items[static_cast<size_t>(i)];
+        if (it.m_nParent == parent)
+            return it.m_nNext == -1 ? i : -1;
+        i = it.m_nParent;
+    }
+    return -1;
 }
 
 int32_t CItemArray::Add(std::unique_ptr<CItem> item)
@@ -1203,7 +1216,7 @@ void CItemArray::StoreList(CArchive& ar)
     ar.ReserveBytes(m_items.size() * TYPICAL_ITEM_BYTES);
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
     for (const auto& item : m_items)
-        ar.WriteObject(item.get());
+        ar.WriteOwnedObject(item.get());
     ar.WriteUInt32(TRAILER_MARK);
     ar.WriteUInt32(LIST_VERSION);
     ar.WriteUInt32(TRAILER_WORDS);
@@ -1350,11 +1363,8 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return LOAD_NO_FILE;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, UINT64_MAX))
-        return LOAD_DAMAGED;
     try {
-        CArchive ar = CArchive::ForLoading(std::move(bytes));
+        CArchive ar = CArchive::ForLoadingFile(path, UINT64_MAX);
         Serialize(ar);
     } catch (const CArchiveException&) {
         ResetListState();

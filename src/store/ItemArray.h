@@ -282,6 +282,10 @@ public:
     bool ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append, CWnd* dialog,
                       CEvent* cancel);
 
+    // ---- Entries a delete, move-to-trash or restore takes (EntrySelection.cpp)
+    // Entry indexes in index order; the header is never among them.
+    std::vector<int32_t> SelectEntries(int32_t mode, bool thread, int32_t index, int32_t days, FileTime now) const;
+
     // ---- Icons: the picture of an entry in the subject tree's image list.
     int GetIconIndex(int32_t index, bool open, bool noThreadTest) const;
 
@@ -318,6 +322,8 @@ private:
     // Links a new last child of parent (or a top-level item for -1) that will take
     // the index `index`; answers its previous sibling.
     int32_t LinkAsLastChild(int32_t parent, int32_t index);
+    // The parent's last child as the item appended last tells it; -1 when it does not.
+    int32_t LastChildFromHint(int32_t parent, int32_t index) const;
     void Unlink(int32_t index);
     void CutBody(int32_t index);
     int CheckLinkCycles() const;

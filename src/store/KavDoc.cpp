@@ -86,6 +86,8 @@ CKavDoc::CKavDoc()
     m_bTemplateShowProps.fill(1);
     m_pHostSession->m_pPlaceTree = m_pPlaceTree.get();
     m_EventLog.SetHintTarget(this);
+    // Last: the connection is made on a document whose every other part stands.
+    m_pConnection = MakeDocConnection(*this);
 }
 
 CKavDoc::~CKavDoc()

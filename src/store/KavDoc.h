@@ -24,6 +24,7 @@
 #include "platform/Sync.h"
 #include "platform/Thread.h"
 #include "store/CommPort.h"
+#include "store/DocConnection.h"
 #include "store/ComposedText.h"
 #include "store/Delete.h"
 #include "store/AddrArray.h"
@@ -38,6 +39,7 @@
 #include "store/ScrambledField.h"
 #include "store/StoreDocument.h"
 #include "store/TermRing.h"
+#include "store/TrashOperation.h"
 
 #include <array>
 #include <atomic>
@@ -61,9 +63,6 @@ struct DefinitionsSheetData;
 struct ForumWizardData;
 struct PatioWizardData;
 struct UnknownPlaceWizardData;
-class CTelnetLine;
-class CReceivePath;
-class CBinaryTransfer;
 class IPatrolRequests;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
@@ -202,32 +201,24 @@ public:
     // parent and gives it path; its index, or -1 when no code is free.
     int32_t AddUnknownPlace(int32_t parent, const char* title, const std::string& path);
 
-    // ---- The line (defined in src/patrol/KavDocLine.cpp)
+    // ---- The line (forwarded to the connection object, store/DocConnection.h;
+    // the patrol layer's CDocConnection does the work, src/patrol/KavDocLine.cpp)
     // The serial port and its reader thread, the send path shared by the patrol
     // and the terminal, received bytes on their way to the engine, online state,
     // hang-up and break. UI thread only; the reader thread shares only the line
-    // block (CommPort).
+    // block (CommPort). Without a connection object the line is offline: sends
+    // fail, nothing opens and nothing is started.
     static constexpr uint32_t OUTPUT_ROOM_TIMEOUT_MS = 5000;  // as long as one write may take
 
     // Opens the access point's port and starts its reader (true at once when a
     // port or socket is open already); false after its message or event-log entry.
     bool OpenDirectPort(const AccessPointRecord& ap);
-    bool OpenComPort(const AccessPointRecord& ap);
-    void SetupComPort();
-    // false only when the port refused the new settings and the old ones too (it
-    // is then closed).
-    bool SetComState(const AccessPointRecord& ap);
     // Ends the reader thread (which closes the port) and joins it.
     void StopReaderThread();
-    // Takes the staged (or socket) bytes, converts them and hands them to the
-    // engine; returns 1 (a message result).
-    int OnReceive();
-    bool SendByte(uint8_t b);
     // true when all were written.
     bool SendBytes(const void* data, size_t n);
     // An empty text sends nothing and succeeds.
     bool SendString(const char* text);
-    bool FlushSendBuffer();
     // Waits until the output queue has room for n more bytes; false when the time
     // passed or the line was aborted first.
     bool WaitForOutputRoom(size_t n, uint32_t timeoutMs = OUTPUT_ROOM_TIMEOUT_MS);
@@ -276,10 +267,9 @@ public:
         std::function<void()> tapiHangUp;
     };
     LineHooks m_lineHooks;
-    bool m_bSendBuffering = false;
-    bool m_bBreak = false;  // a break is in progress
+    // The line's flags the store and the windows read (the rest of the line's
+    // state is the connection object's).
     bool m_bTapiClosing = false;
-    bool m_bSocketSendWaiting = false;  // a socket send waits for room
     int32_t m_nTransferMode = 0;        // CommPort::TRANSFER_MODE_BINARY while a transfer runs
 
     // ---- Place lists, file names, counters (KavDocLists.cpp)
@@ -476,6 +466,66 @@ public:
     void ReleaseMailFolderLists();
     int32_t FindWeeklyNews() const;
 
+    // ---- Entry moves (KavDocEntryMoves.cpp)
+    // The entry with its body (and, unless withoutChildren, its direct children)
+    // into dst, whose body file is open; the shortcuts that point at it follow.
+    // The new index in dst, or -1 (a message shortcut, or a shortcut child that
+    // has children or news of its own: nothing changes).
+    int32_t MoveEntry(CItemArray* src, int32_t index, CItemArray* dst, uint32_t placeUid, bool views,
+                      bool withoutChildren);
+    int32_t MoveEntryToPlace(CItemArray* src, int32_t index, int32_t place, bool views);
+    // From one place's list to another's; -1 for the same place or a list that
+    // cannot be had.
+    int32_t MoveItems(int32_t fromPlace, int32_t index, int32_t toPlace);
+    // The entry's message-shortcut children, then the entry (never the header).
+    void RemoveEntryWithShortcuts(CItemArray* list, int32_t index, bool views, bool deleteText, bool linked);
+    // A message shortcut names its target by the unique ids of the place
+    // (m_nNumber) and of the entry (m_nOffset).
+    bool FindItemByIds(const CItem* shortcut, int32_t* place, int32_t* entry) override;
+    // Removes the place's list with its files; the list object goes too.
+    void DeleteMessageList(CItemArray* list);
+
+    // ---- Trash (KavDocTrash.cpp): copies of places in the trash, and the
+    // delete, move-to-trash and restore of entries and places. UI thread only.
+    int32_t GetTrashIndex() const;
+    bool IsTrashEmpty() const;
+    void EmptyTrash();
+    int32_t CopyPlaceChainToTrash(CItem* place);
+    int32_t GetTrashPlace(int32_t parentCopy, CItem* place);
+    int32_t RestorePlaceChain(CItem* copy);
+    int32_t RestorePlace(int32_t parent, CItem* copy);
+    // Asks what the operation needs asked, then carries it out; false when the
+    // member declined, a patrol runs, or the operation failed.
+    bool DeleteItems(CItemArray* list, int32_t index, int32_t mode, int32_t ops, int32_t days, bool quiet,
+                     bool thread);
+    // Carries the operation out without questions. The whole list (SELECT_ONE
+    // at index 0) goes with its files when done; *removed then says so, and the
+    // caller's use of it is gone with it.
+    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, bool* removed = nullptr);
+    // The entries chosen by the operation, on the list (its use held by the caller).
+    bool ApplyToEntries(CItemArray* list, const EntryOperation& op);
+    // A place with everything below it, children first; false at the first
+    // place that could not be carried (it and what is left stay).
+    bool DeletePlaceTree(int32_t place, int32_t ops);
+    bool DeletePlace(int32_t place, int32_t ops);
+    bool AskForOneEntry(const CItemArray& list, EntryOperation& op);
+    bool AskForMarkedEntries(const CItemArray& list, EntryOperation& op);
+
+    // ---- Pre-patrol checks (KavDocMailChecks.cpp, KavDocReservationChecks.cpp)
+    // What the patrol is about to send is checked while the member is still at
+    // the keyboard; a failed check shows its message, takes the member to the
+    // place or entry and answers false.
+    static constexpr size_t RESOLVED_ADDRESSES_SIZE = 20000;  // the output buffer, its end byte included
+    static constexpr int RESOLVE_INVALID = -1;     // a recipient that is no address
+    static constexpr int RESOLVE_TOO_LONG = -2;    // the list or its resolved text does not fit
+    static constexpr int RESOLVE_SAME_NAME = -3;   // a name used twice in the address book
+    // The recipient list ("," between names) with address-book names replaced by
+    // their addresses, "," between them; the RECIPIENT_* flag word of the
+    // addresses, or a RESOLVE_* code (out is then empty). WM_KAV_RESOLVEADDR's
+    // form writes into a buffer of RESOLVED_ADDRESSES_SIZE bytes.
+    int ResolveMailAddresses(std::string& out, std::string_view list) const;
+    int ResolveMailAddresses(char* out, const char* list) const;
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
@@ -585,7 +635,8 @@ public:
     std::unique_ptr<CommPort> m_pCommPort;
     std::unique_ptr<HostSessionBlock> m_pHostSession;
 
-    // ---- Telnet connection (defined in src/patrol/KavDocTelnet.cpp)
+    // ---- Telnet connection (forwarded to the connection object; the work is in
+    // src/patrol/KavDocTelnet.cpp)
     // The LINE_TELNET line: the look-ups of the access point's host and port, the
     // non-blocking connect, the option negotiation, the socket's part of the
     // receive and send paths, its close and the clean-up. UI thread only; the
@@ -605,80 +656,33 @@ public:
     bool ConnectTelnet(const AccessPointRecord* ap);
     // Closes the socket and connects again to the resolved address.
     bool Reconnect();
-    // The number of the new connection, or CommPort::INVALID_HANDLE.
-    int CreateTelnetSocket();
     // WM_KAV_SOCKET: the notices of the document's current socket only.
     LRESULT OnSocketNotice(WPARAM socket, LPARAM notice);
-    // The connect's outcome: error 0 is a connection, anything else a failure.
-    void OnSocketConnected(int socket, int error);
-    // The host closed the line (also called when a serial carrier is lost).
-    void OnSocketClosed();
     // Cancels the look-ups, closes the socket, wakes a patrol waiting for the
     // resolution.
     void CleanupWinsock();
-    bool StartWinsock();
     bool IsWinsockStarted() const;
-    // Data bytes to the host, every 0xFF doubled; false (and the line is lost)
-    // when they could not all be sent.
-    bool SendToSocket(const void* bytes, size_t n);
-    // Bytes as they stand (telnet commands).
-    bool SendSocketBytes(const void* bytes, size_t n);
-    bool SendTelnetCommand(uint8_t command, uint8_t option);
-    bool SendTelnetBreak();
     // The receive filter for one received byte: 0 data, 1 part of a command
     // (dropped), 2 the data byte 0xFF. Every byte is data unless the line is telnet.
     int TelnetFilter(uint8_t b);
-    // The socket's part of receiving: reads what is waiting, at most size bytes;
-    // the bytes read, 0 for none. Re-arms the socket's read notice.
-    int32_t ReceiveFromSocket(char* buffer, size_t size);
-    // During a transfer: reads the socket into the free room of the staging
-    // buffer under the port lock, through the telnet filter (0xFF for IAC IAC,
-    // commands answered and dropped), and sets m_hRecvEvent for the transfer
-    // thread. The bytes staged.
-    int32_t ReceiveSocketForTransfer();
     // The current access point's line is LINE_TELNET.
     bool IsTelnetLine() const;
     // The resolved socket address (network order); 0 while unknown.
     uint32_t GetTelnetAddress() const;
     uint16_t GetTelnetPort() const;
-    // The negotiation log on the terminal. TODO: the member's setting
-    // "show telnet options" feeds this once the settings reach the document.
-    void SetTelnetLogging(bool on);
-    CTelnetLine& GetTelnetLine();
-    // Made on first use; shared only so that its deleter is made where its type
-    // is known.
-    std::shared_ptr<CTelnetLine> m_pTelnetLine;
-    // The receive conversion and the raw log (src/patrol/ReceivePath.h), made by
-    // InstallReceivePath; none leaves received bytes unconverted.
-    std::shared_ptr<CReceivePath> m_pReceivePath;
 
-    // ---- B-Plus transfers (src/patrol/KavDocTransfer.cpp)
+    // ---- B-Plus transfers (forwarded; the work is in src/patrol/KavDocTransfer.cpp)
     // Hands the line to the transfer thread (the host's ENQ ended a block and was
-    // answered) and back (XFER_END).
+    // answered); its end comes as XFER_END.
     void StartBinaryTransfer();
-    void EndBinaryTransfer();
     // WM_KAV_XFERNOTIFY (wParam XFER_..., lParam as the code says).
     intptr_t OnTransferNotify(uintptr_t code, intptr_t value);
-    CBinaryTransfer& GetBinaryTransfer();
-    // Made on first use; last of the line's members, so it goes (joining a
-    // running transfer) before the line block it works on.
-    std::shared_ptr<CBinaryTransfer> m_pBinaryTransfer;
 
-private:
-    // A look-up failed: its entry 28701 with the name, the clean-up and the
-    // patrol's status.
-    void TelnetLookupFailed(const std::string& name);
-    // A send found the connection gone.
-    void TelnetSendFailed(int error);
-    // The telnet line is no longer online: the patrol's waits end.
-    void TelnetGoOffline();
-    // At the host's close: the patrol reads the text that came before it first
-    // (serving sends), at most LAST_TEXT_WAIT_MS, and no longer than
-    // LAST_TEXT_IDLE_MS once it stops taking text.
-    void LetPatrolReadLastText();
-    static constexpr uint32_t LAST_TEXT_WAIT_MS = 3000;
-    static constexpr uint32_t LAST_TEXT_IDLE_MS = 300;
-    void CloseTelnetSocket();
+    // ---- The connection object (store/DocConnection.h)
+    // The one made by the installed maker when the document was made; none
+    // without a maker. Replacing it is for the patrol layer (and tests).
+    IDocConnection* GetConnection() const { return m_pConnection.get(); }
+    void SetConnection(std::unique_ptr<IDocConnection> connection);
 
 public:
 
@@ -735,12 +739,6 @@ private:
     IListFileStore& ListFiles() const;
     CItemArray* FindCachedLocked(const std::string& name) const;
 
-    // ---- The line (src/patrol/KavDocLine.cpp)
-    void OnLineLost();
-    bool WriteToPort(const char* data, size_t n);
-    bool m_bInGoOffline = false;
-    bool m_bInStopReader = false;
-
     IListFileStore* m_pListFiles = nullptr;
     // One loader per list-file name at a time: a second loader of the same list
     // waits for the first and then finds the list in the cache, so no stale read
@@ -754,9 +752,11 @@ private:
     uint32_t m_nFileVersion = DOC_FILE_VERSION;
     const std::thread::id m_uiThread = std::this_thread::get_id();  // the thread that made the document
 
-    // ---- Connect and patrol (defined in src/patrol/KavDocPatrol.cpp; the patrol
-    // thread's own side is CAutoPatrol in src/patrol/Connect.cpp and
-    // AutoPatrolRun.cpp). The last block of the class: it sets its own access.
+    // ---- Connect and patrol (forwarded to the connection object; the work is in
+    // src/patrol/KavDocPatrol.cpp, the patrol thread's own side is CAutoPatrol in
+    // src/patrol/Connect.cpp and AutoPatrolRun.cpp; the store's steps around a
+    // patrol are in KavDocConnection.cpp). The last block of the class: it sets
+    // its own access.
 public:
     // UI thread only. The patrol thread reaches the document through the host
     // block, the requests and the few members named below as its own.
@@ -766,9 +766,6 @@ public:
     void StartPatrolIfIdle();
     // Offline: a login-only patrol. Online or dialling: disconnects.
     void OnLoginOnly();
-    // Picks the first enabled access point and starts the patrol thread; false
-    // when there is none or the thread would not start.
-    bool StartPatrol();
     // ID_PATROL_END: joins the thread (serving sends meanwhile), saves and ends
     // the patrol state.
     void OnPatrolThreadEnd();
@@ -784,10 +781,8 @@ public:
     // The exit code of the last patrol thread: its final status word.
     int32_t GetLastPatrolResult() const { return m_nLastPatrolResult; }
 
-    // The connect step's access points: the first enabled one at the patrol
-    // start; the next one on KAV_COMM_NEXTAP, with the seconds to wait before
-    // trying it (0: give up).
-    bool FirstAccessPoint();
+    // The connect step's next access point (KAV_COMM_NEXTAP), with the seconds to
+    // wait before trying it (0: give up).
     int NextAccessPoint();
     // Handlers of the connect requests whose lines are not built yet: each says
     // so in the event log and answers failure (the dial-up one answers success
@@ -797,15 +792,17 @@ public:
     // Patrol thread: counts a patrol and records its time.
     void RecordPatrolTime();
 
+    // The store's steps around a patrol (KavDocConnection.cpp).
+    // The patrol starts and ends with the ordinary save; false (after its
+    // message) when the document file could not be written.
+    bool SaveBeforeAndAfterPatrol();
+    // The checks before a full patrol; false when it must not start.
+    bool CheckOutgoingMail();
+    bool CheckReservationsBeforePatrol();
+
     // The requests object the patrol thread sends through (not owned); none
     // means the main window's requests.
     IPatrolRequests* m_pPatrolRequests = nullptr;
-    // The connect step's place in the access-point list and its redial passes.
-    int32_t m_nAccessPoint = 0;
-    int32_t m_nRedialCount = 0;
-    // The block's access-point copy (m_pAccessPoint points at it); shared only
-    // so that its deleter is made where the record's type is known.
-    std::shared_ptr<AccessPointRecord> m_pPatrolAccessPoint;
     std::unique_ptr<CThread> m_pPatrolThread;
     std::atomic<int32_t> m_nPatrolThreadResult{0};
     // The patrol thread has posted its end (ID_PATROL_END).
@@ -813,13 +810,7 @@ public:
     int32_t m_nLastPatrolResult = 0;
 
 private:
-    void SetPatrolAccessPoint(const AccessPointRecord* ap);
-    // TEMPORARY seams for steps built elsewhere; each names what fills it.
-    bool SaveBeforeAndAfterPatrol();         // the ordinary save with backups
-    bool CheckOutgoingMail();                // pre-patrol checks: "go" for now
-    bool CheckReservationsBeforePatrol();
-    bool IsDialupHangUpRunning() const;      // dial-up networking
-    void MinimizeTerminals();                // terminal windows
-    void ShowTerminal();
-    void DoConnectionSheet();                // the connection settings sheet
+    // Last of the members: it goes (joining a running transfer) before the line
+    // block and the host block it works on.
+    std::unique_ptr<IDocConnection> m_pConnection;
 };

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -752,13 +753,16 @@ std::string BackupName(const std::string& path, int n)
 CKavDoc::DocumentLoad CKavDoc::ReadDocumentFile(const std::string& path, std::string& problem)
 {
     problem = path;
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, MAX_DOCUMENT_FILE_BYTES))
+    // A file that cannot be opened leaves the open document as it is.
+    std::optional<CArchive> ar;
+    try {
+        ar.emplace(CArchive::ForLoadingFile(path, MAX_DOCUMENT_FILE_BYTES));
+    } catch (const CArchiveException&) {
         return DOCUMENT_DAMAGED;
+    }
     DeleteContents();
     try {
-        CArchive ar = CArchive::ForLoading(std::move(bytes));
-        Serialize(ar);
+        Serialize(*ar);
     } catch (const CRefusedFileException&) {
         DeleteContents();
         return DOCUMENT_REFUSED;

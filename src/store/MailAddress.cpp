@@ -8,6 +8,8 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+}  // namespace
+
 bool HasAtSign(std::string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -18,8 +20,6 @@ bool HasAtSign(std::string_view text)
     }
     return false;
 }
-
-}  // namespace
 
 bool IsInternetAddress(std::string_view text)
 {

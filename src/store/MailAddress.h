@@ -13,6 +13,11 @@ struct MailGateways {
     std::string m_strCisDomain = "cis.gateway.example";
 };
 
+// True when the text holds an at sign as a character of its own: the byte 0x40
+// is also the second byte of double-byte characters ("院", "ァ"), so a Japanese
+// name is no Internet address.
+bool HasAtSign(std::string_view text);
+
 // True for a text that is no user ID, starts with none of "CIS>", "PCV>" and
 // "NTT>", and holds an at sign as a character of its own (not as the second byte of
 // a double-byte character).
@@ -26,6 +31,14 @@ std::string ConvertMailAddress(std::string_view address, const MailGateways& gat
 // "name <address>" or "address (name)", both trimmed; without an address the whole
 // text (trimmed) is the address, and without a name the name is the address.
 void SplitMailAddress(std::string_view text, std::string& address, std::string& name);
+
+// The flag word of a resolved recipient list: one bit per kind of address met.
+// A plain user ID of the service sets none.
+constexpr uint32_t RECIPIENT_INET = 0x1;    // "INET:" or an address with an at sign
+constexpr uint32_t RECIPIENT_PCV = 0x2;     // "PCV>"
+constexpr uint32_t RECIPIENT_NTT = 0x4;     // "NTT>"
+constexpr uint32_t RECIPIENT_CIS = 0x8;     // "CIS>"
+constexpr uint32_t RECIPIENT_F_CODE = 0x10; // "F" and a digit 0 to 8: the host's own forms
 
 // Recipient flag that always sends plain text.
 constexpr uint32_t MIME_RECIPIENT_NEVER = 0x10;

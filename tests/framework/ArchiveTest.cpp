@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -426,6 +429,90 @@ TEST(Archive, IndexesPastTheShortTagUseTheBigForm)
     std::unique_ptr<CObject> r2(in.ReadObject(&CTestNode::classInfo));
     EXPECT_NE(r1, r2);
     EXPECT_EQ(in.Remaining(), 0u);
+}
+
+// Nodes with names of every length class, one far wider than the part of a file
+// held at a time, and enough leaves that every value crosses a part's end somewhere.
+Bytes ManyObjects()
+{
+    CArchive out = CArchive::ForStoring();
+    std::vector<CTestNode> nodes(600);
+    std::vector<CTestLeaf> leaves;
+    leaves.reserve(60000);  // a moved leaf would not count itself alive
+    for (int i = 0; i < 60000; ++i)
+        leaves.emplace_back(i * 7);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i].m_name = std::string(i * 37 % 300 + (i == 5 ? 600000 : 0), static_cast<char>('a' + i % 26));
+    for (auto& n : nodes)
+        out.WriteObject(&n);
+    for (auto& l : leaves)
+        out.WriteOwnedObject(&l);
+    return out.TakeBytes();
+}
+
+std::filesystem::path WriteTemp(const Bytes& bytes)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("archive-test-" + std::to_string(getpid()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path;
+}
+
+// Reads what ManyObjects wrote: the names' lengths and the leaves' values.
+std::vector<int64_t> ReadManyObjects(CArchive& ar)
+{
+    std::vector<int64_t> seen;
+    for (int i = 0; i < 600; ++i) {
+        std::unique_ptr<CObject> n(ar.ReadObject(&CTestNode::classInfo));
+        seen.push_back(static_cast<int64_t>(static_cast<CTestNode&>(*n).m_name.size()));
+    }
+    for (int i = 0; i < 60000; ++i) {
+        std::unique_ptr<CObject> l(ar.ReadOwnedObject(&CTestLeaf::classInfo));
+        seen.push_back(static_cast<CTestLeaf&>(*l).m_value);
+    }
+    return seen;
+}
+
+TEST(Archive, AFileIsReadPartByPartAsFromMemory)
+{
+    const Bytes bytes = ManyObjects();
+    const auto path = WriteTemp(bytes);
+    CArchive fromMemory = Load(bytes);
+    CArchive fromFile = CArchive::ForLoadingFile(path, UINT64_MAX);
+    EXPECT_EQ(fromFile.Remaining(), bytes.size());
+    EXPECT_EQ(ReadManyObjects(fromFile), ReadManyObjects(fromMemory));
+    EXPECT_EQ(fromFile.Remaining(), 0u);
+    EXPECT_EQ(fromFile.Position(), bytes.size());
+    EXPECT_THROW(fromFile.ReadByte(), CArchiveException);
+
+    // Cut short on the disk, or while it is read: an unexpected end, no crash.
+    WriteTemp(Bytes(bytes.begin(), bytes.end() - 3));
+    CArchive cut = CArchive::ForLoadingFile(path, UINT64_MAX);
+    EXPECT_THROW(ReadManyObjects(cut), CArchiveException);
+    WriteTemp(bytes);
+    CArchive shrinking = CArchive::ForLoadingFile(path, UINT64_MAX);
+    std::filesystem::resize_file(path, bytes.size() / 2);
+    EXPECT_THROW(ReadManyObjects(shrinking), CArchiveException);
+    EXPECT_EQ(g_live, 0);
+
+    EXPECT_THROW(CArchive::ForLoadingFile(path, bytes.size() / 2 - 1), CArchiveException);
+    std::filesystem::remove(path);
+    EXPECT_THROW(CArchive::ForLoadingFile(path, UINT64_MAX), CArchiveException);
+}
+
+TEST(Archive, AnOwnedObjectIsWrittenAsAnObjectMetTheFirstTime)
+{
+    CTestLeaf a(1), b(2);
+    CArchive owned = CArchive::ForStoring();
+    CArchive plain = CArchive::ForStoring();
+    for (CArchive* ar : {&owned, &plain}) {
+        ar->WriteObject(&a);
+        ar->WriteObject(nullptr);
+    }
+    owned.WriteOwnedObject(&b);
+    plain.WriteObject(&b);
+    owned.WriteOwnedObject(nullptr);
+    plain.WriteObject(nullptr);
+    EXPECT_EQ(owned.Bytes(), plain.Bytes());
 }
 
 TEST(Archive, DirectionIsChecked)

@@ -4,7 +4,10 @@
 // check and question, the log example and the resets.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,8 +19,18 @@
 #include "SheetTestSupport.h"
 #include "ShellTestSupport.h"
 #include "platform/Codepage.h"
+#include "platform/Sound.h"
 #include "settings/CustomizePages.h"
 #include "settings/CustomizeSheet.h"
+#include "settings/LogFont.h"
+#include "framework/qt/MyTreeView.h"
+#include "framework/qt/TextView.h"
+#include "framework/qt/TextViewSettings.h"
+#include "shell/PlaceView.h"
+#include "shell/ShellApp.h"
+#include "shell/ShellWindows.h"
+#include "shell/SplitterFrame.h"
+#include "shell/SubView.h"
 #include "store/KavDoc.h"
 
 namespace {
@@ -223,6 +236,89 @@ TEST_F(CustomizeSheet, TheLogExampleIsThePrefixBeforeItsDotAndTheDate)
     });
     EXPECT_EQ(m_doc->m_nLogMode, 2);
     EXPECT_EQ(m_doc->m_strLogPrefix, "AB.X");
+}
+
+TEST_F(CustomizeSheet, TheSoundTestAndSwitchNeedTheSoundDeviceThatStartUpFound)
+{
+    // The page lists the program folder's sounds; the stand-in player writes
+    // down the file it was given.
+    QFile wav(QString::fromStdString(ModuleFolder() + "/ding.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF");
+    wav.close();
+    QTemporaryDir dir;
+    const QString played = dir.filePath(QStringLiteral("played.txt"));
+    const QString player = dir.filePath(QStringLiteral("player"));
+    QFile script(player);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(("#!/bin/sh\nprintf '%s' \"$1\" > '" + played + ".tmp' && mv '" + played + ".tmp' '" + played +
+                  "'\n")
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Restore {
+        ~Restore()
+        {
+            SetSoundDeviceAnswer(std::nullopt);
+            SetSoundPlayerCommand({});
+        }
+    } restore;
+    SetSoundPlayerCommand({player.toStdString()});
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "a sound device" : "no sound device");
+        SetSoundDeviceAnswer(device);
+        EXPECT_TRUE(CloseMainWindow());
+        CShellApp& app = MakeApp();
+        ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+        m_doc = app.GetDocument();
+        EXPECT_EQ(GetApp().m_nSoundDevice != 0, device);
+        OnPage<CSoundPage>(10, [&](CMyPropertySheet& sheet, CSoundPage& page) {
+            EXPECT_EQ(page.EnableBox()->isEnabled(), device);
+            const int ding = page.FileBox()->findText(QStringLiteral("ding.wav"));
+            ASSERT_GT(ding, 0);
+            page.FileBox()->setCurrentIndex(ding);
+            emit page.FileBox()->activated(ding);
+            EXPECT_EQ(page.TestButton()->isEnabled(), device);
+            page.TestButton()->click();
+            sheet.PressCancel();
+        });
+        if (device) {
+            EXPECT_TRUE(RunEventsUntil([&] { return QFile::exists(played); }, 10000));
+            QFile file(played);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().toStdString(), ModuleFolder() + "/ding.wav");
+        } else {
+            RunEventsFor(100);
+            EXPECT_FALSE(QFile::exists(played));
+        }
+    }
+}
+
+TEST_F(CustomizeSheet, OkMakesTheFontsAnewAndTheOpenViewsShowThem)
+{
+    CSplitterFrame* browser = App().GetWindows().ShowBrowser(*m_doc);
+    ASSERT_NE(browser, nullptr);
+    browser->showMaximized();
+    RunEventsFor(50);
+    // The message pane is the browser's one text view.
+    auto* message = browser->findChild<CTextView*>();
+    ASSERT_NE(message, nullptr);
+    const int rowsBefore = message->GetVisibleRows();
+    ASSERT_GT(rowsBefore, 4);
+    OnPage<CFontPage>(5, [](CMyPropertySheet& sheet, CFontPage&) {
+        // As the font choosers hand them back.
+        CProcessSettings& chosen = dynamic_cast<CCustomizeSheet&>(sheet).Data().m_process;
+        chosen.m_fonts[0] = MakeLogFont("DejaVu Sans Mono", 24, FONT_CHARSET_SHIFTJIS, true);
+        chosen.m_fonts[2] = MakeLogFont("DejaVu Sans", 20, FONT_CHARSET_SHIFTJIS, false);
+        sheet.PressOk();
+    });
+    EXPECT_NEAR(GetTextViewFonts().normal.pointSizeF(), 24.0, 0.5);  // held in pixels
+    EXPECT_NEAR(GetTreeFont().pointSizeF(), 20.0, 0.5);
+    // The open panes took them: the trees draw with the new font, the message
+    // pane lays out fewer, taller rows.
+    EXPECT_EQ(browser->GetPlaceView()->font(), GetTreeFont());
+    EXPECT_EQ(browser->GetSubView()->font(), GetTreeFont());
+    EXPECT_LT(message->GetVisibleRows(), rowsBefore);
 }
 
 }  // namespace

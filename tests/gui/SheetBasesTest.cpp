@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -14,6 +15,8 @@
 #include "framework/AppState.h"
 #include "shell/MainFrame.h"
 #include "framework/TestUiServices.h"
+#include "framework/qt/PropertyFrame.h"
+#include "settings/ModelessSheetHost.h"
 #include "settings/MyModelessSheet.h"
 #include "settings/MyPropertyPage.h"
 #include "settings/MyPropertySheet.h"
@@ -194,6 +197,45 @@ TEST_F(ModelessSheetOverTheMainWindow, GoingBackToTheMainWindowHidesItUnlessPinn
     sheet->OnDeactivate(main);  // the next time it goes
     EXPECT_FALSE(host->isVisible());
     delete host;
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+TEST_F(ModelessSheetOverTheMainWindow, ItsHostHidesItOnCloseAndItsHelpButtonStartsTheMainWindowsHelpMode)
+{
+    CreateMember("KAV00001", "pw");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pw"}));
+    CMainFrame* main = app.GetMainFrame();
+    CPropertyFrame* host = CreateModelessSheetHost(main, true, [](QWidget* frame) {
+        auto* sheet = new CMyModelessSheet(frame);
+        sheet->AddPage(new NumberPage(1));
+        return sheet;
+    });
+    ASSERT_NE(host, nullptr);
+    auto* sheet = dynamic_cast<CMyModelessSheet*>(host->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(host->parentWidget(), main);
+    EXPECT_TRUE(sheet->IsPinned());  // handed on by the host
+    host->show();
+    RunEventsFor(10);
+
+    sheet->HelpAction()->trigger();
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+    EXPECT_TRUE(sheet->IsKeptVisible());
+    main->RunIdle();
+    EXPECT_TRUE(sheet->IsHelpModeShown());
+    EXPECT_TRUE(sheet->HelpAction()->isChecked());
+    QWhatsThis::leaveWhatsThisMode();
+    main->RunIdle();
+    EXPECT_FALSE(sheet->IsHelpModeShown());
+    EXPECT_FALSE(sheet->HelpAction()->isChecked());
+
+    // Closing the host hides the sheet, unpinned, and keeps it for the next showing.
+    EXPECT_FALSE(host->close());
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_FALSE(sheet->IsPinned());
+    host->show();
+    EXPECT_EQ(host->GetSheet(), sheet);
     EXPECT_TRUE(CloseMainWindow());
 }
 

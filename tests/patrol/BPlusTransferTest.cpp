@@ -8,6 +8,7 @@
 
 #include "patrol/BPlus.h"
 #include "patrol/BinaryTransfer.h"
+#include "patrol/DocConnection.h"
 #include "store/PathUtil.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
     void ExpectDownloaded(const std::string& data, const std::string& path)
     {
         EXPECT_TRUE(rig.plan.ok);
-        EXPECT_EQ(rig.Doc().GetBinaryTransfer().TakeReceivedPath(), path);
+        EXPECT_EQ(GetDocConnection(rig.Doc()).GetBinaryTransfer().TakeReceivedPath(), path);
         const std::string got = ReadWholeFile(path);
         EXPECT_EQ(got.size(), data.size());
         EXPECT_TRUE(got == data) << "the file differs";
@@ -54,7 +55,7 @@ protected:
         const std::string path = rig.folder + "up.bin";
         WriteWholeFile(path, data);
         if (!armed.empty())
-            rig.Doc().GetBinaryTransfer().ArmUpload(rig.folder + armed);
+            GetDocConnection(rig.Doc()).GetBinaryTransfer().ArmUpload(rig.folder + armed);
         return path;
     }
 
@@ -245,7 +246,7 @@ protected:
     void ExpectNothingReceived()
     {
         EXPECT_FALSE(rig.plan.ok);
-        EXPECT_EQ(rig.Doc().GetBinaryTransfer().TakeReceivedPath(), "");
+        EXPECT_EQ(GetDocConnection(rig.Doc()).GetBinaryTransfer().TakeReceivedPath(), "");
         EXPECT_FALSE(IsExistingFile(rig.folder + "file.bin")) << "a partial download was left";
     }
 };
@@ -255,7 +256,7 @@ TEST_P(BPlusFailure, TheHostFallsSilentInTheMiddle)
     rig.plan.options.faults.silentAfter = 3;
     rig.plan.options.tries = 2;
     ASSERT_TRUE(rig.Transfer("GET", false)) << rig.Describe();
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.Doc().GetBinaryTransfer().IsRunning(); }, 60000));
+    ASSERT_TRUE(rig.RunUntil([&] { return !GetDocConnection(rig.Doc()).GetBinaryTransfer().IsRunning(); }, 60000));
     ExpectNothingReceived();
 }
 
@@ -297,11 +298,11 @@ TEST_P(BPlusFailure, TheMemberAbortsTheDownload)
     ASSERT_TRUE(rig.RunUntil([&] { return port.m_nXferDone.load() > 0; }));
     port.m_bAbort = true;
     const uint32_t start = GetTickCount32();
-    ASSERT_TRUE(rig.RunUntil([&] { return !rig.Doc().GetBinaryTransfer().IsRunning(); }));
+    ASSERT_TRUE(rig.RunUntil([&] { return !GetDocConnection(rig.Doc()).GetBinaryTransfer().IsRunning(); }));
     EXPECT_LT(GetTickCount32() - start, 3000u) << "the abort was not seen at once";
     EXPECT_EQ(rig.Doc().m_nTransferMode, 0);
     // The host goes on for a while; what matters is what the member kept.
-    EXPECT_EQ(rig.Doc().GetBinaryTransfer().TakeReceivedPath(), "");
+    EXPECT_EQ(GetDocConnection(rig.Doc()).GetBinaryTransfer().TakeReceivedPath(), "");
     EXPECT_FALSE(IsExistingFile(rig.folder + "file.bin")) << "a partial download was left";
 }
 
@@ -348,7 +349,7 @@ TEST_F(BPlusNames, AnExistingFileIsKeptAndTheDownloadTakesANumberedName)
 // and the download takes a numbered name.
 TEST_F(BPlusNames, ResumeGoesOnAfterTheBytesThatMatch)
 {
-    rig.Doc().GetBinaryTransfer().m_bResume = true;
+    GetDocConnection(rig.Doc()).GetBinaryTransfer().m_bResume = true;
     WriteWholeFile(rig.folder + "file.bin", rig.plan.data.substr(0, 1000));
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(rig.plan.data, rig.folder + "file.bin");
@@ -358,7 +359,7 @@ TEST_F(BPlusNames, ResumeGoesOnAfterTheBytesThatMatch)
 
 TEST_F(BPlusNames, AResumeThatDoesNotMatchStartsANumberedFile)
 {
-    rig.Doc().GetBinaryTransfer().m_bResume = true;
+    GetDocConnection(rig.Doc()).GetBinaryTransfer().m_bResume = true;
     WriteWholeFile(rig.folder + "file.bin", "not the host's bytes");
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(rig.plan.data, rig.folder + "file.1.bin");
@@ -372,12 +373,12 @@ TEST_F(BPlusNames, AnArmedDownloadGoesWhereThePatrolSaid)
 {
     const std::string other = rig.folder + "mail/";
     ASSERT_EQ(std::system(("mkdir -p '" + other + "'").c_str()), 0);
-    rig.Doc().GetBinaryTransfer().ArmDownload(other, "subject.txt");
+    GetDocConnection(rig.Doc()).GetBinaryTransfer().ArmDownload(other, "subject.txt");
     rig.plan.hostName = "HOSTNAME.BIN";
     ASSERT_TRUE(rig.Transfer("GET")) << rig.Describe();
     ExpectDownloaded(rig.plan.data, other + "subject.txt");
     // Taken once; the next download has no arm.
-    EXPECT_EQ(rig.Doc().GetBinaryTransfer().TakeReceivedPath(), "");
+    EXPECT_EQ(GetDocConnection(rig.Doc()).GetBinaryTransfer().TakeReceivedPath(), "");
 }
 
 TEST_F(BPlusNames, AnUploadSendsOnlyTheAnnouncedFile)

@@ -5,6 +5,7 @@
 #include "LineTestSupport.h"
 
 #include "framework/Messages.h"
+#include "patrol/DocConnection.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolRequests.h"
 #include "patrol/SerialReader.h"
@@ -95,7 +96,7 @@ TEST_F(LineOnPty, EmptyTextSendsNothingAndLongSendsArriveWhole)
     EXPECT_TRUE(m_bench.Doc().SendBytes(text.data(), text.size()));
     EXPECT_EQ(m_pty.Receive(text.size()), text);
     EXPECT_EQ(m_bench.Port().m_nSend, 0);
-    EXPECT_FALSE(m_bench.Doc().m_bSendBuffering);
+    EXPECT_FALSE(GetDocConnection(m_bench.Doc()).IsSendBuffering());
 }
 
 TEST_F(LineOnPty, PseudoTerminalGoesOnlineOnlyOnConnect)

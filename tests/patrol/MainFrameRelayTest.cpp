@@ -6,9 +6,11 @@
 #include "LineTestSupport.h"
 
 #include "framework/Hints.h"
+#include "framework/MessageTable.h"
 #include "framework/Messages.h"
 #include "framework/View.h"
 #include "patrol/MainFrameRequests.h"
+#include "patrol/PatrolHandlers.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/SerialReader.h"
 #include "store/ItemKinds.h"
@@ -259,3 +261,23 @@ TEST_F(RelayTest, SerialNoticesPatrolEndAndHandlersOfOtherParts)
 }
 
 }  // namespace
+
+TEST_F(RelayTest, TheMailSendAsksForResolvedRecipients)
+{
+    SetPatrolHandlers(m_bench.Relay());
+    CAddrArray& book = *m_bench.Doc().GetAddrBook();
+    book.AddRoot();
+    book.AddEntry(0, CAddr::ADDRESS, 0, "INET:hana@example.org", "hana");
+    m_bench.Doc().m_bMailByNewmail = false;
+    std::vector<char> buffer(CKavDoc::RESOLVED_ADDRESSES_SIZE, 'x');
+    LRESULT result = 0;
+    OnPatrolThread([&] {
+        result = SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{buffer.data()}, Pointer<const char>{"ABC12345,hana"});
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(buffer.data(), "ABC12345,INET:hana@example.org");
+    OnPatrolThread([&] {
+        result = SendToMain<WM_KAV_RESOLVEADDR>(Pointer<char>{buffer.data()}, Pointer<const char>{"nobody"});
+    });
+    EXPECT_EQ(result, CKavDoc::RESOLVE_INVALID);
+}

@@ -2,6 +2,7 @@
 
 #include "framework/AppState.h"
 #include "patrol/ConnectionSettings.h"
+#include "patrol/DocConnection.h"
 #include "patrol/PatrolHandlers.h"
 #include "patrol/ReceivePath.h"
 #include "patrol/TelnetLine.h"
@@ -29,7 +30,7 @@ TelnetDocHarness::TelnetDocHarness()
 
     // The program's own receive path, with the negotiation log lines noted too.
     CReceivePath& path = InstallReceivePath(doc);
-    doc.GetTelnetLine().m_showLocalText = [this, &path](const std::string& line) {
+    GetDocConnection(doc).GetTelnetLine().m_showLocalText = [this, &path](const std::string& line) {
         logLines.push_back(line);
         path.m_conversion.ShowLocalText(line.data(), line.size());
     };

@@ -1,6 +1,7 @@
 #include "TransferRig.h"
 
 #include "patrol/BinaryTransfer.h"
+#include "patrol/DocConnection.h"
 #include "patrol/PatrolHandlers.h"
 #include "patrol/ReceivePath.h"
 #include "store/EventLog.h"
@@ -114,7 +115,7 @@ CTransferRig::~CTransferRig()
 {
     // A transfer still running ends on the abort, its notices served meanwhile.
     Doc().GetCommPort().m_bAbort = true;
-    RunUntil([this] { return !Doc().GetBinaryTransfer().IsRunning(); }, 20000);
+    RunUntil([this] { return !GetDocConnection(Doc()).GetBinaryTransfer().IsRunning(); }, 20000);
     if (m_bench)
         m_bench->Doc().HangUp(true);
     m_harness.reset();
@@ -183,7 +184,7 @@ bool CTransferRig::Transfer(const std::string& command, bool needPrompt, uint32_
         return false;
     return RunUntil(
         [&] {
-            return plan.finished && !Doc().GetBinaryTransfer().IsRunning() && Doc().m_nTransferMode == 0 &&
+            return plan.finished && !GetDocConnection(Doc()).GetBinaryTransfer().IsRunning() && Doc().m_nTransferMode == 0 &&
                    (!needPrompt || m_engine.find(after) != std::string::npos);
         },
         ms);
@@ -195,7 +196,7 @@ std::string CTransferRig::Describe()
     const BPlusPeerStats& s = plan.stats;
     std::string text = "host finished " + std::to_string(plan.finished.load()) + " ok " +
                        std::to_string(plan.ok.load()) + ", transfer running " +
-                       std::to_string(Doc().GetBinaryTransfer().IsRunning()) + " mode " +
+                       std::to_string(GetDocConnection(Doc()).GetBinaryTransfer().IsRunning()) + " mode " +
                        std::to_string(Doc().m_nTransferMode) + ", host sent " + std::to_string(s.packetsSent) +
                        " resent " + std::to_string(s.resent) + " NAKs " + std::to_string(s.naksReceived) +
                        " ENQs " + std::to_string(s.enquiries) + " failure '" + s.failure + "', engine text '" +
@@ -224,6 +225,6 @@ bool CTransferRig::Logged(uint32_t id, const std::string& part) const
 
 void CTransferRig::ShortLimits(uint32_t packetMs, uint32_t commandMs)
 {
-    Doc().GetBinaryTransfer().m_nPacketTimeoutMs = packetMs;
-    Doc().GetBinaryTransfer().m_nCommandTimeoutMs = commandMs;
+    GetDocConnection(Doc()).GetBinaryTransfer().m_nPacketTimeoutMs = packetMs;
+    GetDocConnection(Doc()).GetBinaryTransfer().m_nCommandTimeoutMs = commandMs;
 }

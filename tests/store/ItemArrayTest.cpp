@@ -151,6 +151,28 @@ TEST(ItemArray, ChildrenAreLinkedInOrderOfInsertion)
     EXPECT_EQ(a.GetCount(), 4);
 }
 
+TEST(ItemArray, AppendsBetweenDepthsLinkEachUnderItsOwnParent)
+{
+    // A place, then its rooms, then the next place: the last item appended is a
+    // room, and the places' chain still ends where it should.
+    CItemArray a;
+    a.InsertItem(-1, 0, 0, "", "root", KIND_ROOT, 0);
+    a.InsertItem(0, 1, 0, "", "A", KIND_FOLDER, 0);           // 1
+    a.InsertItem(1, 2, 0, "", "A1", KIND_FORUM, 0);           // 2
+    a.InsertItem(2, 3, 0, "", "A1a", KIND_CONFERENCE_ROOM, 0);  // 3
+    a.InsertItem(0, 4, 0, "", "B", KIND_FOLDER, 0);           // 4: after A, three levels up
+    a.InsertItem(1, 5, 0, "", "A2", KIND_FORUM, 0);           // 5: after A1, though B came last
+    a.InsertItem(2, 6, 0, "", "A1b", KIND_CONFERENCE_ROOM, 0);  // 6: after A1a
+    EXPECT_EQ(LinksOf(a), (Links{{-1, -1, -1, 1},
+                                 {0, 4, -1, 2},
+                                 {1, 5, -1, 3},
+                                 {2, 6, -1, -1},
+                                 {0, -1, 1, -1},
+                                 {1, -1, 2, -1},
+                                 {2, -1, 3, -1}}));
+    EXPECT_EQ(a.CheckLinks(), 0);
+}
+
 // Root 0; 1 and 2 under it; 3 and 4 under 1; 5 under 3.
 static void BuildSmallTree(CItemArray& a)
 {

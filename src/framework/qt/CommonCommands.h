@@ -7,3 +7,6 @@ inline constexpr uint32_t ID_EDIT_COPY = 57634;
 // The size of the clipboard block that the views' copy commands fill (the
 // terminating byte included); a longer text is cut to fit.
 inline constexpr size_t COPY_BLOCK_BYTES = 1024;
+// The main window's help mode: the pointer asks the control clicked next for
+// its help.
+inline constexpr uint32_t ID_CONTEXT_HELP = 57669;

@@ -24,7 +24,10 @@ bool CPropertyFrame::Create(const SheetFactory& makeSheet)
 void CPropertyFrame::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    hide();
+    if (m_onClose)
+        m_onClose();
+    else
+        hide();
 }
 
 void CPropertyFrame::focusInEvent(QFocusEvent* event)

@@ -19,6 +19,8 @@ public:
     bool Create(const SheetFactory& makeSheet);
     QWidget* GetSheet() const { return m_pSheet; }
     bool IsPinned() const { return m_bPinned; }
+    // What closing the frame does instead of closing it (by default: hiding it).
+    void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -28,4 +30,5 @@ protected:
 private:
     QWidget* m_pSheet = nullptr;
     bool m_bPinned;
+    std::function<void()> m_onClose;
 };
