@@ -1,10 +1,89 @@
 #include "patrol/OwnerSteps.h"
 
+#include <string>
+
 #include "patrol/AutoPatrol.h"
+#include "patrol/HostPrompts.h"
+#include "patrol/Navigation.h"
+#include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "store/ItemArray.h"
+#include "store/KavDoc.h"
+
+namespace {
+
+constexpr uint32_t IDS_WRONG_MAINTENANCE_PASSWORD = 28735;  // "'%1' の保守ﾊﾟｽﾜｰﾄﾞが間違っている可能性があります"
+constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;     // "'%1' の保守ﾊﾟｽﾜｰﾄﾞが設定されていません"
+
+const std::string& OwnPatioName()
+{
+    static const std::string name = Utf8ToCp932("自分のﾊﾟﾃｨｵ");
+    return name;
+}
+
+int32_t ForumOf(CAutoPatrol& patrol, const ItemCursor& cursor)
+{
+    return patrol.m_pDoc ? patrol.m_pDoc->FindForumOf(cursor.m_nIndex) : -1;
+}
+
+}  // namespace
 
 void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     patrol.StepNotDone(Utf8ToCp932("シスオペ用テキストの送信 (") + cursor.m_pItem->m_szTitle + ")");
+}
+
+void AnswerPasswordPromptChecked(CAutoPatrol& patrol, const ItemCursor& cursor)
+{
+    patrol.WaitFor1(HOST_PROMPT_COLON, false);
+    const int32_t forum = ForumOf(patrol, cursor);
+    const auto& passwords = patrol.m_mapMaintenancePasswords;
+    const auto found = forum >= 0 ? passwords.find(patrol.m_pPlaceTree->GetPathName(forum)) : passwords.end();
+    if (found == passwords.end() || found->second.empty())
+        PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, cursor.m_pItem ? cursor.m_pItem->m_szTitle : "");
+    else
+        patrol.SendText(found->second.c_str(), false);  // the host echoes '*' for it
+    patrol.SendText("\r", false);
+}
+
+void ReportWrongMaintenancePassword(CAutoPatrol& patrol, const ItemCursor& cursor)
+{
+    for (int n = 0; n < 2; ++n) {
+        patrol.WaitFor1(HOST_PROMPT_COLON, false);
+        patrol.SendText("\r", false);
+    }
+    const int32_t forum = ForumOf(patrol, cursor);
+    PatrolStatusText(IDS_WRONG_MAINTENANCE_PASSWORD,
+                     forum >= 0 ? patrol.m_pPlaceTree->GetTitle(forum) : cursor.m_pItem ? cursor.m_pItem->m_szTitle : "");
+}
+
+int EnterPatioSetup(CAutoPatrol& patrol)
+{
+    const std::string& password = patrol.m_strOwnPatioPassword;
+    if (password.empty()) {
+        PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, OwnPatioName().c_str());
+        return NAV_UNREACHABLE;
+    }
+    static const std::string passwordWord = Utf8ToCp932("パスワード");
+    static const std::string setup = Utf8ToCp932("\n設定");
+    static const std::string notice = Utf8ToCp932("\n◆");
+    patrol.SendText("SETUP\r", true);
+    patrol.WaitFor1(passwordWord.c_str(), false);
+    patrol.WaitFor1(HOST_PROMPT_COLON, false);
+    patrol.SendText(password.c_str(), false);
+    patrol.SendText("\r", false);
+    const int r = patrol.WaitFor2(setup.c_str(), notice.c_str(), false);
+    if (r < 0)
+        return r;
+    if (r == 1) {
+        for (int n = 0; n < 2; ++n) {
+            patrol.WaitFor1(HOST_PROMPT_COLON, false);
+            patrol.SendText("\r", true);
+        }
+        patrol.WaitFor1(HOST_PROMPT_GT, false);
+        PatrolStatusText(IDS_WRONG_MAINTENANCE_PASSWORD, OwnPatioName().c_str());
+        return NAV_UNREACHABLE;
+    }
+    const int gt = patrol.WaitFor1(HOST_PROMPT_GT, false);
+    return gt < 0 ? gt : 0;
 }

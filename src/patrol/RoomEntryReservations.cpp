@@ -7,7 +7,7 @@
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConferenceReading.h"
 #include "patrol/HostPrompts.h"
-#include "patrol/OwnerPrompts.h"
+#include "patrol/OwnerSteps.h"
 #include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "store/EntryReservations.h"
@@ -171,7 +171,7 @@ bool CRoomEntryReservations::OpenPatioMessageMenu(Scan& scan, int32_t i, const c
 {
     m_engine.SendText("E\r", true);
     m_engine.WaitFor1(HOST_PROMPT_GT, false);
-    if (COwnerPrompts(m_engine).EnterPatioSetup() != 0) {
+    if (EnterPatioSetup(m_engine) != 0) {
         SendNumber(scan.roomNumber, false);
         NotifyItemList(&scan.list, i);
         m_engine.WaitFor2("\nPATIO(N)>", "\nPATIO(P)>", false);
@@ -233,8 +233,7 @@ CRoomEntryReservations::Answer CRoomEntryReservations::MarkAnswer(Scan& scan, in
     case 0: break;
     default: return Answer::Failed;
     }
-    COwnerPrompts owner(m_engine);
-    owner.AnswerPasswordPromptChecked(scan.room);
+    AnswerPasswordPromptChecked(m_engine, scan.room);
     r = m_engine.WaitFor6(t.inputRejected.c_str(), t.passwordRejected.c_str(), t.deletionText.c_str(),
                           t.confirm.c_str(), t.alreadyDeleted.c_str(), t.maintenance.c_str(), false);
     if (r == 5) {
@@ -247,7 +246,7 @@ CRoomEntryReservations::Answer CRoomEntryReservations::MarkAnswer(Scan& scan, in
     }
     switch (r) {
     case 0:
-    case 1: owner.ReportWrongMaintenancePassword(scan.room); return Answer::WrongPassword;
+    case 1: ReportWrongMaintenancePassword(m_engine, scan.room); return Answer::WrongPassword;
     case 2: return Answer::DeletionText;
     case 3: return Answer::Confirm;
     case 4: return Answer::NotFound;
@@ -384,11 +383,10 @@ CRoomEntryReservations::Result CRoomEntryReservations::Relink(Scan& scan, int32_
     } else {
         SendCommand("LCH %d\r", entry.m_nNumber);
     }
-    COwnerPrompts owner(m_engine);
     enum { Target, Rejected, NotFound } answer = NotFound;
     int r = m_engine.WaitFor3(t.commentTarget.c_str(), t.password.c_str(), t.noSuchMessage.c_str(), false);
     if (r == 1) {
-        owner.AnswerPasswordPromptChecked(scan.room);
+        AnswerPasswordPromptChecked(m_engine, scan.room);
         r = m_engine.WaitFor3(t.commentTarget.c_str(), t.inputRejected.c_str(), t.noSuchMessage.c_str(), false);
         if (r == 1)
             answer = Rejected;
@@ -412,7 +410,7 @@ CRoomEntryReservations::Result CRoomEntryReservations::Relink(Scan& scan, int32_
             moved = true;
         }
     } else if (answer == Rejected) {
-        owner.ReportWrongMaintenancePassword(scan.room);
+        ReportWrongMaintenancePassword(m_engine, scan.room);
     } else {
         PatrolStatusText(IDS_NOT_FOUND, title.c_str());
     }
@@ -458,9 +456,8 @@ CRoomEntryReservations::Result CRoomEntryReservations::Retitle(Scan& scan, int32
             m_engine.SendText("SOM\r", false);
         else
             SendCommand("REN %d\r", entry.m_nNumber);
-        COwnerPrompts owner(m_engine);
-        m_engine.WaitFor1(t.password.c_str(), false);
-        owner.AnswerPasswordPromptChecked(scan.room);
+            m_engine.WaitFor1(t.password.c_str(), false);
+        AnswerPasswordPromptChecked(m_engine, scan.room);
         int r = m_engine.WaitFor4(t.newTitle.c_str(), t.inputRejected.c_str(), t.passwordRejected.c_str(),
                                   t.maintenance.c_str(), false);
         if (r == 3) {
@@ -472,7 +469,7 @@ CRoomEntryReservations::Result CRoomEntryReservations::Retitle(Scan& scan, int32
         if (r < 0)
             return Result::Stopped;
         if (r == 1 || r == 2) {
-            owner.ReportWrongMaintenancePassword(scan.room);
+            ReportWrongMaintenancePassword(m_engine, scan.room);
             rejected = err = true;
         }
     }

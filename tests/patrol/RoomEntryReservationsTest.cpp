@@ -275,4 +275,99 @@ const ActionCase kActionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Actions, RoomEntryActions, ::testing::ValuesIn(kActionCases),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return std::string(info.param.name); });
 
+class RoomEntryRuns : public RoomEntryActions {
+protected:
+    int32_t ReserveOn(const std::string& room, int number, int32_t action)
+    {
+        CItemArray* list = List(room);
+        const int32_t i = list->FindByNumberAndKind(number, KIND_MESSAGE);
+        list->SetReservationId(i, action);
+        rig.m_doc->ReleaseContents(list);
+        return i;
+    }
+};
+
+// "#n" reads a message whose title only is stored; a forum's room pages no
+// more after "SET PAUSE OFF", sent once per room, which a patio does not need.
+TEST_F(RoomEntryRuns, ReadingStoresTheWholeMessagesOnceAndReportsAMissingOne)
+{
+    for (const bool patio : {false, true}) {
+        SCOPED_TRACE(patio ? "patio" : "forum");
+        TearDown();
+        world = HostWorld();
+        folders.clear();
+        rooms.clear();
+        SetUp();
+        const std::string room = SetUpRoom(patio, false, false, false);
+        for (const int n : {2, 3, 9})
+            ReserveOn(room, n, ENTRY_RSV_READ);
+
+        ASSERT_EQ(RunPatrol(), PATROL_OK);
+        std::vector<std::string> expected = {"#2", "#3", "#9"};
+        if (!patio)
+            expected.insert(expected.begin(), "SET PAUSE OFF");
+        EXPECT_EQ(WorkLines(), expected);
+        EXPECT_EQ(ActionEvents(), std::vector<uint32_t>{IDS_NOT_FOUND});
+        const std::map<int32_t, Entry> stored = Messages(room);
+        for (const int n : {2, 3}) {
+            ASSERT_EQ(stored.count(n), 1u) << n;
+            EXPECT_NE(stored.at(n).body.find(S("本文です")), std::string::npos) << n;
+        }
+        EXPECT_TRUE(stored.at(1).body.empty());
+        EXPECT_TRUE(Reserved(room, ENTRY_RSV_READ).empty());
+        EXPECT_EQ(Tree().GetFlags(rooms.at(room)) & PLACE_HAS_RESERVED, 0u);
+    }
+}
+
+// The line goes before the host took the action or before it was confirmed:
+// the reservation stays, the next patrol carries it out once, and the one
+// after sends nothing.
+TEST_F(RoomEntryRuns, ALineLostInTheMiddleOfAnActionLeavesItReservedAndTheNextPatrolDoesItOnce)
+{
+    for (const char* dropAt : {"TDE 3", "1"}) {
+        SCOPED_TRACE(dropAt);
+        TearDown();
+        world = HostWorld();
+        folders.clear();
+        rooms.clear();
+        SetUp();
+        const std::string room = SetUpRoom(false, true, false, false);
+        ReserveOn(room, 3, ENTRY_RSV_HOLD);
+        StartHost();
+        host->Knobs().DropOnLine(dropAt);
+        rig.m_doc->StartPatrolIfIdle();
+        ASSERT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
+        EXPECT_NE(rig.m_doc->GetLastPatrolResult(), PATROL_OK);
+        EXPECT_EQ(Describe(world.conferenceState->Marks()["FA/1/3"]), "");
+        EXPECT_EQ(Reserved(room, ENTRY_RSV_HOLD).size(), 1u);
+        EXPECT_NE(Tree().GetFlags(rooms.at(room)) & PLACE_HAS_RESERVED, 0u);
+
+        ASSERT_EQ(RunPatrol(), PATROL_OK);
+        EXPECT_EQ(CountExact("TDE 3"), 1);
+        EXPECT_EQ(Describe(world.conferenceState->Marks()["FA/1/3"]), "held");
+        EXPECT_TRUE(Reserved(room, ENTRY_RSV_HOLD).empty());
+
+        ASSERT_EQ(RunPatrol(), PATROL_OK);
+        EXPECT_EQ(CountExact("TDE 3"), 0);
+    }
+}
+
+TEST_F(RoomEntryRuns, AnActionSkippedOnceIsCarriedOutAtTheNextPatrol)
+{
+    const std::string room = SetUpRoom(false, true, false, false);
+    const int32_t i = ReserveOn(room, 3, ENTRY_RSV_DELETE);
+    CItemArray* list = List(room);
+    list->SetItemFlags(i, ITEM_SKIP_ONCE, ITEM_SKIP_ONCE);
+    rig.m_doc->ReleaseContents(list);
+
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountExact("DEL 3"), 0);
+    EXPECT_EQ(Reserved(room, ENTRY_RSV_DELETE).size(), 1u);
+
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountExact("DEL 3"), 1);
+    EXPECT_EQ(Describe(world.conferenceState->Marks()["FA/1/3"]), "deleted");
+    EXPECT_TRUE(Reserved(room, ENTRY_RSV_DELETE).empty());
+}
+
 }  // namespace
