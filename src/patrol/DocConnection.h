@@ -110,6 +110,7 @@ public:
 
     // ---- Connect and patrol (KavDocPatrol.cpp)
     void StartPatrolIfIdle() override;
+    void StartAutoPatrol() override;
     void OnLoginOnly() override;
     // Picks the first enabled access point and starts the patrol thread; false
     // when there is none or the thread would not start.

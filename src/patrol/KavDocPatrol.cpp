@@ -44,6 +44,12 @@ void CDocConnection::StartPatrolIfIdle()
     m_doc.SaveBeforeAndAfterPatrol();
     if (!m_doc.CheckOutgoingMail() || !m_doc.CheckReservationsBeforePatrol())
         return;
+    StartAutoPatrol();
+}
+
+void CDocConnection::StartAutoPatrol()
+{
+    HostSessionBlock& block = *m_pHostSession;
     m_doc.AddEventLog(16854);
     if (m_doc.m_bTapiClosing) {
         block.m_bAutoPatrol = false;

@@ -43,14 +43,14 @@ void AnswerPasswordPromptChecked(CAutoPatrol& patrol, const ItemCursor& cursor)
         PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, cursor.m_pItem ? cursor.m_pItem->m_szTitle : "");
     else
         patrol.SendText(found->second.c_str(), false);  // the host echoes '*' for it
-    patrol.SendText("\r", false);
+    patrol.SendText("\r", true);
 }
 
 void ReportWrongMaintenancePassword(CAutoPatrol& patrol, const ItemCursor& cursor)
 {
     for (int n = 0; n < 2; ++n) {
         patrol.WaitFor1(HOST_PROMPT_COLON, false);
-        patrol.SendText("\r", false);
+        patrol.SendText("\r", true);
     }
     const int32_t forum = ForumOf(patrol, cursor);
     PatrolStatusText(IDS_WRONG_MAINTENANCE_PASSWORD,

@@ -12,7 +12,18 @@
 #include "framework/Hints.h"
 #include "shell/LabelText.h"
 #include "framework/UpdateHint.h"
+#include "shell/BrowserCommands.h"
+#include "shell/EntryDrag.h"
 #include "shell/SplitterFrame.h"
+#include "shell/SubView.h"
+#include "framework/AppState.h"
+#include "framework/UiServices.h"
+#include "store/ShellUtil.h"
+#include "store/TrashOperation.h"
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QTimer>
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "platform/Codepage.h"
@@ -47,6 +58,7 @@ CPlaceView::CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     RegisterInsertCommands();
+    RegisterCommands();
 }
 
 CPlaceView::~CPlaceView()
@@ -128,6 +140,8 @@ const std::vector<int32_t>& CPlaceView::ChildrenOf(int32_t index) const
     if (found != m_children.end())
         return found->second;
     std::vector<int32_t>& children = m_children[index];
+    if (m_bStale)
+        return children;
     if (index == kRoot) {
         if (m_doc.GetItemCount() > 0)
             children.push_back(0);
@@ -381,7 +395,7 @@ void CPlaceView::startDrag(Qt::DropActions)
 
 void CPlaceView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(kPlaceMime))
+    if (event->mimeData()->hasFormat(kPlaceMime) || event->mimeData()->hasFormat(kEntryMime))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -390,7 +404,11 @@ void CPlaceView::dragEnterEvent(QDragEnterEvent* event)
 void CPlaceView::dragMoveEvent(QDragMoveEvent* event)
 {
     DragScroll(event->position().toPoint());
-    if (event->mimeData()->hasFormat(kPlaceMime) && indexAt(event->position().toPoint()).isValid())
+    const QModelIndex target = indexAt(event->position().toPoint());
+    const bool accepted =
+        target.isValid() && (event->mimeData()->hasFormat(kPlaceMime) ||
+                             AcceptsEntry(*event->mimeData(), static_cast<int32_t>(m_model->NodeOf(target))));
+    if (accepted)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -399,31 +417,279 @@ void CPlaceView::dragMoveEvent(QDragMoveEvent* event)
 void CPlaceView::dropEvent(QDropEvent* event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (!target.isValid() || !event->mimeData()->hasFormat(kPlaceMime)) {
+    if (!target.isValid()) {
         event->ignore();
         return;
     }
-    const int32_t index = event->mimeData()->data(kPlaceMime).toInt();
-    if (MovePlace(index, static_cast<int32_t>(m_model->NodeOf(target))))
+    const int32_t to = static_cast<int32_t>(m_model->NodeOf(target));
+    bool done = false;
+    if (event->mimeData()->hasFormat(kEntryMime)) {
+        done = DropEntry(*event->mimeData(), to);
+    } else if (event->mimeData()->hasFormat(kPlaceMime)) {
+        const int32_t index = event->mimeData()->data(kPlaceMime).toInt();
+        done = DropPlace(index, to);
+    }
+    if (done)
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+bool CPlaceView::DropPlace(int32_t index, int32_t target)
+{
+    if (m_doc.GetItemKind(target) != KIND_TRASH)
+        return MovePlace(index, target);
+    if (index == target || !SelectItem(index))
+        return false;
+    return DeleteSelected(APPLY_TRASH);
 }
 
 void CPlaceView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
 {
     if (m_model == nullptr)
         return;
+    // A hint after a removal's comes when the place is gone: the tree may be
+    // read again.
+    if (m_bStale)
+        RebuildAfterRemoval();
+    const auto* update = dynamic_cast<const CUpdateHint*>(hintObject);
     switch (hint) {
     case HINT_PLACE_INSERTED:
-    case HINT_PLACE_REMOVED:
     case HINT_PLACE_HIDDEN:
     case HINT_PLACE_RELOADED:
         Rebuild();
+        break;
+    case HINT_PLACE_REMOVED:
+        if (update != nullptr && m_doc.GetItem(update->m_nIndex) != nullptr)
+            OnPlaceRemoving(update->m_nIndex);
+        break;
+    case HINT_LIST_REPLACED:
+    case HINT_LIST_REPLACED_SELECT:
+        OnListReplaced(update != nullptr ? update->m_pOwner : nullptr, hint == HINT_LIST_REPLACED_SELECT);
+        break;
+    case HINT_LIST_COUNTS:
+        OnListCounts(update);
         break;
     default:
         viewport()->update();
         CMyTreeView::OnUpdate(sender, hint, hintObject);
         break;
     }
+}
+
+// ---- Commands
+
+void CPlaceView::RegisterCommands()
+{
+    OnCommand(ID_DELETE_SELECTED, [this] { DeleteSelected(APPLY_TRASH); });
+    OnUpdateCommand(ID_DELETE_SELECTED, [this](CCmdUI& ui) { ui.Enable(CanDelete(APPLY_TRASH)); });
+    OnCommand(ID_DELETE_NOW, [this] { DeleteSelected(APPLY_DELETE); });
+    OnUpdateCommand(ID_DELETE_NOW, [this](CCmdUI& ui) { ui.Enable(CanDelete(APPLY_TRASH)); });
+    OnCommand(ID_RESTORE_SELECTED, [this] { DeleteSelected(APPLY_RESTORE); });
+    OnUpdateCommand(ID_RESTORE_SELECTED, [this](CCmdUI& ui) { ui.Enable(CanDelete(APPLY_RESTORE)); });
+    OnCommand(ID_COPY_PLACE_URL, [this] { CopyPlaceUrl(); });
+    OnUpdateCommand(ID_COPY_PLACE_URL, [this](CCmdUI& ui) {
+        const CItem* place = m_doc.GetItem(GetSelectedIndex());
+        ui.Enable(place != nullptr && place->IsMessagePlace());
+    });
+}
+
+const std::vector<CommandMenuRow>& CPlaceView::ContextMenuRows()
+{
+    static const std::vector<CommandMenuRow> rows = {
+        {ID_DELETE_SELECTED, "削除"}, {ID_RESTORE_SELECTED, "元に戻す"}, {},
+        {32885, "全て既読(&Z)"}, {36892, "新着を未読(&X)"}, {},
+        {0, "表示"}, {32900, "番号"}, {32901, "略名"}, {36891, "隠し属性"}, {MENU_END},
+        {0, "整列"}, {32902, "登録順"}, {32903, "名称順"}, {32904, "略名順"}, {}, {32905, "番号順を優先"},
+        {32906, "電子ﾒｰﾙは最初"}, {MENU_END}, {},
+        {ID_COPY_PLACE_URL, "このURLをｺﾋﾟｰ"}, {}, {32829, "ﾌﾟﾛﾊﾟﾃｨ"},
+    };
+    return rows;
+}
+
+void CPlaceView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex node = indexAt(event->pos());
+        if (node.isValid())
+            setCurrentIndex(node);
+    } else if (currentIndex().isValid()) {
+        const QRect r = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(QPoint(r.left() + 16, r.bottom()));
+    }
+    ShowCommandMenu(this, at, ContextMenuRows(), {this, m_pFrame});
+}
+
+void CPlaceView::CopyPlaceUrl()
+{
+    const CItem* place = m_doc.GetItem(GetSelectedIndex());
+    if (place != nullptr && place->IsMessagePlace())
+        QGuiApplication::clipboard()->setText(QString::fromStdString(Cp932ToUtf8(place->GetLinkText())));
+}
+
+bool CPlaceView::CanDeletePlace(int32_t index) const
+{
+    const CItem* place = m_doc.GetItem(index);
+    if (place == nullptr || index <= 0)
+        return false;
+    const bool inForum = m_doc.FindForumOf(index) >= 0 && place->m_nKind != KIND_FORUM;
+    switch (place->m_nKind) {
+    case KIND_FOLDER:
+        return m_doc.GetFirstChild(index) == -1;
+    case KIND_HOME_PARTY: case KIND_PATIO: case KIND_FORUM: case KIND_SHORTCUT: case KIND_CONFERENCE_ROOM:
+    case KIND_LIBRARY: case KIND_PATIO_ROOM: case KIND_MAIL_FOLDER: case KIND_CLIPPING_FOLDER: case KIND_BOARD:
+    case KIND_BILLING: case KIND_UNKNOWN_PLACE:
+        return true;
+    case KIND_ANNOUNCEMENTS: case KIND_CONFERENCE_FOLDER: case KIND_LIBRARY_FOLDER: case KIND_MAIL_TO_ID:
+        return !inForum;
+    case KIND_SENT_MAIL_FOLDER:
+        return index != 3;
+    case KIND_MAINTENANCE:
+        return inForum;
+    default:
+        return false;
+    }
+}
+
+bool CPlaceView::CanDelete(int32_t mode) const
+{
+    const int32_t index = GetSelectedIndex();
+    if (IsEditing() || index < 0 || index == PLACE_FORUMS || index == PLACE_PATIOS || index == PLACE_HOME_PARTIES ||
+        IsAutoPatrolRunning())
+        return false;
+    if (mode == APPLY_RESTORE)
+        return m_doc.IsInTrash(index);
+    return m_doc.IsInTrash(index) || CanDeletePlace(index);
+}
+
+bool CPlaceView::DeleteSelected(int32_t mode)
+{
+    if (!CanDelete(mode))
+        return false;
+    const int32_t index = GetSelectedIndex();
+    if (mode == APPLY_TRASH && m_doc.IsInTrash(index))
+        mode = APPLY_DELETE;
+    CItem* place = m_doc.GetItem(index);
+    const bool maintenance = place->m_nKind == KIND_MAINTENANCE ||
+                             (place->m_nKind == KIND_FORUM && (place->m_dwFlags & CKavDoc::FORUM_MAINTAINED) != 0);
+    CUiServices* ui = GetApp().m_pUiServices;
+    if (maintenance && m_doc.FindForumOf(index) >= 0) {
+        const int32_t forum = m_doc.FindForumOf(index);
+        if (ui != nullptr && ui->MessageBox(28746, MB_YESNO | MB_ICONQUESTION, 200) == IDYES) {
+            m_doc.GetItem(forum)->m_dwFlags &= ~CKavDoc::FORUM_MAINTAINED;
+            m_doc.RemoveMaintenanceRecord(forum);
+        }
+        if (place->m_nKind == KIND_MAINTENANCE)
+            return false;
+    }
+    if (mode != APPLY_RESTORE && (mode == APPLY_DELETE || m_doc.m_bConfirmTrash)) {
+        const uint32_t question = mode == APPLY_TRASH ? 1213 : 1215;
+        const uint32_t help = mode == APPLY_TRASH ? 201 : 200;
+        if (ui == nullptr || ui->MessageBox(question, MB_YESNO | MB_ICONQUESTION, help, place->m_szTitle) != IDYES)
+            return false;
+    }
+    const bool done = m_doc.DeletePlaceTree(m_doc.GetPlaceTree()->FindByUniqueID(place->m_nUID), mode);
+    RebuildAfterRemoval();
+    return done;
+}
+
+// ---- Hints that change what the tree may read
+
+void CPlaceView::OnPlaceRemoving(int32_t index)
+{
+    const int32_t selected = GetSelectedIndex();
+    if (!m_bStale) {
+        m_nSelectAfterRemoval = selected >= 0 ? m_doc.GetItemUid(selected) : 0;
+        const int32_t parent = m_doc.GetItemParent(index);
+        m_nParentAfterRemoval = parent >= 0 ? m_doc.GetItemUid(parent) : 0;
+    }
+    if (selected == index)
+        m_nSelectAfterRemoval = m_nParentAfterRemoval;
+    m_bStale = true;
+    m_bSuppressSelection = true;
+    ForgetChildren();
+    m_model->Reset();
+    m_bSuppressSelection = false;
+    // Whoever removes the place reads the tree again once it is gone; the
+    // queued call covers a remover that does not.
+    QTimer::singleShot(0, this, [this] { RebuildAfterRemoval(); });
+}
+
+void CPlaceView::RebuildAfterRemoval()
+{
+    if (!m_bStale)
+        return;
+    m_bStale = false;
+    m_bSuppressSelection = true;
+    ForgetChildren();
+    m_model->Reset();
+    m_bSuppressSelection = false;
+    const CItemArray& tree = *m_doc.GetPlaceTree();
+    int32_t target = m_nSelectAfterRemoval != 0 ? tree.FindByUniqueID(m_nSelectAfterRemoval) : -1;
+    if (target < 0 && m_nParentAfterRemoval != 0)
+        target = tree.FindByUniqueID(m_nParentAfterRemoval);
+    if (target < 0 || !SelectItem(target))
+        SelectItem(0);
+}
+
+void CPlaceView::OnListReplaced(const CItem* owner, bool keepEntry)
+{
+    const int32_t selected = GetSelectedIndex();
+    if (owner == nullptr || m_doc.GetItem(selected) != owner)
+        return;
+    m_nRememberedPlace = owner->m_nUID;
+    m_nRememberedEntry = 0;
+    if (keepEntry && m_pFrame != nullptr)
+        m_nRememberedEntry = m_pFrame->GetSubView()->GetNeighbourUniqueID();
+    // Another place is shown meanwhile, so that the window gives the list back.
+    SelectItem(selected == 0 ? 1 : 0);
+}
+
+void CPlaceView::OnListCounts(const CUpdateHint* hint)
+{
+    if (m_nRememberedPlace == 0)
+        return;
+    const uint32_t place = m_nRememberedPlace;
+    const uint32_t entry = m_nRememberedEntry;
+    m_nRememberedPlace = 0;
+    m_nRememberedEntry = 0;
+    const int32_t index = m_doc.GetPlaceTree()->FindByUniqueID(place);
+    if (index < 0 || !SelectItem(index))
+        return;
+    if (hint != nullptr && hint->m_nIndex != 0 && entry != 0 && m_pFrame != nullptr)
+        m_pFrame->GetSubView()->SelectByUniqueID(entry);
+}
+
+// ---- Entries dropped from a subject tree
+
+bool CPlaceView::AcceptsEntry(const QMimeData& mime, int32_t target) const
+{
+    const std::optional<EntryDragData> data = ReadEntryMime(mime);
+    return data && !IsAutoPatrolRunning() && AcceptsEntryDrop(m_doc, *data, target);
+}
+
+bool CPlaceView::DropEntry(const QMimeData& mime, int32_t target)
+{
+    if (!AcceptsEntry(mime, target))
+        return false;
+    const EntryDragData data = *ReadEntryMime(mime);
+    CItemArray* list = m_doc.LoadContentsByIndex(data.m_nPlace, false);
+    const int32_t entry = list != nullptr ? list->FindByUniqueID(data.m_nEntryUid) : -1;
+    bool done = false;
+    if (entry > 0 && m_doc.GetItemKind(target) == KIND_TRASH) {
+        done = m_doc.DeleteItems(list, entry, SELECT_ONE, APPLY_TRASH, -1, false, false);
+    } else if (entry > 0) {
+        done = m_doc.MoveItems(data.m_nPlace, entry, target) >= 0;
+        if (done && !list->HasUnread(0))
+            m_doc.SetPlaceUnread(list->GetOwner(), false);
+    }
+    m_doc.ReleaseContents(list);
+    // The source place is shown again, its list read anew.
+    const int32_t source = m_doc.GetPlaceTree()->FindByUniqueID(m_doc.GetItemUid(data.m_nPlace));
+    if (done && source >= 0 && m_pFrame != nullptr && GetSelectedIndex() == source)
+        m_pFrame->OnPlaceSelected(source);
+    else if (done && source >= 0)
+        SelectItem(source);
+    return done;
 }

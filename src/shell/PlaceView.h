@@ -10,8 +10,12 @@
 #include "framework/qt/LazyTreeModel.h"
 #include "framework/qt/MyTreeView.h"
 #include "shell/BrowserDefaults.h"
+#include "shell/CommandMenu.h"
 
 class CKavDoc;
+class CItem;
+class CUpdateHint;
+class QMimeData;
 class CSplitterFrame;
 
 class CPlaceView : public CMyTreeView, public ITreeSource {
@@ -43,6 +47,22 @@ public:
     // Moves a place below another; refused when the store's checks would
     // break (a place into itself, the root, a place in the trash).
     bool MovePlace(int32_t index, int32_t newParent);
+    // A place dropped on another: moved there, or onto the trash deleted into it.
+    bool DropPlace(int32_t index, int32_t target);
+    // An entry dragged from a subject tree dropped on a place: moved there (mail
+    // into mail folders), or onto the trash deleted into it.
+    bool DropEntry(const QMimeData& mime, int32_t target);
+    bool AcceptsEntry(const QMimeData& mime, int32_t target) const;
+
+    // ---- Delete and restore (mode APPLY_TRASH, APPLY_DELETE, APPLY_RESTORE)
+    bool CanDelete(int32_t mode) const;
+    bool CanDeletePlace(int32_t index) const;
+    // The selected place with everything below it, after the member's answer.
+    bool DeleteSelected(int32_t mode);
+    // The place's link on the clipboard.
+    void CopyPlaceUrl();
+    // The context menu's rows (what the menu offers, in order).
+    static const std::vector<CommandMenuRow>& ContextMenuRows();
 
     // ITreeSource
     int GetChildCount(NodeId parent) const override;
@@ -71,6 +91,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void RegisterInsertCommands();
@@ -82,6 +103,13 @@ private:
     bool LiesBelowFavorites(int32_t index) const;
     void OnSelectionChanged();
     void ForgetChildren();
+    void RegisterCommands();
+    // A place is about to leave the tree: until the tree is read again after
+    // the removal, no node names a tree index.
+    void OnPlaceRemoving(int32_t index);
+    void RebuildAfterRemoval();
+    void OnListReplaced(const CItem* owner, bool keepEntry);
+    void OnListCounts(const CUpdateHint* hint);
 
     CKavDoc& m_doc;
     CSplitterFrame* m_pFrame;
@@ -89,4 +117,9 @@ private:
     std::unique_ptr<CLazyTreeModel> m_model;
     mutable std::map<int32_t, std::vector<int32_t>> m_children;
     bool m_bSuppressSelection = false;
+    bool m_bStale = false;                 // a removal is under way
+    uint32_t m_nSelectAfterRemoval = 0;    // unique ids: the selection to keep, else the removed place's parent
+    uint32_t m_nParentAfterRemoval = 0;
+    uint32_t m_nRememberedPlace = 0;       // the place whose list the views gave back (0 none)
+    uint32_t m_nRememberedEntry = 0;       // and the entry to select again
 };

@@ -271,6 +271,7 @@ void CSplitterFrame::RegisterCommands()
     OnUpdateCommand(ID_HISTORY_BACK, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoBack()); });
     OnCommand(ID_HISTORY_FORWARD, [this] { GoForward(); });
     OnUpdateCommand(ID_HISTORY_FORWARD, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
+    RegisterDisplayToggles();
 }
 
 // ---- What is shown

@@ -23,6 +23,8 @@ class CPlaceView;
 class CSubView;
 class CMsgView;
 struct AttributeRuns;
+struct SubjectPaneOptions;
+struct PlacePaneOptions;
 
 inline constexpr uint32_t ID_PANE_PLACES = 32990;
 inline constexpr uint32_t ID_PANE_SUBJECTS = 32991;
@@ -98,6 +100,10 @@ private:
     int CellOfA() const { return 0; }
     int CellOfB() const { return 0; }
     void RegisterCommands();
+    // The display toggles of the context menus (BrowserToggles.cpp).
+    void RegisterDisplayToggles();
+    void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
+    void SetPlaceOptions(const PlacePaneOptions& options);
     void DetachComDoc();
     static int ModeOf(const CItemArray& list, int32_t index);
 

@@ -12,6 +12,13 @@
 #include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
 #include "shell/SplitterFrame.h"
+#include "shell/BrowserCommands.h"
+#include "shell/PlaceView.h"
+#include "store/ShellUtil.h"
+#include "store/TrashOperation.h"
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QTimer>
 #include "store/DateTime.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
@@ -73,6 +80,9 @@ CSubView::CSubView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     m_model = std::make_unique<CLazyTreeModel>(*this);
     setModel(m_model.get());
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { OnSelectionChanged(); });
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    RegisterCommands();
 }
 
 CSubView::~CSubView()
@@ -103,6 +113,7 @@ void CSubView::MarkShown(int32_t index)
 void CSubView::ShowList(CItemArray* list)
 {
     ClearTree();
+    m_bStale = false;
     if (list == nullptr || list->GetCount() < 1) {
         m_pList = nullptr;
         return;
@@ -201,7 +212,7 @@ const std::vector<int32_t>& CSubView::ChildrenOf(int32_t index) const
     if (found != m_children.end())
         return found->second;
     std::vector<int32_t>& children = m_children[index];
-    if (m_pList == nullptr)
+    if (m_pList == nullptr || m_bStale)
         return children;
     if (index == kRoot) {
         children.push_back(0);
@@ -471,7 +482,11 @@ void CSubView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
         viewport()->update();
         return;
     }
-    if (update == nullptr || update->m_pOwner != m_pList->GetOwner() || !HasEntry(m_pList, update->m_nIndex))
+    if (update != nullptr && update->m_pOwner == m_pList->GetOwner() && hint == HINT_ENTRY_REMOVING) {
+        OnEntryRemoving();
+        return;
+    }
+    if (m_bStale || update == nullptr || update->m_pOwner != m_pList->GetOwner() || !HasEntry(m_pList, update->m_nIndex))
         return;
     const int32_t index = update->m_nIndex;
     switch (hint) {
@@ -489,4 +504,146 @@ void CSubView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
     default:
         break;
     }
+}
+
+// ---- Removals
+
+void CSubView::OnEntryRemoving()
+{
+    if (!m_bStale) {
+        const int32_t selected = GetSelectedIndex();
+        m_nSelectAfterRemoval = selected > 0 ? m_pList->GetUniqueID(selected) : 0;
+    }
+    m_bStale = true;
+    m_bClearing = true;
+    m_children.clear();
+    m_model->Reset();
+    m_bClearing = false;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_bStale || m_pList == nullptr)
+            return;
+        const uint32_t selected = m_nSelectAfterRemoval;
+        ShowList(m_pList);
+        if (selected != 0)
+            SelectByUniqueID(selected);
+    });
+}
+
+uint32_t CSubView::GetNeighbourUniqueID() const
+{
+    const int32_t selected = GetSelectedIndex();
+    if (selected <= 0)
+        return 0;
+    int32_t neighbour = m_pList->GetNextSibling(selected);
+    if (neighbour < 0)
+        neighbour = m_pList->GetItem(selected)->m_nPrev;
+    if (neighbour < 0)
+        neighbour = m_pList->GetParent(selected);
+    return neighbour > 0 ? m_pList->GetUniqueID(neighbour) : 0;
+}
+
+// ---- Commands
+
+bool CSubView::IsPlaceInTrash() const
+{
+    const CItem* owner = m_pList != nullptr ? m_pList->GetOwner() : nullptr;
+    return owner != nullptr && ((owner->m_dwFlags & ITEM_IN_TRASH) != 0 || owner->m_nKind == KIND_TRASH);
+}
+
+bool CSubView::CanDeleteEntry(int32_t ops) const
+{
+    if (m_pList == nullptr || IsEditing() || IsAutoPatrolRunning())
+        return false;
+    if (ops == APPLY_RESTORE && !IsPlaceInTrash())
+        return false;
+    return GetSelectedIndex() > 0;
+}
+
+bool CSubView::DeleteEntries(int32_t mode, int32_t ops)
+{
+    if (m_pList == nullptr || IsEditing() || IsAutoPatrolRunning() || (ops == APPLY_RESTORE && !IsPlaceInTrash()))
+        return false;
+    const int32_t index = mode == SELECT_ONE ? GetSelectedIndex() : -1;
+    if (mode == SELECT_ONE && index <= 0)
+        return false;
+    return m_doc.DeleteItems(m_pList, index, mode, ops, -1, false, false);
+}
+
+void CSubView::RegisterCommands()
+{
+    const struct {
+        uint32_t id;
+        int32_t mode;
+        int32_t ops;
+    } commands[] = {
+        {ID_DELETE_SELECTED, SELECT_ONE, APPLY_TRASH},    {ID_DELETE_NOW, SELECT_ONE, APPLY_DELETE},
+        {ID_RESTORE_SELECTED, SELECT_ONE, APPLY_RESTORE}, {ID_DELETE_MARKED, SELECT_MARKED, APPLY_TRASH},
+        {ID_RESTORE_MARKED, SELECT_MARKED, APPLY_RESTORE},
+    };
+    for (const auto& command : commands) {
+        OnCommand(command.id, [this, command] { DeleteEntries(command.mode, command.ops); });
+        OnUpdateCommand(command.id, [this, command](CCmdUI& ui) {
+            const bool marked = m_pList != nullptr && m_pList->m_nMarked > 0 && !IsAutoPatrolRunning() &&
+                                (command.ops != APPLY_RESTORE || IsPlaceInTrash());
+            ui.Enable(command.mode == SELECT_ONE ? CanDeleteEntry(command.ops) : marked);
+        });
+    }
+}
+
+const std::vector<CommandMenuRow>& CSubView::ContextMenuRows()
+{
+    static const std::vector<CommandMenuRow> rows = {
+        {32912, "ﾏｰｸ"}, {36886, "未読にする"}, {}, {32885, "全て既読"}, {36892, "新着を未読"}, {},
+        {0, "表示"}, {32897, "番号"}, {32898, "日付"}, {32952, "ID"}, {32896, "ﾊﾝﾄﾞﾙ"}, {32950, "ｻｲｽﾞ"},
+        {32951, "参照数"}, {}, {36893, "表示数を制限"}, {MENU_END},
+        {0, "整列"}, {32890, "登録順"}, {32994, "番号順"}, {32892, "名称順"}, {32893, "ID順"}, {32894, "ﾊﾝﾄﾞﾙ順"},
+        {32891, "日付順"}, {}, {32895, "逆順"}, {MENU_END},
+        {32899, "ｺﾒﾝﾄﾂﾘｰ"}, {32963, "ｼﾞｬﾝﾌﾟ..."}, {},
+        {0, "挿入"}, {32872, "発言の予約"}, {32785, "ｺﾒﾝﾄの予約"}, {}, {32786, "新規ﾒｰﾙの予約"},
+        {32988, "返信ﾒｰﾙの予約"}, {32883, "ﾒｰﾙ転送の予約"}, {32915, "新規ﾊﾞｲﾅﾘ ﾒｰﾙの予約"},
+        {33010, "返信ﾊﾞｲﾅﾘ ﾒｰﾙの予約"}, {}, {32844, "ﾃﾝﾌﾟﾚｰﾄ"}, {MENU_END},
+        {0, "移動"}, {35072, "(なし)"}, {}, {32954, "受信ﾒｰﾙへ戻す"}, {MENU_END}, {},
+        {0, "削除"}, {ID_DELETE_SELECTED, "このﾒｯｾｰｼﾞ"}, {ID_DELETE_MARKED, "ﾏｰｸしたﾒｯｾｰｼﾞ"}, {MENU_END},
+        {0, "元に戻す"}, {ID_RESTORE_SELECTED, "このﾒｯｾｰｼﾞ"}, {ID_RESTORE_MARKED, "ﾏｰｸしたﾒｯｾｰｼﾞ"}, {MENU_END}, {},
+        {32937, "返信/転送元へ"}, {32989, "ﾘﾝｸ先へ"}, {}, {33020, "このURLをｺﾋﾟｰ"}, {32939, "ｱﾄﾞﾚｽ帳に追加"}, {},
+        {32829, "ﾌﾟﾛﾊﾟﾃｨ"},
+    };
+    return rows;
+}
+
+void CSubView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex node = indexAt(event->pos());
+        if (node.isValid())
+            setCurrentIndex(node);
+    }
+    ShowCommandMenu(this, event->globalPos(), ContextMenuRows(), {this, m_pFrame});
+}
+
+// ---- Dragging an entry to a place
+
+std::optional<EntryDragData> CSubView::MakeDragData() const
+{
+    const int32_t index = GetSelectedIndex();
+    // Comments stay with their thread; nothing leaves the trash by a drag.
+    if (index <= 0 || m_pList->GetParent(index) != 0 || IsAutoPatrolRunning() || IsPlaceInTrash() ||
+        m_pFrame == nullptr)
+        return std::nullopt;
+    const int32_t place = m_pFrame->GetPlaceView()->GetSelectedIndex();
+    if (place < 0 || m_doc.GetItem(place) != m_pList->GetOwner())
+        return std::nullopt;
+    return EntryDragData{place, m_pList->GetUniqueID(index), MailClassOf(m_pList->GetKind(index))};
+}
+
+void CSubView::startDrag(Qt::DropActions)
+{
+    const std::optional<EntryDragData> data = MakeDragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MakeEntryMime(*data));
+    SetDragging(true);
+    drag->exec(Qt::MoveAction);
+    SetDragging(false);
 }

@@ -12,6 +12,10 @@
 #include "framework/qt/LazyTreeModel.h"
 #include "framework/qt/MyTreeView.h"
 #include "shell/BrowserDefaults.h"
+#include "shell/CommandMenu.h"
+#include "shell/EntryDrag.h"
+
+#include <optional>
 
 class CKavDoc;
 class CItemArray;
@@ -44,6 +48,16 @@ public:
     // else the first entry.
     void GotoFirstOrNextUnread();
     bool GotoNextUnread();
+    // The entry to select once the selected one has gone: its next sibling,
+    // else its previous one, else its parent (0: none).
+    uint32_t GetNeighbourUniqueID() const;
+
+    // ---- Delete and restore of entries, and dragging them to places
+    bool CanDeleteEntry(int32_t ops) const;
+    bool DeleteEntries(int32_t mode, int32_t ops);
+    // What a drag of the selected entry carries; none when it may not start.
+    std::optional<EntryDragData> MakeDragData() const;
+    static const std::vector<CommandMenuRow>& ContextMenuRows();
 
     std::string MakeLabel(int32_t index) const;
     // 3 marked, 4 new and unread here or below, 2 new, 1 unread below, 0 none.
@@ -63,6 +77,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions actions) override;
 
 private:
     const std::vector<int32_t>& ChildrenOf(int32_t index) const;
@@ -72,6 +88,11 @@ private:
     void OnSelectionChanged();
     void RefreshWithAncestors(int32_t index);
     void AddEntry(int32_t index);
+    void RegisterCommands();
+    // An entry is about to leave the list: until it is shown again, no node
+    // names a list index.
+    void OnEntryRemoving();
+    bool IsPlaceInTrash() const;
 
     CKavDoc& m_doc;
     CSplitterFrame* m_pFrame;
@@ -81,4 +102,6 @@ private:
     mutable std::map<int32_t, std::vector<int32_t>> m_children;
     std::vector<uint8_t> m_shown;
     bool m_bClearing = false;
+    bool m_bStale = false;
+    uint32_t m_nSelectAfterRemoval = 0;
 };

@@ -61,6 +61,9 @@ public:
 
     // ---- Connect and patrol
     virtual void StartPatrolIfIdle() = 0;
+    // The patrol the member confirmed: its event-log entry, the automatic-patrol
+    // flag and the start, with no save or check again.
+    virtual void StartAutoPatrol() = 0;
     virtual void OnLoginOnly() = 0;
     virtual void OnPatrolThreadEnd() = 0;
     virtual void AbortPatrol() = 0;

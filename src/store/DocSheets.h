@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr int RESERVABLE_KIND_COUNT = 20;
@@ -39,6 +40,45 @@ struct DefinitionsSheetData {
     int32_t m_nFirstDeleteKind = -1;
 };
 
+class CItem;
+class CItemArray;
+class CKavDoc;
+
+// One reserved entry as the reservation confirmation lists it. The record
+// holds one use of its list until CKavDoc::FreeReservedMessageList.
+struct ReservedEntryRecord {
+    CItem* m_pEntry = nullptr;
+    CItem* m_pPlace = nullptr;
+    int32_t m_nEntry = -1;  // index in the place's list
+    int32_t m_nPlace = -1;  // index in the place tree
+    CItemArray* m_pList = nullptr;
+};
+
+// How the reservation confirmation ended, besides IDCANCEL.
+inline constexpr int CONFIRM_JUMP_TO_PLACE = 249;
+inline constexpr int CONFIRM_JUMP_TO_MESSAGE = 254;
+inline constexpr int CONFIRM_FINISH = 0x3025;
+
+// What the reservation confirmation shows and edits. Switching a reservation
+// off or on, and a change of pattern, act on the document at once (the pages
+// reach it through m_pDoc); the other values are the document's only when
+// the sheet was not cancelled.
+struct ConfirmSheetData {
+    CKavDoc* m_pDoc = nullptr;
+    // Place page.
+    int32_t m_nPattern = 0;   // index of the current reservation pattern
+    int32_t m_nPriority = 2;  // the priority filter: 0 "A" to 4 "A-E"
+    int32_t m_nJumpPlace = -1;
+    // Message page: every reserved entry, in place-tree and list order.
+    std::vector<ReservedEntryRecord> m_entries;
+    int32_t m_nJumpEntry = -1;  // with m_nJumpPlace: the entry chosen
+    // Last page: the service root's switches and the handle used to join forums.
+    bool m_bNoLogout = false;
+    bool m_bGetForumList = false;
+    bool m_bChangeHandle = false;
+    std::string m_strHandle;  // at most 16 bytes on the page
+};
+
 class IDocSheets {
 public:
     virtual ~IDocSheets() = default;
@@ -47,6 +87,9 @@ public:
     // Runs the connection sheet on the program's connection settings; its
     // result (Cancel where the shell has none).
     virtual int RunConnectionSheet() { return 2; }
+    // Runs the reservation confirmation as a wizard: IDCANCEL, a jump's id or
+    // CONFIRM_FINISH (Cancel where the shell has none).
+    virtual int RunConfirmSheet(ConfirmSheetData& data) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

@@ -60,6 +60,8 @@ class IListFileStore;
 class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
+struct ConfirmSheetData;
+struct ReservedEntryRecord;
 struct ForumWizardData;
 struct PatioWizardData;
 struct UnknownPlaceWizardData;
@@ -80,6 +82,7 @@ inline constexpr int32_t NO_FREE_NUMBER = 0;
 // Place-tree indexes of the fixed places of every member's tree.
 inline constexpr int32_t PLACE_MAIL = 1;
 inline constexpr int32_t PLACE_RECEIVED_MAIL = 2;
+inline constexpr int32_t PLACE_SENT_MAIL = 3;
 inline constexpr int32_t PLACE_TEMPLATES = 4;
 inline constexpr int32_t PLACE_FORUMS = 5;
 inline constexpr int32_t PLACE_PATIOS = 6;
@@ -525,6 +528,25 @@ public:
     // form writes into a buffer of RESOLVED_ADDRESSES_SIZE bytes.
     int ResolveMailAddresses(std::string& out, std::string_view list) const;
     int ResolveMailAddresses(char* out, const char* list) const;
+    // The reserved mail of the received- and sent-mail places: recipients,
+    // titles, files, sizes; sets the host block's long-mail flag for a plain
+    // mail that the mail phase must send in steps.
+    bool CheckOutgoingMail();
+    // The other reservations from the forum folder on: the own patio's pending
+    // changes, forums' short names and passwords, and every reserved entry.
+    bool CheckReservationsBeforePatrol();
+    // The browser goes to the place (tree index) and its entry (-1: the place
+    // itself), opening the Properties window when asked; nothing without a
+    // browser (store/DocBrowser.h).
+    void ShowPlace(int32_t place, int32_t entry, bool properties, bool firstUnread = false);
+    // One record per reserved entry of every place, each holding a use of its
+    // list, and the giving back of those uses.
+    void CollectReservedMessages(std::vector<ReservedEntryRecord>& records);
+    void FreeReservedMessageList(std::vector<ReservedEntryRecord>& records);
+    // "予約確認してから自動巡回" (F5): the save, the checks, the reservation
+    // confirmation (IDocSheets), then what it ended with: the patrol, a jump to
+    // a place or message, or nothing. Nothing while a patrol runs.
+    void OnConfirmAndPatrol();
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
@@ -689,6 +711,8 @@ public:
 private:
     bool FindLinkedEntry(uint32_t placeUid, uint32_t entryUid, int32_t* place, int32_t* entry);
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
+    void FillConfirmSheet(ConfirmSheetData& data);
+    void TakeConfirmSheet(const ConfirmSheetData& data);
     void FreeContentsCaches();
     // The document file's parts (KavDocFile.cpp).
     void StoreDocumentFile(CArchive& ar);
@@ -796,9 +820,7 @@ public:
     // The patrol starts and ends with the ordinary save; false (after its
     // message) when the document file could not be written.
     bool SaveBeforeAndAfterPatrol();
-    // The checks before a full patrol; false when it must not start.
-    bool CheckOutgoingMail();
-    bool CheckReservationsBeforePatrol();
+    // The checks before a full patrol are with the pre-patrol checks above.
 
     // The requests object the patrol thread sends through (not owned); none
     // means the main window's requests.

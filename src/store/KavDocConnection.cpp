@@ -295,13 +295,3 @@ bool CKavDoc::SaveBeforeAndAfterPatrol()
     return false;
 }
 
-// TODO(pre-patrol checks): the reserved outgoing mail and the reservations.
-bool CKavDoc::CheckOutgoingMail()
-{
-    return true;
-}
-
-bool CKavDoc::CheckReservationsBeforePatrol()
-{
-    return true;
-}

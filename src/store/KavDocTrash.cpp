@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -59,6 +60,23 @@ int AskId(uint32_t id, uint32_t style, uint32_t helpId, const char* title)
 {
     CUiServices* ui = GetApp().m_pUiServices;
     return ui != nullptr ? ui->MessageBox(id, style, helpId, title) : IDCANCEL;
+}
+
+// Entries move one by one without their children: a comment whose message
+// moved with it hangs under that message again, where the room's numbers did
+// not already put it (outside rooms nothing else would).
+void KeepCommentTree(CItemArray& target, const std::map<uint32_t, uint32_t>& parentOf,
+                     const std::map<uint32_t, uint32_t>& movedTo)
+{
+    for (const auto& [old, now] : movedTo) {
+        const auto parent = parentOf.find(old);
+        const auto parentNow = parent != parentOf.end() ? movedTo.find(parent->second) : movedTo.end();
+        const int32_t child = target.FindByUniqueID(now);
+        if (parentNow == movedTo.end() || child <= 0 || target.GetParent(child) != 0)
+            continue;
+        target.MoveItem(target.FindByUniqueID(parentNow->second), child);
+        target.m_bModified = 1;
+    }
 }
 
 constexpr uint32_t HELP_DELETE = 200;
@@ -363,18 +381,25 @@ bool CKavDoc::ApplyToEntries(CItemArray* list, const EntryOperation& op)
     // Each move or removal shifts the indexes behind it: entries are found again
     // by their ids, from the last to the first.
     std::vector<uint32_t> uids;
-    for (const int32_t i : selection)
+    std::map<uint32_t, uint32_t> parentOf;
+    for (const int32_t i : selection) {
         uids.push_back(list->GetUniqueID(i));
+        const int32_t parent = list->GetParent(i);
+        parentOf[uids.back()] = parent > 0 ? list->GetUniqueID(parent) : 0;
+    }
+    std::map<uint32_t, uint32_t> movedTo;  // old id, id in the target
     for (auto uid = uids.rbegin(); uid != uids.rend(); ++uid) {
         const int32_t i = list->FindByUniqueID(*uid);
         if (i <= 0)
             continue;
-        if (target != nullptr)
-            MoveEntry(list, i, target, targetPlace->m_nUID, false, true);
-        else
+        if (target == nullptr) {
             RemoveEntryWithShortcuts(list, i, false, false, true);
+        } else if (const int32_t moved = MoveEntry(list, i, target, targetPlace->m_nUID, false, true); moved > 0) {
+            movedTo[*uid] = target->GetUniqueID(moved);
+        }
     }
     if (target != nullptr) {
+        KeepCommentTree(*target, parentOf, movedTo);
         target->CloseDataFile();
         ReleaseContents(target);
     }

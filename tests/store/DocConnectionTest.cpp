@@ -53,6 +53,7 @@ public:
     uint16_t GetTelnetPort() const override { return Note("GetTelnetPort") ? 23 : 0; }
     void StartBinaryTransfer() override { Note("StartBinaryTransfer"); }
     intptr_t OnTransferNotify(uintptr_t c, intptr_t v) override { return Note("OnTransferNotify", c, v) ? 3 : 0; }
+    void StartAutoPatrol() override { Note("StartAutoPatrol"); }
     void StartPatrolIfIdle() override { Note("StartPatrolIfIdle"); }
     void OnLoginOnly() override { Note("OnLoginOnly"); }
     void OnPatrolThreadEnd() override { Note("OnPatrolThreadEnd"); }

@@ -420,7 +420,14 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     conferenceCommands(room, forumRooms);
     roomWork(room, forumRooms);
     sc.AddMenu(room);
+    HostLibraryAccess libraryAccess;
+    libraryAccess.libraries = [world](CHostSession& s) -> const std::vector<HostLibrary>* {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? &f->library : nullptr;
+    };
+    libraryAccess.place = [](CHostSession& s) { return s.Setting("forum"); };
     HostMenu libs = HostMenu::Make("LIBS", kTopPrompt);
+    AddLibraryFolderCommands(libs, libraryAccess, world->w.libraryStyle);
     libs.Otherwise([world](CHostSession& s, const std::string& line) {
         const HostForum* f = world->Forum(s.Setting("forum"));
         if (!f || !HasLibrary(*f, std::atoi(line.c_str()))) {
@@ -440,7 +447,14 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     });
     forumCommands(lib);
     globals(lib);
+    for (HostMenu& extra : AddLibraryCommands(lib, libraryAccess, world->w.libraryStyle, world->w.libraryState))
+        sc.AddMenu(extra);
     sc.AddMenu(lib);
+    // The prompt a library's file list leaves the member at.
+    HostMenu libList = HostMenu::Make("LIBLIST", kTopPrompt);
+    forumCommands(libList);
+    globals(libList);
+    sc.AddMenu(libList);
 
     // Membership: the join menu, then name, confirmation and registration.
     sc.AddMenu(HostMenu::Make("FORUMJOIN", "3:入会手続き\r\n＞").Otherwise([world](CHostSession& s, const std::string& l) {
