@@ -62,13 +62,14 @@ std::string Describe(const HostMessageMarks& m)
 
 class RoomEntryActions : public RoomWorkPatrol, public ::testing::WithParamInterface<ActionCase> {
 protected:
-    // A room with messages 1 to 3 and a comment 4 on 3, both on the host and
-    // stored; the host's 3 is the member's own when asked.
+    // A room with messages 2 and 3 and a comment 4 on 3, both on the host and
+    // stored (with 1, which the host no longer holds); the host's 3 is the
+    // member's own when asked.
     std::string SetUpRoom(bool patio, bool owner, bool ownMessage, bool wrongPassword)
     {
         HostRoom r;
         r.number = 1;
-        r.messages = {Msg(1, "最初"), Msg(2, "二番目"), Msg(3, "質問", 0, ownMessage ? kForumUser : "KAV00009"),
+        r.messages = {Msg(2, "二番目"), Msg(3, "質問", 0, ownMessage ? kForumUser : "KAV00009"),
                       Msg(4, "Re: 質問", 3)};
         const std::string docPassword = wrongPassword ? "chigau" : kPassword;
         std::string place;
@@ -236,8 +237,8 @@ const ActionCase kActionCases[] = {
      {"LCH 3", "****", "2", "1"}, {}, false, 0, "link=2"},
     {"ForumOwnerRelinksToNone", false, true, ENTRY_RSV_RELINK, false, "", 0, 3, "", false, false,
      {"LCH 3", "****", "", "1"}, {}, false, 0, "link=0"},
-    {"ForumOwnerRelinksToAMissingTarget", false, true, ENTRY_RSV_RELINK, false, "", 8, 3, "", false, false,
-     {"LCH 3", "****", "8", "E"}, {IDS_NOT_FOUND}, false, 0, ""},
+    {"ForumOwnerRelinksToAMissingTarget", false, true, ENTRY_RSV_RELINK, false, "", 1, 3, "", false, false,
+     {"LCH 3", "****", "1", "E"}, {IDS_NOT_FOUND}, false, 0, ""},
     {"ForumOwnerRetitles", false, true, ENTRY_RSV_RETITLE, false, "新しい題名", 0, 3, "", false, false,
      {"REN 3", "****", "$TEXT", "1"}, {}, false, 0, "title"},
     {"ForumOwnerRetitlesWithAnEmptyTitle", false, true, ENTRY_RSV_RETITLE, false, "", 0, 3, "", false, false,
