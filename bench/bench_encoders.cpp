@@ -7,6 +7,7 @@
 //   to standard output opened on a file, so the file I/O and the start-up are the
 //   same on both sides.
 // Medians of several runs; --quick runs each once on a smaller input (for CI).
+// Fails when an output differs from its reference's.
 
 #include "store/Base64.h"
 #include "store/Jis.h"
@@ -204,9 +205,12 @@ std::string MakeText(size_t bytes)
     return text;
 }
 
+bool g_allSame = true;
+
 // The ratio is the reference's time over ours: above 1 we are faster.
 void Report(const char* what, const char* ref, size_t bytes, double ours, double theirs, bool same, double target)
 {
+    g_allSame = g_allSame && same;
     const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
     const double ratio = theirs / ours;
     std::printf("%-26s %8.1f MB/s  %-8s %8.1f MB/s  x%5.2f (target x%.0f: %s)  output %s\n", what, mb / ours, ref,
@@ -223,6 +227,8 @@ int main(int argc, char** argv)
     const int runs = quick ? 1 : 7;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
+    if (quick)
+        std::printf("short run (CI): one run each, a check that every step works, not a measure\n");
     const std::string text = MakeText(quick ? 1u << 20 : 8u << 20);
     const auto dir = std::filesystem::temp_directory_path() / ("bench_encoders-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -283,5 +289,5 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    return 0;
+    return g_allSame ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // 100,000 places, each beside what the same bytes cost with plain file I/O in the
 // same run: one read() of the whole file into a buffer made for it, and one
 // write() of it with an fsync. The document saves with its three backups, which
-// rotate from the second run on. Medians of five runs; --quick runs once on
+// rotate from the second run on. Medians of seven runs; --quick runs once on
 // lists and documents of 10,000 (for CI).
 //
 // The peak memory of each load is measured in a child process of its own (this
@@ -137,6 +137,29 @@ struct Figures {
     bool ok = true;
 };
 
+// Each run: our load and save of the file, timed, then one read() and one write
+// of the same bytes, so that both sides meet the disk and the page cache alike.
+template <class Load, class Save>
+void Measure(Figures& f, int runs, const std::string& path, const std::string& plainPath, Load load, Save save)
+{
+    for (int run = 0; run < runs; ++run) {
+        auto t = Clock::now();
+        auto loaded = load();
+        f.load.push_back(Ms(t));
+        t = Clock::now();
+        f.ok = loaded && save(*loaded) && f.ok;
+        f.save.push_back(Ms(t));
+        loaded.reset();
+        t = Clock::now();
+        f.ok = ReadOnce(path) > 0 && f.ok;
+        f.read.push_back(Ms(t));
+        const std::vector<uint8_t> bytes = ReadAll(path);
+        t = Clock::now();
+        f.ok = WriteOnce(plainPath, bytes) && f.ok;
+        f.write.push_back(Ms(t));
+    }
+}
+
 void Print(const char* what, const std::vector<double>& ours, const std::vector<double>& plain, double target)
 {
     const double o = Median(ours), p = Median(plain);
@@ -233,10 +256,12 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return RunPeak(argv[2], argv[3], argv[4]);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 5;
+    const int runs = quick ? 1 : 7;
     const int32_t size = quick ? 10000 : 100000;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
+    if (quick)
+        std::printf("short run (CI): one run each, a check that every step works, not a measure\n");
     char dir[] = "/tmp/velumin-bench-store-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
         return 1;
@@ -249,26 +274,15 @@ int main(int argc, char** argv)
     const std::string listPath = folder + "/BIG.4A0";
     WriteBigList(listPath, size);
     CDiskListFileStore store;
+    CItem owner;
+    owner.m_nKind = KIND_MAIL_FOLDER;
     Figures list;
-    for (int run = 0; run < runs; ++run) {
-        CItem owner;
-        owner.m_nKind = KIND_MAIL_FOLDER;
+    Measure(list, runs, listPath, folder + "/plain.lst", [&] {
         auto loaded = std::make_unique<CItemArray>();
-        auto t = Clock::now();
-        ok = store.Load(*loaded, listPath, &owner) == CItemArray::LOAD_OK && loaded->GetCount() == size + 1 && ok;
-        list.load.push_back(Ms(t));
-        t = Clock::now();
-        ok = store.Save(*loaded, listPath) && ok;
-        list.save.push_back(Ms(t));
-        loaded.reset();
-        t = Clock::now();
-        ok = ReadOnce(listPath) > 0 && ok;
-        list.read.push_back(Ms(t));
-        const std::vector<uint8_t> bytes = ReadAll(listPath);
-        t = Clock::now();
-        ok = WriteOnce(folder + "/plain.lst", bytes) && ok;
-        list.write.push_back(Ms(t));
-    }
+        const bool read = store.Load(*loaded, listPath, &owner) == CItemArray::LOAD_OK && loaded->GetCount() == size + 1;
+        return read ? std::move(loaded) : nullptr;
+    }, [&](CItemArray& loaded) { return store.Save(loaded, listPath); });
+    ok = list.ok && ok;
     std::printf("place list: %d entries, %ju bytes, medians of %d runs (%s)\n", size,
                 static_cast<uintmax_t>(std::filesystem::file_size(listPath)), runs, ok ? "ok" : "FAILED");
     Print("LoadFile", list.load, list.read, 3);
@@ -314,25 +328,14 @@ int main(int argc, char** argv)
     ok = WriteBigDocument(docPath, size) && ok;
     Figures doc;
     int32_t places = 0;
-    for (int run = 0; run < runs; ++run) {
+    Measure(doc, runs, docPath, folder + "/plain.kav", [&] {
         auto reader = std::make_unique<CKavDoc>();
         SetUpReader(*reader);
-        auto t = Clock::now();
-        ok = reader->LoadDocumentFile(docPath) && ok;
-        doc.load.push_back(Ms(t));
+        const bool read = reader->LoadDocumentFile(docPath);
         places = reader->GetItemCount();
-        t = Clock::now();
-        ok = reader->SaveDocumentFile(docPath, 3) && ok;
-        doc.save.push_back(Ms(t));
-        reader.reset();
-        t = Clock::now();
-        ok = ReadOnce(docPath) > 0 && ok;
-        doc.read.push_back(Ms(t));
-        const std::vector<uint8_t> bytes = ReadAll(docPath);
-        t = Clock::now();
-        ok = WriteOnce(folder + "/plain.kav", bytes) && ok;
-        doc.write.push_back(Ms(t));
-    }
+        return read ? std::move(reader) : nullptr;
+    }, [&](CKavDoc& loaded) { return loaded.SaveDocumentFile(docPath, 3); });
+    ok = doc.ok && ok;
     std::printf("document: %d places, %ju bytes, medians of %d runs (%s)\n", places,
                 static_cast<uintmax_t>(std::filesystem::file_size(docPath)), runs, ok ? "ok" : "FAILED");
     Print("LoadDocumentFile", doc.load, doc.read, 3);

@@ -77,14 +77,12 @@ CArchive CArchive::ForLoading(std::vector<uint8_t> bytes)
     CArchive ar(true);
     ar.m_bytes = std::move(bytes);
     ar.m_total = ar.m_bytes.size();
-    ar.m_load.emplace_back();  // index 0: the null tag
     return ar;
 }
 
 CArchive CArchive::ForLoadingFile(const std::string& path, uint64_t maxBytes)
 {
     CArchive ar(true);
-    ar.m_load.emplace_back();
     ar.m_file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (ar.m_file.fd < 0 || ::fstat(ar.m_file.fd, &st) != 0)
@@ -167,8 +165,16 @@ void CArchive::WriteString(std::string_view s)
 {
     const size_t n = s.size();
     if (n <= SHORT_STRING_MAX) {
-        WriteByte(static_cast<uint8_t>(n));
-    } else if (n <= WORD_STRING_MAX) {
+        // The length byte and the bytes in one append: nearly every string is short.
+        NeedStoring();
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 1 + n);
+        m_bytes[at] = static_cast<uint8_t>(n);
+        if (n)
+            std::memcpy(m_bytes.data() + at + 1, s.data(), n);
+        return;
+    }
+    if (n <= WORD_STRING_MAX) {
         WriteByte(0xFF);
         WriteUInt16(static_cast<uint16_t>(n));
     } else {
@@ -332,14 +338,14 @@ uint32_t CArchive::ReadNewClass()
     if (!(cls->m_wSchema & VERSIONABLE_SCHEMA) && schema != cls->m_wSchema)
         throw CArchiveException("archive: bad schema of " + name);
     const uint32_t index = NextIndex();
-    m_load.push_back(LoadEntry::ForClass(cls, schema));
+    m_load.push_back(LoadEntry::ForClass(cls, schema, index));
     return index;
 }
 
 CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected)
 {
-    const CRuntimeClass* cls = m_load[classIndex].Class();
-    const uint16_t schema = m_load[classIndex].schema;
+    const CRuntimeClass* cls = FindLoaded(classIndex)->Class();
+    const uint16_t schema = FindLoaded(classIndex)->schema;
     if (expected && !SameClass(cls, expected))
         throw CArchiveException("archive: unexpected class " + std::string(cls->m_lpszClassName));
     if (m_loadDepth >= MAX_LOAD_DEPTH)
@@ -349,7 +355,7 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
     if (!obj)
         throw CArchiveException("archive: cannot create " + std::string(cls->m_lpszClassName));
     const uint32_t index = NextIndex();
-    m_load.push_back(LoadEntry::ForObject(obj.get()));
+    m_load.push_back(LoadEntry::ForObject(obj.get(), index));
 
     const uint16_t outerSchema = m_currentSchema;
     m_currentSchema = schema;
@@ -358,7 +364,8 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
         obj->Serialize(*this);
     } catch (...) {
         // The object dies with the failed load; nothing may refer back to it.
-        m_load[index].DropObject();
+        if (LoadEntry* e = FindLoaded(index))
+            e->DropObject();
         --m_loadDepth;
         m_currentSchema = outerSchema;
         throw;
@@ -370,10 +377,19 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
 
 void CArchive::ReserveObjects(size_t n)
 {
-    if (m_loading)
-        m_load.reserve(m_load.size() + n);
-    else
+    // A loading archive keeps no entry for an owned object once it is read, so
+    // a long list of them needs no room.
+    if (!m_loading)
         m_storeObjects.reserve(m_storeObjects.size() + n);
+}
+
+CArchive::LoadEntry* CArchive::FindLoaded(uint32_t index)
+{
+    // Entries are added in the order of their indexes; most look-ups are for the
+    // class of the object before, near the end.
+    auto it = std::lower_bound(m_load.begin(), m_load.end(), index,
+                               [](const LoadEntry& e, uint32_t i) { return e.index < i; });
+    return it != m_load.end() && it->index == index ? &*it : nullptr;
 }
 
 void CArchive::ReserveBytes(size_t n)
@@ -393,9 +409,10 @@ CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
     CObject* obj = ReadTaggedObject(expected, false);
     // The new owner may free the object, and whatever it read inside itself, at
     // once (older records are converted and dropped while the load goes on): a
-    // later tag must not reach any of them.
-    for (size_t i = before; i < m_load.size(); ++i)
-        m_load[i].DropObject();
+    // later tag must not reach any of them. Their entries go; classes stay.
+    m_load.erase(std::remove_if(m_load.begin() + static_cast<std::ptrdiff_t>(before), m_load.end(),
+                                [](const LoadEntry& e) { return !e.isClass; }),
+                 m_load.end());
     return obj;
 }
 
@@ -413,18 +430,19 @@ CObject* CArchive::ReadTaggedObject(const CRuntimeClass* expected, bool allowRef
         obTag = (static_cast<uint32_t>(tag & CLASS_TAG) << 16) | (tag & ~CLASS_TAG);
     const uint32_t index = obTag & ~BIG_CLASS_TAG;
 
+    const LoadEntry* entry = index != 0 ? FindLoaded(index) : nullptr;
     if (obTag & BIG_CLASS_TAG) {
-        if (index == 0 || index >= m_load.size() || !m_load[index].Class())
+        if (!entry || !entry->Class())
             throw CArchiveException("archive: bad class reference");
         return ReadNewObject(index, expected);
     }
     if (index == 0)
         return nullptr;
-    if (index >= m_load.size() || !m_load[index].Object())
+    if (!entry || !entry->Object())
         throw CArchiveException("archive: bad object reference");
     if (!allowReference)
         throw CArchiveException("archive: a reference where an object of its own belongs");
-    CObject* obj = m_load[index].Object();
+    CObject* obj = entry->Object();
     if (expected && !SameClass(obj->GetRuntimeClass(), expected))
         throw CArchiveException("archive: unexpected class of a reference");
     return obj;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,21 @@ public:
         if (n)
             std::memcpy(m_bytes.data() + at, data, n);
     }
+    // A run of 32-bit values, appended at once (a record's fixed words).
+    void WriteUInt32s(std::initializer_list<uint32_t> values)
+    {
+        NeedStoring();
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 4 * values.size());
+        uint8_t* p = m_bytes.data() + at;
+        for (uint32_t v : values) {
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            p[3] = static_cast<uint8_t>(v >> 24);
+            p += 4;
+        }
+    }
     void WriteString(std::string_view s);
     void WriteCount(uint32_t n);
     void WriteObject(const CObject* obj);  // none writes the null tag
@@ -138,8 +154,9 @@ public:
     // (which would give it an object that another owner holds) is an error, and so
     // is a later reference to the object or to anything read inside it.
     CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
-    // Room for n more objects (and, when storing, bytes) ahead of a long run of
-    // them, so that the archive's tables are not grown and rehashed step by step.
+    // Room for n more objects (and bytes) ahead of a long run of them written, so
+    // that the archive's tables are not grown and rehashed step by step. Loading
+    // needs none.
     void ReserveObjects(size_t n);
     void ReserveBytes(size_t n);
     // The schema of the class of the object being read (0xFFFF outside ReadObject).
@@ -172,6 +189,8 @@ private:
     uint32_t ReadNewClass();
     CObject* ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected);
     CObject* ReadTaggedObject(const CRuntimeClass* expected, bool allowReference);
+    struct LoadEntry;
+    LoadEntry* FindLoaded(uint32_t index);
 
     bool m_loading;
     // Storing: every byte written. Loading: the bytes from m_windowStart of the
@@ -196,14 +215,16 @@ private:
     uint16_t m_currentSchema = 0xFFFF;
     int m_loadDepth = 0;
     // What a running index stands for when loading: a class (with the schema the
-    // archive gave it) or an object.
-    // Index 0 is the null tag. Kept to 16 bytes: a long list has one per item.
+    // archive gave it) or an object that a later tag may name, in the order of
+    // their indexes. Owned objects have none once read, so a list of 100,000
+    // items does not keep 100,000 entries.
     struct LoadEntry {
         const void* what = nullptr;
+        uint32_t index = 0;
         uint16_t schema = 0;
         bool isClass = false;
-        static LoadEntry ForClass(const CRuntimeClass* c, uint16_t s) { return {c, s, true}; }
-        static LoadEntry ForObject(CObject* o) { return {o, 0, false}; }
+        static LoadEntry ForClass(const CRuntimeClass* c, uint16_t s, uint32_t i) { return {c, i, s, true}; }
+        static LoadEntry ForObject(CObject* o, uint32_t i) { return {o, i, 0, false}; }
         const CRuntimeClass* Class() const { return isClass ? static_cast<const CRuntimeClass*>(what) : nullptr; }
         CObject* Object() const { return isClass ? nullptr : static_cast<CObject*>(const_cast<void*>(what)); }
         // A dropped object can no longer be referred to; a class stays.

@@ -84,8 +84,7 @@ TransferSetup CBinaryTransfer::MakeSetup()
         return m_bClosing ? 0 : SendTransferNotice(code, value);
     };
     CommPort* port = &m_doc.GetCommPort();
-    if (GetDocConnection(m_doc).IsTelnetLine()) {
-        CTcpSocket* socket = &GetDocConnection(m_doc).GetTelnetLine().m_socket;
+    if (CTcpSocket* socket = GetDocConnection(m_doc).Line().TransferSocket()) {
         setup.socketSend = [socket, port](const uint8_t* data, size_t size) {
             // A send that fails means the connection is lost: the transfer stops
             // at once, and the socket's close notice ends the line.

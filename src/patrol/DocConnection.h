@@ -10,11 +10,13 @@
 // UI thread only; the reader thread shares only the line block (CommPort),
 // the patrol thread only the host block.
 
+#include "patrol/SerialLine.h"
 #include "store/DocConnection.h"
 #include "store/KavDoc.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,8 @@ public:
     CKavDoc& GetDocument() const { return m_doc; }
 
     // ---- The line (KavDocLine.cpp); see KavDoc.h for what each does.
+    // The line the current access point names (the port line when none does).
+    ILine& Line() const;
     bool OpenDirectPort(const AccessPointRecord& ap) override;
     bool OpenComPort(const AccessPointRecord& ap);
     void SetupComPort();
@@ -129,9 +133,20 @@ public:
     bool IsSendBuffering() const { return m_bSendBuffering; }
 
 private:
+    // The lines do their part of the operations with the connection's state.
+    friend class CPortLine;
+    friend class CSerialLine;
+    friend class CTelephonyLine;
+    friend class CTelnetLine;
+
     // ---- The line
     void OnLineLost();
     bool WriteToPort(const char* data, size_t n);
+    // The staged bytes (after fill has added what it reads, when given) through
+    // the receive conversion to the engine.
+    void DeliverReceived(const std::function<int32_t(char* buffer, size_t size)>& fill);
+    // The event-log entry of a hang-up of a line that is online.
+    void NoteHangingUp();
 
     // ---- Telnet
     // A look-up failed: its entry 28701 with the name, the clean-up and the
@@ -168,6 +183,10 @@ private:
     bool m_bSocketSendWaiting = false;  // a socket send waits for room
     bool m_bInGoOffline = false;
     bool m_bInStopReader = false;
+
+    CPortLine m_portLine{*this};
+    CSerialLine m_serialLine{*this};
+    CTelephonyLine m_telephonyLine{*this};
 
     // The connect step's place in the access-point list and its redial passes.
     int32_t m_nAccessPoint = 0;

@@ -8,6 +8,7 @@
 #include "framework/UiServices.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/SerialReader.h"
+#include "patrol/TelnetLine.h"
 #include "platform/FileTime.h"
 #include "platform/Thread.h"
 
@@ -59,12 +60,21 @@ int32_t CDocConnection::GetLineKind() const
     return ap ? ap->Line : -1;
 }
 
+ILine& CDocConnection::Line() const
+{
+    // Choosing changes nothing the caller sees (the telnet line is made on first use).
+    auto& self = const_cast<CDocConnection&>(*this);
+    switch (GetLineKind()) {
+    case LINE_COMPORT: return self.m_serialLine;
+    case LINE_TELNET: return self.GetTelnetLine();
+    case LINE_TAPI: return self.m_telephonyLine;
+    default: return self.m_portLine;
+    }
+}
+
 bool CDocConnection::IsCarrierIgnored() const
 {
-    const AccessPointRecord* ap = m_pHostSession->m_pAccessPoint;
-    if (!ap || ap->Line != LINE_COMPORT)
-        return false;
-    return ap->CdAlwaysOn != 0 || m_pCommPort->m_hComm.Carrier() == CarrierState::Unknown;
+    return Line().IsCarrierIgnored();
 }
 
 // ---- Opening the port
@@ -158,66 +168,52 @@ void CDocConnection::StopReaderThread()
 
 int CDocConnection::OnReceive()
 {
-    CommPort& port = *m_pCommPort;
-    const bool telnet = GetLineKind() == LINE_TELNET;
-    // During a transfer the socket's bytes go to the transfer thread, unconverted.
-    if (telnet && port.m_hSocket != CommPort::INVALID_HANDLE && port.m_bTransfer && !m_bSocketSendWaiting) {
-        ReceiveSocketForTransfer();
-        return 1;
-    }
-    if (telnet && (port.m_hSocket == CommPort::INVALID_HANDLE || port.m_bTransfer || m_bSocketSendWaiting))
-        return 1;
-    if (!port.m_bTransfer) {
-        // The bytes are copied out under the lock and converted outside it, so the
-        // engine lock is never taken while the port lock is held.
-        std::vector<char> received;
-        {
-            CSingleLock lock(port.m_csPort);
-            if (telnet && m_lineHooks.socketReceive) {
-                const size_t room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
-                const int32_t got = room ? m_lineHooks.socketReceive(port.m_abStaging + port.m_nStaged, room) : 0;
-                if (got > 0)
-                    port.m_nStaged += std::min<int32_t>(got, static_cast<int32_t>(room));
-            }
-            // Bytes staged before the reader closed the port are still the host's.
-            received.assign(port.m_abStaging, port.m_abStaging + port.m_nStaged);
-            port.m_nStaged = 0;
-        }
-        if (!received.empty()) {
-            std::vector<char> text(kConvertedSize);
-            const size_t len = m_lineHooks.convertReceived
-                                   ? m_lineHooks.convertReceived(text.data(), text.size(), received.data(),
-                                                                 received.size())
-                                   : PassThrough(text.data(), text.size(), received.data(), received.size());
-            if (len > 0) {
-                if (m_lineHooks.textSendReceived)
-                    m_lineHooks.textSendReceived(text.data(), len);
-                if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
-                    m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
-            }
-        }
-    }
-    port.m_hRunEvent.SetEvent();
+    Line().OnReceive();
     return 1;
+}
+
+void CDocConnection::DeliverReceived(const std::function<int32_t(char*, size_t)>& fill)
+{
+    CommPort& port = *m_pCommPort;
+    // The bytes are copied out under the lock and converted outside it, so the
+    // engine lock is never taken while the port lock is held.
+    std::vector<char> received;
+    {
+        CSingleLock lock(port.m_csPort);
+        if (fill) {
+            const size_t room = CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged);
+            const int32_t got = room ? fill(port.m_abStaging + port.m_nStaged, room) : 0;
+            if (got > 0)
+                port.m_nStaged += std::min<int32_t>(got, static_cast<int32_t>(room));
+        }
+        // Bytes staged before the reader closed the port are still the host's.
+        received.assign(port.m_abStaging, port.m_abStaging + port.m_nStaged);
+        port.m_nStaged = 0;
+    }
+    if (received.empty())
+        return;
+    std::vector<char> text(kConvertedSize);
+    const size_t len = m_lineHooks.convertReceived
+                           ? m_lineHooks.convertReceived(text.data(), text.size(), received.data(), received.size())
+                           : PassThrough(text.data(), text.size(), received.data(), received.size());
+    if (len == 0)
+        return;
+    if (m_lineHooks.textSendReceived)
+        m_lineHooks.textSendReceived(text.data(), len);
+    if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
+        m_pHostSession->AppendToEngine(text.data(), std::min(len, text.size()));
 }
 
 int CDocConnection::OnSerialNotify(int32_t code)
 {
     CommPort& port = *m_pCommPort;
-    const bool serial = GetLineKind() == LINE_COMPORT;
     switch (code) {
     case SERIAL_DATA:
         return OnReceive();
     case SERIAL_CARRIER_ON:
     case SERIAL_CARRIER_OFF:
-        // The carrier of a line that cannot report it is not believed; online
-        // follows the modem's answer instead.
-        if (serial && !IsCarrierIgnored())
-            SetOnline(code == SERIAL_CARRIER_ON);
-        break;
     case SERIAL_MODEM_CONNECT:
-        if (serial && IsCarrierIgnored())
-            SetOnline(true);
+        Line().OnCarrierNotice(code);
         break;
     case SERIAL_LINE_GONE:
         if (m_pHostSession->m_bOnline)
@@ -256,8 +252,8 @@ bool CDocConnection::SendByte(uint8_t b)
     CommPort& port = *m_pCommPort;
     if (m_doc.m_bTapiClosing)
         return false;
-    const bool telnet = GetLineKind() == LINE_TELNET;
-    if (!telnet && !port.m_hComm.IsOpen())
+    ILine& line = Line();
+    if (!line.TakesBytes())
         return false;
     if (m_bSendBuffering) {
         if (port.m_nSend >= static_cast<int32_t>(CommPort::SEND_SIZE)) {
@@ -269,27 +265,17 @@ bool CDocConnection::SendByte(uint8_t b)
         return true;
     }
     const char byte = static_cast<char>(b);
-    if (telnet)
-        return m_lineHooks.socketSend && m_lineHooks.socketSend(&byte, 1);
-    if (m_bBreak)
-        return false;
-    return WriteToPort(&byte, 1);
+    return !line.IsWriteHeld() && line.Write(&byte, 1);
 }
 
 bool CDocConnection::FlushSendBuffer()
 {
     CommPort& port = *m_pCommPort;
     if (port.m_nSend > 0) {
-        const size_t count = static_cast<size_t>(port.m_nSend);
-        bool ok = false;
-        if (GetLineKind() != LINE_TELNET) {
-            if (m_doc.m_bTapiClosing || !port.m_hComm.IsOpen() || m_bBreak)
-                return false;  // the bytes stay for a later flush
-            ok = WriteToPort(port.m_szSend, count);
-        } else {
-            ok = m_lineHooks.socketSend && m_lineHooks.socketSend(port.m_szSend, count);
-        }
-        if (!ok) {
+        ILine& line = Line();
+        if (line.IsWriteHeld())
+            return false;  // the bytes stay for a later flush
+        if (!line.Write(port.m_szSend, static_cast<size_t>(port.m_nSend))) {
             port.m_nSend = 0;
             return false;
         }
@@ -391,8 +377,7 @@ void CDocConnection::GoOffline()
         m_lineHooks.closeRawLog();
     if (m_lineHooks.stopConnectTimer)
         m_lineHooks.stopConnectTimer();
-    if (GetLineKind() != LINE_TELNET)
-        StopReaderThread();
+    Line().OnGoOffline();
     m_doc.m_ftLineCut = GetLocalClockFileTime();
     host.m_hDataEvent.SetEvent();
     m_bInGoOffline = false;
@@ -400,38 +385,13 @@ void CDocConnection::GoOffline()
 
 void CDocConnection::HangUp(bool force)
 {
-    HostSessionBlock& host = *m_pHostSession;
-    const int32_t kind = GetLineKind();
-    if (!host.m_bOnline) {
-        if (kind == LINE_COMPORT) {
-            if (host.m_bDialling && m_pCommPort->m_hComm.IsOpen()) {
-                const char cr = '\r';  // the modem abandons the dial
-                WriteToPort(&cr, 1);
-            }
-            StopReaderThread();
-            return;
-        }
-    } else {
+    Line().HangUp(force);
+}
+
+void CDocConnection::NoteHangingUp()
+{
+    if (m_pHostSession->m_bOnline)
         AddLineEvent(m_doc, IDS_HANGING_UP);
-    }
-    if (kind == LINE_TELNET) {
-        GoOffline();
-        if (m_lineHooks.telnetHangUp)
-            m_lineHooks.telnetHangUp();
-        return;
-    }
-    if (kind == LINE_TAPI) {
-        GoOffline();
-        if (m_lineHooks.tapiHangUp)
-            m_lineHooks.tapiHangUp();
-        return;
-    }
-    m_pCommPort->m_hComm.SetDtr(false);
-    // With a carrier that reports, the modem drops it and its notice ends the line.
-    if (!force && !IsCarrierIgnored())
-        return;
-    GoOffline();
-    AddLineEvent(m_doc, IDS_LINE_CUT);
 }
 
 bool CDocConnection::Disconnect()
@@ -460,15 +420,7 @@ void CDocConnection::SendBreak()
 {
     if (!m_pHostSession->m_bOnline)
         return;
-    if (GetLineKind() == LINE_TELNET) {
-        // A telnet command: it must not pass the data path, which doubles 0xFF.
-        SendTelnetBreak();
-    } else {
-        m_pCommPort->m_hComm.SetBreak(true);
-        m_bBreak = true;
-        if (m_lineHooks.startBreakTimer)
-            m_lineHooks.startBreakTimer();
-    }
+    Line().SendBreak();
     AddLineEvent(m_doc, IDS_BREAK_SENT);
 }
 

@@ -69,9 +69,9 @@ void CDocConnection::OnLoginOnly()
         return;
     }
     const bool dialling = block.m_bDialling;
-    const bool comPort = block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT;
+    const bool modemDialogue = Line().HasModemDialogue();
     Disconnect();
-    if (dialling && comPort)
+    if (dialling && modemDialogue)
         block.m_hDataEvent.SetEvent();  // the modem dialogue stops waiting
 }
 
@@ -179,7 +179,7 @@ void CDocConnection::OnSkip()
     // A failure already on its way to the redial stands; the skip only ends an
     // attempt still in progress.
     block.SetStatusIfOk(PATROL_SKIPPED);
-    if (block.m_pAccessPoint && block.m_pAccessPoint->Line == LINE_COMPORT)
+    if (Line().HasModemDialogue())
         block.m_hDataEvent.SetEvent();
     m_doc.AddEventLog(16837);
 }

@@ -102,21 +102,64 @@ void CTelnetLine::NoteSubnegotiationCut(uint8_t option, size_t length)
         ShowTelnetLog("[Recv SB " + TelnetOptionName(option) + " cut at " + std::to_string(length) + "]\r\n");
 }
 
+// ---- The telnet line as the connection's line
+
+void CTelnetLine::OnReceive()
+{
+    CommPort& port = *m_connection.m_pCommPort;
+    const bool connected = port.m_hSocket != CommPort::INVALID_HANDLE;
+    const bool sendWaiting = m_connection.m_bSocketSendWaiting;
+    // During a transfer the socket's bytes go to the transfer thread, unconverted.
+    if (connected && port.m_bTransfer && !sendWaiting) {
+        m_connection.ReceiveSocketForTransfer();
+        return;
+    }
+    if (!connected || port.m_bTransfer || sendWaiting)
+        return;
+    m_connection.DeliverReceived(
+        [this](char* buffer, size_t size) { return m_connection.ReceiveFromSocket(buffer, size); });
+    port.m_hRunEvent.SetEvent();
+}
+
+bool CTelnetLine::Write(const char* data, size_t n)
+{
+    // Data bytes are escaped on their way out; commands never pass here.
+    return m_connection.SendToSocket(data, n);
+}
+
+void CTelnetLine::HangUp(bool)
+{
+    m_connection.NoteHangingUp();
+    m_connection.GoOffline();
+    m_connection.CleanupWinsock();
+    // TODO: the dial-up hang-up starts here once dial-up networking is built.
+}
+
+void CTelnetLine::SendBreak()
+{
+    // A telnet command: it must not pass the data path, which doubles 0xFF.
+    m_protocol.SendBreak();
+}
+
+void CTelnetLine::OnClosed()
+{
+    m_connection.CloseTelnetSocket();
+    if (m_connection.IsWinsockStarted())
+        m_connection.CleanupWinsock();
+    // TODO: the dial-up hang-up starts here once dial-up networking is built.
+}
+
+int CTelnetLine::Filter(uint8_t b)
+{
+    return m_protocol.TelnetFilter(b);
+}
+
 // ---- The connection's side
 
 CTelnetLine& CDocConnection::GetTelnetLine()
 {
-    if (!m_pTelnetLine) {
+    if (!m_pTelnetLine)
         m_pTelnetLine = std::make_unique<CTelnetLine>(*this);
-        // The line layer reaches the socket through these; data bytes are
-        // escaped on their way out, commands are not (they never pass here).
-        m_lineHooks.socketSend = [this](const char* data, size_t n) { return SendToSocket(data, n); };
-        m_lineHooks.socketReceive = [this](char* buffer, size_t size) { return ReceiveFromSocket(buffer, size); };
-        m_lineHooks.telnetHangUp = [this] {
-            CleanupWinsock();
-            // TODO: the dial-up hang-up starts here once dial-up networking is built.
-        };
-    }
     return *m_pTelnetLine;
 }
 
@@ -333,12 +376,7 @@ void CDocConnection::OnSocketClosed()
         return;
     LetPatrolReadLastText();
     TelnetGoOffline();
-    if (IsTelnetLine()) {
-        CloseTelnetSocket();
-        if (IsWinsockStarted())
-            CleanupWinsock();
-        // TODO: the dial-up hang-up starts here once dial-up networking is built.
-    }
+    Line().OnClosed();
     LogEvent(m_doc, IDS_LINE_DISCONNECTED);
 }
 
@@ -440,9 +478,7 @@ bool CDocConnection::SendTelnetBreak()
 
 int CDocConnection::TelnetFilter(uint8_t b)
 {
-    if (!IsTelnetLine())
-        return TELNET_DATA;
-    return GetTelnetLine().m_protocol.TelnetFilter(b);
+    return Line().Filter(b);
 }
 
 int32_t CDocConnection::ReceiveFromSocket(char* buffer, size_t size)

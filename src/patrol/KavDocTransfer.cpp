@@ -47,7 +47,7 @@ void CDocConnection::StartBinaryTransfer()
     }
     // The line is online now, whatever ended an earlier transfer.
     port.m_bAbort = false;
-    port.m_bTelnet = IsTelnetLine();
+    port.m_bTelnet = Line().TransferSocket() != nullptr;
     port.m_bTransfer = true;
     m_doc.m_nTransferMode = CommPort::TRANSFER_MODE_BINARY;
     m_doc.AddEventLog(IDS_TRANSFER_STARTED);

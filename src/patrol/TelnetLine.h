@@ -13,6 +13,7 @@
 //     value above it (PackSocketNotice).
 
 #include "framework/Wnd.h"
+#include "patrol/Line.h"
 #include "patrol/TelnetProtocol.h"
 #include "platform/HostLookup.h"
 #include "platform/TcpSocket.h"
@@ -29,7 +30,10 @@ LPARAM PackSocketNotice(SocketNotice notice, int error);
 SocketNotice SocketNoticeOf(LPARAM lParam);
 int SocketErrorOf(LPARAM lParam);
 
-class CTelnetLine : public ITelnetLine {
+// As the connection's line: the socket takes bytes whenever it is asked (a
+// send with no connection fails), carries no carrier and no DTR, and its
+// commands are filtered out of what it receives.
+class CTelnetLine : public ITelnetLine, public ILine {
 public:
     // How long one send may wait for room before the line counts as lost: the
     // host has stopped reading, and the UI thread must not wait for ever.
@@ -42,6 +46,20 @@ public:
     bool SendTelnetBytes(const uint8_t* data, size_t size) override;
     void ShowTelnetLog(const std::string& line) override;
     void NoteSubnegotiationCut(uint8_t option, size_t length) override;
+
+    void OnReceive() override;
+    void OnCarrierNotice(int32_t) override {}
+    bool IsCarrierIgnored() const override { return false; }
+    bool TakesBytes() const override { return true; }
+    bool IsWriteHeld() const override { return false; }
+    bool Write(const char* data, size_t n) override;
+    void OnGoOffline() override {}  // the socket goes with the close or the clean-up
+    void HangUp(bool force) override;
+    void SendBreak() override;
+    void OnClosed() override;
+    int Filter(uint8_t b) override;
+    CTcpSocket* TransferSocket() override { return &m_socket; }
+    bool HasModemDialogue() const override { return false; }
 
     CDocConnection& m_connection;
     CHostLookup m_lookup;

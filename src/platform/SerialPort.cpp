@@ -251,6 +251,12 @@ bool CSerialPort::IsEventWaitInProgress() const
     return m_waitArmed;
 }
 
+bool CSerialPort::IsWriteInProgress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_writeArmed;
+}
+
 bool CSerialPort::Acquire(Handles& handles) const
 {
     std::lock_guard lock(m_mutex);
@@ -578,9 +584,18 @@ SerialResult CSerialPort::Write(const void* data, size_t size, size_t& written)
     {
         std::lock_guard lock(m_mutex);
         aborts = m_writeAborts;
+        m_writeArmed = true;
         budget = TotalTimeout(m_timeouts.writeTotalMultiplierMs, m_timeouts.writeTotalConstantMs, size);
         signalEmpty = (m_mask & SERIAL_EV_TXEMPTY) != 0;
     }
+    struct EndWrite {
+        CSerialPort& port;
+        ~EndWrite()
+        {
+            std::lock_guard lock(port.m_mutex);
+            port.m_writeArmed = false;
+        }
+    } endWrite{*this};
     const Deadline deadline(budget != 0 ? budget : kDefaultWriteTimeoutMs);
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (written < size) {

@@ -101,6 +101,8 @@ public:
     // waits for before it acts on a call that blocks.
     int CallsInProgress() const;
     bool IsEventWaitInProgress() const;
+    // A Write() is under way that has noted the purge count a purge ends it by.
+    bool IsWriteInProgress() const;
     std::string DevicePath() const;
 
     // Speed, 8 data bits, no parity, one stop bit, the flow control chosen. When
@@ -175,6 +177,7 @@ private:
     bool m_linesSupported = false;
     bool m_waiting = false;  // a comm-event wait is in progress
     bool m_waitArmed = false;  // and has noted the arm count that ends it
+    bool m_writeArmed = false;  // a write has noted the purge count that ends it
     uint32_t m_mask = 0;
     uint64_t m_armCount = 0;  // bumped by SetEventMask: ends the wait in progress
     uint32_t m_lastLines = 0;  // modem lines as last reported, for SERIAL_EV_RLSD

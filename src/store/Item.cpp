@@ -354,26 +354,20 @@ void CItem::Store(CArchive& ar) const
         if (!idPacked)
             packed1 = packed2 = 0;
     }
-    ar.WriteUInt32(CURRENT_FORM_MARK);
-    ar.WriteUInt32(CURRENT_FORM_VERSION);
-    ar.WriteUInt32(CURRENT_WORDS);
-    ar.WriteUInt32(packed1);
-    ar.WriteUInt32(packed2);
-    for (int32_t v : {m_nParent, m_nNext, m_nPrev, m_nChild, m_nNumber, m_nOffset, m_nNew, m_nKind,
-                      m_nReserve, static_cast<int32_t>(m_dwFlags), m_nRef, m_nValue, m_nTemplate,
-                      m_nRef2, m_nPatrol, static_cast<int32_t>(m_nUID), m_nExtra, m_nExtra2,
-                      m_nLength, m_nDeleteRule})
-        ar.WriteInt32(v);
-    ar.WriteUInt32(CURRENT_STRINGS);
-    ar.WriteString(m_szCode);
-    ar.WriteString(m_szTitle);
-    ar.WriteString(m_szName);
+    auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    // One append for the words: a long list writes a hundred thousand of these.
+    ar.WriteUInt32s({CURRENT_FORM_MARK, CURRENT_FORM_VERSION, CURRENT_WORDS, packed1, packed2, u(m_nParent),
+                     u(m_nNext), u(m_nPrev), u(m_nChild), u(m_nNumber), u(m_nOffset), u(m_nNew), u(m_nKind),
+                     u(m_nReserve), m_dwFlags, u(m_nRef), u(m_nValue), u(m_nTemplate), u(m_nRef2), u(m_nPatrol),
+                     m_nUID, u(m_nExtra), u(m_nExtra2), u(m_nLength), u(m_nDeleteRule), CURRENT_STRINGS});
+    ar.WriteString({m_szCode, FieldLength(m_szCode, sizeof m_szCode)});
+    ar.WriteString({m_szTitle, FieldLength(m_szTitle, sizeof m_szTitle)});
+    ar.WriteString({m_szName, FieldLength(m_szName, sizeof m_szName)});
     ar.WriteString(m_strText);
     ar.WriteString(m_strPath);
-    ar.WriteString(idPacked ? std::string_view() : std::string_view(m_szID));
-    ar.WriteUInt32(CURRENT_TIME_PAIRS);
-    ar.WriteUInt64(m_ftTime);
-    ar.WriteUInt64(m_ftTime2);
+    ar.WriteString(idPacked ? std::string_view() : std::string_view(m_szID, FieldLength(m_szID, sizeof m_szID)));
+    ar.WriteUInt32s({CURRENT_TIME_PAIRS, static_cast<uint32_t>(m_ftTime), static_cast<uint32_t>(m_ftTime >> 32),
+                     static_cast<uint32_t>(m_ftTime2), static_cast<uint32_t>(m_ftTime2 >> 32)});
 }
 
 void CItem::Load(CArchive& ar)

@@ -1104,23 +1104,23 @@ namespace {
 
 // The first broken link of item i (100 to 107 as the file check numbers them),
 // or 0. A link is followed only after it was found inside the array.
-int BrokenLinkOf(const std::vector<std::unique_ptr<CItem>>& items, int32_t i)
+int BrokenLinkOf(const std::vector<CItemArray::Links>& links, int32_t i)
 {
-    const int32_t count = static_cast<int32_t>(items.size());
-    auto at = [&](int32_t j) -> const CItem& { return *items[static_cast<size_t>(j)]; };
+    const int32_t count = static_cast<int32_t>(links.size());
+    auto at = [&](int32_t j) -> const CItemArray::Links& { return links[static_cast<size_t>(j)]; };
     auto outside = [&](int32_t link) { return link < -1 || link >= count; };
-    const CItem& it = at(i);
-    if (outside(it.m_nParent)) return 100;
-    if (outside(it.m_nNext)) return 101;
-    if (outside(it.m_nChild)) return 102;
-    if (it.m_nChild != -1 && at(it.m_nChild).m_nParent != i) return 103;
-    if (it.m_nNext == i) return 106;
-    if (it.m_nNext != -1 && at(it.m_nNext).m_nPrev != i) return 104;
-    if (it.m_nPrev == i) return 107;
+    const CItemArray::Links& it = at(i);
+    if (outside(it.parent)) return 100;
+    if (outside(it.next)) return 101;
+    if (outside(it.child)) return 102;
+    if (it.child != -1 && at(it.child).parent != i) return 103;
+    if (it.next == i) return 106;
+    if (it.next != -1 && at(it.next).prev != i) return 104;
+    if (it.prev == i) return 107;
     // A previous sibling outside the array is never followed; it counts as a
     // previous sibling that does not point back.
-    if (outside(it.m_nPrev)) return 105;
-    if (it.m_nPrev != -1 && at(it.m_nPrev).m_nNext != i) return 105;
+    if (outside(it.prev)) return 105;
+    if (it.prev != -1 && at(it.prev).next != i) return 105;
     return 0;
 }
 
@@ -1128,12 +1128,41 @@ int BrokenLinkOf(const std::vector<std::unique_ptr<CItem>>& items, int32_t i)
 // would be moved or removed under the wrong parent, and a removal could then
 // make an entry its own parent. Reported as a child whose parent is not the
 // chain's (103).
-int SiblingOfAnotherParent(const std::vector<std::unique_ptr<CItem>>& items)
+int SiblingOfAnotherParent(const std::vector<CItemArray::Links>& links)
 {
-    for (const auto& it : items)
-        if (it->m_nNext != -1 && items[static_cast<size_t>(it->m_nNext)]->m_nParent != it->m_nParent)
+    for (const auto& it : links)
+        if (it.next != -1 && links[static_cast<size_t>(it.next)].parent != it.parent)
             return 103;
     return 0;
+}
+
+}  // namespace
+
+std::vector<CItemArray::Links> CItemArray::CollectLinks() const
+{
+    std::vector<Links> links;
+    links.reserve(m_items.size());
+    for (const auto& it : m_items)
+        links.push_back({it->m_nParent, it->m_nNext, it->m_nPrev, it->m_nChild});
+    return links;
+}
+
+namespace {
+
+// Item by item its own fields (when a validation is given) and then its links,
+// so the first fault in the array is the one reported; then the whole structure.
+template <class Validate>
+int CheckLinksOf(const std::vector<CItemArray::Links>& links, Validate validate)
+{
+    for (int32_t i = 0; i < static_cast<int32_t>(links.size()); ++i) {
+        if (const int code = validate(i))
+            return code;
+        if (const int code = BrokenLinkOf(links, i))
+            return code;
+    }
+    if (const int code = CItemArray::CheckLinkCycles(links))
+        return code;
+    return SiblingOfAnotherParent(links);
 }
 
 }  // namespace
@@ -1141,26 +1170,13 @@ int SiblingOfAnotherParent(const std::vector<std::unique_ptr<CItem>>& items)
 int CItemArray::CheckLinks() const
 {
     CSingleLock lock(m_arrayLock);
-    for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()); ++i) {
-        if (const int code = m_items[static_cast<size_t>(i)]->Validate())
-            return code;
-        if (const int code = BrokenLinkOf(m_items, i))
-            return code;
-    }
-    if (const int code = CheckLinkCycles())
-        return code;
-    return SiblingOfAnotherParent(m_items);
+    return CheckLinksOf(CollectLinks(), [&](int32_t i) { return m_items[static_cast<size_t>(i)]->Validate(); });
 }
 
 int CItemArray::CheckLinkStructure() const
 {
     CSingleLock lock(m_arrayLock);
-    for (int32_t i = 0; i < static_cast<int32_t>(m_items.size()); ++i)
-        if (const int code = BrokenLinkOf(m_items, i))
-            return code;
-    if (const int code = CheckLinkCycles())
-        return code;
-    return SiblingOfAnotherParent(m_items);
+    return CheckLinksOf(CollectLinks(), [](int32_t) { return 0; });
 }
 
 // ---- List file -----------------------------------------------------------------------------

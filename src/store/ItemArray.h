@@ -198,6 +198,14 @@ public:
     // Only the links of CheckLinks (100-107 with their loops): what a walk, a move
     // or a removal needs to hold, whatever the fields say.
     int CheckLinkStructure() const;
+    // The four links of every item side by side: the link checks pass over them
+    // several times, each pass over one compact array rather than every item.
+    struct Links {
+        int32_t parent, next, prev, child;
+    };
+    std::vector<Links> CollectLinks() const;
+    // Loops among links that each hold on their own (0, or the list check's code).
+    static int CheckLinkCycles(const std::vector<Links>& links);
     // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
     // asks before it removes a dead favorites shortcut or a second trash.
     int CheckPlaceTree();
@@ -326,7 +334,6 @@ private:
     int32_t LastChildFromHint(int32_t parent, int32_t index) const;
     void Unlink(int32_t index);
     void CutBody(int32_t index);
-    int CheckLinkCycles() const;
     int CheckEntryRules(int32_t index, int32_t ownerKind, int64_t bodySize, bool& removeAllDead);
     int CheckPlaceRules(int32_t index, int& trashCount);
     bool MoveBodyBytes(uint64_t from, uint64_t to, uint64_t count);

@@ -264,10 +264,7 @@ public:
         std::function<bool()> patrolRunning;
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
-        std::function<bool(const char* data, size_t n)> socketSend;  // the telnet socket
-        std::function<int32_t(char* buffer, size_t size)> socketReceive;
-        std::function<void()> telnetHangUp;  // Winsock clean-up and the dial-up hang-up
-        std::function<void()> tapiHangUp;
+        std::function<void()> tapiHangUp;  // the telephony interface's hang-up
     };
     LineHooks m_lineHooks;
     // The line's flags the store and the windows read (the rest of the line's

@@ -154,14 +154,12 @@ bool LinksLoop(size_t count, Next next)
 // Runs after the per-item rules, so every link is an index of the array or -1 and
 // every child and sibling link is answered by its back link. Loops can still
 // pass those rules, and a walk of the tree would then never end.
-int CItemArray::CheckLinkCycles() const
+int CItemArray::CheckLinkCycles(const std::vector<Links>& links)
 {
-    CSingleLock lock(m_arrayLock);
-    const size_t count = m_items.size();
-    auto item = [&](size_t i) -> const CItem& { return *m_items[i]; };
-    if (LinksLoop(count, [&](size_t i) { return item(i).m_nParent; }))
+    const size_t count = links.size();
+    if (LinksLoop(count, [&](size_t i) { return links[i].parent; }))
         return LINK_LOOP_ANCESTOR;
-    if (LinksLoop(count, [&](size_t i) { return item(i).m_nNext; }))
+    if (LinksLoop(count, [&](size_t i) { return links[i].next; }))
         return LINK_LOOP_SIBLING;
 
     // The walk the views and finders make: item 0 and its siblings, each item's
@@ -173,9 +171,9 @@ int CItemArray::CheckLinkCycles() const
         reached[0] = true;
     }
     while (!pending.empty()) {
-        const CItem& it = item(static_cast<size_t>(pending.back()));
+        const Links& it = links[static_cast<size_t>(pending.back())];
         pending.pop_back();
-        for (const auto& [link, code] : {std::pair{it.m_nNext, LINK_LOOP_SIBLING}, std::pair{it.m_nChild, LINK_LOOP_ANCESTOR}}) {
+        for (const auto& [link, code] : {std::pair{it.next, LINK_LOOP_SIBLING}, std::pair{it.child, LINK_LOOP_ANCESTOR}}) {
             if (link < 0)
                 continue;
             if (reached[static_cast<size_t>(link)])

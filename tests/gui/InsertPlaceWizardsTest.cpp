@@ -239,6 +239,7 @@ TEST_F(InsertPlaces, APatioGetsItsPathAndGuestAreaAndAHomePartyNeither)
             EXPECT_EQ(patio->PasswordEdit()->echoMode(), QLineEdit::Password);
             if (*password)
                 EXPECT_FALSE(sheet.windowTitle().contains(QString::fromUtf8(password)));
+            EXPECT_TRUE(SavePagePictures(sheet, std::string("settings-insertpatio-") + id));
             sheet.PressNext();
             auto* reserve = PageOf<CPatioReserve>(sheet);
             ASSERT_EQ(sheet.GetActivePage(), reserve);

@@ -420,6 +420,28 @@ TEST_F(LibraryReservations, EveryReservationOnceAndASecondPatrolFindsNothingLeft
     EXPECT_EQ(FirstReserved(library), left);
 }
 
+TEST_F(LibraryReservations, TheDescriptionIsStoredOnceAndALaterDownloadOnlyNamesTheFile)
+{
+    std::vector<HostFile> files = {File(1, "file1.bin")};
+    files[0].data = RandomBytes(700, 5);
+    const int32_t library = KeptLibrary(files, -1);
+    const int32_t entry = AddEntry(library, 1, KIND_LIBRARY_BINARY, "file1.bin", ENTRY_RSV_READ);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const Stored first = Entries(library).at(0);
+    ASSERT_GT(first.item.m_nNew, 0);
+
+    world.forums[0].library[0].files[0].description = {"書き換えた説明"};
+    CItemArray* list = rig.m_doc->LoadContents2(Tree().GetItem(library));
+    ASSERT_NE(list, nullptr);
+    list->SetReservationId(entry, ENTRY_RSV_DOWNLOAD);
+    rig.m_doc->ReleaseContents(list);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    const Stored second = Entries(library).at(0);
+    EXPECT_EQ(second.body, first.body) << "stored once";
+    EXPECT_EQ(second.item.m_nOffset, first.item.m_nOffset);
+    EXPECT_TRUE(ReadWholeFile(second.item.m_strPath) == files[0].data);
+}
+
 TEST_F(LibraryReservations, ALostLineLeavesTheUploadReservedAndTheNextPatrolSendsIt)
 {
     const int32_t library = KeptLibrary({File(1, "file1.bin")}, -1);

@@ -450,7 +450,8 @@ TEST_F(SerialPortOnPty, OutputPurgeAbortsAStoppedWrite)
         size_t written = 0;
         result = static_cast<int>(port.Write("ATH\r", 4, written));
     });
-    SleepMs(100);
+    // A purge that comes before the write has noted the purge count does not end it.
+    ASSERT_TRUE(WaitUntil([&] { return port.IsWriteInProgress(); }));
     const uint32_t start = GetTickCount32();
     EXPECT_EQ(port.Purge(SERIAL_PURGE_OUTPUT), SerialResult::Ok);
     writer.Join();
