@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <type_traits>
 
 class CItem;
@@ -130,6 +131,7 @@ struct Carry<CommArgument> {
     X(WM_KAV_RECORDADD, Pointer<const char>, Pointer<MaintenanceEntry>, Sent)    /* key, owned entry */ \
     X(WM_KAV_RECORDFIND2, Pointer<const char>, Pointer<int32_t>, Sent)           /* key, position */    \
     X(WM_KAV_RECORDFIND1, Pointer<const char>, Pointer<int32_t>, Sent)           /* key, position */    \
+    X(WM_KAV_RECORDPASSWORD, Pointer<const char>, Pointer<std::string>, Sent)    /* key, its copy */    \
     /* The shell's own. */                                                                             \
     X(WM_KAV_ITEMRENAMED, Index, UniqueId, Posted)            /* entry index, its list's owner */      \
     X(WM_KAV_ITEMSTATE, Index, UniqueId, Posted)                                                       \

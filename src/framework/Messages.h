@@ -39,6 +39,7 @@ inline constexpr uint32_t WM_KAV_RECORDUPDATE = WM_USER + 48;   // sent
 inline constexpr uint32_t WM_KAV_RECORDADD = WM_USER + 49;      // sent
 inline constexpr uint32_t WM_KAV_RECORDFIND2 = WM_USER + 50;    // sent
 inline constexpr uint32_t WM_KAV_RECORDFIND1 = WM_USER + 51;    // sent
+inline constexpr uint32_t WM_KAV_RECORDPASSWORD = WM_USER + 52; // sent
 
 // The shell's own.
 inline constexpr uint32_t WM_KAV_ITEMRENAMED = WM_USER + 10;

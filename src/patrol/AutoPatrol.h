@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -177,10 +176,6 @@ public:
     // at the patrol start (the settings themselves belong to the UI thread).
     std::string m_strPrefixCode;
     std::string m_strHomeAreaCode;
-    // The maintenance passwords at the patrol start (the records belong to the
-    // UI thread): of each kept forum by the forum's path, and of the own patio.
-    std::map<std::string, std::string> m_mapMaintenancePasswords;
-    std::string m_strOwnPatioPassword;
 
     // The host's last-logout time matched the one stored at the previous logout.
     bool m_bLogoutMatched = false;
@@ -238,9 +233,6 @@ struct PatrolRunSetup {
     IPatrolRequests* pRequests = nullptr;
     std::string strPrefixCode;
     std::string strHomeAreaCode;
-    // The maintenance passwords: of each kept forum by its path, and of the own patio.
-    std::map<std::string, std::string> maintenancePasswords;
-    std::string ownPatioPassword;
     // Set by the thread just before it posts its end.
     std::atomic<bool>* pEnded = nullptr;
 };

@@ -178,8 +178,6 @@ int32_t PatrolThreadProc(HostSessionBlock* pBlock, const PatrolRunSetup& setup)
         CAutoPatrol patrol(pBlock, setup.pRequests);
         patrol.m_pDoc = setup.pDoc;
         patrol.m_strPrefixCode = setup.strPrefixCode;
-        patrol.m_mapMaintenancePasswords = setup.maintenancePasswords;
-        patrol.m_strOwnPatioPassword = setup.ownPatioPassword;
         patrol.m_strHomeAreaCode = setup.strHomeAreaCode;
         st = patrol.Run();
     }

@@ -103,10 +103,6 @@ bool CDocConnection::StartPatrol()
     setup.pRequests = m_doc.m_pPatrolRequests ? m_doc.m_pPatrolRequests : &s_mainFrameRequests;
     setup.strPrefixCode = settings.PrefixCode;
     setup.strHomeAreaCode = settings.PlaceAreaCode;
-    for (const auto& [path, record] : m_doc.GetMaintenanceMap().Records())
-        if (record)
-            setup.maintenancePasswords[path] = record->m_szPassword;
-    setup.ownPatioPassword = m_doc.m_OwnMaintenance.m_szPassword;
     m_doc.m_bPatrolThreadEnded = false;
     setup.pEnded = &m_doc.m_bPatrolThreadEnded;
     auto thread = std::make_unique<CThread>();

@@ -2,9 +2,9 @@
 
 #include "patrol/AutoPatrol.h"
 #include "patrol/MailReceive.h"
+#include "patrol/MailSend.h"
 #include "patrol/MailSendRecord.h"
 #include "patrol/PatrolNotices.h"
-#include "platform/Codepage.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 
@@ -12,8 +12,9 @@
 
 namespace {
 
-// Bit 0 of the mail sort: the received mail.
+// Bits of the mail sort: the received mail, the sent mail.
 constexpr uint32_t SORT_RECEIVED = 0x1;
+constexpr uint32_t SORT_SENT = 0x2;
 
 }  // namespace
 
@@ -25,12 +26,15 @@ void CMailPhase::Run(ItemCursor& cursor, bool newMail, bool unreadMail)
         return;
     CItemArray& tree = *m_engine.m_pPlaceTree;
     doc->HoldMailFolderLists();
-    // Sending the reserved mail is a step of its own that is not built yet.
+    // The outbox goes first: the mail sent now shows in the send record read below.
+    bool sent = false;
     for (int32_t i = 0; i < tree.GetCount(); ++i) {
         const CItem& place = *tree.GetItem(i);
-        if (place.m_nKind == KIND_SENT_MAIL_FOLDER && std::strcmp(place.m_szCode, "MAIL") == 0 &&
-            (place.m_dwFlags & (PLACE_HAS_RESERVED | PLACE_HAS_UNSENT)) != 0)
-            m_engine.StepNotDone(Utf8ToCp932("予約したメールの送信"));
+        if (place.m_nKind == KIND_SENT_MAIL_FOLDER && std::strcmp(place.m_szCode, "MAIL") == 0) {
+            m_engine.SetCursor(cursor, i);
+            sent = CMailSend(m_engine).SendOutboxMail(cursor);
+            break;
+        }
     }
 
     CMailReceive receive(m_engine);
@@ -61,8 +65,8 @@ void CMailPhase::Run(ItemCursor& cursor, bool newMail, bool unreadMail)
             record.CancelSentMail(cursor);
         }
     }
-    if (read)
-        RequestMailSort(SORT_RECEIVED);
+    if (read || sent)
+        RequestMailSort((read ? SORT_RECEIVED : 0) | (sent ? SORT_SENT : 0));
     doc->ReleaseMailFolderLists();
     m_engine.SetCursor(cursor, 0);
 }

@@ -8,6 +8,7 @@
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolTransfer.h"
+#include "patrol/ReservedWalk.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 #include "store/EntryReservations.h"
@@ -223,15 +224,7 @@ bool CMailReceive::ReadMail(ItemCursor& cursor, uint32_t options)
         return false;
     }
     bool did = false;
-    const int32_t first = list->m_nFirstReserved;
-    for (int32_t i = first < 1 ? (first == -1 ? list->GetCount() : 1) : first;
-         i < list->GetCount() && block.GetStatus() == PATROL_OK; ++i) {
-        CItem& mail = *list->GetItem(i);
-        if ((mail.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-            list->SetItemFlags(i, 0, ITEM_SKIP_ONCE);
-            list->m_bModified = 1;
-            continue;
-        }
+    ForEachReservedEntry(*list, block, [&](int32_t i, CItem& mail) {
         Walk w = Walk::Next;
         const bool mime = (mail.m_dwFlags & MAIL_MIME) != 0;
         if (mail.m_nReserve == ENTRY_RSV_READ && !mime)
@@ -240,9 +233,8 @@ bool CMailReceive::ReadMail(ItemCursor& cursor, uint32_t options)
             w = Download(cursor, *list, i, options, did);
         else if (mail.m_nReserve == ENTRY_RSV_DELETE)
             w = Delete(cursor, *list, i);
-        if (w == Walk::End)
-            break;
-    }
+        return w != Walk::End;
+    });
     list->CloseDataFile();
     // The first reserved index stays at the first entry that still holds a
     // reservation, whatever left it there (passed over, kept after a failure, or

@@ -6,6 +6,7 @@
 #include "patrol/HostColumns.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
+#include "patrol/ReservedWalk.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 #include "store/EntryReservations.h"
@@ -165,20 +166,9 @@ void CMailSendRecord::CancelSentMail(ItemCursor& cursor)
     CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
     if (!list)
         return;
-    const int32_t first = list->m_nFirstReserved;
-    for (int32_t i = first < 1 ? (first == -1 ? list->GetCount() : 1) : first;
-         i < list->GetCount() && block.GetStatus() == PATROL_OK; ++i) {
-        CItem& entry = *list->GetItem(i);
-        if ((entry.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-            list->SetItemFlags(i, 0, ITEM_SKIP_ONCE);
-            list->m_bModified = 1;
-            continue;
-        }
-        if (entry.m_nReserve != ENTRY_RSV_DELETE)
-            continue;
-        if (CancelOne(cursor, entry, i, *list) == Walk::End)
-            break;
-    }
+    ForEachReservedEntry(*list, block, [&](int32_t i, CItem& entry) {
+        return entry.m_nReserve != ENTRY_RSV_DELETE || CancelOne(cursor, entry, i, *list) != Walk::End;
+    });
     // As in the mail list: the index stays at the first entry still reserved.
     if (block.GetStatus() == PATROL_OK)
         list->SetFirstReservedIndex(list->FindFirstReserved());

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "framework/AppState.h"
+#include "framework/MessageTable.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/Navigation.h"
@@ -12,18 +14,24 @@
 
 namespace {
 
-constexpr uint32_t IDS_WRONG_MAINTENANCE_PASSWORD = 28735;  // "'%1' の保守ﾊﾟｽﾜｰﾄﾞが間違っている可能性があります"
-constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;     // "'%1' の保守ﾊﾟｽﾜｰﾄﾞが設定されていません"
+constexpr uint32_t IDS_WRONG_MAINTENANCE_PASSWORD = 28735;
+constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;
+
+// The record's password by message, since the records live on the UI thread;
+// a null key names the own patio's. Empty when there is none.
+std::string RecordPassword(const char* key)
+{
+    std::string password;
+    if (GetApp().SendToMainWnd(WM_KAV_RECORDPASSWORD, PackW<WM_KAV_RECORDPASSWORD>({key}),
+                               PackL<WM_KAV_RECORDPASSWORD>({&password})) == 0)
+        password.clear();
+    return password;
+}
 
 const std::string& OwnPatioName()
 {
     static const std::string name = Utf8ToCp932("自分のﾊﾟﾃｨｵ");
     return name;
-}
-
-int32_t ForumOf(CAutoPatrol& patrol, const ItemCursor& cursor)
-{
-    return patrol.m_pDoc ? patrol.m_pDoc->FindForumOf(cursor.m_nIndex) : -1;
 }
 
 }  // namespace
@@ -33,33 +41,32 @@ void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
     patrol.StepNotDone(Utf8ToCp932("シスオペ用テキストの送信 (") + cursor.m_pItem->m_szTitle + ")");
 }
 
-void AnswerPasswordPromptChecked(CAutoPatrol& patrol, const ItemCursor& cursor)
+void AnswerPasswordPromptChecked(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     patrol.WaitFor1(HOST_PROMPT_COLON, false);
-    const int32_t forum = ForumOf(patrol, cursor);
-    const auto& passwords = patrol.m_mapMaintenancePasswords;
-    const auto found = forum >= 0 ? passwords.find(patrol.m_pPlaceTree->GetPathName(forum)) : passwords.end();
-    if (found == passwords.end() || found->second.empty())
-        PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, cursor.m_pItem ? cursor.m_pItem->m_szTitle : "");
-    else
-        patrol.SendText(found->second.c_str(), false);  // the host echoes '*' for it
+    const int32_t forum = patrol.m_pDoc ? patrol.m_pDoc->FindForumOf(cursor.m_nIndex) : -1;
+    const std::string password = forum >= 0 ? RecordPassword(patrol.m_pPlaceTree->GetPathName(forum).c_str()) : "";
+    if (password.empty())
+        PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, cursor.m_pItem->m_szTitle);
+    // Not echoed: the host shows a mask for it.
+    patrol.SendText(password.c_str(), false);
     patrol.SendText("\r", true);
 }
 
-void ReportWrongMaintenancePassword(CAutoPatrol& patrol, const ItemCursor& cursor)
+void ReportWrongMaintenancePassword(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     for (int n = 0; n < 2; ++n) {
         patrol.WaitFor1(HOST_PROMPT_COLON, false);
         patrol.SendText("\r", true);
     }
-    const int32_t forum = ForumOf(patrol, cursor);
+    const int32_t forum = patrol.m_pDoc ? patrol.m_pDoc->FindForumOf(cursor.m_nIndex) : -1;
     PatrolStatusText(IDS_WRONG_MAINTENANCE_PASSWORD,
-                     forum >= 0 ? patrol.m_pPlaceTree->GetTitle(forum) : cursor.m_pItem ? cursor.m_pItem->m_szTitle : "");
+                     forum >= 0 ? patrol.m_pPlaceTree->GetTitle(forum) : cursor.m_pItem->m_szTitle);
 }
 
 int EnterPatioSetup(CAutoPatrol& patrol)
 {
-    const std::string& password = patrol.m_strOwnPatioPassword;
+    const std::string password = RecordPassword(nullptr);
     if (password.empty()) {
         PatrolStatusText(IDS_NO_MAINTENANCE_PASSWORD, OwnPatioName().c_str());
         return NAV_UNREACHABLE;

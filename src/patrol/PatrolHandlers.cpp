@@ -1,11 +1,41 @@
 #include "patrol/PatrolHandlers.h"
 
 #include "framework/MessageTable.h"
+#include "mailtext/MimeMailWriter.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/MainFrameRelay.h"
 #include "patrol/SendText.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
+#include "store/TextUtil.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr size_t kMimePathBuffer = 260;
+
+LRESULT BuildMimeMail(CKavDoc& doc, ItemCursor* request, char* pathBuffer)
+{
+    if (!request || !pathBuffer)
+        return 0;
+    CMimeMailWriter writer(doc, [&doc](const std::string& list) {
+        std::string resolved;
+        doc.ResolveMailAddresses(resolved, list);
+        return resolved;
+    });
+    std::string path;
+    const bool built = writer.Build(*request, path);
+    if (!built || path.size() >= kMimePathBuffer) {
+        if (!path.empty())
+            std::filesystem::remove(path);
+        return 0;
+    }
+    SafeStrCopyN(pathBuffer, path.c_str(), kMimePathBuffer);
+    return 1;
+}
+
+}  // namespace
 
 void SetPatrolHandlers(CMainFrameRelay& relay)
 {
@@ -29,6 +59,9 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
         if (cursor.value)
             doc.RemoveReservation(*cursor.value);
         return 0;
+    });
+    relay.SetMessageHandler(WM_KAV_BUILDMIME, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        return BuildMimeMail(doc, ReadW<WM_KAV_BUILDMIME>(w).value, ReadL<WM_KAV_BUILDMIME>(l).value);
     });
     relay.SetMessageHandler(WM_KAV_XFERNOTIFY, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
         return doc.OnTransferNotify(static_cast<uintptr_t>(ReadW<WM_KAV_XFERNOTIFY>(w).value),

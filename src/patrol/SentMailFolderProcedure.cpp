@@ -1,6 +1,7 @@
 #include "patrol/SentMailFolderProcedure.h"
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/MailSend.h"
 #include "store/ItemArray.h"
 
 #include <cstring>
@@ -9,5 +10,5 @@ void CSentMailFolderProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     // The folder coded "MAIL" is sent by the mail phase.
     if (std::strcmp(cursor.m_pItem->m_szCode, "MAIL") != 0)
-        patrol.PassOverPlace(cursor);
+        CMailSend(patrol).SendPlaceMail(cursor);
 }

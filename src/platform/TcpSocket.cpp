@@ -141,6 +141,18 @@ struct CTcpSocket::State {
 
 CTcpSocket::CTcpSocket() = default;
 
+std::shared_ptr<CTcpSocket::State> CTcpSocket::CurrentState() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_state;
+}
+
+void CTcpSocket::SetState(std::shared_ptr<State> state)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_state = std::move(state);
+}
+
 CTcpSocket::~CTcpSocket()
 {
     Close();
@@ -183,7 +195,7 @@ bool CTcpSocket::Connect(uint32_t address, uint16_t port, NoticeCallback notice,
         err = EAGAIN;
         return false;
     }
-    m_state = state;
+    SetState(state);
     {
         std::lock_guard lock(state->mutex);
         state->started = true;
@@ -194,15 +206,16 @@ bool CTcpSocket::Connect(uint32_t address, uint16_t port, NoticeCallback notice,
 
 bool CTcpSocket::IsOpen() const
 {
-    return m_state != nullptr;
+    return CurrentState() != nullptr;
 }
 
 bool CTcpSocket::IsConnected() const
 {
-    if (!m_state)
+    const std::shared_ptr<State> state = CurrentState();
+    if (!state)
         return false;
-    std::lock_guard lock(m_state->mutex);
-    return m_state->phase == Phase::Connected;
+    std::lock_guard lock(state->mutex);
+    return state->phase == Phase::Connected;
 }
 
 int CTcpSocket::Receive(void* buffer, size_t size, int* error)
@@ -210,7 +223,7 @@ int CTcpSocket::Receive(void* buffer, size_t size, int* error)
     int dummy = 0;
     int& err = error ? *error : dummy;
     err = 0;
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<State> state = CurrentState();
     if (!state) {
         err = ENOTCONN;
         return -1;
@@ -238,7 +251,7 @@ int CTcpSocket::Receive(void* buffer, size_t size, int* error)
 
 void CTcpSocket::RearmRead()
 {
-    const std::shared_ptr<State> state = m_state;
+    const std::shared_ptr<State> state = CurrentState();
     if (!state)
         return;
     {
@@ -256,8 +269,13 @@ SocketSendResult CTcpSocket::Send(const void* data, size_t size, uint32_t timeou
     int& err = error ? *error : dummyError;
     done = 0;
     err = 0;
-    const std::shared_ptr<State> state = m_state;
-    if (!IsConnected()) {
+    const std::shared_ptr<State> state = CurrentState();
+    bool connected = false;
+    if (state) {
+        std::lock_guard lock(state->mutex);
+        connected = state->phase == Phase::Connected;
+    }
+    if (!connected) {
         err = ENOTCONN;
         return SocketSendResult::Failed;
     }
@@ -281,7 +299,7 @@ SocketSendResult CTcpSocket::Send(const void* data, size_t size, uint32_t timeou
             ::poll(&p, 1, static_cast<int>(std::min<long long>(left, SEND_SLICE_MS)));
             if (m_sendWaitHook)
                 m_sendWaitHook();
-            if (m_state != state) {  // the hook closed the socket after all
+            if (CurrentState() != state) {  // closed meanwhile (by the hook, or by the owner)
                 err = ENOTCONN;
                 return SocketSendResult::Failed;
             }
@@ -302,8 +320,12 @@ void CTcpSocket::SetSendWaitHook(std::function<void()> hook)
 
 void CTcpSocket::Close()
 {
-    std::shared_ptr<State> state = std::move(m_state);
-    m_state = nullptr;
+    std::shared_ptr<State> state;
+    {
+        std::lock_guard lock(m_stateMutex);
+        state = std::move(m_state);
+        m_state = nullptr;
+    }
     if (!state) {
         if (m_poller.joinable())
             m_poller.join();

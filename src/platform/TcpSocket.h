@@ -18,7 +18,9 @@
 // owner's thread while that thread may be closing the socket.
 //
 // Close may be called at any time, from the owner's thread or from inside the
-// callback: after it has returned no further notice is delivered. The socket is
+// callback: after it has returned no further notice is delivered. Send and
+// RearmRead may run on another thread (a file transfer) while the owner closes:
+// they then fail or do nothing, and the descriptor stays valid while they use it. The socket is
 // released only once the poller no longer looks at it, so a closed descriptor
 // number is never polled or reused under the poller.
 //
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 enum class SocketNotice { Connected, ConnectFailed, Read, Closed };
@@ -83,7 +86,11 @@ public:
 private:
     struct State;
     static void PollerLoop(std::shared_ptr<State> state);
+    // The connection's state as it stands now; none once closed.
+    std::shared_ptr<State> CurrentState() const;
+    void SetState(std::shared_ptr<State> state);
 
+    mutable std::mutex m_stateMutex;  // guards m_state itself, not what it points to
     std::shared_ptr<State> m_state;
     std::thread m_poller;
     std::function<void()> m_sendWaitHook;

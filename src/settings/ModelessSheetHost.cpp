@@ -35,7 +35,10 @@ void UpdateModelessHelpButtons(QWidget* mainWindow)
 {
     if (mainWindow == nullptr)
         return;
+    // The hosts are the main window's own children: no walk of its views on
+    // every idle pass.
     const bool helpMode = QWhatsThis::inWhatsThisMode();
-    for (CMyModelessSheet* sheet : mainWindow->findChildren<CMyModelessSheet*>())
-        sheet->UpdateHelpButton(helpMode);
+    for (CPropertyFrame* host : mainWindow->findChildren<CPropertyFrame*>(Qt::FindDirectChildrenOnly))
+        if (auto* sheet = dynamic_cast<CMyModelessSheet*>(host->GetSheet()))
+            sheet->UpdateHelpButton(helpMode);
 }

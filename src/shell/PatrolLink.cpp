@@ -57,7 +57,7 @@ void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
 
 bool CPatrolLink::RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (message >= WM_KAV_RECORDUPDATE && message <= WM_KAV_RECORDFIND1) {
+    if (message >= WM_KAV_RECORDUPDATE && message <= WM_KAV_RECORDPASSWORD) {
         result = CKavDoc::DispatchRecordMessage(&doc, message, wParam, lParam);
         return true;
     }

@@ -2,7 +2,9 @@
 
 #include <QSplitter>
 
+#include "framework/AppState.h"
 #include "framework/Hints.h"
+#include "framework/UiServices.h"
 #include "framework/UpdateHint.h"
 #include "mailtext/ComDoc.h"
 #include "platform/Codepage.h"
@@ -14,10 +16,13 @@
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/ShellUtil.h"
 
 namespace {
 
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr uint32_t IDS_LINK_NOT_FOUND = 1042;         // "%1 が見つかりません"
+constexpr uint32_t IDS_ADD_LINKED_PLACE = 1201;       // "'%1' は見つかりませんでした。追加しますか?"
 
 // The layouts' default sizes of the two adjustable panes.
 int DefaultSize(int layout, int which, int frameHeight)
@@ -420,8 +425,22 @@ bool CSplitterFrame::OpenLink(const std::string& path)
         const size_t slash = at.rfind('/');
         at = slash == std::string::npos ? std::string() : at.substr(0, slash);
     }
-    NoteNotBuilt("未知の場所へのｼﾞｬﾝﾌﾟ");
-    return false;
+    return OfferUnknownPlace(path);
+}
+
+bool CSplitterFrame::OfferUnknownPlace(const std::string& path)
+{
+    // While a patrol runs the place tree is the patrol's: nothing is asked.
+    CUiServices* ui = GetApp().m_pUiServices;
+    if (path.empty() || IsAutoPatrolRunning() || ui == nullptr)
+        return false;
+    const std::string link = "KAVEX:" + path;
+    ui->Beep();
+    m_doc.AddEventLogFormat(IDS_LINK_NOT_FOUND, link);
+    if (ui->MessageBox(IDS_ADD_LINKED_PLACE, MB_YESNO | MB_ICONEXCLAMATION, 0, link) != IDYES)
+        return false;
+    const int32_t index = m_doc.InsertUnknownPlace(0, path.c_str());
+    return index >= 0 && m_pPlaceView->SelectItem(index);
 }
 
 bool CSplitterFrame::GotoNumber(int32_t number)

@@ -81,6 +81,9 @@ public:
     // The place a service link names (the nearest place above it when the
     // path goes deeper than the tree); false when none is known.
     bool OpenLink(const std::string& path);
+    // A link to no known place: after the member agreed, the unknown-place
+    // wizard with the link's path as its GO command; the new place is selected.
+    bool OfferUnknownPlace(const std::string& path);
     // The entry of that number in the shown place.
     bool GotoNumber(int32_t number);
     // A step that is not built yet says so in the event log.

@@ -421,9 +421,12 @@ public:
     // none (and *pos at the end) when there is no more. The entry stays the
     // document's and is valid until the record next changes.
     MaintenanceEntry* FindMaintenanceEntry(const char* key, int32_t* pos, int32_t value);
-    // The main window's handling of WM_KAV_RECORDUPDATE to WM_KAV_RECORDFIND1; with
-    // no document open the entry that came with the message is freed and the
-    // result is 0. Any other message: 0.
+    // The main window's handling of WM_KAV_RECORDUPDATE to WM_KAV_RECORDPASSWORD;
+    // with no document open the entry that came with the message is freed and the
+    // result is 0. WM_KAV_RECORDPASSWORD (wParam key, lParam a string) copies the
+    // record's current maintenance password (a null key: the own patio's): 1 when
+    // there is one. Any other
+    // message: 0.
     static LRESULT DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wParam, LPARAM lParam);
 
     // Tree indexes; -1 for none or for an index outside the tree.

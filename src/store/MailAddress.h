@@ -11,6 +11,9 @@
 struct MailGateways {
     std::string m_strPcvDomain = "pcv.gateway.example";
     std::string m_strCisDomain = "cis.gateway.example";
+    // The service's own mail domain: with the NEWMAIL option an address there is
+    // sent to the host as the bare user ID.
+    std::string m_strServiceDomain = "kavex-serve.example";
 };
 
 // True when the text holds an at sign as a character of its own: the byte 0x40

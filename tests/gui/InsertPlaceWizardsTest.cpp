@@ -478,4 +478,36 @@ TEST_F(InsertPlaces, APatrolVisitsAPatioInsertedFromThePlaceTree)
     EXPECT_TRUE(host.Transcript().WaitForReceived("kagi", 0));
 }
 
+TEST_F(InsertPlaces, ALinkToNoKnownPlaceIsOfferedAsAnUnknownPlace)
+{
+    CKavDoc& doc = Open();
+    CSplitterFrame* browser = App().GetWindows().ShowBrowser(doc);
+    ASSERT_NE(browser, nullptr);
+    ui->QueueReplies({IDNO});
+    EXPECT_FALSE(browser->OpenLink("QLINKED"));
+    EXPECT_TRUE(ui->WasAsked(1201));
+    EXPECT_EQ(m_answers.SheetsRun(), 0);
+    EXPECT_LT(doc.GetPlaceTree()->FindByPathName("QLINKED"), 0);
+
+    ui->QueueReplies({IDYES});
+    m_answers.Queue([](CMyPropertySheet& sheet) {
+        auto* place = PageOf<CNewUnknownPlace>(sheet);
+        EXPECT_EQ(place->GoEdit()->text(), QStringLiteral("QLINKED"));  // the link's path
+        sheet.PressNext();
+        sheet.PressFinish();
+    });
+    EXPECT_TRUE(browser->OpenLink("QLINKED"));
+    const int32_t index = doc.GetPlaceTree()->FindByPathName("QLINKED");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(doc.GetItemKind(index), KIND_UNKNOWN_PLACE);
+    EXPECT_EQ(browser->GetPlaceView()->GetSelectedIndex(), index);
+
+    // Known now: the link goes there without a question.
+    ui->Clear();
+    ASSERT_TRUE(browser->GetPlaceView()->SelectItem(0));
+    EXPECT_TRUE(browser->OpenLink("QLINKED"));
+    EXPECT_FALSE(ui->WasAsked(1201));
+    EXPECT_EQ(browser->GetPlaceView()->GetSelectedIndex(), index);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 #include "store/EntryReservations.h"
+#include "store/Maintenance.h"
 
 #include <algorithm>
 #include <fstream>
@@ -474,6 +475,7 @@ TEST_F(LibraryReservations, ARefusedPasswordOrAMissingFileChangesNoMark)
 {
     constexpr uint32_t IDS_FILE_NOT_FOUND = 28714;
     constexpr uint32_t IDS_WRONG_MAINTENANCE_PASSWORD = 28735;
+    constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;
     const int32_t library = KeptLibrary({File(1, "file1.bin")}, -1);
     AddEntry(library, 1, KIND_LIBRARY_BINARY, "file1.bin", ENTRY_RSV_HOLD);
     AddEntry(library, 5, KIND_LIBRARY_BINARY, "file5.bin", ENTRY_RSV_DELETE, {}, {}, ITEM_ON_HOLD);
@@ -490,9 +492,24 @@ TEST_F(LibraryReservations, ARefusedPasswordOrAMissingFileChangesNoMark)
     entries = Entries(library);
     EXPECT_EQ(entries.back().item.m_dwFlags & 0x5u, 0x1u) << "still on hold";
     EXPECT_EQ(entries.back().item.m_nReserve, -1) << "not tried again";
-    const auto changes = HostChanges();
+    EXPECT_TRUE(rig.HasEvent(IDS_NO_MAINTENANCE_PASSWORD)) << "the forum has no record";
+    auto changes = HostChanges();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].second, "closed");
+
+    // With the forum's record and its password the host takes the command.
+    const int32_t forum = Tree().FindChildByCodeKindNumber(forums, "FA", KIND_FORUM, 0);
+    rig.m_doc->CreateMaintenanceRecord(forum);
+    MaintenanceRecord* record = rig.m_doc->LookupMaintenanceRecord(Tree().GetPathName(forum).c_str());
+    ASSERT_NE(record, nullptr);
+    record->m_szPassword = "secret";
+    AddEntry(library, 1, KIND_LIBRARY_BINARY, "third", ENTRY_RSV_PUBLISH, {}, {}, ITEM_ON_HOLD);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(Entries(library).back().item.m_dwFlags & 0x5u, 0u) << "published";
+    changes = HostChanges();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].second, "open");
+    EXPECT_EQ(CountExact("secret"), 0) << "the host's transcript masks it";
 }
 
 }  // namespace

@@ -322,9 +322,11 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     t.doc.GetHostSession().m_nPriority = 2;  // C
     RunSession(Banner({}));
     // In the order of the tree's indexes (the maintenance node was added last to
-    // its forum, so it comes after the places added before it).
+    // its forum, so it comes after the places added before it). The sent-mail
+    // folder other than the outbox is sent by its procedure, which finds nothing
+    // reserved there (the mail patrols send such places).
     const std::vector<std::string> expected = {
-        "ann", "fboard", "sendfolder", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
+        "ann", "fboard", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the

@@ -188,6 +188,26 @@ TEST_F(ProfileTest, MissingFileGivesDefaults)
     EXPECT_FALSE(fs::exists(AppFile()));   // reading and no-op deletes create nothing
 }
 
+TEST_F(ProfileTest, NamesOfBlanksOnlySurviveARewrite)
+{
+    // Names that a reader trimming blanks would read as empty, and so lose when
+    // the file is next rewritten: half- and full-width blanks, tabs, line ends.
+    const char* names[] = {" ", "\t", " \t ", "\r", "\x0B", "\x0C", "\x81\x40", "\x81\x40\x81\x40",
+                           "\x81\x40 ", "\t\x81\x40\t", " a "};
+    ProfileKey key = CProfile::Instance().OpenSection("Blanks");
+    int n = 0;
+    for (const char* name : names)
+        ASSERT_TRUE(key.SetDword(name, static_cast<uint32_t>(++n))) << n;
+    CProfile::Instance().SetFolder(m_folder);
+    key = CProfile::Instance().OpenSection("Blanks");
+    ASSERT_TRUE(key.SetString("Other", "x"));  // the file is written again from what was read
+    CProfile::Instance().SetFolder(m_folder);
+    key = CProfile::Instance().OpenSection("Blanks");
+    n = 0;
+    for (const char* name : names)
+        EXPECT_EQ(key.GetDword(name, 0), static_cast<uint32_t>(++n)) << n;
+}
+
 TEST_F(ProfileTest, ValueWithoutANameIsRefused)
 {
     // The file form has no room for an empty name ("=x" is no value line), so

@@ -13,9 +13,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <thread>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -494,6 +494,30 @@ TEST_F(ConnectedPair, SendToAPeerThatNeverReadsTimesOut)
     EXPECT_LT(GetTickCount32() - start, 3000u);
     EXPECT_GT(sent, 0u);
     EXPECT_LT(sent, data.size());
+}
+
+// A file transfer sends on its own thread while the owner's thread may close the
+// line (the connection went): the send ends as a failure, never in a freed state.
+TEST_F(ConnectedPair, ASendOnAnotherThreadEndsWhenTheOwnerCloses)
+{
+    std::atomic<int> failed{0};
+    std::thread sender([&] {
+        std::vector<uint8_t> data(256 * 1024, 'x');
+        for (int i = 0; i < 200; ++i) {
+            socket.RearmRead();
+            if (socket.Send(data.data(), data.size(), 100) == SocketSendResult::Failed) {
+                ++failed;
+                break;
+            }
+        }
+    });
+    SleepMs(30);  // the peer never reads: the sender waits for room
+    const uint32_t start = GetTickCount32();
+    socket.Close();
+    sender.join();
+    EXPECT_EQ(failed.load(), 1);
+    EXPECT_LT(GetTickCount32() - start, 3000u);
+    EXPECT_FALSE(socket.IsOpen());
 }
 
 TEST_F(ConnectedPair, SendAfterThePeerWentIsAFailure)

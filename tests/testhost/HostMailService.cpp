@@ -56,6 +56,30 @@ void CHostMailbox::SetMimeOn(bool on)
     m_mimeOn = on;
 }
 
+void CHostMailbox::AddMember(HostMember member)
+{
+    std::lock_guard lock(m_mutex);
+    m_members.push_back(std::move(member));
+}
+
+std::vector<HostOutgoing> CHostMailbox::Outgoing() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_outgoing;
+}
+
+HostWritingRules CHostMailbox::Rules() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rules;
+}
+
+void CHostMailbox::SetRules(const HostWritingRules& rules)
+{
+    std::lock_guard lock(m_mutex);
+    m_rules = rules;
+}
+
 namespace {
 
 constexpr const char* kMailPrompt = "\r\nMAIL>";
@@ -424,7 +448,9 @@ void AddMailService(CHostScenario& sc, std::shared_ptr<CHostMailbox> mailbox)
     HostMenu& top = sc.Menu("TOP");
     top.commands.insert(top.commands.begin(), {Sjis("GO NEWMAIL"), HostMatch::Exact, enter(true)});
     top.commands.insert(top.commands.begin(), {Sjis("MAIL"), HostMatch::Exact, enter(false)});
-    sc.AddMenu(HostMenu::Make("MAIL", kMailPrompt)
+    HostMenu mail = HostMenu::Make("MAIL", kMailPrompt);
+    AddMailWriting(sc, mail, a->box);
+    sc.AddMenu(std::move(mail)
                    .On("LIS", [a](CHostSession& s, const std::string&) { a->List(s); })
                    .OnPrefix("REA ", [a](CHostSession& s, const std::string& l) { a->Read(s, l); })
                    .OnPrefix("DEL ", [a](CHostSession& s, const std::string& l) { a->Delete(s, l); })

@@ -41,6 +41,33 @@ struct HostSentMail {
     bool cancelled = false;
 };
 
+// A member the mail service knows as a recipient.
+struct HostMember {
+    std::string id;                    // ASCII, 8 bytes
+    std::string name;                  // UTF-8
+    std::vector<std::string> absence;  // the lines of the member's absence notice (UTF-8); empty: none
+};
+
+// A mail the member sent through the host (COM, FOR or UPL), as the host took it.
+struct HostOutgoing {
+    std::string command;                  // "COM", "FOR" or "UPL"
+    std::string forwardOf;                // FOR: the forwarded mail's identifier
+    std::string type;                     // UPL: "BIN", "NAP", "TXT" or "MIM"
+    std::string subject;                  // Shift-JIS; empty: the host's default
+    std::string from;                     // Shift-JIS, "FROM:"
+    std::vector<std::string> body;        // Shift-JIS lines
+    std::vector<std::string> recipients;  // as the host took them
+    std::string file;                     // UPL: the bytes that came by B-Plus
+    bool announcedLong = false;           // "MEXP" came first
+};
+
+// How the host's mail writing behaves for a test.
+struct HostWritingRules {
+    size_t maxRecipients = 10;      // the host stops asking after this many
+    size_t dropAfterUploadBytes = 0;  // >0: the line goes while an upload has brought this many bytes
+    int uploadAbortAfter = -1;      // the host aborts an upload after this many data packets
+};
+
 class CHostMailbox {
 public:
     void Add(HostMail mail);
@@ -52,15 +79,29 @@ public:
     int Compressions() const;
     bool MimeOn() const;
     void SetMimeOn(bool on);
+    void AddMember(HostMember member);
+    std::vector<HostOutgoing> Outgoing() const;
+    HostWritingRules Rules() const;
+    void SetRules(const HostWritingRules& rules);
 
 private:
     friend struct HostMailActions;
+    friend struct HostWritingActions;
     mutable std::mutex m_mutex;
     std::vector<HostMail> m_mails;
     std::vector<HostSentMail> m_sent;
     int m_compressions = 0;
     bool m_mimeOn = false;
+    std::vector<HostMember> m_members;
+    std::vector<HostOutgoing> m_outgoing;
+    HostWritingRules m_rules;
 };
+
+struct HostMenu;
+
+// The mail writing: COM, FOR, UPL, MEXP and EDI in the mail menu, and the
+// questions after them (HostMailWriting.cpp).
+void AddMailWriting(CHostScenario& scenario, HostMenu& mailMenu, std::shared_ptr<CHostMailbox> mailbox);
 
 // Adds the mail menus and the entry commands ("MAIL", "GO NEWMAIL") to the main
 // menu.

@@ -323,7 +323,8 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         });
         m.On("SYM", [](CHostSession& s, const std::string&) {
             s.Print("\r\n送信先ID一覧\r\n   1 KV00002");
-            s.Enter("FORUMGT");
+            // With the mail service the list's numbers write a mail to the sysop.
+            s.Enter(s.Scenario().Find("SYSOPMAIL") ? "SYSOPMAIL" : "FORUMGT");
         });
         m.On("ANN", [](CHostSession& s, const std::string&) {
             s.Print("\r\n番号  提供日付    題名\r\n   1  26/12/20    お知らせ");
@@ -342,6 +343,10 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumCommands(forumGt);
     globals(forumGt);
     sc.AddMenu(forumGt);
+    if (sc.Find("SYSOPMAIL")) {
+        forumCommands(sc.Menu("SYSOPMAIL"));
+        globals(sc.Menu("SYSOPMAIL"));
+    }
 
     const auto roomCommands = [world](HostMenu& m, const char* roomsSetting) {
         m.OnPrefix("RX ", [world, roomsSetting](CHostSession& s, const std::string& line) {
