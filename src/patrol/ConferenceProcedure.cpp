@@ -6,6 +6,8 @@
 #include "patrol/ConferenceReading.h"
 #include "patrol/Navigation.h"
 #include "patrol/OwnerSteps.h"
+#include "patrol/HostPrompts.h"
+#include "patrol/PatrolNotices.h"
 #include "patrol/PlaceLists.h"
 #include "patrol/RoomReservations.h"
 #include "platform/Codepage.h"
@@ -150,7 +152,27 @@ void CConferenceProcedure::RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cur
     patrol.StepNotDone(Utf8ToCp932("パティオ設定者の手順 (") + cursor.m_pItem->m_szTitle + ")");
 }
 
-void CConferenceProcedure::FetchPatioUserList(CAutoPatrol& patrol, ItemCursor& cursor, int32_t)
+void CConferenceProcedure::FetchPatioUserList(CAutoPatrol& patrol, ItemCursor&, int32_t listIndex)
 {
-    patrol.StepNotDone(Utf8ToCp932("パティオ利用者一覧 (") + cursor.m_pItem->m_szTitle + ")");
+    constexpr uint32_t IDS_PLACE_UNREACHABLE = 28722;
+    ItemCursor users;
+    patrol.SetCursor(users, listIndex);
+    if (patrol.m_pDoc)
+        patrol.m_pDoc->ResolvePatrolCursor(users);
+    if (!users.m_pItem || !patrol.IsPriorityDue(users))
+        return;
+    // The navigation asks for the list ("GUE") and captures it up to the prompt.
+    std::string list;
+    if (patrol.GoToPlace(users, &list) != 0)
+        return;
+    CItemArray* tree = patrol.m_pPlaceTree;
+    if (list.compare(0, Utf8ToCp932("◆").size(), Utf8ToCp932("◆")) == 0) {
+        tree->SetItemFlags(listIndex, ITEM_ALT_ICON, ITEM_ALT_ICON);
+        PatrolStatusText(IDS_PLACE_UNREACHABLE, users.m_pItem->m_szTitle);
+        NotifyPlaceChanged(tree, listIndex);
+        return;
+    }
+    patrol.StoreCapturedText(list, users.m_pItem, 0, 0, Utf8ToCp932("利用者一覧"), false);
+    patrol.SendText("E\r", true);
+    patrol.WaitFor1(HOST_PROMPT_GT, false);
 }

@@ -23,9 +23,9 @@ public:
     void DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cursor);
 
 private:
-    // The owner's steps (the setup of the member's own patio, a patio's user
-    // list; the maintenance texts are in OwnerSteps.h) are built later: each
-    // says so in the event log when it would run.
+    // The owner's steps (the setup of the member's own patio; the maintenance
+    // texts are in OwnerSteps.h) are built later: each says so in the event log
+    // when it would run. A patio's user list is fetched when it is due.
     bool HasReservedOwnerPost(CAutoPatrol& patrol, ItemCursor& cursor);
     void RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cursor);
     void FetchPatioUserList(CAutoPatrol& patrol, ItemCursor& cursor, int32_t listIndex);

@@ -1,6 +1,7 @@
 #include "settings/DocSheetsOnScreen.h"
 
 #include "framework/UiServices.h"
+#include "settings/ConfirmPatrolWizard.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/MyPropertySheet.h"
 
@@ -15,4 +16,11 @@ int CDocSheetsOnScreen::RunConnectionSheet()
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return DoConnectionSheet(m_pParent);
+}
+
+int CDocSheetsOnScreen::RunConfirmSheet(ConfirmSheetData& data)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return RunConfirmWizard(data, m_pParent);
 }

@@ -72,6 +72,7 @@ bool CPatrolLink::OnDocCommand(CKavDoc& doc, uint32_t id)
 {
     switch (id) {
     case ID_COMM_AUTOPATROL: doc.StartPatrolIfIdle(); return true;
+    case ID_COMM_CONFIRM_PATROL: doc.OnConfirmAndPatrol(); return true;
     case ID_COMM_LOGIN_ONLY: doc.OnLoginOnly(); return true;
     case ID_COMM_ABORT: doc.AbortPatrol(); return true;
     case ID_COMM_SKIP: doc.OnSkip(); return true;
@@ -83,13 +84,14 @@ bool CPatrolLink::OnDocCommand(CKavDoc& doc, uint32_t id)
 void CPatrolLink::OnUpdateDocCommand(CKavDoc& doc, CCmdUI& cmdUI)
 {
     switch (cmdUI.m_nID) {
-    case ID_COMM_AUTOPATROL: cmdUI.Enable(doc.CanStartPatrol()); break;
+    case ID_COMM_AUTOPATROL:
+    case ID_COMM_CONFIRM_PATROL: cmdUI.Enable(doc.CanStartPatrol()); break;
     case ID_COMM_LOGIN_ONLY: cmdUI.Enable(doc.CanStartPatrol() || IsLineBusy(doc)); break;
     case ID_COMM_ABORT: cmdUI.Enable(doc.HasPatrolThread()); break;
     case ID_COMM_SKIP: cmdUI.Enable(doc.CanSkip()); break;
     case ID_COMM_BREAK: cmdUI.Enable(doc.CanSendBreak()); break;
-    // The confirmation wizard, the text send and the no-logout and forum-list
-    // switches come with their own parts.
+    // The text send and the no-logout and forum-list switches come with their
+    // own parts.
     default: cmdUI.Enable(false); break;
     }
 }

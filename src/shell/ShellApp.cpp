@@ -36,6 +36,7 @@
 #include "settings/ModelessSheetHost.h"
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
+#include "shell/ShellBrowser.h"
 #include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
@@ -131,6 +132,8 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
     m_pDocSheets->SetUnattended(m_options.unattended);
     SetDocSheets(m_pDocSheets.get());
+    m_pBrowser = std::make_unique<CShellBrowser>(*m_pWindows);
+    SetDocBrowser(m_pBrowser.get());
     SetCustomizeViewLook(&ApplyDocumentViewSettings);
     RegisterCommands();
 }
@@ -150,6 +153,8 @@ CShellApp::~CShellApp()
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())
         SetDocSheets(nullptr);
+    if (GetDocBrowser() == m_pBrowser.get())
+        SetDocBrowser(nullptr);
     m_pUiServices = nullptr;
 }
 

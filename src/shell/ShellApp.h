@@ -29,6 +29,7 @@ class CMessageQueue;
 class CQtShellServices;
 class CDocSheetsOnScreen;
 class CInsertPlaceWizards;
+class CShellBrowser;
 class CShellWindows;
 class CUiServices;
 
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
     CDocumentLink* m_pLink = nullptr;
     std::unique_ptr<CShellWindows> m_pWindows;
+    std::unique_ptr<CShellBrowser> m_pBrowser;  // the store's way into m_pWindows
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CKavDoc> m_pDocument;
     CInstanceHandoff m_handoff;

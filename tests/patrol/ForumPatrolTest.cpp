@@ -345,3 +345,41 @@ TEST_F(ForumPatrol, ARoomTheHostRefusesIsReportedAndTheNextRoomIsStillListed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ForumPatrol, APatiosUserListIsStoredWhenDueAndClosedWhenTheHostRefusesIt)
+{
+    constexpr uint32_t IDS_PLACE_UNREACHABLE = 28722;
+    HostPatio listed;
+    listed.id = "PAT01";
+    listed.title = "listed";
+    listed.users = {"KAV00002  たろう", "KAV00003  じろう"};
+    HostPatio refused = listed;
+    refused.id = "PAT02";
+    refused.usersRefused = true;
+    HostPatio later = listed;
+    later.id = "PAT03";
+    world.patios = {listed, refused, later};
+    std::map<std::string, int32_t> users;
+    for (const char* id : {"PAT01", "PAT02", "PAT03"}) {
+        const int32_t p = Patio(id, "");
+        users[id] = Tree().AddGuestArea(p, false);
+        if (std::string(id) != "PAT03")
+            Define(users[id], 0);
+    }
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(CountExact("GUE"), 2) << "the user list that is not due is not asked for";
+    CItemArray* list = rig.m_doc->LoadContents2(Tree().GetItem(users["PAT01"]));
+    ASSERT_NE(list, nullptr);
+    std::string stored;
+    for (int32_t i = 1; i < list->GetCount(); ++i)
+        stored += list->ReadBody(i);
+    rig.m_doc->ReleaseContents(list);
+    EXPECT_NE(stored.find(S("KAV00003  じろう")), std::string::npos) << stored;
+    EXPECT_EQ(Tree().GetFlags(users["PAT01"]) & ITEM_ALT_ICON, 0u);
+    EXPECT_NE(Tree().GetFlags(users["PAT02"]) & ITEM_ALT_ICON, 0u) << "closed";
+    EXPECT_TRUE(rig.HasEvent(IDS_PLACE_UNREACHABLE));
+}
+
+}  // namespace

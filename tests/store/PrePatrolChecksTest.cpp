@@ -100,6 +100,26 @@ public:
 
     const std::string& Dir() const { return m_dir; }
 
+    // A case of a table starts on a fresh member with the member's answers queued.
+    void Begin(const std::vector<int>& replies)
+    {
+        TearDown();
+        SetUp();
+        m_scope.Ui().Clear();
+        for (int reply : replies)
+            m_scope.Ui().QueueReply(reply);
+    }
+    // What the check answered, the boxes it showed in order, the long-mail flag
+    // it left and, when it failed, where it took the member.
+    void ExpectOutcome(bool passed, bool passes, const std::vector<uint32_t>& asked, int32_t longMail,
+                       const Shown& failedAt)
+    {
+        EXPECT_EQ(passed, passes);
+        EXPECT_EQ(m_scope.Ui().AskedIds(), asked);
+        EXPECT_EQ(doc->GetHostSession().m_nLongMail.load(), longMail);
+        EXPECT_EQ(browser.shown, passes ? std::vector<Shown>{} : std::vector<Shown>{failedAt});
+    }
+
     std::unique_ptr<CKavDoc> doc;
     RecordingBrowser browser;
 
@@ -325,20 +345,10 @@ TEST_F(PrePatrolChecks, ReservedMailIsCheckedBeforeThePatrol)
     };
     for (const MailCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        CTestUiServices& ui = m_scope.Ui();
-        ui.Clear();
-        for (int reply : c.replies)
-            ui.QueueReply(reply);
+        Begin(c.replies);
         doc->GetHostSession().m_nLongMail = 7;  // whatever an earlier patrol left
         const int32_t entry = c.add(*this);
-        EXPECT_EQ(doc->CheckOutgoingMail(), c.passes);
-        EXPECT_EQ(ui.AskedIds(), c.asked);
-        EXPECT_EQ(doc->GetHostSession().m_nLongMail.load(), c.longMail);
-        const std::vector<Shown> shown = c.passes ? std::vector<Shown>{}
-                                                  : std::vector<Shown>{{PLACE_SENT_MAIL, entry, true}};
-        EXPECT_EQ(browser.shown, shown);
+        ExpectOutcome(doc->CheckOutgoingMail(), c.passes, c.asked, c.longMail, {PLACE_SENT_MAIL, entry, true});
     }
 }
 
@@ -672,17 +682,9 @@ TEST_F(ReservationChecks, EachReservationIsCheckedWithItsMessageAndPlace)
     };
     for (const ReserveCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        CTestUiServices& ui = m_scope.Ui();
-        ui.Clear();
-        for (int reply : c.replies)
-            ui.QueueReply(reply);
+        Begin(c.replies);
         const Shown target = c.add(*this);
-        EXPECT_EQ(doc->CheckReservationsBeforePatrol(), c.passes);
-        EXPECT_EQ(ui.AskedIds(), c.asked);
-        EXPECT_EQ(doc->GetHostSession().m_nLongMail.load(), c.longMail);
-        EXPECT_EQ(browser.shown, c.passes ? std::vector<Shown>{} : std::vector<Shown>{target});
+        ExpectOutcome(doc->CheckReservationsBeforePatrol(), c.passes, c.asked, c.longMail, target);
     }
 }
 

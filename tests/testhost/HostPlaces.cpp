@@ -529,9 +529,25 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
         s.SetSetting("patio.room", line);
         s.Enter("PATIOROOM");
     });
+    patio.On("GUE", [world](CHostSession& s, const std::string&) {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        if (!p || p->usersRefused) {
+            s.Print("◆利用者一覧は表示できません◆");
+            return;
+        }
+        std::string out = Sjis("利用者一覧");
+        for (const std::string& l : p->users)
+            out += "\r\n" + Sjis(l);
+        s.PrintBytes(out);
+        s.Enter("PATIOGUE");
+    });
     globals(patio);
     conferenceCommands(patio, patioRooms);
     sc.AddMenu(patio);
+    HostMenu patioUsers = HostMenu::Make("PATIOGUE", kTopPrompt);
+    patioUsers.On("E", [](CHostSession& s, const std::string&) { s.Enter("PATIO"); });
+    globals(patioUsers);
+    sc.AddMenu(patioUsers);
     HostMenu patioRoom = HostMenu::Make("PATIOROOM", "\r\nPATIO(N)>");
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);

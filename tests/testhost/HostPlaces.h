@@ -39,6 +39,8 @@ struct HostPatio {
     bool approval = false;   // the owner must approve newcomers: never entered
     std::vector<int> rooms = {1};
     std::vector<HostRoom> conference;  // as for a forum
+    std::vector<std::string> users = {"KAV00001  はなこ"};  // UTF-8 lines of "GUE"
+    bool usersRefused = false;  // "GUE" answers with a notice
     std::string setupPassword;  // the own patio's ("SETUP"); its owner is the member whose ID is the patio's
 };
 
