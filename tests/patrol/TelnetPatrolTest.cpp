@@ -277,8 +277,13 @@ public:
         m_transcript = m_dir + "/transcript";
         const std::string wrapper = m_dir + "/login";
         {
+            // telnetd ends the connection the moment its child exits and drops
+            // what the child wrote last but it has not passed on yet (at random,
+            // under load: the logout's text). The terminal is therefore held
+            // until the line drops, which the patrol does after its logout.
             std::ofstream w(wrapper);
-            w << "#!/bin/sh\nexec '" << kavhost << "' --stdio --transcript '" << m_transcript << "'\n";
+            w << "#!/bin/sh\n'" << kavhost << "' --stdio --transcript '" << m_transcript << "'\n"
+              << "exec cat >/dev/null\n";
         }
         ::chmod(wrapper.c_str(), 0700);
         m_port = UnusedLoopbackPort();
