@@ -27,13 +27,20 @@ CBinaryTransfer::~CBinaryTransfer()
     m_bClosing = true;
     if (GetPatrolTransfer() == this)
         SetPatrolTransfer(nullptr);
+    StopAndWait();
+}
+
+void CBinaryTransfer::StopAndWait()
+{
     if (!m_pThread)
         return;
-    m_doc.GetCommPort().m_bAbort = true;
+    if (m_pThread->IsRunning())
+        m_doc.GetCommPort().m_bAbort = true;
     // The thread may be inside a sent notice: serve the sends while waiting.
     if (CMessageQueue* queue = QueueOfThisThread())
         queue->WaitServingSends([this] { return !m_pThread->IsRunning(); }, kJoinMs);
     m_pThread->Join();
+    m_pThread.reset();
 }
 
 void CBinaryTransfer::ArmDownload(const std::string& folder, const std::string& baseName)

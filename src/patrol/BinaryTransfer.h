@@ -36,6 +36,10 @@ public:
 
     // Starts the transfer thread on the document's line; false when one runs.
     bool Start();
+    // Aborts a transfer still running and waits for its thread (UI thread): a
+    // transfer whose line went must be gone before the port opens again, or it
+    // would go on sending on the next connection.
+    void StopAndWait();
     bool IsRunning() const;
     // Bytes the transfer read but did not use, through the receive conversion
     // (without the telnet filter, which saw them already) to the engine.

@@ -7,6 +7,7 @@
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
 #include "patrol/AccessPointRecord.h"
+#include "patrol/BinaryTransfer.h"
 #include "patrol/SerialReader.h"
 #include "patrol/TelnetLine.h"
 #include "platform/FileTime.h"
@@ -93,8 +94,11 @@ bool CDocConnection::OpenDirectPort(const AccessPointRecord& ap)
             AddLineEvent(m_doc, IDS_SELECT_PORT);
         return false;
     }
-    // A reader that ended on its own (the device went away) is joined first.
+    // A reader that ended on its own (the device went away) is joined first, and
+    // a transfer that outlived its line.
     port.StopReader();
+    if (m_pBinaryTransfer)
+        m_pBinaryTransfer->StopAndWait();
     if (!OpenComPort(ap))
         return false;
     port.m_bStop = false;

@@ -7,6 +7,7 @@
 #include "framework/MessageQueue.h"
 #include "framework/MessageTable.h"
 #include "patrol/AccessPointRecord.h"
+#include "patrol/BinaryTransfer.h"
 #include "patrol/TelnetLine.h"
 #include "platform/Thread.h"
 
@@ -277,6 +278,9 @@ void CDocConnection::TelnetLookupFailed(const std::string& name)
 
 bool CDocConnection::ConnectTelnet(const AccessPointRecord* ap)
 {
+    // A transfer that outlived its line must not send on the new connection.
+    if (m_pBinaryTransfer)
+        m_pBinaryTransfer->StopAndWait();
     const int socket = CreateTelnetSocket();
     m_pCommPort->m_hSocket = socket;
     if (socket != CommPort::INVALID_HANDLE)

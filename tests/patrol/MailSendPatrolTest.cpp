@@ -751,6 +751,8 @@ TEST_P(MailSendCut, ALostLineOrACancelLeavesTheMailReservedAndTheNextPatrolSends
     const CutCase cases[] = {
         {"the line goes after the text", false, "/POST", 0, ""},
         {"the line goes after a recipient", false, "KAV00003", 0, ""},
+        // The transfer that outlives its line must be gone before the next patrol
+        // opens it again (on the modem it went on sending into the next dial).
         {"the line goes in the upload", true, "", 3000, ""},
         {"the member cancels at a recipient", false, "", 0, "KAV00002"},
         {"the member cancels at the upload's recipient", true, "", 0, "KAV00002"},
@@ -758,12 +760,6 @@ TEST_P(MailSendCut, ALostLineOrACancelLeavesTheMailReservedAndTheNextPatrolSends
     const std::string bytes = RandomBytes(20000, 11);
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // TODO: on the modem the packets the transfer still sent after the drop
-        // reach the modem's command mode, whose replies wait on the pty for the
-        // next dial, which then fails; the socket closed under a running upload
-        // is what this case is for.
-        if (c.dropInUpload > 0 && GetParam() == Line::Modem)
-            continue;
         StartHost(GetParam());
         HostWritingRules rules;
         rules.dropAfterUploadBytes = c.dropInUpload;
