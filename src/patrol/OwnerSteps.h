@@ -1,9 +1,9 @@
 #pragma once
 // The steps only a forum's keeper takes on the patrol: the maintenance texts
 // reserved at a conference folder, a library folder or a mail-to-keeper place,
-// and the answers to the host's maintenance-password prompt inside a room or a
-// library. The maintenance texts are not built yet: they say so in the event
-// log when they would run.
+// the answers to the host's maintenance-password prompt inside a room or a
+// library, and the setup menu of the member's own patio. The maintenance texts
+// are not built yet: they say so in the event log when they would run.
 
 class CAutoPatrol;
 struct ItemCursor;
@@ -16,3 +16,7 @@ void AnswerPasswordPromptChecked(CAutoPatrol& patrol, ItemCursor& cursor);
 // The host refused the password: its two questions answered with empty lines,
 // and the refusal reported with the forum's title.
 void ReportWrongMaintenancePassword(CAutoPatrol& patrol, ItemCursor& cursor);
+// "SETUP" with the own patio's maintenance password: 0 when the setup menu was
+// reached, NAV_UNREACHABLE when the password is missing or refused (reported),
+// or the status word.
+int EnterPatioSetup(CAutoPatrol& patrol);

@@ -49,6 +49,8 @@ int CRoomPosting::PostRoomReservations(ItemCursor& room)
     const int32_t first = list->m_nFirstReserved;
     for (int32_t i = first < 1 ? (first == -1 ? list->GetCount() : 1) : first; i < list->GetCount(); ++i) {
         CItem* entry = list->GetItem(i);
+        if (entry->m_nReserve == -1)
+            continue;
         const bool post = entry->m_nReserve == ENTRY_RSV_POST;
         if (!post || (entry->m_dwFlags & ITEM_SKIP_ONCE) != 0) {
             if (post) {

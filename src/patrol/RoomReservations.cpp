@@ -3,28 +3,24 @@
 #include <atomic>
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/RoomEntryReservations.h"
 #include "patrol/RoomPosting.h"
-#include "platform/Codepage.h"
-#include "store/Item.h"
-#include "store/ItemArray.h"
-#include "store/ItemKinds.h"
 
 namespace {
 
-class CRoomReservationsNotBuilt : public IRoomReservations {
+class CRoomWork : public IRoomReservations {
 public:
     void PostRoomReservations(CAutoPatrol& patrol, ItemCursor& room) override
     {
         CRoomPosting(patrol).PostRoomReservations(room);
     }
-    void DoRoomEntryReservations(CAutoPatrol& patrol, ItemCursor& room, bool) override
+    void DoRoomEntryReservations(CAutoPatrol& patrol, ItemCursor& room, bool owner) override
     {
-        if (room.m_pItem)
-            patrol.StepNotDone(Utf8ToCp932("電子会議の予約 (") + room.m_pItem->m_szTitle + ")");
+        CRoomEntryReservations(patrol).DoRoomEntryReservations(room, owner);
     }
 };
 
-CRoomReservationsNotBuilt g_notBuilt;
+CRoomWork g_roomWork;
 std::atomic<IRoomReservations*> g_installed{nullptr};
 
 }  // namespace
@@ -32,7 +28,7 @@ std::atomic<IRoomReservations*> g_installed{nullptr};
 IRoomReservations& GetRoomReservations()
 {
     IRoomReservations* impl = g_installed.load();
-    return impl ? *impl : g_notBuilt;
+    return impl ? *impl : g_roomWork;
 }
 
 void SetRoomReservations(IRoomReservations* impl)

@@ -1,9 +1,8 @@
 #pragma once
 // What the forum and patio procedure asks of a room besides reading it: the
 // reserved posts and comments, and the entry reservations of the room's list.
-// They are built by their own procedures, which install themselves here; until
-// then the default says in the event log that the step is not built and
-// changes nothing.
+// The default carries them out (CRoomPosting, CRoomEntryReservations); a test
+// may install another.
 
 class CAutoPatrol;
 struct ItemCursor;
@@ -18,7 +17,7 @@ public:
     virtual void DoRoomEntryReservations(CAutoPatrol& patrol, ItemCursor& room, bool owner) = 0;
 };
 
-// The installed implementation, else the one that says "not built".
+// The installed implementation, else the default.
 IRoomReservations& GetRoomReservations();
 // Installed on the UI thread while no patrol runs; nullptr restores the default.
 void SetRoomReservations(IRoomReservations* impl);

@@ -424,7 +424,8 @@ public:
     // The main window's handling of WM_KAV_RECORDUPDATE to WM_KAV_RECORDPASSWORD;
     // with no document open the entry that came with the message is freed and the
     // result is 0. WM_KAV_RECORDPASSWORD (wParam key, lParam a string) copies the
-    // record's current maintenance password: 1 when there is one. Any other
+    // record's current maintenance password (a null key: the own patio's): 1 when
+    // there is one. Any other
     // message: 0.
     static LRESULT DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wParam, LPARAM lParam);
 

@@ -6,6 +6,7 @@
 
 #include "framework/Hints.h"
 #include "platform/Codepage.h"
+#include "store/EntryReservations.h"
 #include "store/ItemKinds.h"
 #include "store/MailAddress.h"
 #include "store/PathUtil.h"
@@ -141,13 +142,12 @@ constexpr int64_t kForwardLinesMax = 10;
 constexpr int64_t kLongMailLines = 270;
 constexpr uint32_t FORWARD_AS_MIME = 0x800000;
 constexpr uint32_t FORWARD_NO_COVER_LINE = 0x10;
-constexpr int32_t kReserveSendMail = 5;
 
 bool IsMailToSend(const CItem& entry)
 {
     return (entry.m_nKind == KIND_MAIL_TO_SEND || entry.m_nKind == KIND_FORWARD_MAIL ||
             entry.m_nKind == KIND_BINARY_MAIL) &&
-           entry.m_nReserve == kReserveSendMail;
+           entry.m_nReserve == ENTRY_RSV_MAIL;
 }
 
 // The recipient flags, or a RESOLVE_* code; no address at all is no recipient.

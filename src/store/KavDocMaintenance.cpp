@@ -363,6 +363,10 @@ LRESULT CKavDoc::DispatchRecordMessage(CKavDoc* doc, uint32_t message, WPARAM wP
                                                                    message == WM_KAV_RECORDFIND2 ? 2 : 1));
     case WM_KAV_RECORDPASSWORD: {
         std::string* password = ReadL<WM_KAV_RECORDPASSWORD>(lParam).value;
+        if (doc && password && key == nullptr) {
+            *password = doc->m_OwnMaintenance.m_szPassword;
+            return password->empty() ? 0 : 1;
+        }
         const MaintenanceRecord* record = doc ? doc->LookupMaintenanceRecord(key) : nullptr;
         if (!record || !password)
             return 0;

@@ -7,6 +7,7 @@
 
 #include "platform/Codepage.h"
 #include "store/DocSheets.h"
+#include "store/EntryReservations.h"
 #include "store/ItemKinds.h"
 #include "store/PathUtil.h"
 #include "store/PrePatrolCheckSteps.h"
@@ -30,12 +31,13 @@ constexpr uint32_t IDS_NO_MAINTENANCE_PASSWORD = 28743;    // "'%1' の保守ﾊ
 constexpr uint32_t IDS_BAD_COMMENT_TARGET = 28750;         // "'%1' のｺﾒﾝﾄ先番号が不正です"
 constexpr uint32_t IDS_DELETE_NOTE_TOO_LONG = 28752;       // "削除ﾒｯｾｰｼﾞは全角14文字以内にしてください"
 
-// Entry reservations as the patrol carries them out.
-constexpr int32_t kReserveSendMail = 5;
-constexpr int32_t kReservePost = 6;
-constexpr int32_t kReserveDelete = 7;
-constexpr int32_t kReserveDeleteWithNote = 8;
-constexpr int32_t kReserveComment = 10;
+// The entry reservations these checks read: 8 keeps a note for the host in
+// m_strText as a delete does, 10 its comment target in m_nExtra.
+constexpr int32_t kReserveSendMail = ENTRY_RSV_MAIL;
+constexpr int32_t kReservePost = ENTRY_RSV_POST;
+constexpr int32_t kReserveDelete = ENTRY_RSV_DELETE;
+constexpr int32_t kReserveDeleteWithNote = ENTRY_RSV_HOLD;
+constexpr int32_t kReserveComment = ENTRY_RSV_RELINK;
 
 // Places before the forum folder are the mail places and templates, which the
 // mail check covers.

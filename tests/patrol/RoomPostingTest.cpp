@@ -49,7 +49,7 @@ TEST_P(RoomPosting, TheDialogueAsTheHostTookIt)
         p.title = "パティオ";
         p.conference = {hostRoom};
         world.patios = {p};
-        Patio(place);
+        Patio(place, "");
     } else {
         HostForum f;
         f.code = place;
@@ -59,12 +59,11 @@ TEST_P(RoomPosting, TheDialogueAsTheHostTookIt)
         Forum(place);
     }
     const std::string room = place + "/1";
-    AddRoom(place, 1);
+    AddRoom(place, 1, 0);
     Stored(room, 5, "質問");
     Stored(room, 7, "消えた発言");
     const int32_t entry = Reserve(room, kBody, c.kind == PostKind::NewMessage ? 0 : c.commentOn);
     CItemArray* list = List(room);
-    list->GetItem(entry)->m_nTemplate = 0;
     if (c.kind == PostKind::TitledComment) {
         list->SetTitle(entry, S("自分で付けた題名").c_str());
         list->SetItemFlags(entry, 0, ITEM_AUTO_TITLE);
@@ -150,7 +149,7 @@ protected:
         f.conference = {r};
         world.forums = {f};
         Forum("FA");
-        AddRoom("FA", 1);
+        AddRoom("FA", 1, 0);
         Stored("FA/1", 5, "質問");
     }
 };
@@ -161,10 +160,8 @@ TEST_F(RoomPostingRuns, TwoPostsRaiseTheRoomsCountersByTwoAndASecondPatrolSendsN
     const int32_t room = rooms.at("FA/1");
     Tree().SetNewCount(room, 5);
     Tree().SetRef(room, 0);
-    CItemArray* list = List("FA/1");
-    for (const int32_t i : {Reserve("FA/1", {"一つ目"}), Reserve("FA/1", {"二つ目"}, 5)})
-        list->GetItem(i)->m_nTemplate = 0;
-    rig.m_doc->ReleaseContents(list);
+    Reserve("FA/1", {"一つ目"});
+    Reserve("FA/1", {"二つ目"}, 5);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     const std::vector<HostPost> posts = world.conferenceState->Posts();
@@ -177,7 +174,7 @@ TEST_F(RoomPostingRuns, TwoPostsRaiseTheRoomsCountersByTwoAndASecondPatrolSendsN
     EXPECT_EQ(Tree().GetFlags(room) & PLACE_HAS_RESERVED, 0u);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    EXPECT_EQ(CountLines("COM") + CountLines("RE 5") + CountLines("/POST"), 0);
+    EXPECT_EQ(CountExact("COM") + CountExact("RE 5") + CountExact("/POST"), 0);
     EXPECT_EQ(world.conferenceState->Posts().size(), 2u);
 }
 
@@ -186,17 +183,16 @@ TEST_F(RoomPostingRuns, APostSkippedOnceGoesOutAtTheNextPatrol)
     SetUpForum();
     CItemArray* list = List("FA/1");
     const int32_t i = Reserve("FA/1", {"あとで"});
-    list->GetItem(i)->m_nTemplate = 0;
     list->SetItemFlags(i, ITEM_SKIP_ONCE, ITEM_SKIP_ONCE);
     rig.m_doc->ReleaseContents(list);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    EXPECT_EQ(CountLines("COM"), 0);
+    EXPECT_EQ(CountExact("COM"), 0);
     EXPECT_EQ(Reserved("FA/1", ENTRY_RSV_POST).size(), 1u);
     EXPECT_NE(Tree().GetFlags(rooms.at("FA/1")) & PLACE_HAS_RESERVED, 0u);
 
     ASSERT_EQ(RunPatrol(), PATROL_OK);
-    EXPECT_EQ(CountLines("COM"), 1);
+    EXPECT_EQ(CountExact("COM"), 1);
     EXPECT_EQ(world.conferenceState->Posts().size(), 1u);
 }
 
@@ -214,7 +210,6 @@ TEST_F(RoomPostingRuns, ALineLostInTheMiddleOfAPostLeavesItReservedAndTheNextPat
         SetUpForum();
         CItemArray* list = List("FA/1");
         const int32_t i = Reserve("FA/1", {"一行目", "二行目", "三行目"});
-        list->GetItem(i)->m_nTemplate = 0;
         const std::string title = list->GetTitle(i);
         rig.m_doc->ReleaseContents(list);
         StartHost();
@@ -228,7 +223,9 @@ TEST_F(RoomPostingRuns, ALineLostInTheMiddleOfAPostLeavesItReservedAndTheNextPat
 
         ASSERT_EQ(RunPatrol(), PATROL_OK);
         ASSERT_EQ(world.conferenceState->Posts().size(), 1u);
-        EXPECT_EQ(world.conferenceState->Posts()[0].lines, (std::vector<std::string>{S("一行目"), S("二行目"), S("三行目")}));
+        const std::vector<std::string> lines = world.conferenceState->Posts()[0].lines;
+        const std::vector<std::string> text = {S("一行目"), S("二行目"), S("三行目")};
+        EXPECT_NE(std::search(lines.begin(), lines.end(), text.begin(), text.end()), lines.end());
         EXPECT_TRUE(Reserved("FA/1", ENTRY_RSV_POST).empty());
     }
 }

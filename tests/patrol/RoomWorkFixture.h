@@ -4,33 +4,19 @@
 // actions on stored messages. The rooms have no reading definitions, so the
 // host sees only the room entry and the reserved work.
 
-#include "TelnetDocHarness.h"
-#include "PatrolRig.h"
+#include "ForumPatrolFixture.h"
 
-#include "framework/AppState.h"
 #include "mailtext/ComDoc.h"
-#include "patrol/ConnectionSettings.h"
 #include "platform/Codepage.h"
-#include "platform/Profile.h"
 #include "store/EntryReservations.h"
-#include "store/ItemKinds.h"
-#include "store/TextUtil.h"
-#include "testhost/HostPlaces.h"
-#include "testhost/TelnetHost.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
-class RoomWorkPatrol : public ::testing::Test {
+class RoomWorkPatrol : public ForumPatrol {
 protected:
-    static constexpr const char* kUser = "KAV00001";
-
     static std::string S(const std::string& utf8) { return Utf8ToCp932(utf8); }
 
     static HostMessage Msg(int number, const std::string& title, int commentOn = 0, const char* id = "KAV00009")
@@ -46,87 +32,7 @@ protected:
     void SetUp() override
     {
         CComDoc::InstallMaker();
-        char dir[] = "/tmp/velumin-roomwork-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        root = dir;
-        std::filesystem::create_directories(root + "/profile");
-        CProfile::Instance().SetFolder(root + "/profile");
-        GetApp().SetBasePath(root);
-        GetApp().SetPassword("pass1234");
-        GetApp().m_bOpenFromCommandLine = false;
-        rig.m_doc = CKavDoc::OpenMemberDocument(root + "/" + kUser + "/" + kUser + ".KAV");
-        ASSERT_TRUE(rig.m_doc);
-        GetApp().SetCurrentDoc(rig.m_doc.get());
-        rig.Block().m_dwIdleTime = 120;
-        rig.Block().m_dwTimeout = 8000;
-        forums = Tree().InsertItem(0, 0, 0, "", "forums", KIND_FOLDER, 0);
-        patios = Tree().InsertItem(0, 0, 0, "", "patios", KIND_FOLDER, 0);
-    }
-
-    void TearDown() override
-    {
-        GetApp().SetCurrentDoc(nullptr);
-        rig.m_doc = std::make_unique<CKavDoc>();
-        GetApp().SetCurrentDoc(rig.m_doc.get());
-        GetConnectionSettings().GetList().RemoveAll();
-        GetApp().ClearPassword();
-        host.reset();
-        std::system(("rm -rf '" + root + "'").c_str());
-    }
-
-    void StartHost()
-    {
-        host.reset();
-        CHostScenario sc = CHostScenario::Standard();
-        sc.banner.newMail = 0;
-        AddPlaces(sc, world);
-        host = std::make_unique<CTelnetHost>(std::move(sc));
-        UseOnlyLoopbackAccessPoint(host->Port());
-    }
-
-    int32_t RunPatrol()
-    {
-        StartHost();
-        rig.m_doc->StartPatrolIfIdle();
-        EXPECT_TRUE(rig.m_doc->HasPatrolThread());
-        EXPECT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
-        return rig.m_doc->GetLastPatrolResult();
-    }
-
-    CItemArray& Tree() { return *rig.m_doc->GetPlaceTree(); }
-
-    int32_t Define(int32_t index, int32_t priority)
-    {
-        CItem* item = Tree().GetItem(index);
-        item->m_nReserve =
-            static_cast<int32_t>(rig.m_doc->GetReserveArray(item->m_nKind)->AddNew("def", 0, priority, 0));
-        return index;
-    }
-
-    // A forum of the member's document with its conference folder due.
-    int32_t Forum(const std::string& code)
-    {
-        const int32_t f = Tree().AddForum(forums, code.c_str(), code.c_str());
-        folders[code] = Define(Tree().FindChildByKind(f, KIND_CONFERENCE_FOLDER), 0);
-        return f;
-    }
-    int32_t Patio(const std::string& id)
-    {
-        const int32_t p = Tree().InsertItem(patios, 0, 0, id.c_str(), id.c_str(), KIND_PATIO, 0);
-        Tree().SetPath(p, id);
-        folders[id] = Define(p, 0);
-        return p;
-    }
-    // A room of the folder (or patio), read by nothing.
-    int32_t AddRoom(const std::string& place, int number)
-    {
-        const int32_t folder = folders.at(place);
-        const int32_t kind = Tree().GetKind(folder) == KIND_PATIO ? KIND_PATIO_ROOM : KIND_CONFERENCE_ROOM;
-        const std::string name = "room" + std::to_string(number);
-        const int32_t r = Tree().InsertItem(folder, number, 0, Tree().GetCodePtr(folder), name.c_str(), kind, 0);
-        Tree().SetPath(r, Tree().GetPathName(folder) + "/" + std::to_string(number));
-        rooms[place + "/" + std::to_string(number)] = r;
-        return r;
+        ForumPatrol::SetUp();
     }
 
     // The room's list for a test step; given back by the caller.
@@ -154,7 +60,7 @@ protected:
             text += (text.empty() ? "" : "\n") + S(l);
         char name[32];
         std::snprintf(name, sizeof name, "~C%06d.MSG", static_cast<int>(list->GetNumber(i)));
-        std::ofstream(root + "/" + kUser + "/" + name, std::ios::binary) << text;
+        std::ofstream(root + "/" + kForumUser + "/" + name, std::ios::binary) << text;
         rig.m_doc->ReleaseContents(list);
         return i;
     }
@@ -180,20 +86,4 @@ protected:
                 out.push_back(e.bytes);
         return out;
     }
-    int CountLines(const std::string& line) const
-    {
-        int n = 0;
-        for (const std::string& l : host->Transcript().Lines())
-            n += l == line;
-        return n;
-    }
-
-    PatrolRig rig;
-    std::string root;
-    HostWorld world;
-    std::unique_ptr<CTelnetHost> host;
-    int32_t forums = -1;
-    int32_t patios = -1;
-    std::map<std::string, int32_t> folders;
-    std::map<std::string, int32_t> rooms;
 };

@@ -233,6 +233,20 @@ std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& acce
             s.Enter(access.roomMenu);
         }
     });
+    // One message by its number, printed as the unread reading prints it.
+    menu.OnPrefix("#", [=](CHostSession& s, const std::string& line) {
+        const HostRoom* room = access.room(s);
+        const HostMessage* m = room ? Find(*room, std::atoi(line.c_str() + 1)) : nullptr;
+        if (!m) {
+            s.Print("\r\n◆該当する発言はありません◆");
+            return;
+        }
+        Reading r{style, access.patio};
+        r.out = "\r\n";
+        r.out += MessageText(*room, *m, style.longHeads);
+        r.printed = 1;
+        FinishReading(s, r);
+    });
     menu.OnPrefix("RC ", [=](CHostSession& s, const std::string& line) {
         const HostRoom* room = access.room(s);
         if (!room)

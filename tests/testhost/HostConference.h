@@ -99,6 +99,11 @@ struct HostRoomAccess {
     bool patio = false;
     std::string roomSetting;  // the session setting that names the room it is in
     std::string roomMenu;     // the menu of a room: a reading ends in the room read last
+    // The maintenance password of the place (the forum's for "SOM" and the
+    // owner's room commands, the own patio's for "SETUP"); empty: the member
+    // does not keep it.
+    std::function<std::string(CHostSession&)> maintenancePassword;
+    std::string ownerMenu;    // where the forum's owner menu ends ("＞"); the patio's menu for a patio
 };
 // Answers the two menus of the title listing's pager and end, to be added too.
 std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& access, const HostConferenceStyle& style,
@@ -107,4 +112,13 @@ std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& acce
 // Adds posting ("COM", "RE n", the text up to "/POST") to a room menu; the
 // text input's menu is given back to be added too.
 std::vector<HostMenu> AddRoomPosting(HostMenu& menu, const HostRoomAccess& access,
+                                     std::shared_ptr<HostConferenceState> state);
+
+// Adds the actions on a room's messages to a room menu: "#n" reads one, "RD n"
+// deletes a member's own message, and the owner's "DEL n", "TDE n" (hold and
+// publish), "LCH n" (comment target), "REN n" (title) and "SOM" (the owner
+// menu's message maintenance) in a forum; "E" leaves a patio room, and the
+// patio's menu gets "SETUP" with its message menu (delete, hold and publish,
+// comment target, title). Their dialogue menus are given back to be added too.
+std::vector<HostMenu> AddRoomActions(HostMenu& roomMenu, HostMenu* patioMenu, const HostRoomAccess& access,
                                      std::shared_ptr<HostConferenceState> state);

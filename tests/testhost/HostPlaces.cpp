@@ -366,6 +366,11 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumRooms.place = [](CHostSession& s) { return s.Setting("forum"); };
     forumRooms.roomSetting = "room";
     forumRooms.roomMenu = "ROOM";
+    forumRooms.maintenancePassword = [world](CHostSession& s) {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? f->maintenancePassword : std::string();
+    };
+    forumRooms.ownerMenu = "FORUMGT";
     HostRoomAccess patioRooms;
     patioRooms.patio = true;
     patioRooms.rooms = [world](CHostSession& s) -> const std::vector<HostRoom>* {
@@ -380,13 +385,21 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     patioRooms.place = [](CHostSession& s) { return "patio:" + s.Setting("patio"); };
     patioRooms.roomSetting = "patio.room";
     patioRooms.roomMenu = "PATIOROOM";
+    patioRooms.maintenancePassword = [world](CHostSession& s) {
+        const HostPatio* p = world->Patio(s.Setting("patio"));
+        return p && Upper(p->id) == Upper(s.UserId()) ? p->setupPassword : std::string();
+    };
+    patioRooms.ownerMenu = "PATIO";
     const auto conferenceCommands = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
         for (HostMenu& extra : AddRoomCommands(m, access, world->w.conferenceStyle, world->w.conferenceState))
             sc.AddMenu(extra);
     };
-    // What a member does in a room besides reading: posting.
-    const auto roomWork = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
+    // What a member does in a room besides reading: posting, and the actions
+    // on its messages (a patio's setup menu is added to the patio's menu).
+    const auto roomWork = [&sc, world](HostMenu& m, const HostRoomAccess& access, HostMenu* patioMenu = nullptr) {
         for (HostMenu& extra : AddRoomPosting(m, access, world->w.conferenceState))
+            sc.AddMenu(extra);
+        for (HostMenu& extra : AddRoomActions(m, patioMenu, access, world->w.conferenceState))
             sc.AddMenu(extra);
     };
 
@@ -539,7 +552,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     roomCommands(patioRoom, "patio.room");
     globals(patioRoom);
     conferenceCommands(patioRoom, patioRooms);
-    roomWork(patioRoom, patioRooms);
+    roomWork(patioRoom, patioRooms, &sc.Menu("PATIO"));
     sc.AddMenu(patioRoom);
 
     // The root's services.

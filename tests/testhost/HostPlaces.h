@@ -28,6 +28,7 @@ struct HostForum {
     // Libraries with files: when given, "LIB" shows them as the library list
     // and they are the forum's libraries (libraries above is then not used).
     std::vector<HostLibrary> library;
+    std::string maintenancePassword;  // non-empty: the member keeps the forum ("SOM" and the owner's commands)
 };
 
 struct HostPatio {
@@ -40,6 +41,7 @@ struct HostPatio {
     std::vector<HostRoom> conference;  // as for a forum
     std::vector<std::string> users = {"KAV00001  はなこ"};  // UTF-8 lines of "GUE"
     bool usersRefused = false;  // "GUE" answers with a notice
+    std::string setupPassword;  // the own patio's ("SETUP"); its owner is the member whose ID is the patio's
 };
 
 struct HostWeeklyNotice {
