@@ -2,6 +2,7 @@
 // (a scripted sheet in place of the wizard), then the patrol against the test
 // host's modem, or a jump to a place, or nothing.
 
+#include "common/RecordingBrowser.h"
 #include "PatrolRig.h"
 
 #include "framework/Messages.h"
@@ -20,21 +21,6 @@
 namespace {
 
 constexpr uint32_t IDS_PATROL_STARTED = 16854;
-
-struct Shown {
-    int32_t place, entry;
-    bool properties;
-    bool operator==(const Shown&) const = default;
-};
-
-class RecordingBrowser : public IDocBrowser {
-public:
-    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool properties, bool) override
-    {
-        shown.push_back({place, entry, properties});
-    }
-    std::vector<Shown> shown;
-};
 
 // The member's part in the wizard: what it changes, and how it ends.
 class ScriptedSheets : public IDocSheets {

@@ -2,6 +2,7 @@
 // reserved mail resolved through the address book, the reserved mail and the
 // other reservations, each failure with its message and the place it shows.
 
+#include "common/RecordingBrowser.h"
 #include "KavDocTestUtil.h"
 
 #include "store/DocBrowser.h"
@@ -14,22 +15,6 @@
 namespace {
 
 constexpr const char* kID = "ABC12345";
-
-// Where the checks took the member.
-struct Shown {
-    int32_t place, entry;
-    bool properties;
-    bool operator==(const Shown&) const = default;
-};
-
-class RecordingBrowser : public IDocBrowser {
-public:
-    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool properties, bool) override
-    {
-        shown.push_back({place, entry, properties});
-    }
-    std::vector<Shown> shown;
-};
 
 class PrePatrolChecks : public DocFolderFixture {
 public:
