@@ -30,8 +30,6 @@ inline constexpr uint32_t SEND_NOT_ALL_RECIPIENTS = 0x2000000;  // the host did 
 // The reservation of an entry to send.
 inline constexpr int32_t ENTRY_RSV_MAIL = 5;
 
-// A mail of more lines must be announced with "MEXP".
-inline constexpr int32_t LONG_MAIL_LINES = 270;
 
 class CMailSend {
 public:

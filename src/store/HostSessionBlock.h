@@ -37,6 +37,9 @@ inline constexpr int32_t PATROL_DOUBLE_LOGIN = -14;
 inline constexpr int32_t PATROL_LOGIN_FAILED = -15;
 inline constexpr int32_t PATROL_SKIPPED = -21;
 
+// A mail of more lines must be announced to the host with "MEXP".
+inline constexpr int32_t LONG_MAIL_LINES = 270;
+
 class HostSessionBlock {
 public:
     static constexpr size_t RECV_SIZE = 72808;
@@ -161,6 +164,8 @@ public:
     CItemArray* m_pPlaceTree = nullptr;
     std::atomic<int32_t> m_nPriority{2};
     AccessPointRecord* m_pAccessPoint = nullptr;  // owned by the document
+    // 0 nothing to do, 1 a reserved mail of this patrol is over LONG_MAIL_LINES
+    // (set by the checks before the patrol), 2 the host was told "MEXP".
     std::atomic<int32_t> m_nLongMail{0};
     // The member's choice that downloaded file names are made lower case; read by
     // the library procedures, set by the settings.

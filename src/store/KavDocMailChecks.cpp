@@ -139,7 +139,6 @@ constexpr uint32_t IDS_NO_FILE_NAME = 18310;        // "\"%1\"\nﾌｧｲﾙ名�
 constexpr int64_t kMimeMailBytesMax = 750000;
 constexpr int64_t kMailLinesMax = 3000;
 constexpr int64_t kForwardLinesMax = 10;
-constexpr int64_t kLongMailLines = 270;
 constexpr uint32_t FORWARD_AS_MIME = 0x800000;
 constexpr uint32_t FORWARD_NO_COVER_LINE = 0x10;
 
@@ -210,7 +209,7 @@ bool CheckMailSize(HostSessionBlock& block, const CItem& mailPlace, const CItem&
         WarnBeforePatrol(IDS_TOO_MANY_LINES, entry.m_szTitle);
         return false;
     }
-    if (!mime && lines > kLongMailLines)
+    if (!mime && lines > LONG_MAIL_LINES)
         block.m_nLongMail = 1;
     return true;
 }

@@ -50,7 +50,6 @@ constexpr int64_t kOwnerMessageLinesMax = 100;
 constexpr int64_t kOwnerOneLineMessageLines = 1;
 constexpr int32_t kOwnerMessageNumber = 17;
 constexpr int32_t kOwnerOneLineMessageNumber = 16;
-constexpr int64_t kLongMailLines = 270;
 constexpr size_t kDeleteNoteMax = 28;
 constexpr int32_t kApprovalWithPassword = 1;
 
@@ -193,7 +192,7 @@ bool CheckSending(CKavDoc& doc, const CItem& place, const CItem& entry)
     }
     if (!CheckUploadAndKey(place, entry))
         return false;
-    if (mail && lines > kLongMailLines)
+    if (mail && lines > LONG_MAIL_LINES)
         doc.GetHostSession().m_nLongMail = 1;
     return true;
 }
