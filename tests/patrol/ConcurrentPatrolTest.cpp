@@ -4,6 +4,7 @@
 // through the UI thread or through fields made for sharing; ThreadSanitizer
 // (scripts/test-tsan.sh) reports any access that is neither.
 
+#include "LoopbackAccessPoint.h"
 #include "TelnetDocHarness.h"
 
 #include "framework/TestUiServices.h"
@@ -32,18 +33,7 @@ protected:
         block.m_dwIdleTime = 100;
         t.doc.SetFieldKey(FieldKey{});
 
-        auto ap = std::make_unique<AccessPointRecord>();
-        ap->Line = LINE_TELNET;
-        ap->Route = 5;
-        ap->Enable = 1;
-        ap->APName = "loopback";
-        ap->TelnetName = "127.0.0.1";
-        ap->TelnetPort = std::to_string(host.Port());
-        ap->DisconnectAfterLogout = 1;
-        ConnectionSettings& settings = GetConnectionSettings();
-        settings.GetList().RemoveAll();
-        settings.GetList().Add(std::move(ap));
-        settings.Redial = 0;
+        UseOnlyLoopbackAccessPoint(host.Port());
     }
     void TearDown() override { GetConnectionSettings().GetList().RemoveAll(); }
 
