@@ -306,21 +306,26 @@ int main(int argc, char** argv)
     // ---- Appending entries one by one under one parent, beside filling a
     // vector of the same items (what an append must at least cost).
     for (int32_t n : {size / 10, size}) {
-        CItemArray appended;
-        appended.InsertItem(-1, 0, 0, "", "header", KIND_LIST_HEADER, 0);
-        auto t = Clock::now();
-        for (int32_t i = 1; i <= n; ++i)
-            appended.InsertItem(0, i, 0, "", "a message title of the bench", KIND_MESSAGE, 0);
-        const double append = Ms(t);
-        t = Clock::now();
-        std::vector<std::unique_ptr<CItem>> plain;
-        for (int32_t i = 1; i <= n; ++i)
-            plain.push_back(std::make_unique<CItem>(0, i - 1, i, 0, "", "a message title of the bench", KIND_MESSAGE,
-                                                    0, 0, "", "", 0, 0, 256));
-        const double fill = Ms(t);
+        std::vector<double> append, fill;
+        bool linked = true;
+        for (int run = 0; run < runs; ++run) {
+            CItemArray appended;
+            appended.InsertItem(-1, 0, 0, "", "header", KIND_LIST_HEADER, 0);
+            auto t = Clock::now();
+            for (int32_t i = 1; i <= n; ++i)
+                appended.InsertItem(0, i, 0, "", "a message title of the bench", KIND_MESSAGE, 0);
+            append.push_back(Ms(t));
+            t = Clock::now();
+            std::vector<std::unique_ptr<CItem>> plain;
+            for (int32_t i = 1; i <= n; ++i)
+                plain.push_back(std::make_unique<CItem>(0, i - 1, i, 0, "", "a message title of the bench",
+                                                        KIND_MESSAGE, 0, 0, "", "", 0, 0, 256));
+            fill.push_back(Ms(t));
+            linked = appended.CheckLinks() == 0 && linked;
+        }
         char what[48];
-        std::snprintf(what, sizeof what, "%d appends (%s)", n, appended.CheckLinks() == 0 ? "ok" : "BROKEN");
-        std::printf("  %-28s %8.1f ms   vector %7.1f ms\n", what, append, fill);
+        std::snprintf(what, sizeof what, "%d appends (%s)", n, linked ? "ok" : "BROKEN");
+        std::printf("  %-28s %8.1f ms   vector %7.1f ms\n", what, Median(append), Median(fill));
     }
 
     // ---- A document of about `size` places
