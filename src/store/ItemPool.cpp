@@ -19,14 +19,14 @@ void* CItemPool::TakeSlot()
     }
     if (m_blocks.empty() || m_used == m_blocks.back().capacity)
         AddBlock(std::max(FIRST_BLOCK_ITEMS, m_capacity));
-    return &m_blocks.back().slots[m_used++];
+    return &m_blocks.back().first[m_used++];
 }
 
 void CItemPool::AddBlock(size_t capacity)
 {
     m_blocks.reserve(m_blocks.size() + 1);
-    CItem* slots = std::allocator<CItem>().allocate(capacity);
-    m_blocks.push_back({slots, capacity});
+    CItem* first = std::allocator<CItem>().allocate(capacity);
+    m_blocks.push_back({first, capacity});
     m_used = 0;
     m_capacity += capacity;
 }
@@ -51,7 +51,7 @@ void CItemPool::DestroyAll(const std::vector<CItem*>& items)
 void CItemPool::ReleaseBlocks()
 {
     for (const Block& b : m_blocks)
-        std::allocator<CItem>().deallocate(b.slots, b.capacity);
+        std::allocator<CItem>().deallocate(b.first, b.capacity);
     m_blocks.clear();
     m_used = 0;
     m_capacity = 0;

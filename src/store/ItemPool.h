@@ -44,7 +44,7 @@ public:
 
 private:
     struct Block {
-        CItem* slots;
+        CItem* first;
         size_t capacity;
     };
     struct FreeSlot {
