@@ -6,6 +6,8 @@
 
 #include "KavDocTestUtil.h"
 
+#include "common/ScopedTempFolder.h"
+
 #include "framework/MessageTable.h"
 #include "framework/WorkerThread.h"
 #include "res/StringTable.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -27,20 +30,21 @@ protected:
         ScratchDocFixture::SetUp();
         m_doc->SetListFileStore(nullptr);  // real list and body files
         SetStoreDocument(m_doc.get());
-        m_temp = m_dir + "/tmp";
-        ASSERT_EQ(::mkdir(m_temp.c_str(), 0700), 0);
-        const char* old = std::getenv("TMPDIR");
-        m_oldTemp = old ? old : "";
-        ::setenv("TMPDIR", m_temp.c_str(), 1);
+        m_temp.emplace(m_dir + "/tmp");
     }
     void TearDown() override
     {
-        if (m_oldTemp.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", m_oldTemp.c_str(), 1);
+        m_temp.reset();
         SetStoreDocument(nullptr);
         ScratchDocFixture::TearDown();
+    }
+    // A scratch folder of its own with a new member in it, for the next case.
+    void StartAgain()
+    {
+        TearDown();
+        SetUp();
+        m_scope.Ui().Clear();
+        MakeMember();
     }
 
     // The default tree with a forum whose conference room and library each hold
@@ -107,7 +111,7 @@ protected:
     std::vector<std::string> TempFiles() const
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_temp))
+        for (const auto& e : std::filesystem::directory_iterator(m_temp->Path()))
             names.push_back(e.path().string());
         return names;
     }
@@ -115,7 +119,7 @@ protected:
     int32_t m_room = -1, m_library = -1;
     int m_repaired = -7;
     std::vector<int> m_progress;
-    std::string m_temp, m_oldTemp;
+    std::optional<ScopedTempFolder> m_temp;
 };
 
 TEST_F(FileCheck, ASoundStorePassesAndItsLogHoldsTheStartTheLoadsAndTheEnd)
@@ -174,10 +178,7 @@ TEST_F(FileCheck, AnUnreadableListIsRepairedWithItsBodyMovedAside)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_scope.Ui().Clear();
-        MakeMember();
+        StartAgain();
         const int32_t place = c.room ? m_room : m_library;
         const std::string body = ReadTextFile(BodyPath(place));
         if (!c.withBody) {
@@ -233,10 +234,7 @@ TEST_F(FileCheck, EveryAnswerThatStopsTheCheckStopsItAndNoSkipsThePlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        m_scope.Ui().Clear();
-        MakeMember();
+        StartAgain();
         Damage(m_room);
         for (const int reply : c.replies)
             m_scope.Ui().QueueReply(reply);
