@@ -662,6 +662,11 @@ void CShellApp::RegisterCommands()
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
     m_pWindows->RegisterCommands(*this, [this] { return m_pDocument.get(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
+    OnCommand(ID_FILE_CHECK, [this] {
+        if (m_pDocument)
+            m_pDocument->OnFileCheck();
+    });
+    OnUpdateCommand(ID_FILE_CHECK, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     RegisterInsertCommands();
     OnCommand(ID_OPT_CUSTOMIZE, [this] {
         if (m_pDocument)
