@@ -83,22 +83,10 @@ void StoreListed(CAutoPatrol& patrol, CItemArray& list, int32_t number, const st
         list.SetItemFlags(known, ITEM_SEEN_IN_LIST, ITEM_SEEN_IN_LIST);
         return;
     }
-    CItem entry;
-    entry.m_nKind = KIND_MESSAGE;
-    entry.m_nNumber = number;
-    SafeStrCopyN(entry.m_szTitle, title.c_str(), sizeof entry.m_szTitle);
-    entry.m_ftTime = when;
-    entry.m_nRef = -1;
+    CItem entry = CListedPlaceSteps::MakeListed(number, title, when, patrol.m_pDoc->m_nPatrol,
+                                                (options & RSV_LIST_READALL) != 0);
     entry.m_dwFlags = ITEM_SEEN_IN_LIST;
-    entry.m_nPatrol = patrol.m_pDoc->m_nPatrol;
-    entry.m_nReserve = (options & RSV_LIST_READALL) != 0 ? ENTRY_RSV_READ : -1;
-    ItemCursor add;
-    add.m_nIndex = 0;
-    add.m_pItem = &entry;
-    add.m_dwMask = IM_KIND | IM_NUMBER | IM_TITLE | IM_TIME | IM_REF | IM_FLAGS | IM_PATROL | IM_RESERVE;
-    const int32_t index = list.InsertFromCursor(add);
-    if (index > 0)
-        NotifyItemView(&list, index);
+    CListedPlaceSteps::AddListed(list, entry, IM_FLAGS);
 }
 
 }  // namespace
@@ -106,10 +94,8 @@ void StoreListed(CAutoPatrol& patrol, CItemArray& list, int32_t number, const st
 void CAnnouncementProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     uint32_t options = 0;
-    int32_t priority = 0;
-    patrol.GetPatrolPriority(cursor, options, priority, false);
-    const bool due = patrol.PriorityPasses(priority);
-    if (!due && !patrol.HasReservations(cursor))
+    bool due = false;
+    if (!CListedPlaceSteps(patrol).TakePriority(cursor, options, due))
         return;
     DeleteAnnouncements(patrol, cursor);
     PostAnnouncements(patrol, cursor);
@@ -202,15 +188,7 @@ bool CAnnouncementProcedure::ParseAnnouncementList(CAutoPatrol& patrol, ItemCurs
 
 void CAnnouncementProcedure::ReadAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CKavDoc* doc = patrol.m_pDoc;
-    if (patrol.m_pBlock->GetStatus() != PATROL_OK || !doc || !patrol.HasReservations(cursor))
-        return;
-    CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
-    if (!list)
-        return;
-    CAnnouncementReading reading(patrol);
-    reading.Read(*list, list->m_nFirstReserved, false);
-    doc->ReleaseContents(list);
+    CAnnouncementReading(patrol).ReadPlace(cursor, false);
 }
 
 void CAnnouncementProcedure::DeleteAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor)

@@ -60,6 +60,18 @@ bool CArticleReading::Read(CItemArray& list, int32_t from, bool downward)
     return opened;
 }
 
+void CArticleReading::ReadPlace(ItemCursor& cursor, bool downward, bool changedFromTop)
+{
+    CKavDoc* doc = m_engine.m_pDoc;
+    if (m_engine.m_pBlock->GetStatus() != PATROL_OK || !doc || !m_engine.HasReservations(cursor))
+        return;
+    CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
+    if (!list)
+        return;
+    Read(*list, changedFromTop && list->m_bModified ? 1 : list->m_nFirstReserved, downward);
+    doc->ReleaseContents(list);
+}
+
 std::vector<CArticleReading::Asked> CArticleReading::Collect(CItemArray& list, int32_t from, bool downward)
 {
     std::vector<Asked> asked;

@@ -14,6 +14,7 @@
 class CAutoPatrol;
 class CItem;
 class CItemArray;
+struct ItemCursor;
 
 class CArticleReading {
 public:
@@ -28,6 +29,10 @@ public:
     // patrol; while the status word is 0 the list's first reserved index is set
     // anew. False when the body file could not be opened (the status word says so).
     bool Read(CItemArray& list, int32_t from, bool downward);
+    // Read on the place's own list, when it holds reservations. changedFromTop:
+    // a list with unsaved changes (a listing just reserved new entries) is
+    // walked from its first entry.
+    void ReadPlace(ItemCursor& cursor, bool downward, bool changedFromTop = false);
 
     // The numbers a reading step takes from one list and patrol at most; the
     // entries beyond stay reserved for the next one.

@@ -139,14 +139,7 @@ void MergeListed(CItemArray& list, CItem& listed, uint32_t options)
         return;
     }
     listed.m_nReserve = (options & RSV_LIST_READALL) != 0 ? ENTRY_RSV_READ : -1;
-    ItemCursor add;
-    add.m_nIndex = 0;
-    add.m_pItem = &listed;
-    add.m_dwMask =
-        IM_KIND | IM_NUMBER | IM_CODE | IM_TITLE | IM_TIME | IM_REF | IM_FLAGS | IM_PATROL | IM_RESERVE;
-    const int32_t index = list.InsertFromCursor(add);
-    if (index > 0)
-        NotifyItemView(&list, index);
+    CListedPlaceSteps::AddListed(list, listed, IM_CODE | IM_FLAGS);
 }
 
 }  // namespace
@@ -184,10 +177,8 @@ void CBoardProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
 void CBoardProcedure::RunForumBoard(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     uint32_t options = 0;
-    int32_t priority = 0;
-    patrol.GetPatrolPriority(cursor, options, priority, false);
-    const bool due = patrol.PriorityPasses(priority);
-    if (!due && !patrol.HasReservations(cursor))
+    bool due = false;
+    if (!CListedPlaceSteps(patrol).TakePriority(cursor, options, due))
         return;
     if (EnterBoard(patrol, cursor) < 0)
         return;
@@ -197,10 +188,8 @@ void CBoardProcedure::RunForumBoard(CAutoPatrol& patrol, ItemCursor& cursor)
 void CBoardProcedure::RunOutsideBoard(CAutoPatrol& patrol, ItemCursor& cursor)
 {
     uint32_t options = 0;
-    int32_t priority = 0;
-    patrol.GetPatrolPriority(cursor, options, priority, false);
-    const bool due = patrol.PriorityPasses(priority);
-    if (!due && !patrol.HasReservations(cursor))
+    bool due = false;
+    if (!CListedPlaceSteps(patrol).TakePriority(cursor, options, due))
         return;
     if (patrol.GoToPlace(cursor) < 0)
         return;
@@ -261,24 +250,17 @@ void CBoardProcedure::ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_
         return;
     }
     std::vector<CItem> listed;
-    bool complete = false;
-    for (;;) {
-        std::string line;
-        const int r = patrol.ReadLine(line, HOST_FULLWIDTH_GT, "more>");
-        if (r == 2) {
-            patrol.SendText("\r", false);
-            patrol.WaitFor1("\n", false);
-            continue;
-        }
-        complete = r == 1;
-        if (r != 0)
-            break;
+    CListedPlaceSteps steps(patrol);
+    std::string line;
+    int r = 0;
+    while ((r = steps.NextListingLine(line)) == 0) {
         CItem entry;
         if (ParseBoardLine(line, form == 1, entry)) {
             entry.m_nPatrol = doc->m_nPatrol;
             listed.push_back(entry);
         }
     }
+    const bool complete = r == 1;
     // From the last line to the first: the list then holds the host's order
     // from its end, which the reading walks back up.
     for (auto it = listed.rbegin(); it != listed.rend(); ++it)
@@ -289,15 +271,7 @@ void CBoardProcedure::ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_
 
 void CBoardProcedure::ReadBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CKavDoc* doc = patrol.m_pDoc;
-    if (patrol.m_pBlock->GetStatus() != PATROL_OK || !doc || !patrol.HasReservations(cursor))
-        return;
-    CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
-    if (!list)
-        return;
-    CBoardReading reading(patrol);
-    reading.Read(*list, list->m_nFirstReserved, true);
-    doc->ReleaseContents(list);
+    CBoardReading(patrol).ReadPlace(cursor, true);
 }
 
 void CBoardProcedure::DeleteBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor)

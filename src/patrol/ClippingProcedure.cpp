@@ -202,16 +202,9 @@ void CClippingProcedure::ListClippingTitles(CAutoPatrol& patrol, ItemCursor& fol
         patrol.WaitFor1(HOST_FULLWIDTH_GT, false);
         return;
     }
-    for (;;) {
-        std::string line;
-        const int r = patrol.ReadLine(line, HOST_FULLWIDTH_GT, "more>");
-        if (r == 2) {
-            patrol.SendText("\r", false);
-            patrol.WaitFor1("\n", false);
-            continue;
-        }
-        if (r != 0)
-            break;
+    CListedPlaceSteps steps(patrol);
+    std::string line;
+    while (steps.NextListingLine(line) == 0) {
         const int32_t number = std::atoi(line.substr(0, 3).c_str());
         if (number <= 0 || line.size() <= kTitleColumn)
             continue;
@@ -228,22 +221,8 @@ void CClippingProcedure::ListClippingTitles(CAutoPatrol& patrol, ItemCursor& fol
             }
             continue;
         }
-        CItem entry;
-        entry.m_nKind = KIND_MESSAGE;
-        entry.m_nNumber = number;
-        SafeStrCopyN(entry.m_szTitle, title.c_str(), sizeof entry.m_szTitle);
-        entry.m_ftTime = when;
-        entry.m_nRef = -1;
-        entry.m_nPatrol = doc->m_nPatrol;
-        entry.m_nReserve = readAll ? ENTRY_RSV_READ : -1;
-        ItemCursor add;
-        add.m_nIndex = 0;
-        add.m_pItem = &entry;
-        add.m_dwMask = IM_KIND | IM_NUMBER | IM_TITLE | IM_TIME | IM_REF | IM_PATROL | IM_RESERVE;
-        const int32_t index = list->InsertFromCursor(add);
-        list->m_bModified = 1;
-        if (index > 0)
-            NotifyItemView(list, index);
+        CItem entry = CListedPlaceSteps::MakeListed(number, title, when, doc->m_nPatrol, readAll);
+        CListedPlaceSteps::AddListed(*list, entry, 0);
     }
     patrol.m_pCurrent = folder.m_pItem;
     doc->ReleaseContents(list);
@@ -252,16 +231,7 @@ void CClippingProcedure::ListClippingTitles(CAutoPatrol& patrol, ItemCursor& fol
 void CClippingProcedure::ReadClippingArticles(CAutoPatrol& patrol, ItemCursor& folder, bool deleteRead,
                                               ItemCursor& service)
 {
-    CKavDoc* doc = patrol.m_pDoc;
-    if (patrol.m_pBlock->GetStatus() != PATROL_OK || !doc || !patrol.HasReservations(folder))
-        return;
-    CItemArray* list = doc->LoadContents(folder.m_pItem, false);
-    if (!list)
-        return;
     // A title list that just changed the list may have reserved entries before
     // its first reserved index.
-    const int32_t from = list->m_bModified ? 1 : list->m_nFirstReserved;
-    CClippingReading reading(patrol, deleteRead, service.m_pItem);
-    reading.Read(*list, from, false);
-    doc->ReleaseContents(list);
+    CClippingReading(patrol, deleteRead, service.m_pItem).ReadPlace(folder, false, true);
 }

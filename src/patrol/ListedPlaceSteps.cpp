@@ -89,6 +89,53 @@ void CListedPlaceSteps::MarkUnlisted(CItemArray& list, bool complete)
     list.m_bModified = 1;
 }
 
+bool CListedPlaceSteps::TakePriority(ItemCursor& cursor, uint32_t& options, bool& due)
+{
+    int32_t priority = 0;
+    m_engine.GetPatrolPriority(cursor, options, priority, false);
+    due = m_engine.PriorityPasses(priority);
+    return due || m_engine.HasReservations(cursor);
+}
+
+CItem CListedPlaceSteps::MakeListed(int32_t number, const std::string& title, FileTime when, int32_t patrol,
+                                    bool reserve)
+{
+    CItem entry;
+    entry.m_nKind = KIND_MESSAGE;
+    entry.m_nNumber = number;
+    SafeStrCopyN(entry.m_szTitle, title.c_str(), sizeof entry.m_szTitle);
+    entry.m_ftTime = when;
+    entry.m_nRef = -1;
+    entry.m_nPatrol = patrol;
+    entry.m_nReserve = reserve ? ENTRY_RSV_READ : -1;
+    return entry;
+}
+
+int32_t CListedPlaceSteps::AddListed(CItemArray& list, CItem& entry, uint32_t mask)
+{
+    ItemCursor add;
+    add.m_nIndex = 0;
+    add.m_pItem = &entry;
+    add.m_dwMask = mask | IM_KIND | IM_NUMBER | IM_TITLE | IM_TIME | IM_REF | IM_PATROL | IM_RESERVE;
+    const int32_t index = list.InsertFromCursor(add);
+    list.m_bModified = 1;
+    if (index > 0)
+        NotifyItemView(&list, index);
+    return index;
+}
+
+int CListedPlaceSteps::NextListingLine(std::string& line)
+{
+    for (;;) {
+        line.clear();
+        const int r = m_engine.ReadLine(line, HOST_FULLWIDTH_GT, "more>");
+        if (r != 2)
+            return r;
+        m_engine.SendText("\r", false);
+        m_engine.WaitFor1("\n", false);
+    }
+}
+
 void CListedPlaceSteps::ReportUnreachable(ItemCursor& cursor)
 {
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK || !cursor.m_pItem)

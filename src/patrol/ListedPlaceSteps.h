@@ -5,13 +5,16 @@
 // sweep that marks the entries the host no longer lists, and the report of a
 // place that cannot be reached.
 
+#include "platform/FileTime.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "store/Item.h"
+
 class CAutoPatrol;
-class CItem;
 class CItemArray;
 struct ItemCursor;
 
@@ -43,6 +46,10 @@ class CListedPlaceSteps {
 public:
     explicit CListedPlaceSteps(CAutoPatrol& engine) : m_engine(engine) {}
 
+    // The place's options, and whether its priority passes (due); true when it
+    // is due or holds reservations. A definition used once is forgotten.
+    bool TakePriority(ItemCursor& cursor, uint32_t& options, bool& due);
+
     // The reserved deletions of the place's list, one by one. reach goes to
     // the place before each (0: arrived); none when the patrol stands there.
     void DeleteReserved(ItemCursor& cursor, const DeletionDialogue& dialogue, const std::function<int()>& reach);
@@ -59,6 +66,16 @@ public:
     static void MarkUnlisted(CItemArray& list, bool complete);
     // A title as the list keeps it: at most 63 bytes, cut on a character.
     static std::string ListedTitle(const std::string& text);
+
+    // A message entry as a listing line gives it (reference count -1, the
+    // patrol's number, reserved for reading or not).
+    static CItem MakeListed(int32_t number, const std::string& title, FileTime when, int32_t patrol, bool reserve);
+    // Adds the entry below the list's header with the fields of mask and
+    // announces it; the fields of MakeListed always go.
+    static int32_t AddListed(CItemArray& list, CItem& entry, uint32_t mask);
+    // The next line of a listing that ends at "＞" and pauses at "more>",
+    // which is answered: 0 for a line, 1 at the end, or the status word.
+    int NextListingLine(std::string& line);
 
     // 28722, and the place is closed: reservation -1, flag 0x20000.
     void ReportUnreachable(ItemCursor& cursor);
