@@ -272,6 +272,11 @@ public:
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
         std::function<void()> tapiHangUp;  // the telephony interface's hang-up
+        // The main window's patrol bar: shown when a patrol starts; hidden when
+        // it ends, giving whether it was visible (-1 when the window could not
+        // tell).
+        std::function<void()> showPatrolBar;
+        std::function<int32_t(bool stopAnimation)> hidePatrolBar;
     };
     LineHooks m_lineHooks;
     // The line's flags the store and the windows read (the rest of the line's
