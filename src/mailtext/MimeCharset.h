@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Names of MIME (types, parameters, encodings, charsets) compare without
+// regard to the case of ASCII letters.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 // The bytes of a text in its declared character set as Shift-JIS. No charset,
 // US-ASCII, ISO-2022-JP and a set the system does not know are read as
 // ISO-2022-JP (which passes ASCII and stray 8-bit bytes through); Shift-JIS and

@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <strings.h>
 
 namespace {
 
@@ -47,11 +46,6 @@ const std::string& BinHexPrefix()
 {
     static const std::string text = Utf8ToCp932("BinHexでｴﾝｺｰﾄﾞされたﾌｧｲﾙ");
     return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string CharsetOf(const CMimePart& part)

@@ -1,10 +1,10 @@
 #include "mailtext/MimePart.h"
 
+#include "mailtext/MimeCharset.h"
 #include "platform/Codepage.h"
 #include "store/Jis.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace {
 
@@ -29,11 +29,6 @@ bool IsSjisPair(std::string_view text, size_t i)
         return false;
     const auto t = static_cast<uint8_t>(text[i + 1]);
     return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void CutTo(std::string& out, size_t outSize)
