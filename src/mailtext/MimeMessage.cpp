@@ -12,7 +12,7 @@
 #include "store/TextUtil.h"
 #include "store/UuCode.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <map>
 
 namespace {
@@ -98,10 +98,11 @@ std::string ExtendedParameter(const CMimePart& part, std::string_view base)
         const std::string_view rest = std::string_view(p.name).substr(base.size() + 1);
         if (rest.empty())
             return DecodeExtendedValue(p.value);
-        char* stop = nullptr;
-        const long n = std::strtol(std::string(rest).c_str(), &stop, 10);
-        if (n >= 0 && n < 1000 && stop != nullptr && (*stop == '\0' || (*stop == '*' && stop[1] == '\0')))
-            pieces.emplace(static_cast<int>(n), &p);
+        int n = -1;
+        const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+        const std::string_view suffix(stop, static_cast<size_t>(rest.data() + rest.size() - stop));
+        if (error == std::errc() && n >= 0 && n < 1000 && (suffix.empty() || suffix == "*"))
+            pieces.emplace(n, &p);
     }
     std::string charset, bytes;
     for (const auto& [n, p] : pieces) {
