@@ -259,11 +259,17 @@ bool CDocConnection::IsDialupHangUpRunning() const
     return false;
 }
 
-// TODO(document commands): minimises the terminal windows when the member chose so.
-void CDocConnection::MinimizeTerminals() {}
+void CDocConnection::MinimizeTerminals()
+{
+    if (m_doc.m_bMinimizeTerminal && m_doc.m_lineHooks.minimizeTerminals)
+        m_doc.m_lineHooks.minimizeTerminals();
+}
 
-// TODO(document commands): shows the terminal window.
-void CDocConnection::ShowTerminal() {}
+void CDocConnection::ShowTerminal()
+{
+    if (m_doc.m_lineHooks.showTerminal)
+        m_doc.m_lineHooks.showTerminal();
+}
 
 // A patrol that found no enabled access point lets the member set one up.
 void CDocConnection::DoConnectionSheet()

@@ -393,6 +393,11 @@ bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM
     case WM_KAV_PATROLCOUNT:
         Broadcast(doc, HINT_REDRAW_MARKS);
         return true;
+    case WM_KAV_STAYONLINE:
+        // The member goes on at the terminal.
+        if (doc.m_lineHooks.showTerminal)
+            doc.m_lineHooks.showTerminal();
+        return true;
     case WM_KAV_LISTRELOAD:
         // A reload of no place in particular redraws the counters of all.
         if (const UniqueId place = ReadW<WM_KAV_LISTRELOAD>(wParam); place.value != 0)

@@ -1,13 +1,55 @@
 #include "shell/PatrolLink.h"
 
+#include <QFileDialog>
 #include <QPointer>
+#include <filesystem>
 
 #include "framework/Messages.h"
 #include "patrol/PatrolHandlers.h"
 #include "patrol/ReceivePath.h"
 #include "shell/MainFrame.h"
+#include "platform/Codepage.h"
+#include "platform/Profile.h"
 #include "shell/MainMenu.h"
+#include "shell/TextSendDlg.h"
 #include "store/KavDoc.h"
+
+namespace {
+
+CPatrolLink::TextFileChooser& Chooser()
+{
+    static CPatrolLink::TextFileChooser chooser = [](const std::string& folder) {
+        const QString path = QFileDialog::getOpenFileName(
+            nullptr, QString::fromUtf8("ﾃｷｽﾄ送信"), QString::fromStdString(Cp932ToUtf8(folder)),
+            QString::fromUtf8("ﾃｷｽﾄ ﾌｧｲﾙ (*.TXT *.txt);;すべてのﾌｧｲﾙ (*)"));
+        return path.isEmpty() ? std::string() : Utf8ToCp932(path.toStdString());
+    };
+    return chooser;
+}
+
+}  // namespace
+
+void CPatrolLink::SetTextFileChooser(TextFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+bool CPatrolLink::CanSendText(CKavDoc& doc)
+{
+    return doc.IsOnline() && !doc.GetHostSession().m_bAutoPatrol && !CTextSendDlg::IsRunning(doc);
+}
+
+void CPatrolLink::OnSendText(CKavDoc& doc)
+{
+    if (!CanSendText(doc))
+        return;
+    const ProfileKey key = CProfile::Instance().OpenUserSection(doc.GetHostSession().m_szUserID);
+    const std::string path = Chooser()(key.GetString("TextPath", ""));
+    if (path.empty())
+        return;
+    key.SetString("TextPath", std::filesystem::path(path).parent_path().string());
+    CTextSendDlg::StartTextSend(doc, path);
+}
 
 CPatrolLink::CPatrolLink(CMessageQueue& queue) : m_relay(queue)
 {
@@ -88,6 +130,7 @@ bool CPatrolLink::OnDocCommand(CKavDoc& doc, uint32_t id)
     case ID_COMM_ABORT: doc.AbortPatrol(); return true;
     case ID_COMM_SKIP: doc.OnSkip(); return true;
     case ID_COMM_BREAK: doc.SendBreak(); return true;
+    case ID_COMM_SEND_TEXT: OnSendText(doc); return true;
     default: return false;
     }
 }
@@ -101,8 +144,8 @@ void CPatrolLink::OnUpdateDocCommand(CKavDoc& doc, CCmdUI& cmdUI)
     case ID_COMM_ABORT: cmdUI.Enable(doc.HasPatrolThread()); break;
     case ID_COMM_SKIP: cmdUI.Enable(doc.CanSkip()); break;
     case ID_COMM_BREAK: cmdUI.Enable(doc.CanSendBreak()); break;
-    // The text send and the no-logout and forum-list switches come with their
-    // own parts.
+    case ID_COMM_SEND_TEXT: cmdUI.Enable(CanSendText(doc)); break;
+    // The no-logout and forum-list switches come with their own parts.
     default: cmdUI.Enable(false); break;
     }
 }

@@ -4,6 +4,9 @@
 // commands and the timers to the document's own operations, and the line's
 // timer hooks to the main window.
 
+#include <functional>
+#include <string>
+
 #include "patrol/MainFrameRelay.h"
 #include "shell/DocumentLink.h"
 
@@ -27,6 +30,14 @@ public:
 
     // The messages the relay takes.
     static bool IsRelayed(uint32_t message);
+
+    // The text send's file, from the folder last used (empty: cancelled). An
+    // open-file dialog unless a test puts its own.
+    using TextFileChooser = std::function<std::string(const std::string& folder)>;
+    static void SetTextFileChooser(TextFileChooser chooser);
+    // The text send command: the line is online and no automatic patrol runs.
+    static bool CanSendText(CKavDoc& doc);
+    static void OnSendText(CKavDoc& doc);
 
 private:
     CMainFrameRelay m_relay;

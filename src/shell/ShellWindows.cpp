@@ -11,6 +11,7 @@
 #include "shell/BrowserDefaults.h"
 #include "shell/PlaceView.h"
 #include "shell/SplitterFrame.h"
+#include "shell/TermFrame.h"
 #include "shell/TextViewSetup.h"
 #include "store/KavDoc.h"
 
@@ -26,7 +27,8 @@ std::unique_ptr<CDocument> MakeKavDoc()
 CShellWindows::CShellWindows()
     : m_browser(IDR_BROWSER_TEMPLATE, Utf8ToCp932("ﾌﾞﾗｳｻﾞ"), MakeKavDoc,
                 [](CDocument& doc) -> CMyChildFrame* { return new CSplitterFrame(static_cast<CKavDoc&>(doc)); }),
-      m_terminal(IDR_TERMINAL_TEMPLATE, Utf8ToCp932("ﾀｰﾐﾅﾙ"), MakeKavDoc, nullptr),
+      m_terminal(IDR_TERMINAL_TEMPLATE, Utf8ToCp932("ﾀｰﾐﾅﾙ"), MakeKavDoc,
+                 [](CDocument& doc) -> CMyChildFrame* { return new CTermFrame(static_cast<CKavDoc&>(doc)); }),
       m_eventLog(IDR_EVENTLOG_TEMPLATE, CEventLogFrame::TitleText(), MakeKavDoc,
                  [](CDocument& doc) -> CMyChildFrame* { return new CEventLogFrame(static_cast<CKavDoc&>(doc)); })
 {
@@ -64,17 +66,31 @@ void CShellWindows::RegisterCommands(CCmdTarget& target, std::function<CKavDoc*(
             OpenEventLog(*doc);
     });
     target.OnUpdateCommand(ID_WINDOW_NEW_EVENTLOG, needDoc);
+    target.OnCommand(ID_WINDOW_TERMINAL, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            ShowTerminal(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_TERMINAL, needDoc);
+    target.OnCommand(ID_WINDOW_NEW_TERMINAL, [this, currentDoc] {
+        if (CKavDoc* doc = currentDoc())
+            OpenTerminal(*doc);
+    });
+    target.OnUpdateCommand(ID_WINDOW_NEW_TERMINAL, needDoc);
 }
 
 void CShellWindows::AttachDocument(CKavDoc& doc)
 {
     ApplyDocumentViewSettings();
     doc.m_frameStateSource = [this, &doc] { return CollectFrameStates(doc); };
+    doc.m_lineHooks.showTerminal = [this, &doc] { ShowTerminal(doc); };
+    doc.m_lineHooks.minimizeTerminals = [this, &doc] { MinimizeTerminals(doc); };
 }
 
 void CShellWindows::CloseDocumentWindows(CKavDoc& doc)
 {
     doc.m_frameStateSource = nullptr;
+    doc.m_lineHooks.showTerminal = nullptr;
+    doc.m_lineHooks.minimizeTerminals = nullptr;
     for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
         delete frame;
 }
@@ -131,9 +147,29 @@ CEventLogFrame* CShellWindows::ShowEventLog(CKavDoc& doc)
     return OpenEventLog(doc);
 }
 
-void CShellWindows::NoteNotBuilt(CKavDoc& doc, const char* what)
+CTermFrame* CShellWindows::OpenTerminal(CKavDoc& doc)
 {
-    doc.AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932(what));
+    auto* frame = static_cast<CTermFrame*>(m_terminal.CreateNewFrame(doc));
+    if (frame)
+        m_terminal.InitialUpdateFrame(*frame, true);
+    return frame;
+}
+
+CTermFrame* CShellWindows::ShowTerminal(CKavDoc& doc)
+{
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        if (frame->GetFrameKind() == FRAME_KIND_TERMINAL) {
+            frame->ActivateFrame(frame->isMinimized() ? SW_RESTORE : -1);
+            return static_cast<CTermFrame*>(frame);
+        }
+    return OpenTerminal(doc);
+}
+
+void CShellWindows::MinimizeTerminals(CKavDoc& doc)
+{
+    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+        if (frame->GetFrameKind() == FRAME_KIND_TERMINAL)
+            frame->showMinimized();
 }
 
 bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
@@ -143,17 +179,16 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
         doc.m_bOpenDefaultWindows = 0;
         CMyChildFrame::SetReplaying(false);
         OpenEventLog(doc);
+        OpenTerminal(doc);
         OpenBrowser(doc);
-        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙのｳｨﾝﾄﾞｳ");
         return false;
     }
     // The records of windows that exist here are used up; the others stay
     // for the next save.
-    bool skipped = false;
     for (auto it = doc.m_listFrameStates.begin(); it != doc.m_listFrameStates.end();) {
         const FrameState& record = **it;
-        if (record.m_nKind != FRAME_KIND_EVENTLOG && record.m_nKind != FRAME_KIND_BROWSER) {
-            skipped = skipped || record.m_nKind == FRAME_KIND_TERMINAL;
+        if (record.m_nKind != FRAME_KIND_EVENTLOG && record.m_nKind != FRAME_KIND_BROWSER &&
+            record.m_nKind != FRAME_KIND_TERMINAL) {
             ++it;
             continue;
         }
@@ -166,6 +201,8 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
             // The window builds itself from the record's values.
             TakeBrowserStateValues(BrowserStateInStoredOrder(record), GetBrowserDefaults());
             OpenBrowser(doc);
+        } else if (record.m_nKind == FRAME_KIND_TERMINAL) {
+            OpenTerminal(doc);
         } else {
             OpenEventLog(doc);
         }
@@ -173,8 +210,6 @@ bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
     }
     CMyChildFrame::SetNextPlacement(FramePlacement{0, {}});
     CMyChildFrame::SetReplaying(false);
-    if (skipped)
-        NoteNotBuilt(doc, "ﾀｰﾐﾅﾙのｳｨﾝﾄﾞｳの復元");
     return true;
 }
 

@@ -3,9 +3,8 @@
 // log windows, the window commands, and the document's record of open windows
 // (put back at the next start, made again at every save).
 //
-// The terminal window does not exist yet: its records are kept as they were
-// read and saved again after the open windows', so that it comes back once it
-// exists.
+// Records of windows of kinds this version does not know are kept as they were
+// read and saved again after the open windows'.
 
 #include <memory>
 #include <vector>
@@ -16,6 +15,7 @@
 class CCmdTarget;
 class CEventLogFrame;
 class CKavDoc;
+class CTermFrame;
 class CMyChildFrame;
 class QMdiArea;
 
@@ -63,13 +63,18 @@ public:
     // Activates the document's first event log window, else opens one.
     CEventLogFrame* ShowEventLog(CKavDoc& doc);
 
+    // A new terminal window; null when it could not be made.
+    CTermFrame* OpenTerminal(CKavDoc& doc);
+    // Activates the document's first terminal window, else opens one.
+    CTermFrame* ShowTerminal(CKavDoc& doc);
+    // Minimises every terminal window of the document.
+    void MinimizeTerminals(CKavDoc& doc);
+
     // The records of the document's open windows in the area's child order,
     // front first, then the records kept for windows that do not exist here.
     std::vector<FrameState> CollectFrameStates(CKavDoc& doc);
 
 private:
-    void NoteNotBuilt(CKavDoc& doc, const char* what);
-
     QMdiArea* m_pArea = nullptr;
     CMyMultiDocTemplate m_browser;
     CMyMultiDocTemplate m_terminal;

@@ -276,6 +276,10 @@ public:
         // it ends, giving whether it was visible (-1 when the window could not
         // tell).
         std::function<void()> showPatrolBar;
+        // The member's terminal windows: shown (made when there is none), or
+        // all minimised while a patrol runs.
+        std::function<void()> showTerminal;
+        std::function<void()> minimizeTerminals;
         std::function<int32_t(bool stopAnimation)> hidePatrolBar;
     };
     LineHooks m_lineHooks;

@@ -198,22 +198,27 @@ TEST_F(ChildFrames, ARecordWithoutAShowCommandOpensWithTheMaximisedHabit)
     EXPECT_TRUE(EventLogWindows()[0]->isMaximized());
 }
 
-TEST_F(ChildFrames, RecordsOfWindowsNotBuiltHereAreKeptAndSaidSo)
+TEST_F(ChildFrames, ATerminalComesBackAndRecordsOfUnknownKindsAreKept)
 {
     EditDocument([](CKavDoc& doc) {
         auto terminal = std::make_unique<FrameState>();
         terminal->m_nKind = FRAME_KIND_TERMINAL;
         doc.m_listFrameStates.push_back(std::move(terminal));
+        auto unknown = std::make_unique<FrameState>();
+        unknown->m_nKind = 9;
+        doc.m_listFrameStates.push_back(std::move(unknown));
     });
     Start();
     EXPECT_TRUE(EventLogWindows().empty());
-    const CEventLog& log = App().GetDocument()->GetEventLog();
-    ASSERT_GT(log.GetEventLogCount(), 0);
-    EXPECT_EQ(log.GetEventLogEntry(log.GetEventLogCount() - 1)->m_nId, IDS_NOT_IN_THIS_VERSION);
+    int terminals = 0;
+    for (CMyChildFrame* f : CMyChildFrame::FramesOf(App().GetDocument()))
+        terminals += f->GetFrameKind() == FRAME_KIND_TERMINAL;
+    EXPECT_EQ(terminals, 1);
     Quit();
     const std::vector<FrameState> records = StoredRecords();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].m_nKind, FRAME_KIND_TERMINAL);
+    EXPECT_EQ(records[1].m_nKind, 9);
 }
 
 TEST_F(ChildFrames, ABrowserWindowComesBackWithItsLayoutAndPlace)
