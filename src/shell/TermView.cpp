@@ -21,12 +21,14 @@
 #include "platform/Codepage.h"
 #include "shell/HostInput.h"
 #include "shell/TextSendDlg.h"
+#include "shell/TextViewPrinting.h"
 #include "store/KavDoc.h"
 #include "store/ShellUtil.h"
 
 namespace {
 
 constexpr uint32_t IDS_CLEAR_TERMINAL = 1054;  // "本当にﾀｰﾐﾅﾙのﾛｸﾞを消去してもよろしいですか?"
+constexpr uint32_t IDS_NOT_FOUND = 1042;       // "%1 が見つかりません"
 
 // The keys that reach the view before any menu key: what the member types at
 // the host must not trigger a command instead.
@@ -317,11 +319,32 @@ void CTermView::RegisterCommands()
     OnUpdateCommand(ID_EDIT_PASTE, [this](CCmdUI& cmdUI) {
         cmdUI.Enable(CanSendText() && !QApplication::clipboard()->text().isEmpty());
     });
+    const auto canFindAgain = [this](CCmdUI& cmdUI) {
+        cmdUI.Enable(!GetTextFindState().lastText.empty() && !window()->isMinimized());
+    };
+    OnCommand(ID_EDIT_FIND, [this] { OnEditFind(); });
+    OnCommand(ID_EDIT_FIND_NEXT, [this] {
+        const TextFindState& state = GetTextFindState();
+        FindNext(state.lastText, true, state.matchCase);
+    });
+    OnUpdateCommand(ID_EDIT_FIND_NEXT, canFindAgain);
+    OnCommand(ID_EDIT_FIND_PREVIOUS, [this] {
+        const TextFindState& state = GetTextFindState();
+        FindNext(state.lastText, false, state.matchCase);
+    });
+    OnUpdateCommand(ID_EDIT_FIND_PREVIOUS, canFindAgain);
+    OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(*this, Utf8ToCp932("ﾀｰﾐﾅﾙ")); });
     OnCommand(ID_TERM_CLEAR, [this] {
         CUiServices* ui = GetApp().m_pUiServices;
         if (ui && ui->AskYesNo(IDS_CLEAR_TERMINAL))
             m_doc.m_TermRing.ClearTerminal();
     });
+}
+
+void CTermView::ReportNotFound()
+{
+    m_doc.AddEventLogFormat(IDS_NOT_FOUND, GetTextFindState().lastText);
+    CTextView::ReportNotFound();
 }
 
 void CTermView::contextMenuEvent(QContextMenuEvent* event)

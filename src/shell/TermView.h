@@ -15,6 +15,10 @@ class CKavDoc;
 inline constexpr uint32_t ID_EDIT_COPY = 57634;
 inline constexpr uint32_t ID_EDIT_PASTE = 57637;
 inline constexpr uint32_t ID_TERM_CLEAR = 32866;
+inline constexpr uint32_t ID_FILE_PRINT = 57607;
+inline constexpr uint32_t ID_EDIT_FIND = 57636;
+inline constexpr uint32_t ID_EDIT_FIND_NEXT = 57640;
+inline constexpr uint32_t ID_EDIT_FIND_PREVIOUS = 32982;
 inline constexpr uint32_t IDS_INPUT_DURING_PATROL = 1058;  // "自動巡回中の入力は禁止されています。"
 
 class CTermView : public CTextView {
@@ -43,6 +47,8 @@ public:
 
     // Follows the newest line unless the member has scrolled back.
     void UpdateAndFollow();
+    // A miss of the find: said in the event log, with the text, and beeped.
+    void ReportNotFound() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

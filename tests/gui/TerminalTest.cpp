@@ -8,6 +8,9 @@
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include "shell/TermView.h"
 #include "shell/TextSendDlg.h"
 #include "shell/TextSendSource.h"
+#include "shell/TextViewPrinting.h"
 #include "store/KavDoc.h"
 #include "store/ProcessSettings.h"
 
@@ -89,6 +93,58 @@ TEST(TextSendSource, AFileIsReadAsTextInPiecesOfAtMost1998Bytes)
     EXPECT_EQ(rest, 2000u);  // nothing lost between the pieces
     EXPECT_TRUE(source.IsExhausted());
     EXPECT_FALSE(CTextSendSource().OpenFile(dir.filePath("none").toStdString()));
+}
+
+TEST(TextFind, CaseIsIgnoredOnlyForSingleByteLetters)
+{
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "ABC", true},
+        {"abc", "abd", false},
+        {"ab", "abc", false},
+        {Sjis("ア"), Sjis("ア"), true},
+        // 0x83 0x61 and 0x83 0x41 are two characters whose second bytes look
+        // like "a" and "A".
+        {"\x83\x61", "\x83\x41", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SameTextNoCase(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST(Printing, TheHeaderAndFooterCodes)
+{
+    const QDateTime when(QDate(2026, 12, 27), QTime(9, 5, 30));
+    struct Case {
+        std::string format, expanded;
+    };
+    const std::vector<Case> cases = {
+        {"&s", "TITLE"},
+        {Sjis("&p ページ"), Sjis("3 ページ")},
+        {"&&p", "&p"},
+        {"&x&", "&x&"},
+        {"&t", "09:05"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpandPrintFormat(c.format, "TITLE", 3, when), c.expanded) << c.format;
+}
+
+TEST(Printing, RowsForTheBodyAfterTheMarginsHeaderAndFooter)
+{
+    // 1100 pixels at 100 per inch less 40 mm of margins (160 pixels): 47 rows.
+    PrintLayout layout = ComputePrintLayout(1100, 100, 20, 20, 20, true, true, 100);
+    EXPECT_TRUE(layout.ok);
+    EXPECT_EQ(layout.rowsPerPage, 47);
+    EXPECT_EQ(layout.bodyRows, 43);
+    EXPECT_EQ(layout.bodyRow, 2);
+    EXPECT_EQ(layout.pages, 3);
+    layout = ComputePrintLayout(1100, 100, 20, 20, 20, false, false, 94);
+    EXPECT_EQ(layout.bodyRow, 0);
+    EXPECT_EQ(layout.pages, 2);
+    EXPECT_FALSE(ComputePrintLayout(250, 100, 20, 20, 20, true, true, 10).ok);  // no body row left
 }
 
 class Terminal : public testing::Test {
@@ -282,6 +338,60 @@ TEST_F(Terminal, PasteAndDropNeedAnOpenLineAndNoPatrol)
     EXPECT_FALSE(View().CanSendText());
     m_doc.GetHostSession().m_bAutoPatrol = false;
     EXPECT_TRUE(View().CanSendText());
+}
+
+TEST_F(Terminal, FindGoesOnFromAFoundTextAndAMissIsLogged)
+{
+    HostWrites("alpha one\r\nbeta ALPHA\r\ngamma\r\n");
+    CTermView& view = View();
+    ASSERT_TRUE(view.FindNext("alpha", true, false));
+    TextPoint from, to;
+    view.GetOrderedSelection(from, to);
+    EXPECT_EQ(from, (TextPoint{0, 0}));
+    EXPECT_EQ(to, (TextPoint{5, 0}));
+    ASSERT_TRUE(view.FindNext("alpha", true, false));  // past the one found
+    view.GetOrderedSelection(from, to);
+    EXPECT_EQ(from, (TextPoint{5, 1}));
+    ASSERT_TRUE(view.FindNext("alpha", false, false));
+    view.GetOrderedSelection(from, to);
+    EXPECT_EQ(from, (TextPoint{0, 0}));
+
+    const int before = m_doc.GetEventLog().GetEventLogCount();
+    EXPECT_FALSE(view.FindNext("GAMMA", false, true));  // only in another case
+    ASSERT_EQ(m_doc.GetEventLog().GetEventLogCount(), before + 1);
+    EXPECT_EQ(m_doc.GetEventLog().GetEventLogEntry(before)->m_strText, Sjis("GAMMA が見つかりません"));
+    EXPECT_EQ(m_ui.BeepCount(), 1u);
+    EXPECT_EQ(GetTextFindState().lastText, "GAMMA");
+    EXPECT_TRUE(view.FindNext("ALPHA", false, true));  // from the end, upwards
+}
+
+TEST_F(Terminal, AMatchNeverStartsOnTheSecondByteOfACharacter)
+{
+    HostWrites("\x83\x61" "bc\r\n");
+    EXPECT_FALSE(View().FindText("abc", true, false));
+    EXPECT_TRUE(View().FindText("bc", true, false));
+}
+
+TEST_F(Terminal, PrintsAllLinesOrTheSelection)
+{
+    m_doc.m_TermRing.Reset(400);
+    for (int i = 0; i < 300; ++i)
+        HostWrites("line " + std::to_string(i) + "\r\n");
+    QTemporaryDir dir;
+    const auto pages = [&](bool selection) {
+        const QString path = dir.filePath(selection ? "selection.pdf" : "all.pdf");
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        EXPECT_TRUE(PrintTextView(View(), "T", printer, selection));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return static_cast<int>(QString::fromLatin1(file.readAll())
+                                    .count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+    };
+    EXPECT_GT(pages(false), 2);
+    View().SetSelection({2, 10}, {4, 12});
+    EXPECT_EQ(pages(true), 1);
 }
 
 TEST_F(Terminal, TheTextSendCommandSendsTheChosenFileAndRemembersItsFolder)

@@ -87,6 +87,8 @@ int CeilDiv(int a, int b)
 
 CTextView::CTextView(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    // A text found in a message is no longer marked once another view opens.
+    GetTextFindState().highlightOn = false;
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

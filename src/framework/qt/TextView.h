@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/CmdTarget.h"
@@ -42,6 +43,20 @@ inline constexpr int SB_TOP = 6;
 inline constexpr int SB_BOTTOM = 7;
 
 inline constexpr int WHEEL_DELTA = 120;
+
+// The find state that every text view shares: the last text searched, the way
+// and the case rule last used, and the highlight of a text found in a message.
+struct TextFindState {
+    std::string lastText;
+    bool down = true;
+    bool matchCase = false;
+    std::string highlightText;
+    bool highlightOn = false;
+};
+TextFindState& GetTextFindState();
+// The bytes equal, ASCII letters without regard to case; a double-byte
+// character is compared whole, so its second byte is never taken for a letter.
+bool SameTextNoCase(std::string_view a, std::string_view b);
 inline constexpr int SMOOTH_STEP_LINES = 3;
 inline constexpr int SMOOTH_STEP_PAUSE_MS = 15;
 
@@ -125,6 +140,21 @@ public:
     void ClearSelection();
     bool HasSelection() const { return m_bSelection; }
     void GetOrderedSelection(TextPoint& from, TextPoint& to) const;
+
+    // ---- Find (TextViewFind.cpp)
+    // Searches from the selection or the view's position, line by line; a hit
+    // becomes the selection and is brought into view.
+    bool FindText(const std::string& text, bool down, bool matchCase, bool fromSelection = false);
+    // Keeps the three as the find state, searches, and reports a miss.
+    bool FindNext(const std::string& text, bool down, bool matchCase);
+    // A miss: the beep, and what the subclass adds (the document's event log).
+    virtual void ReportNotFound();
+    void ShowFoundText();
+    // The find dialog's first text: the selection's first line, else the last
+    // text searched.
+    std::string GetFindInitialText() const;
+    // Opens the one find dialog (or brings it up); its searches go to this view.
+    void OnEditFind();
 
     // ---- Drawing
     void SelectAttribute(QPainter& painter, int index);
