@@ -209,6 +209,18 @@ TEST_F(BulletinPatrol, AnAnnouncementGoneFromTheHostIsMarkedAndAReservedPostKeep
     EXPECT_TRUE(world.bulletinState->Posts().empty());
 }
 
+TEST_F(BulletinPatrol, AnAreaTheHostDoesNotShowIsClosed)
+{
+    const int32_t forum = AddForumFA();
+    FA().announcements.missing = true;
+    const int32_t ann = Define(Place("ann", Tree().FindChildByKind(forum, KIND_ANNOUNCEMENTS)), 0, RSV_LIST_READALL);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(rig.HasEvent(IDS_PLACE_UNREACHABLE));
+    EXPECT_NE(Tree().GetItem(ann)->m_dwFlags & ITEM_ALT_ICON, 0u);
+    EXPECT_EQ(Tree().GetItem(ann)->m_nReserve, -1) << "not visited again until the member reserves it";
+    EXPECT_TRUE(Entries("ann").empty());
+}
+
 // ---------------------------------------------------------------- boards
 
 struct BoardCase {
@@ -403,6 +415,16 @@ TEST_F(BulletinPatrol, ManyNumbersGoOutInLinesOfRangesAndALostLineKeepsTheRestRe
             EXPECT_EQ(s.item.m_nReserve, ENTRY_RSV_READ) << s.item.m_nNumber;
     }
     EXPECT_NE(Tree().GetItem(rooms.at("board"))->m_dwFlags & PLACE_HAS_RESERVED, 0u);
+}
+
+TEST_F(BulletinPatrol, AnEmptyBoardListsNothingAndReadsNothing)
+{
+    const int32_t forum = AddForumFA();
+    Define(Place("board", Tree().FindChildByKind(forum, KIND_FORUM_BOARD)), 0, RSV_LIST_READALL);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(Entries("board").empty());
+    EXPECT_EQ(CountExact("REA"), 1);
+    EXPECT_TRUE(world.bulletinState->ReadAsked().empty());
 }
 
 TEST_F(BulletinPatrol, ARefusedLineOfNumbersEndsTheReadingAndStoresNothing)
