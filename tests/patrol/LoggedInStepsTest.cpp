@@ -325,8 +325,11 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // its forum, so it comes after the places added before it). The sent-mail
     // folder other than the outbox is sent by its procedure, which finds nothing
     // reserved there (the mail patrols send such places).
+    // The maintenance node runs its owner steps, which without the forum's
+    // record ask nothing of the host (the owner patrols against the test host
+    // show the rest).
     const std::vector<std::string> expected = {
-        "ann", "fboard", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
+        "ann", "fboard", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the

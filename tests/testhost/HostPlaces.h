@@ -10,6 +10,7 @@
 
 #include "testhost/HostConference.h"
 #include "testhost/HostLibrary.h"
+#include "testhost/HostOwner.h"
 
 class CHostScenario;
 
@@ -29,6 +30,9 @@ struct HostForum {
     // and they are the forum's libraries (libraries above is then not used).
     std::vector<HostLibrary> library;
     std::string maintenancePassword;  // non-empty: the member keeps the forum ("SOM" and the owner's commands)
+    // The keeper's side with its own password (in place of the one above): the
+    // whole owner menu.
+    std::shared_ptr<HostOwnerState> owner;
 };
 
 struct HostPatio {
@@ -42,6 +46,8 @@ struct HostPatio {
     std::vector<std::string> users = {"KAV00001  はなこ"};  // UTF-8 lines of "GUE"
     bool usersRefused = false;  // "GUE" answers with a notice
     std::string setupPassword;  // the own patio's ("SETUP"); its owner is the member whose ID is the patio's
+    // The setup items beyond the message menu (with its own password in place of the one above).
+    std::shared_ptr<HostOwnerState> owner;
 };
 
 struct HostWeeklyNotice {
