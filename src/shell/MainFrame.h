@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 class CDocumentLink;
 class CHintObject;
 class CKavDoc;
+class CPropertiesWindow;
 
 inline constexpr uint32_t TIMER_BREAK = 2;
 inline constexpr uint32_t TIMER_COMM_TICK = 3;
@@ -72,6 +74,9 @@ public:
     using CloseQuery = std::function<bool()>;
     void SetCloseQuery(CloseQuery query) { m_closeQuery = std::move(query); }
 
+    // The Properties window (made by its command).
+    CPropertiesWindow& GetPropertiesWindow() const { return *m_pProperties; }
+
     // The program's icon (also the version dialog's).
     static QIcon ProgramIcon();
 
@@ -91,6 +96,7 @@ private:
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
 
     CDocumentLink* m_pLink;
+    std::unique_ptr<CPropertiesWindow> m_pProperties;
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;
