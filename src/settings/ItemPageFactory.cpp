@@ -3,6 +3,7 @@
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
+#include "settings/PropSpecialPages.h"
 
 CItemPage* MakeItemPage(PropPage page)
 {
@@ -39,6 +40,15 @@ CItemPage* MakeItemPage(PropPage page)
     case PropPage::MailFolder: return new CPropMailFolder;
     case PropPage::MailSDL: return new CPropMailSDL;
     case PropPage::SubjectSDL: return new CPropSubjectSDL;
+    case PropPage::PlaceClipMain: return new CPropPlaceClipMain;
+    case PropPage::PlaceClip: return new CPropPlaceClip;
+    case PropPage::PlaceBbs: return new CPropPlaceBbs;
+    case PropPage::UnknownPlace: return new CPropUnknownPlace;
+    case PropPage::SpecialMail: return new CPropSpecialMail;
+    case PropPage::Trash: return new CPropTrash;
+    case PropPage::Guest: return new CPropGuest;
+    case PropPage::InfoFolder: return new CPropInfoFolder;
+    case PropPage::Attr: return new CPropAttr;
     default: return nullptr;
     }
 }

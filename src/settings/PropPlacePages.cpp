@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "framework/AppState.h"
 #include "framework/Hints.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
@@ -250,6 +251,11 @@ CPropNameGo::CPropNameGo(bool ban, const char* nameLabel)
         OnClicked(m_pBan, [this] { SetPatrolBan(m_bBan); });
     }
     OnEdited(m_pName, [this] { RenamePlace(m_strName, RenamesHeader()); });
+    // Only the advanced mode's own editing changes the GO command, without a hint.
+    OnEdited(m_pGo, [this] {
+        if (CItem* item = Item(); item && GoEditable() && GetApp().m_bAdvancedMode)
+            item->m_strPath = m_strGo;
+    });
 }
 
 void CPropNameGo::Load(const PropSelection& sel, CKavDoc&)
@@ -273,4 +279,5 @@ void CPropNameGo::UpdateControls()
 {
     if (LocksInTrash())
         LockInTrash({m_pName, m_pBan});
+    m_pGo->setReadOnly(!GoEditable() || !GetApp().m_bAdvancedMode || ItemInTrash());
 }

@@ -118,6 +118,8 @@ protected:
     virtual bool RenamesHeader() const { return true; }
     // Whether the fields stay editable in the trash.
     virtual bool LocksInTrash() const { return m_pBan != nullptr; }
+    // Whether the GO command may be edited (in advanced mode, outside the trash).
+    virtual bool GoEditable() const { return false; }
 
 private:
     QLineEdit* m_pName;

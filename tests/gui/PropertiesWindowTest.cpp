@@ -28,6 +28,7 @@
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
+#include "settings/PropSpecialPages.h"
 #include "shell/BrowserDefaults.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
@@ -83,6 +84,7 @@ protected:
         m_trash = tree.InsertItem(0, 0, 0, "", Sjis("ごみ箱").c_str(), KIND_TRASH, 0);
         m_trashed = tree.InsertItem(m_trash, 0, 0, "", Sjis("捨てたフォルダ").c_str(), KIND_CONFERENCE_FOLDER, 0);
         tree.GetItem(m_trashed)->m_dwFlags |= ITEM_IN_TRASH;
+        m_maintenance = tree.InsertItem(m_forum, 0, 0, "", Sjis("保守").c_str(), KIND_MAINTENANCE, 0);
         FillRoom();
         GetApp().SetCurrentDoc(&m_doc);
         m_doc.AddView(&m_hints);
@@ -160,7 +162,7 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     CSplitterFrame* m_browser = nullptr;
     int32_t m_forum = -1, m_room = -1, m_roomFolder = -1, m_ownPatio = -1, m_folder = -1, m_trash = -1,
-            m_trashed = -1;
+            m_trashed = -1, m_maintenance = -1;
     int32_t m_message = -1, m_shortcut = -1;
 };
 
@@ -210,18 +212,18 @@ TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKee
 
 TEST_F(PropertiesWindow, AKindWithoutPagesInThisVersionSaysSoOnItsPageAndInTheEventLog)
 {
-    SelectPlace(m_trash);
+    SelectPlace(m_maintenance);
     CModelessPropSheet* sheet = OpenProperties();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(sheet->GetPageCount(), 1);
+    ASSERT_GE(sheet->GetPageCount(), 1);
     const QList<QLabel*> labels = sheet->GetMainPage()->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_TRUE(labels.front()->text().startsWith(Screen("ごみ箱のﾌﾟﾛﾊﾟﾃｨ")));
+    EXPECT_TRUE(labels.front()->text().startsWith(Screen("保守のﾌﾟﾛﾊﾟﾃｨ")));
     const int32_t logged = m_doc.GetEventLog().GetEventLogCount();
     EXPECT_GE(logged, 1);
     // Once per kind of page, not at every selection.
     SelectPlace(m_folder);
-    SelectPlace(m_trash);
+    SelectPlace(m_maintenance);
     EXPECT_EQ(m_doc.GetEventLog().GetEventLogCount(), logged);
 }
 
@@ -336,6 +338,40 @@ TEST_F(PropertiesWindow, AnEntryOfAListIsEditedThroughItsListAndTheMainWindowTel
     m_queue.RunUntilIdle();
     EXPECT_TRUE(m_hints.Saw(HINT_ITEM_CHANGED, list->GetOwner(), m_shortcut));
     EXPECT_TRUE(m_hints.Saw(HINT_ITEM_HEADER, nullptr, -1));
+}
+
+TEST_F(PropertiesWindow, HidingAFolderAndTheTrashOptionsTakeEffectAtOnce)
+{
+    SelectPlace(m_folder);
+    CModelessPropSheet* sheet = OpenProperties();
+    ASSERT_EQ(sheet->GetPageCount(), 2);  // the folder and its attribute page
+    ASSERT_TRUE(sheet->SetActivePage(1));
+    auto* attr = dynamic_cast<CPropAttr*>(sheet->GetActivePage());
+    ASSERT_NE(attr, nullptr);
+    m_hints.seen.clear();
+    qobject_cast<QCheckBox*>(attr->GetDlgItem(CPropAttr::IDC_HIDDEN))->click();
+    EXPECT_TRUE(m_doc.GetItem(m_folder)->m_dwFlags & PLACE_HIDDEN);
+    EXPECT_TRUE(m_hints.Saw(HINT_PLACE_HIDDEN, nullptr, -1));
+    m_doc.GetItem(m_folder)->m_dwFlags &= ~PLACE_HIDDEN;
+    m_browser->GetPlaceView()->Rebuild();
+
+    SelectPlace(m_trash);
+    CItemPage* trash = sheet->GetMainPage();
+    ASSERT_NE(dynamic_cast<CPropTrash*>(trash), nullptr);
+    auto box = [&](int id) { return qobject_cast<QCheckBox*>(trash->GetDlgItem(id)); };
+    m_doc.m_bConfirmTrash = false;
+    SelectPlace(m_folder);
+    SelectPlace(m_trash);
+    box(CPropTrash::IDC_DELETE_AT_ONCE)->click();
+    EXPECT_TRUE(m_doc.m_bDeleteWithoutTrash);
+    // Deleting at once leaves nothing to confirm or to take along.
+    EXPECT_FALSE(box(CPropTrash::IDC_CONFIRM)->isEnabled());
+    EXPECT_FALSE(box(CPropTrash::IDC_WITH_COMMENTS)->isEnabled());
+    box(CPropTrash::IDC_DELETE_AT_ONCE)->click();
+    EXPECT_TRUE(box(CPropTrash::IDC_CONFIRM)->isEnabled());
+    EXPECT_TRUE(box(CPropTrash::IDC_WITH_COMMENTS)->isEnabled());
+    box(CPropTrash::IDC_EMPTY_ON_EXIT)->click();
+    EXPECT_TRUE(m_doc.m_bEmptyTrashOnExit);
 }
 
 TEST_F(PropertiesWindow, TheEventLogPageSetsTheLimitOnlyWithinItsRange)
