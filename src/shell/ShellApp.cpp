@@ -37,6 +37,7 @@
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
 #include "shell/ShellBrowser.h"
+#include "shell/TrashProgressDlg.h"
 #include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
@@ -132,6 +133,8 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
     m_pDocSheets->SetUnattended(m_options.unattended);
     SetDocSheets(m_pDocSheets.get());
+    m_pTrashDialogs = std::make_unique<CTrashDialogsOnScreen>(queue);
+    SetTrashDialogs(m_pTrashDialogs.get());
     m_pBrowser = std::make_unique<CShellBrowser>(*m_pWindows);
     SetDocBrowser(m_pBrowser.get());
     SetCustomizeViewLook(&ApplyDocumentViewSettings);
@@ -153,6 +156,8 @@ CShellApp::~CShellApp()
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())
         SetDocSheets(nullptr);
+    if (GetTrashDialogs() == m_pTrashDialogs.get())
+        SetTrashDialogs(nullptr);
     if (GetDocBrowser() == m_pBrowser.get())
         SetDocBrowser(nullptr);
     m_pUiServices = nullptr;
@@ -270,6 +275,7 @@ void CShellApp::CreateMainFrame()
     m_pShellServices->SetOwner(m_pMainFrame.get());
     m_pPlaceWizards->SetParent(m_pMainFrame.get());
     m_pDocSheets->SetParent(m_pMainFrame.get());
+    m_pTrashDialogs->SetParent(m_pMainFrame.get());
     m_pMainFrame->RestorePlacement();
     SetMainWnd(m_pMainFrame.get());
     m_handoff.Listen([this](const std::string& id) { return m_pMainFrame && m_pMainFrame->IsUserIdOpen(id); },
@@ -585,8 +591,12 @@ bool CShellApp::SaveDocument(CKavDoc& doc)
     // Busy: the document refuses and says nothing; the program stays open.
     if (!m_pLink->CanCloseNow(doc) || !doc.CanCloseNow())
         return false;
-    if (doc.SaveModified())
+    // Nobody can answer the auto-delete question unattended: its Cancel must
+    // not keep a program open that no one will close.
+    if (doc.SaveOnClose(!m_options.unattended))
         return true;
+    if (doc.WasCloseRefused())
+        return false;
     ShowMessage(28731, MB_ICONEXCLAMATION, PathForMessage(doc.GetPathName()));
     m_nExitStatus = EXIT_DOCUMENT_FAILED;
     // Nobody can mend the folder and try again: the file on disk stays as it was.
@@ -660,6 +670,11 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_EMPTY_TRASH, [this] {
+        if (m_pDocument)
+            m_pDocument->OnEmptyTrash();
+    });
+    OnUpdateCommand(ID_EMPTY_TRASH, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument && m_pDocument->CanEmptyTrash()); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())

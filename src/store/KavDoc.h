@@ -40,6 +40,7 @@
 #include "store/StoreDocument.h"
 #include "store/TermRing.h"
 #include "store/TrashOperation.h"
+#include "store/TrashProgress.h"
 
 #include <array>
 #include <atomic>
@@ -164,6 +165,11 @@ public:
     // The closing step: false (saying nothing) while a patrol or the line keeps
     // the document busy, else the closing chores and the save.
     bool SaveModified() override;
+    // The same; with mayRefuse off (nobody can answer) the member's Cancel of
+    // the auto-delete question does not keep the document open.
+    // WasCloseRefused then says whether false meant a refusal, not a failed save.
+    bool SaveOnClose(bool mayRefuse);
+    bool WasCloseRefused() const { return m_bCloseRefused; }
     // True while nothing keeps the document from closing.
     bool CanCloseNow() const;
 
@@ -499,6 +505,10 @@ public:
     int32_t GetTrashIndex() const;
     bool IsTrashEmpty() const;
     void EmptyTrash();
+    // The command "ごみ箱を空にする": its update (no patrol, something in the
+    // trash) and the command, which asks first.
+    bool CanEmptyTrash() const;
+    void OnEmptyTrash();
     int32_t CopyPlaceChainToTrash(CItem* place);
     int32_t GetTrashPlace(int32_t parentCopy, CItem* place);
     int32_t RestorePlaceChain(CItem* copy);
@@ -510,15 +520,42 @@ public:
     // Carries the operation out without questions. The whole list (SELECT_ONE
     // at index 0) goes with its files when done; *removed then says so, and the
     // caller's use of it is gone with it.
-    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, bool* removed = nullptr);
-    // The entries chosen by the operation, on the list (its use held by the caller).
-    bool ApplyToEntries(CItemArray* list, const EntryOperation& op);
+    // An interruptible one refuses to start while a Cancel of a job that could
+    // not stop is pending. Unless quiet it runs behind the progress dialog.
+    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool interruptible, bool quiet,
+                       bool* removed = nullptr);
+    // The entries chosen by the operation, on the list (its use held by the
+    // caller), reporting to the dialog when there is one. From the UI thread or
+    // the progress dialog's worker; false when cancelled or the target failed.
+    bool ApplyToEntries(CItemArray* list, const EntryOperation& op, ITrashProgress* dlg = nullptr);
+    // The progress dialog's job, on its worker (or at once without a dialog).
+    bool TrashThreadProc(const TrashProgressRequest& request, ITrashProgress* dlg);
     // A place with everything below it, children first; false at the first
     // place that could not be carried (it and what is left stay).
     bool DeletePlaceTree(int32_t place, int32_t ops);
-    bool DeletePlace(int32_t place, int32_t ops);
+    bool DeletePlace(int32_t place, int32_t ops, bool interruptible = true);
     bool AskForOneEntry(const CItemArray& list, EntryOperation& op);
     bool AskForMarkedEntries(const CItemArray& list, EntryOperation& op);
+    bool RunListOperation(CItemArray* list, const EntryOperation& op, bool interruptible, bool quiet);
+
+    // ---- Auto-delete (KavDocAutoDelete.cpp)
+    // The rule that applies to the place: none when auto-delete is off, the
+    // place is in the trash, or its rule (or its kind's default) names none.
+    const CDelete* GetAutoDeleteRule(const CItem* place) const;
+    bool CanAutoDeletePlace(CItem* place);
+    // Carries out the place's rule. *askOnce asks the member before the first
+    // place that has entries (unless quiet); false when declined or failed.
+    bool AutoDeletePlace(CItem* place, bool* askOnce, bool quiet, ITrashProgress* dlg);
+    // Before the last save: the run over every place when it is due; false
+    // refuses the close. With mayRefuse off (nobody can answer) Cancel acts
+    // as No.
+    bool AutoDeleteOnClose(bool mayRefuse = true);
+    // Every place of the tree; the progress dialog's job in auto-delete mode.
+    bool RunAutoDelete(ITrashProgress* dlg);
+    // The rows of a place's rule combo box: "(通常)" id 0, "(なし)" id -1,
+    // then the rules in order.
+    int32_t RuleComboPosToId(int32_t pos) const;
+    int32_t RuleIdToComboPos(int32_t id) const;
 
     // ---- Pre-patrol checks (KavDocMailChecks.cpp, KavDocReservationChecks.cpp)
     // What the patrol is about to send is checked while the member is still at
@@ -653,6 +690,7 @@ public:
     FileTime m_ftLastLogin = 0;
     FileTime m_ftFirstPatrol = 0;
     FileTime m_ftAutoDelete = 0;
+    bool m_bCloseRefused = false;  // the last SaveOnClose was refused by the member
     FileTime m_ftReserved4 = 0;  // carried by the document file unchanged
     FileTime m_ftReserved6 = 0;
     int32_t m_bMailPhaseMark = 0;
