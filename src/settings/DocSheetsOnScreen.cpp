@@ -1,14 +1,17 @@
 #include "settings/DocSheetsOnScreen.h"
 
 #include "framework/UiServices.h"
+#include "settings/CheckWizard.h"
 #include "settings/ConfirmPatrolWizard.h"
+#include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/MyPropertySheet.h"
 
-int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData&)
+int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData& data)
 {
-    // TODO(definitions sheet): its pages come with the definitions sheet.
-    return IDCANCEL;
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoDefinitionsSheet(data, m_pParent);
 }
 
 int CDocSheetsOnScreen::RunConnectionSheet()
@@ -23,4 +26,11 @@ int CDocSheetsOnScreen::RunConfirmSheet(ConfirmSheetData& data)
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunConfirmWizard(data, m_pParent);
+}
+
+int CDocSheetsOnScreen::RunFileCheckSheet(CKavDoc& doc)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return RunFileCheckWizard(doc, m_pParent);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The document's sheets that the store and the patrol open through IDocSheets,
-// on the screen. The definitions sheet's pages are not built yet: it answers
-// Cancel.
+// on the screen. Of the definitions sheet only the auto-delete pages are built.
 
 #include "store/DocSheets.h"
 
@@ -16,6 +15,7 @@ public:
     int RunDefinitionsSheet(DefinitionsSheetData& data) override;
     int RunConnectionSheet() override;
     int RunConfirmSheet(ConfirmSheetData& data) override;
+    int RunFileCheckSheet(CKavDoc& doc) override;
 
 private:
     QWidget* m_pParent = nullptr;

@@ -69,6 +69,9 @@ public:
     virtual int OnWizardNext() { return 0; }
     virtual int OnWizardBack() { return 0; }
     virtual bool OnWizardFinish() { return true; }
+    // The sheet's Cancel (its button, Escape, closing the window) asks the active
+    // page first; false keeps the sheet open.
+    virtual bool OnQueryCancel() { return true; }
     // The sheet's OK, for every page that was shown.
     virtual void OnOK() {}
     virtual void OnReset() {}
@@ -97,3 +100,10 @@ private:
 // The check messages, Shift-JIS.
 std::string RangeMessage(int low, int high);
 std::string LengthMessage(size_t maxChars);
+
+// The number typed into the spin box, within its bounds: empty with value
+// set, else the message that says why not (value unchanged).
+std::string TypedSpinValue(const CSpinEdit& edit, int32_t& value);
+// A refused value as every page and dialog shows it: the message, then the
+// focus on the control with its text selected.
+void RefuseControl(QWidget* control, const std::string& sjisMessage);

@@ -20,6 +20,7 @@
 #include "res/StringTable.h"
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
+#include "shell/PatrolBar.h"
 #include "shell/PropertiesWindow.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
@@ -135,6 +136,7 @@ void CMainFrame::RegisterCommands()
 
     for (uint32_t id : kLinkCommands)
         RegisterLinkCommand(id);
+    RegisterBarCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -292,6 +294,8 @@ void CMainFrame::UpdateFrameTitle()
 void CMainFrame::OnDocumentChanged()
 {
     UpdateFrameTitle();
+    if (GetDocument())
+        LoadToolBars();
     RequestIdle();
 }
 
@@ -330,6 +334,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (!m_bPlacementSaved) {
         SavePlacement();
+        SaveToolBars();
         m_bPlacementSaved = true;
     }
     KillTimer(TIMER_COMM_TICK);
@@ -406,6 +411,11 @@ bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM
 
 LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KAV_PATROLSTEP) {
+        if (m_pPatrolBar)
+            m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
+        return 0;
+    }
     CKavDoc* doc = GetDocument();
     if (doc == nullptr)
         return DefaultResult(message);

@@ -22,6 +22,7 @@
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/MimeMessage.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/DocConnection.h"
 #include "platform/Codepage.h"
@@ -128,6 +129,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pUiServices = ui;
     m_pShellServices = std::make_unique<CQtShellServices>();
     SetShellServices(m_pShellServices.get());
+    SetMailParser(&GetMimeMailParser());
     m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
     SetPlaceWizards(m_pPlaceWizards.get());
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
@@ -152,6 +154,8 @@ CShellApp::~CShellApp()
     }
     if (GetShellServices() == m_pShellServices.get())
         SetShellServices(nullptr);
+    if (GetMailParser() == &GetMimeMailParser())
+        SetMailParser(nullptr);
     if (GetPlaceWizards() == m_pPlaceWizards.get())
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())
@@ -664,12 +668,22 @@ void CShellApp::RegisterCommands()
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
     m_pWindows->RegisterCommands(*this, [this] { return m_pDocument.get(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
+    OnCommand(ID_FILE_CHECK, [this] {
+        if (m_pDocument)
+            m_pDocument->OnFileCheck();
+    });
+    OnUpdateCommand(ID_FILE_CHECK, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     RegisterInsertCommands();
     OnCommand(ID_OPT_CUSTOMIZE, [this] {
         if (m_pDocument)
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_DEFINITIONS, [this] {
+        if (m_pDocument)
+            m_pDocument->OnDefinitions();
+    });
+    OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();

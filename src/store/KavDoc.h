@@ -67,6 +67,7 @@ struct ForumWizardData;
 struct PatioWizardData;
 struct UnknownPlaceWizardData;
 class IPatrolRequests;
+class CWorkerContext;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
@@ -271,6 +272,11 @@ public:
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
         std::function<void()> tapiHangUp;  // the telephony interface's hang-up
+        // The main window's patrol bar: shown when a patrol starts; hidden when
+        // it ends, giving whether it was visible (-1 when the window could not
+        // tell).
+        std::function<void()> showPatrolBar;
+        std::function<int32_t(bool stopAnimation)> hidePatrolBar;
     };
     LineHooks m_lineHooks;
     // The line's flags the store and the windows read (the rest of the line's
@@ -591,6 +597,34 @@ public:
     // a place or message, or nothing. Nothing while a patrol runs.
     void OnConfirmAndPatrol();
 
+    // ---- The file check (KavDocFileCheck.cpp)
+    // "ﾌｧｲﾙのﾁｪｯｸ": the check's wizard (IDocSheets); nothing while another
+    // guarded sheet is open.
+    void OnFileCheck();
+    // The check, on the wizard's worker: the place tree, then the list of every
+    // place, asking the member about each finding and repairing an unreadable
+    // list on the member's word. The number of findings, or -1 when it was
+    // stopped (by the member or the context's cancel); *repaired counts the
+    // repairs. With log, CHKFILE.LOG in the member's folder is written anew.
+    int CheckFiles(CWorkerContext& context, bool log, int* repaired);
+    // Rebuilds the list of the place at index from its body file: the list file
+    // is deleted and the body file moved to a new "VLM" file in the temporary
+    // folder, whose path goes to tempPath. 0 rebuilt, -1 moved but not rebuilt,
+    // -2 no body file moved.
+    int RewriteMessageFile(int32_t index, std::string& tempPath);
+    // Appends the text and CR LF to the check log of the last logging check; a
+    // log that cannot be opened costs only the line.
+    void WriteCheckLog(std::string_view text);
+    // The same with the string id's text, text going in for %1 when given.
+    void WriteCheckLogMessage(uint32_t id, std::string_view text = {});
+    // The progress page's start on the UI thread: the views hold still (bulk)
+    // and the event log notes the start.
+    void BeginFileCheck();
+    // The closing page's report of the outcome (event log, check log); the text
+    // the page shows, or empty for its own words (nothing was found).
+    std::string ReportFileCheckOutcome(int found, int repaired, bool log);
+    std::string m_strCheckLog;  // the check log's path, once a check logged
+
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
     CReserveArray* GetReserveArray(int kind) const
@@ -789,9 +823,12 @@ private:
     void AfterOpen();
     // TEMPORARY stand-ins for steps that are built elsewhere later.
     void PostNotice(const std::string& title, const std::string& text);  // into the received mail
-    void RunFileCheck();                                                 // the file check
     void CheckSettingsFolders();                                          // download and log folders
-    void WriteCheckLog(uint32_t id, std::string_view arg);               // the file check's log
+    // The file check's steps (KavDocFileCheck.cpp): one place's list, the
+    // findings (0 or 1) or -1 to stop; the repair of an unreadable list and the
+    // member's word to go on, false to stop.
+    int CheckPlaceFiles(int32_t index, bool log, int& repaired);
+    bool RepairPlaceList(int32_t index, bool log, int& repaired);
 
     // Counters.
     int32_t NextFreeNumber(int32_t& counter, const char* format);
@@ -880,3 +917,7 @@ private:
     // block and the host block it works on.
     std::unique_ptr<IDocConnection> m_pConnection;
 };
+
+// The file check's worker body: the check on the document, its findings as the
+// result and the repairs as the second result of WM_KAV_WORKDONE.
+WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log);
