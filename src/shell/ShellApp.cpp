@@ -532,8 +532,10 @@ bool CShellApp::OnIdle(int count)
     if (count == 10) {
         if (!doc)
             return true;
-        // TODO(properties window): the pending Properties request opens it here.
-        m_bPropertiesRequest = false;
+        if (m_bPropertiesRequest && m_pMainFrame && !m_pMainFrame->isMinimized()) {
+            m_bPropertiesRequest = false;
+            m_pMainFrame->ExecuteCommand(ID_FILE_PROPERTIES);
+        }
         doc->OnIdle();
     } else if (count == 5) {
         if (!doc || m_nPatrolMode == 0)
