@@ -32,6 +32,8 @@
 #include "shell/MainFrame.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "testhost/HostAccount.h"
+#include "testhost/HostPlaces.h"
 #include "testhost/TelnetHost.h"
 
 namespace {
@@ -75,7 +77,12 @@ protected:
 
 TEST_F(NewUserWizard, AFirstStartMakesEverythingAPatrolNeedsAndThePatrolRunsOnIt)
 {
-    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    // The first patrol registers the handle the wizard took.
+    CHostScenario scenario = CHostScenario::Standard("KAV00001", "pass1234");
+    AddPlaces(scenario, {});
+    HostAccount account;
+    AddAccountServices(scenario, account);
+    CTelnetHost host(std::move(scenario));
     ASSERT_TRUE(host.IsListening());
     SheetAnswers answers;
     NewUserAnswer member{"kav00001", "pass1234", "ﾃｽﾄ太郎", Root()};
@@ -132,6 +139,9 @@ TEST_F(NewUserWizard, AFirstStartMakesEverythingAPatrolNeedsAndThePatrolRunsOnIt
     }
     EXPECT_TRUE(loggedIn);
     EXPECT_TRUE(forumVisited);
+    EXPECT_FALSE(doc->GetItem(0)->m_dwFlags & ROOT_CHANGE_HANDLE);
+    std::lock_guard<std::mutex> lock(account.state->mutex);
+    EXPECT_EQ(account.state->handle, Sjis("ﾃｽﾄ太郎"));
 }
 
 TEST_F(NewUserWizard, CancelAfterTheDocumentWasMadeStillRecordsTheDataFolderRoot)

@@ -234,11 +234,12 @@ protected:
             static_cast<int32_t>(doc.GetReserveArray(KIND_BILLING)->AddNew("def", 0, priority, 0));
     }
 
+    // The billing places the patrol took: this host has no statement for them.
     static std::vector<std::string> VisitedBills(CKavDoc& doc)
     {
         std::vector<std::string> out;
         for (const auto& e : doc.GetEventLog().GetEntries())
-            if (e.m_nId == 30300 && e.m_strArg.rfind("bill-", 0) == 0)
+            if (e.m_nId == 28722 && e.m_strArg.rfind("bill-", 0) == 0)
                 out.push_back(e.m_strArg);
         return out;
     }

@@ -81,6 +81,8 @@ protected:
         ui = std::make_unique<FakeUiSide>(block);
         for (int i = 0; i < promptReplies; ++i)
             ui->QueueReply("\r\n" + Sjis("＞"));
+        for (const std::string& reply : laterReplies)
+            ui->QueueReply(reply);
         patrol = std::make_unique<CAutoPatrol>(&block, ui.get());
         patrol->m_pDoc = &t.doc;
         block.m_dwIdleTime = 60;
@@ -114,6 +116,8 @@ protected:
     }
 
     uint32_t recvTimeout = 10000;
+    // The host's answers to the sends after the terminal options, in order.
+    std::vector<std::string> laterReplies;
     TelnetDocHarness t;
     std::unique_ptr<FakeUiSide> ui;
     std::unique_ptr<CAutoPatrol> patrol;
@@ -268,11 +272,21 @@ protected:
     }
     void Code(int32_t i, const char* code) { t.doc.GetPlaceTree()->SetCode(i, code); }
 
+    // A billing place taken: the host answers its menu, but has no statement.
+    void AnswerBilling()
+    {
+        laterReplies.push_back("GO BILL\r\n\r\n" + Sjis("＞"));
+        laterReplies.push_back("2\r\n\r\n" + Sjis("＞"));
+    }
+
+    // The places passed over, and the billing places the host had no statement
+    // for, in the order the walk took them.
     std::vector<std::string> Visited() const
     {
         std::vector<std::string> out;
-        for (const std::string& s : Args(IDS_PLACE_PASSED_OVER))
-            out.push_back(s);
+        for (const auto& e : const_cast<CKavDoc&>(t.doc).GetEventLog().GetEntries())
+            if (e.m_nId == IDS_PLACE_PASSED_OVER || e.m_nId == IDS_PLACE_UNREACHABLE)
+                out.push_back(e.m_strArg);
         return out;
     }
 };
@@ -292,6 +306,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Code(Add(0, KIND_SENT_MAIL_FOLDER, "outbox"), "MAIL");
     Code(Add(0, KIND_SENT_MAIL_FOLDER, "sendfolder"), "SM01");
     Add(0, KIND_BILLING, "bill-B", B);
+    AnswerBilling();
     Add(0, KIND_BILLING, "bill-E", E);
     Add(0, KIND_WEEKLY_NOTICES, "weekly-read", A);
     // A weekly-notice place with an unread notice now goes to the host for its
@@ -331,7 +346,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the
     // host (the forum patrols against the test host show the rest).
-    EXPECT_TRUE(Args(IDS_PLACE_UNREACHABLE).empty());
+    EXPECT_EQ(Args(IDS_PLACE_UNREACHABLE), std::vector<std::string>{"bill-B"});
 }
 
 struct ThresholdCase {
@@ -346,6 +361,7 @@ TEST_P(PriorityThreshold, APlaceAboveTheThresholdIsNotCarriedOut)
 {
     const ThresholdCase& c = GetParam();
     Add(0, KIND_BILLING, "bill", c.priority);
+    AnswerBilling();
     t.doc.GetHostSession().m_nPriority = c.threshold;
     RunSession(Banner({}));
     EXPECT_EQ(Visited().size(), c.visited ? 1u : 0u);
@@ -368,6 +384,7 @@ TEST_F(PlaceWalk, APlacePassedOverOnceIsTakenAgainNextTime)
 TEST_F(PlaceWalk, ADefinitionUsedOnceIsForgottenOnceTaken)
 {
     const int32_t bill = Add(0, KIND_BILLING, "bill", 0, 0, RSV_ONCE);
+    AnswerBilling();
     RunSession(Banner({}));
     EXPECT_EQ(Visited(), std::vector<std::string>{"bill"});
     EXPECT_EQ(t.doc.GetPlaceTree()->GetItem(bill)->m_nReserve, -1);
