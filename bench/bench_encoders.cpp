@@ -5,8 +5,11 @@
 // - base64 against the coreutils "base64" tool, both as a process of their own
 //   started the same way: the input file named on the command line, the output
 //   to standard output opened on a file, so the file I/O and the start-up are the
-//   same on both sides.
-// Medians of several runs; --quick runs each once on a smaller input (for CI).
+//   same on both sides. Our side is base64_files, a small program beside this
+//   one that holds the encoder and nothing else, as the tool holds its own.
+// Medians of several runs (the two sides' runs taken in turn, so that a busy
+// moment of the machine falls on both); --quick runs each once on a smaller
+// input (for CI).
 // Fails when an output differs from its reference's.
 
 #include "store/Base64.h"
@@ -89,43 +92,31 @@ void WriteFile(const std::filesystem::path& p, std::string_view bytes)
     }
 }
 
-// Our side of the base64 runs, started as the tool is: the file named, the result
-// to standard output, part by part through buffers that are reused (as the tool
-// does), so that neither side pays for touching pages the size of the file.
-int RunOurBase64(const char* mode, const char* path)
+// The medians of two runs taken in turn; after each run (not timed), `check`
+// looks at its output and clears `same` when it is wrong.
+std::pair<double, double> MedianSecondsInTurn(const std::function<void()>& a, const std::function<void()>& b,
+                                              const std::function<bool()>& check, int runs, bool& same)
 {
-    const bool encode = std::strcmp(mode, "--base64-encode") == 0;
-    const int fd = ::open(path, O_RDONLY);
-    if (fd < 0)
-        return 1;
-    // Whole groups on both sides of a part: 3 bytes in when encoding; when
-    // decoding, whole lines (what is left after the last line end waits).
-    constexpr size_t kPart = 3 * 4 * 8192;
-    std::vector<char> in(kPart);
-    std::string out(Base64EncodedLength(kPart) + 1, '\0');
-    size_t held = 0;
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, in.data() + held, in.size() - held);
-        if (n < 0)
-            return 1;
-        held += static_cast<size_t>(n);
-        const bool last = n == 0;
-        size_t take = encode && !last ? held - held % 3 : held;
-        if (!encode && !last) {
-            const void* lineEnd = memrchr(in.data(), '\n', held);
-            take = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - in.data()) + 1 : 0;
-        }
-        const size_t written = encode ? Base64Encode(take, in.data(), out.data(), out.size())
-                                      : Base64DecodeLine({in.data(), take}, out.data(), out.size());
-        ok = WriteFd(1, {out.data(), written}) && ok;
-        std::memmove(in.data(), in.data() + take, held - take);
-        held -= take;
-        if (last)
-            break;
+    std::vector<double> ta, tb;
+    for (int i = 0; i < runs; ++i) {
+        ta.push_back(MedianSeconds(a, 1));
+        same = check() && same;
+        tb.push_back(MedianSeconds(b, 1));
+        same = check() && same;
     }
-    ::close(fd);
-    return ok ? 0 : 1;
+    return {Median(ta), Median(tb)};
+}
+
+// Whether the file holds `expected`; the file is removed then, so that every run
+// writes a new file. Truncating the last run's output in the next run would make
+// that run wait for the disk to take the pages closing it had sent (the file
+// system's guard for files rewritten in place), which is neither side's work.
+bool OutputIs(const std::filesystem::path& p, std::string_view expected)
+{
+    const bool same = ReadFile(p.c_str()) == expected;
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+    return same;
 }
 
 // Starts argv with standard output on the file `out`, and waits for it.
@@ -221,11 +212,10 @@ void Report(const char* what, const char* ref, size_t bytes, double ours, double
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strncmp(argv[1], "--base64-", 9) == 0)
-        return RunOurBase64(argv[1], argv[2]);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const int runs = quick ? 1 : 7;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string helper =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "base64_files").string();
 
     if (quick)
         std::printf("short run (CI): one run each, a check that every step works, not a measure\n");
@@ -240,10 +230,11 @@ int main(int argc, char** argv)
 
     // ---- base64: both sides a process reading the file and writing stdout
     const std::string encoded = Base64Encode(text);
-    const double encOurs = MedianSeconds([&] { Spawn({self, "--base64-encode", in}, out); }, runs);
-    const bool encSame = ReadFile(out.c_str()) == encoded;
-    const double encTool = MedianSeconds([&] { Spawn({"base64", "-w", "0", in}, out); }, runs);
-    Report("base64 encode (files)", "base64", text.size(), encOurs, encTool, encSame && ReadFile(out.c_str()) == encoded, 2);
+    bool encSame = true;
+    const auto [encOurs, encTool] = MedianSecondsInTurn([&] { Spawn({helper, "--encode", in}, out); },
+                                                        [&] { Spawn({"base64", "-w", "0", in}, out); },
+                                                        [&] { return OutputIs(out, encoded); }, runs, encSame);
+    Report("base64 encode (files)", "base64", text.size(), encOurs, encTool, encSame, 2);
 
     // The encoder alone, for what the shared file I/O leaves of the difference.
     std::string inMemory;
@@ -256,10 +247,11 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < encoded.size(); i += 76)
         mime.append(encoded, i, 76).push_back('\n');
     WriteFile(b64, mime);
-    const double decOurs = MedianSeconds([&] { Spawn({self, "--base64-decode", b64}, out); }, runs);
-    const bool decSame = ReadFile(out.c_str()) == text;
-    const double decTool = MedianSeconds([&] { Spawn({"base64", "-d", b64}, out); }, runs);
-    Report("base64 decode (files)", "base64", mime.size(), decOurs, decTool, decSame && ReadFile(out.c_str()) == text, 1);
+    bool decSame = true;
+    const auto [decOurs, decTool] = MedianSecondsInTurn([&] { Spawn({helper, "--decode", b64}, out); },
+                                                        [&] { Spawn({"base64", "-d", b64}, out); },
+                                                        [&] { return OutputIs(out, text); }, runs, decSame);
+    Report("base64 decode (files)", "base64", mime.size(), decOurs, decTool, decSame, 1);
 
     // ---- JIS: both sides in memory
     iconv_t toJis = iconv_open("ISO-2022-JP", "SHIFT_JIS");
