@@ -273,12 +273,6 @@ uint16_t CArchive::ReadUInt16()
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-uint64_t CArchive::ReadUInt64()
-{
-    Need(8);
-    const uint64_t low = ReadUInt32();
-    return low | (static_cast<uint64_t>(ReadUInt32()) << 32);
-}
 
 double CArchive::ReadDouble()
 {
@@ -296,7 +290,7 @@ void CArchive::ReadBytes(void* data, size_t n)
     m_pos += n;
 }
 
-std::string_view CArchive::ReadStringView()
+std::string_view CArchive::ReadStringViewSlowly()
 {
     size_t n = ReadByte();
     if (n == 0xFF) {
@@ -342,26 +336,36 @@ uint32_t CArchive::ReadNewClass()
     return index;
 }
 
-CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected)
+const CRuntimeClass* CArchive::CheckedClass(uint32_t classIndex, const CRuntimeClass* expected)
 {
     const CRuntimeClass* cls = FindLoaded(classIndex)->Class();
-    const uint16_t schema = FindLoaded(classIndex)->schema;
     if (expected && !SameClass(cls, expected))
         throw CArchiveException("archive: unexpected class " + std::string(cls->m_lpszClassName));
     if (m_loadDepth >= MAX_LOAD_DEPTH)
         throw CArchiveException("archive: objects nested too deep");
+    return cls;
+}
 
+CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected)
+{
+    const CRuntimeClass* cls = CheckedClass(classIndex, expected);
+    const uint16_t schema = FindLoaded(classIndex)->schema;
     std::unique_ptr<CObject> obj(cls->m_pfnCreateObject());
     if (!obj)
         throw CArchiveException("archive: cannot create " + std::string(cls->m_lpszClassName));
-    const uint32_t index = NextIndex();
-    m_load.push_back(LoadEntry::ForObject(obj.get(), index));
+    ReadFields(*obj, schema);
+    return obj.release();
+}
 
+void CArchive::ReadFields(CObject& obj, uint16_t schema)
+{
+    const uint32_t index = NextIndex();
+    m_load.push_back(LoadEntry::ForObject(&obj, index));
     const uint16_t outerSchema = m_currentSchema;
     m_currentSchema = schema;
     ++m_loadDepth;
     try {
-        obj->Serialize(*this);
+        obj.Serialize(*this);
     } catch (...) {
         // The object dies with the failed load; nothing may refer back to it.
         if (LoadEntry* e = FindLoaded(index))
@@ -372,7 +376,6 @@ CObject* CArchive::ReadNewObject(uint32_t classIndex, const CRuntimeClass* expec
     }
     --m_loadDepth;
     m_currentSchema = outerSchema;
-    return obj.release();
 }
 
 void CArchive::ReserveObjects(size_t n)
@@ -407,43 +410,68 @@ CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expected)
 {
     const size_t before = m_load.size();
     CObject* obj = ReadTaggedObject(expected, false);
+    DropObjectsFrom(before);
+    return obj;
+}
+
+void CArchive::DropObjectsFrom(size_t loadEntry)
+{
     // The new owner may free the object, and whatever it read inside itself, at
     // once (older records are converted and dropped while the load goes on): a
     // later tag must not reach any of them. Their entries go; classes stay.
-    m_load.erase(std::remove_if(m_load.begin() + static_cast<std::ptrdiff_t>(before), m_load.end(),
+    m_load.erase(std::remove_if(m_load.begin() + static_cast<std::ptrdiff_t>(loadEntry), m_load.end(),
                                 [](const LoadEntry& e) { return !e.isClass; }),
                  m_load.end());
-    return obj;
+}
+
+bool CArchive::ReadOwnedObjectInto(CObject& obj)
+{
+    NeedLoading();
+    const Tag tag = ReadTag();
+    if (tag.reference != nullptr)
+        throw CArchiveException("archive: a reference where an object of its own belongs");
+    const uint32_t classIndex = tag.classIndex;
+    if (classIndex == 0)
+        return false;
+    CheckedClass(classIndex, obj.GetRuntimeClass());
+    const size_t before = m_load.size();
+    ReadFields(obj, FindLoaded(classIndex)->schema);
+    DropObjectsFrom(before);
+    return true;
+}
+
+CArchive::Tag CArchive::ReadTag()
+{
+    const uint16_t tag = ReadUInt16();
+    if (tag == NEW_CLASS_TAG)
+        return {ReadNewClass(), nullptr};
+    const uint32_t obTag = tag == BIG_OBJECT_TAG ? ReadUInt32()
+                                                 : (static_cast<uint32_t>(tag & CLASS_TAG) << 16) | (tag & ~CLASS_TAG);
+    const uint32_t index = obTag & ~BIG_CLASS_TAG;
+    const LoadEntry* entry = index != 0 ? FindLoaded(index) : nullptr;
+    if (obTag & BIG_CLASS_TAG) {
+        if (!entry || !entry->Class())
+            throw CArchiveException("archive: bad class reference");
+        return {index, nullptr};
+    }
+    if (index == 0)
+        return {};
+    if (!entry || !entry->Object())
+        throw CArchiveException("archive: bad object reference");
+    return {0, entry->Object()};
 }
 
 CObject* CArchive::ReadTaggedObject(const CRuntimeClass* expected, bool allowReference)
 {
     NeedLoading();
-    const uint16_t tag = ReadUInt16();
-    if (tag == NEW_CLASS_TAG)
-        return ReadNewObject(ReadNewClass(), expected);
-
-    uint32_t obTag;
-    if (tag == BIG_OBJECT_TAG)
-        obTag = ReadUInt32();
-    else
-        obTag = (static_cast<uint32_t>(tag & CLASS_TAG) << 16) | (tag & ~CLASS_TAG);
-    const uint32_t index = obTag & ~BIG_CLASS_TAG;
-
-    const LoadEntry* entry = index != 0 ? FindLoaded(index) : nullptr;
-    if (obTag & BIG_CLASS_TAG) {
-        if (!entry || !entry->Class())
-            throw CArchiveException("archive: bad class reference");
-        return ReadNewObject(index, expected);
-    }
-    if (index == 0)
+    const Tag tag = ReadTag();
+    if (tag.classIndex != 0)
+        return ReadNewObject(tag.classIndex, expected);
+    if (tag.reference == nullptr)
         return nullptr;
-    if (!entry || !entry->Object())
-        throw CArchiveException("archive: bad object reference");
     if (!allowReference)
         throw CArchiveException("archive: a reference where an object of its own belongs");
-    CObject* obj = entry->Object();
-    if (expected && !SameClass(obj->GetRuntimeClass(), expected))
+    if (expected && !SameClass(tag.reference->GetRuntimeClass(), expected))
         throw CArchiveException("archive: unexpected class of a reference");
-    return obj;
+    return tag.reference;
 }

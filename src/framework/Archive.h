@@ -131,16 +131,48 @@ public:
         Need(4);
         const uint8_t* p = m_bytes.data() + m_pos;
         m_pos += 4;
+        return LoadUInt32(p);
+    }
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+    uint64_t ReadUInt64()
+    {
+        Need(8);
+        const uint64_t low = LoadUInt32(m_bytes.data() + m_pos);
+        const uint64_t high = LoadUInt32(m_bytes.data() + m_pos + 4);
+        m_pos += 8;
+        return low | (high << 32);
+    }
+    double ReadDouble();
+    // The next n bytes where the archive holds them, read at once (a record's
+    // fixed words): valid until the next read.
+    const uint8_t* ReadSpan(size_t n)
+    {
+        Need(n);
+        const uint8_t* p = m_bytes.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+    static uint32_t LoadUInt32(const uint8_t* p)
+    {
         return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
-    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
-    uint64_t ReadUInt64();
-    double ReadDouble();
     void ReadBytes(void* data, size_t n);
     std::string ReadString() { return std::string(ReadStringView()); }
     // The string's bytes where the archive holds them: valid until the next read.
-    std::string_view ReadStringView();
+    std::string_view ReadStringView()
+    {
+        // A string with a one-byte length that lies whole in the window: nearly all.
+        if (m_loading && m_pos < m_bytes.size()) {
+            const size_t n = m_bytes[m_pos];
+            if (n < 0xFF && n < m_bytes.size() - m_pos) {
+                const std::string_view s(reinterpret_cast<const char*>(m_bytes.data() + m_pos + 1), n);
+                m_pos += 1 + n;
+                return s;
+            }
+        }
+        return ReadStringViewSlowly();
+    }
     // A count of elements of at least minElementBytes each; refused when the rest of
     // the archive could not hold that many.
     uint32_t ReadCount(size_t minElementBytes = 1);
@@ -154,6 +186,10 @@ public:
     // (which would give it an object that another owner holds) is an error, and so
     // is a later reference to the object or to anything read inside it.
     CObject* ReadOwnedObject(const CRuntimeClass* expected = nullptr);
+    // The same into an object the caller made (in storage of its own) and keeps
+    // whatever happens: the tag must name the object's own class. false for the
+    // null tag, with nothing read into it.
+    bool ReadOwnedObjectInto(CObject& obj);
     // Room for n more objects (and bytes) ahead of a long run of them written, so
     // that the archive's tables are not grown and rehashed step by step. Loading
     // needs none.
@@ -176,6 +212,7 @@ private:
     }
     // Refuses the read, or brings the next part of the file into the window.
     void NeedMore(size_t n);
+    std::string_view ReadStringViewSlowly();
     void NeedStoring() const
     {
         if (m_loading)
@@ -188,6 +225,16 @@ private:
     uint32_t NextIndex();
     uint32_t ReadNewClass();
     CObject* ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected);
+    const CRuntimeClass* CheckedClass(uint32_t classIndex, const CRuntimeClass* expected);
+    void ReadFields(CObject& obj, uint16_t schema);
+    // What an object tag names: the class of a new object, an object read before,
+    // or neither (the null tag).
+    struct Tag {
+        uint32_t classIndex = 0;
+        CObject* reference = nullptr;
+    };
+    Tag ReadTag();
+    void DropObjectsFrom(size_t loadEntry);
     CObject* ReadTaggedObject(const CRuntimeClass* expected, bool allowReference);
     struct LoadEntry;
     LoadEntry* FindLoaded(uint32_t index);

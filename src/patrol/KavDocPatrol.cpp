@@ -82,8 +82,8 @@ bool CDocConnection::StartPatrol()
         return false;
     static CMainFrameRequests s_mainFrameRequests;
     MinimizeTerminals();
-    // TODO(main frame): show the patrol bar when m_bShowPatrolBar says it was
-    // visible at the end of the last patrol.
+    if (m_doc.m_bShowPatrolBar && m_doc.m_lineHooks.showPatrolBar)
+        m_doc.m_lineHooks.showPatrolBar();
     const ConnectionSettings& settings = GetConnectionSettings();
     SetPatrolAccessPoint(settings.GetList().GetAt(m_nAccessPoint));
 
@@ -147,8 +147,9 @@ void CDocConnection::OnPatrolThreadEnd()
         ShowTerminal();
     block.m_bAutoPatrol = false;
     m_doc.SaveBeforeAndAfterPatrol();
-    // TODO(main frame): hide the patrol bar and remember its visibility in
-    // m_bShowPatrolBar when it reports one.
+    if (m_doc.m_lineHooks.hidePatrolBar)
+        if (const int32_t wasVisible = m_doc.m_lineHooks.hidePatrolBar(true); wasVisible >= 0)
+            m_doc.m_bShowPatrolBar = wasVisible;
     CVeluminApp& app = GetApp();
     if (app.m_bExitAfterPatrol && m_doc.m_nLastPatrolResult != PATROL_CANCELLED) {
         app.m_bExitAfterPatrol = false;

@@ -60,6 +60,11 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
             doc.RemoveReservation(*cursor.value);
         return 0;
     });
+    relay.SetComm<KAV_COMM_CREATERECORD>([](CKavDoc& doc, Pointer<ItemCursor> forum) -> LRESULT {
+        if (forum.value)
+            doc.CreateMaintenanceRecord(forum.value->m_nIndex);
+        return 0;
+    });
     relay.SetMessageHandler(WM_KAV_BUILDMIME, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
         return BuildMimeMail(doc, ReadW<WM_KAV_BUILDMIME>(w).value, ReadL<WM_KAV_BUILDMIME>(l).value);
     });

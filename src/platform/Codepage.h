@@ -18,3 +18,10 @@ inline bool IsSjisLeadByte(char c) { return IsSjisLeadByte(static_cast<uint8_t>(
 // neither direction ever fails or stops early.
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view sjis);
+
+// Text in the named character set as Shift-JIS (code page 932): a byte that
+// does not decode and a character that code page 932 lacks become one '?'.
+// False (out untouched) when the system knows no such character set; names are
+// only looked up when made of letters, digits and "-_.:+" (at most 40), since
+// they come from outside and the converter reads options out of a name.
+bool ConvertToCp932(std::string_view text, std::string_view charset, std::string& out);

@@ -1,6 +1,7 @@
 #include "settings/DocSheetsOnScreen.h"
 
 #include "framework/UiServices.h"
+#include "settings/CheckWizard.h"
 #include "settings/ConfirmPatrolWizard.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/MyPropertySheet.h"
@@ -23,4 +24,11 @@ int CDocSheetsOnScreen::RunConfirmSheet(ConfirmSheetData& data)
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunConfirmWizard(data, m_pParent);
+}
+
+int CDocSheetsOnScreen::RunFileCheckSheet(CKavDoc& doc)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return RunFileCheckWizard(doc, m_pParent);
 }

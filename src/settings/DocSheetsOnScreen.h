@@ -16,6 +16,7 @@ public:
     int RunDefinitionsSheet(DefinitionsSheetData& data) override;
     int RunConnectionSheet() override;
     int RunConfirmSheet(ConfirmSheetData& data) override;
+    int RunFileCheckSheet(CKavDoc& doc) override;
 
 private:
     QWidget* m_pParent = nullptr;

@@ -69,6 +69,9 @@ public:
     virtual int OnWizardNext() { return 0; }
     virtual int OnWizardBack() { return 0; }
     virtual bool OnWizardFinish() { return true; }
+    // The sheet's Cancel (its button, Escape, closing the window) asks the active
+    // page first; false keeps the sheet open.
+    virtual bool OnQueryCancel() { return true; }
     // The sheet's OK, for every page that was shown.
     virtual void OnOK() {}
     virtual void OnReset() {}

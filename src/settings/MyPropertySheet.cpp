@@ -1,5 +1,6 @@
 #include "settings/MyPropertySheet.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -245,7 +246,18 @@ void CMyPropertySheet::PressOk()
 
 void CMyPropertySheet::PressCancel()
 {
+    if (CMyPropertyPage* page = GetActivePage(); page && !page->OnQueryCancel())
+        return;
     EndDialog(IDCANCEL);
+}
+
+void CMyPropertySheet::closeEvent(QCloseEvent* e)
+{
+    if (CMyPropertyPage* page = GetActivePage(); page && !page->OnQueryCancel()) {
+        e->ignore();
+        return;
+    }
+    CMyDialog::closeEvent(e);
 }
 
 void CMyPropertySheet::PressBack()

@@ -81,6 +81,7 @@ protected:
     bool OnInitDialog() override;
     void done(int result) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildFrame();

@@ -20,6 +20,7 @@
 #include "res/StringTable.h"
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
+#include "shell/PatrolBar.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
 #include "framework/AppState.h"
@@ -131,6 +132,7 @@ void CMainFrame::RegisterCommands()
 
     for (uint32_t id : kLinkCommands)
         RegisterLinkCommand(id);
+    RegisterBarCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -288,6 +290,8 @@ void CMainFrame::UpdateFrameTitle()
 void CMainFrame::OnDocumentChanged()
 {
     UpdateFrameTitle();
+    if (GetDocument())
+        LoadToolBars();
     RequestIdle();
 }
 
@@ -326,6 +330,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (!m_bPlacementSaved) {
         SavePlacement();
+        SaveToolBars();
         m_bPlacementSaved = true;
     }
     KillTimer(TIMER_COMM_TICK);
@@ -402,6 +407,11 @@ bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM
 
 LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_KAV_PATROLSTEP) {
+        if (m_pPatrolBar)
+            m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
+        return 0;
+    }
     CKavDoc* doc = GetDocument();
     if (doc == nullptr)
         return DefaultResult(message);

@@ -17,8 +17,10 @@
 #include "framework/qt/MainFrameBase.h"
 
 class CDocumentLink;
+class CFlatToolBar;
 class CHintObject;
 class CKavDoc;
+class CPatrolBar;
 
 inline constexpr uint32_t TIMER_BREAK = 2;
 inline constexpr uint32_t TIMER_COMM_TICK = 3;
@@ -78,7 +80,29 @@ public:
     // The connection time pane's text for the seconds ("%3u分%02u秒"), Shift-JIS.
     static std::string FormatConnectTime(uint32_t seconds);
 
+    // Toolbars (MainFrameToolBars.cpp): toolbar i has the control id
+    // 0x8800 + i. Loading runs once, when the window is not minimised; saving
+    // does nothing while it is.
+    int GetToolBarCount() const { return static_cast<int>(m_toolBars.size()); }
+    CFlatToolBar* GetToolBar(int index) const;
+    int CreateToolBar(const QString& title, const std::vector<int>& buttons);  // its index, -1 when refused
+    void DeleteToolBar(int index);
+    int CreateDefaultToolBars();  // 0, or -1 when one could not be made
+    void ResetToolBars();
+    void LoadToolBars();
+    void SaveToolBars();
+    void ShowToolBarList();
+    void CustomizeToolBar(int index);
+
+    // The patrol status bar. Requests made while the window is minimised are
+    // applied when it is restored.
+    CPatrolBar* GetPatrolBar() const { return m_pPatrolBar; }
+    void ShowPatrolBar();
+    int32_t HidePatrolBar(bool stopAnimation);  // the previous visibility, -1 when minimised
+    void SetPatrolBarText(const std::string& sjis);
+
 protected:
+    void changeEvent(QEvent* event) override;
     void OnTimer(uint32_t id) override;
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +113,10 @@ private:
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
+    void RegisterBarCommands();
+    void CreatePatrolBar();
+    void WriteToolBars();
+    void ApplyPendingBarRequests();
 
     CDocumentLink* m_pLink;
     CloseQuery m_closeQuery;
@@ -97,4 +125,9 @@ private:
     bool m_bConnectRunning = false;
     bool m_bConnectStopped = false;  // a connection ended and its duration is kept
     bool m_bPlacementSaved = false;
+
+    std::vector<CFlatToolBar*> m_toolBars;
+    bool m_bToolBarsNotLoaded = true;
+    CPatrolBar* m_pPatrolBar = nullptr;
+    int m_nPatrolBarRequest = -1;  // 1 show, 0 hide at the next restore; -1 none
 };

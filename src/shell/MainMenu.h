@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/qt/CommandTable.h"
+#include "shell/BrowserCommands.h"  // the Edit menu carries some of the panes' commands
 
 // File.
 inline constexpr uint32_t ID_FILE_IMPORT = 32768;

@@ -53,6 +53,17 @@ void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
         if (window)
             window->StopConnectTimer();
     };
+    doc.m_lineHooks.showPatrolBar = [window] {
+        if (window)
+            window->ShowPatrolBar();
+    };
+    doc.m_lineHooks.hidePatrolBar = [window](bool stopAnimation) {
+        return window ? window->HidePatrolBar(stopAnimation) : -1;
+    };
+    doc.GetEventLog().SetPatrolBarCallback([window](const std::string& text) {
+        if (window)
+            window->SetPatrolBarText(text);
+    });
 }
 
 bool CPatrolLink::RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)

@@ -498,6 +498,8 @@ void CPlaceView::RegisterCommands()
             m_doc.MarkNewUnread(GetSelectedIndex());
     });
     OnCommand(ID_CYCLE_RESERVATION, [this] { CyclePlaceReservation(GetSelectedIndex()); });
+    OnCommand(ID_EMPTY_TRASH, [this] { m_doc.OnEmptyTrash(); });
+    OnUpdateCommand(ID_EMPTY_TRASH, [this](CCmdUI& ui) { ui.Enable(m_doc.CanEmptyTrash()); });
     OnCommand(ID_COPY_PLACE_URL, [this] { CopyPlaceUrl(); });
     OnUpdateCommand(ID_COPY_PLACE_URL, [this](CCmdUI& ui) {
         const CItem* place = m_doc.GetItem(GetSelectedIndex());
@@ -508,7 +510,7 @@ void CPlaceView::RegisterCommands()
 const std::vector<CommandMenuRow>& CPlaceView::ContextMenuRows()
 {
     static const std::vector<CommandMenuRow> rows = {
-        {ID_DELETE_SELECTED, "削除"}, {ID_RESTORE_SELECTED, "元に戻す"}, {},
+        {ID_DELETE_SELECTED, "削除"}, {ID_RESTORE_SELECTED, "元に戻す"}, {ID_EMPTY_TRASH, "ごみ箱を空にする"}, {},
         {ID_MARK_ALL_READ, "全て既読(&Z)"}, {ID_MARK_NEW_UNREAD, "新着を未読(&X)"}, {},
         {0, "表示"}, {32900, "番号"}, {32901, "略名"}, {36891, "隠し属性"}, {MENU_END},
         {0, "整列"}, {32902, "登録順"}, {32903, "名称順"}, {32904, "略名順"}, {}, {32905, "番号順を優先"},

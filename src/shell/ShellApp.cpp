@@ -22,6 +22,7 @@
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/MimeMessage.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/DocConnection.h"
 #include "platform/Codepage.h"
@@ -37,6 +38,7 @@
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
 #include "shell/ShellBrowser.h"
+#include "shell/TrashProgressDlg.h"
 #include "shell/ExitStatus.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
@@ -127,11 +129,14 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pUiServices = ui;
     m_pShellServices = std::make_unique<CQtShellServices>();
     SetShellServices(m_pShellServices.get());
+    SetMailParser(&GetMimeMailParser());
     m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
     SetPlaceWizards(m_pPlaceWizards.get());
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
     m_pDocSheets->SetUnattended(m_options.unattended);
     SetDocSheets(m_pDocSheets.get());
+    m_pTrashDialogs = std::make_unique<CTrashDialogsOnScreen>(queue);
+    SetTrashDialogs(m_pTrashDialogs.get());
     m_pBrowser = std::make_unique<CShellBrowser>(*m_pWindows);
     SetDocBrowser(m_pBrowser.get());
     SetCustomizeViewLook(&ApplyDocumentViewSettings);
@@ -149,10 +154,14 @@ CShellApp::~CShellApp()
     }
     if (GetShellServices() == m_pShellServices.get())
         SetShellServices(nullptr);
+    if (GetMailParser() == &GetMimeMailParser())
+        SetMailParser(nullptr);
     if (GetPlaceWizards() == m_pPlaceWizards.get())
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())
         SetDocSheets(nullptr);
+    if (GetTrashDialogs() == m_pTrashDialogs.get())
+        SetTrashDialogs(nullptr);
     if (GetDocBrowser() == m_pBrowser.get())
         SetDocBrowser(nullptr);
     m_pUiServices = nullptr;
@@ -270,6 +279,7 @@ void CShellApp::CreateMainFrame()
     m_pShellServices->SetOwner(m_pMainFrame.get());
     m_pPlaceWizards->SetParent(m_pMainFrame.get());
     m_pDocSheets->SetParent(m_pMainFrame.get());
+    m_pTrashDialogs->SetParent(m_pMainFrame.get());
     m_pMainFrame->RestorePlacement();
     SetMainWnd(m_pMainFrame.get());
     m_handoff.Listen([this](const std::string& id) { return m_pMainFrame && m_pMainFrame->IsUserIdOpen(id); },
@@ -583,8 +593,12 @@ bool CShellApp::SaveDocument(CKavDoc& doc)
     // Busy: the document refuses and says nothing; the program stays open.
     if (!m_pLink->CanCloseNow(doc) || !doc.CanCloseNow())
         return false;
-    if (doc.SaveModified())
+    // Nobody can answer the auto-delete question unattended: its Cancel must
+    // not keep a program open that no one will close.
+    if (doc.SaveOnClose(!m_options.unattended))
         return true;
+    if (doc.WasCloseRefused())
+        return false;
     ShowMessage(28731, MB_ICONEXCLAMATION, PathForMessage(doc.GetPathName()));
     m_nExitStatus = EXIT_DOCUMENT_FAILED;
     // Nobody can mend the folder and try again: the file on disk stays as it was.
@@ -652,12 +666,22 @@ void CShellApp::RegisterCommands()
     OnCommand(ID_FILE_OTHERID, [this] { OnFileOtherId(); });
     m_pWindows->RegisterCommands(*this, [this] { return m_pDocument.get(); });
     OnCommand(ID_OPT_CONNECTION, [this] { DoConnectionSheet(m_pMainFrame.get()); });
+    OnCommand(ID_FILE_CHECK, [this] {
+        if (m_pDocument)
+            m_pDocument->OnFileCheck();
+    });
+    OnUpdateCommand(ID_FILE_CHECK, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     RegisterInsertCommands();
     OnCommand(ID_OPT_CUSTOMIZE, [this] {
         if (m_pDocument)
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_EMPTY_TRASH, [this] {
+        if (m_pDocument)
+            m_pDocument->OnEmptyTrash();
+    });
+    OnUpdateCommand(ID_EMPTY_TRASH, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument && m_pDocument->CanEmptyTrash()); });
     OnCommand(ID_HELP_WEB, [] {
         const std::string page = CProfile::Instance().GetProfileString(kSettings, "WebPage", "");
         if (!page.empty())

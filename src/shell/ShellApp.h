@@ -28,6 +28,7 @@ class CMainFrame;
 class CMessageQueue;
 class CQtShellServices;
 class CDocSheetsOnScreen;
+class CTrashDialogsOnScreen;
 class CInsertPlaceWizards;
 class CShellBrowser;
 class CShellWindows;
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<CQtShellServices> m_pShellServices;
     std::unique_ptr<CInsertPlaceWizards> m_pPlaceWizards;
     std::unique_ptr<CDocSheetsOnScreen> m_pDocSheets;
+    std::unique_ptr<CTrashDialogsOnScreen> m_pTrashDialogs;
     std::unique_ptr<CDocumentLink> m_pOwnLink;  // the line layer's and the patrol's
     CDocumentLink* m_pLink = nullptr;
     std::unique_ptr<CShellWindows> m_pWindows;

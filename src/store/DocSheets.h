@@ -90,6 +90,9 @@ public:
     // Runs the reservation confirmation as a wizard: IDCANCEL, a jump's id or
     // CONFIRM_FINISH (Cancel where the shell has none).
     virtual int RunConfirmSheet(ConfirmSheetData& data) { return 2; }
+    // Runs the file check's wizard on the document; its result (Cancel where the
+    // shell has none, or while another guarded sheet is open).
+    virtual int RunFileCheckSheet(CKavDoc& doc) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

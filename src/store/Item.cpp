@@ -30,6 +30,24 @@ bool IsPackedIdKind(int32_t kind)
     return kind == KIND_HOME_PARTY || kind == KIND_PATIO;
 }
 
+// How many bytes from the start are single-byte characters (1 to 0x7F), eight
+// at a time while they last: a field holds tens of them.
+size_t PlainPrefixLength(const char* s, size_t limit)
+{
+    constexpr uint64_t ONES = 0x0101010101010101ull, TOPS = 0x8080808080808080ull;
+    size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + n, 8);
+        // A top bit, or a NUL (the subtraction borrows into its top bit).
+        if (((w | ((w - ONES) & ~w)) & TOPS) != 0)
+            break;
+    }
+    while (n < limit && static_cast<uint8_t>(s[n] - 1) < 0x7F)
+        ++n;
+    return n;
+}
+
 size_t FieldLength(const char* field, size_t size)
 {
     return strnlen(field, size);
@@ -75,9 +93,19 @@ const bool g_itemRegistered = (CRuntimeClass::Register(&CItem::classCItem), true
 
 void CopyFieldBounded(char* dest, size_t max, std::string_view src)
 {
+    const size_t limit = std::min(src.size(), max);
+    // Single-byte characters (nearly every field) run to the NUL or the limit
+    // without the double-byte rule; the first byte with the top bit set hands
+    // over to it. Bytes before that one are never lead bytes, so the rule starts
+    // there as it would have from the beginning.
+    size_t n = PlainPrefixLength(src.data(), limit);
+    if (n == limit || src[n] == '\0') {
+        std::memmove(dest, src.data(), n);
+        dest[n] = '\0';
+        return;
+    }
     // The field ends at the first NUL, as a C string does.
-    const size_t length = strnlen(src.data(), std::min(src.size(), max));
-    size_t n = 0;
+    const size_t length = n + strnlen(src.data() + n, limit - n);
     while (n < max && n < length) {
         if (IsSjisLeadByte(src[n])) {
             // A lead byte needs its trail byte inside the field.
@@ -427,23 +455,35 @@ bool UnpackId(CItem& it, uint32_t w1, uint32_t w2)
 
 void CItem::LoadCurrentForm(CArchive& ar)
 {
-    ar.ReadUInt32();  // version: every version so far shares this layout
-    const uint32_t words = ar.ReadUInt32();
-    const uint32_t packed1 = ar.ReadUInt32();
-    const uint32_t packed2 = ar.ReadUInt32();
-    ReadLinksToKind(ar, *this);
+    // The version (every version so far shares this layout), the word count, the
+    // packed pair and the words every version holds, in one read: a long list
+    // holds a hundred thousand records.
+    const uint8_t* p = ar.ReadSpan(4 * (2 + CURRENT_WORDS_ALWAYS_READ));
+    auto word = [&p] {
+        const uint32_t v = CArchive::LoadUInt32(p);
+        p += 4;
+        return v;
+    };
+    auto int32 = [&word] { return static_cast<int32_t>(word()); };
+    word();
+    const uint32_t words = word();
+    const uint32_t packed1 = word();
+    const uint32_t packed2 = word();
+    for (int32_t* f : {&m_nParent, &m_nNext, &m_nPrev, &m_nChild, &m_nNumber, &m_nOffset, &m_nNew, &m_nKind,
+                       &m_nReserve})
+        *f = int32();
+    m_dwFlags = word();
+    for (int32_t* f : {&m_nRef, &m_nValue, &m_nTemplate, &m_nRef2, &m_nPatrol})
+        *f = int32();
+    m_nUID = word();
+    for (int32_t* f : {&m_nExtra, &m_nExtra2, &m_nLength})
+        *f = int32();
     const bool idPacked = UnpackId(*this, packed1, packed2);
-    ReadReserveToTemplate(ar, *this);
-    m_nRef2 = ar.ReadInt32();
-    m_nPatrol = ar.ReadInt32();
-    m_nUID = ar.ReadUInt32();
-    m_nExtra = ar.ReadInt32();
-    m_nExtra2 = ar.ReadInt32();
-    m_nLength = ar.ReadInt32();
     m_nDeleteRule = 0;
     if (words > CURRENT_WORDS_ALWAYS_READ) {
         m_nDeleteRule = ar.ReadInt32();
-        SkipWords(ar, uint64_t(words) - CURRENT_WORDS_ALWAYS_READ - 1);
+        if (words > CURRENT_WORDS)
+            SkipWords(ar, uint64_t(words) - CURRENT_WORDS);
     }
 
     const uint32_t strings = ar.ReadUInt32();

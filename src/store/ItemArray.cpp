@@ -93,6 +93,7 @@ CItemArray::CItemArray() = default;
 
 CItemArray::~CItemArray()
 {
+    DestroyItems();
     if (m_pBodyFile)
         m_pBodyFile->Close();
     m_bodyReader.Close();
@@ -120,7 +121,7 @@ CItem* CItemArray::GetItem(int32_t index) const
     CSingleLock lock(m_arrayLock);
     // None outside the array: an index from a damaged file or a stale view must
     // never reach past the items.
-    return IsIndex(index) ? m_items[static_cast<size_t>(index)].get() : nullptr;
+    return IsIndex(index) ? m_items[static_cast<size_t>(index)] : nullptr;
 }
 
 int32_t CItemArray::GetFirstChild(int32_t i) const
@@ -259,10 +260,10 @@ int32_t CItemArray::LastChildFromHint(int32_t parent, int32_t index) const
     return -1;
 }
 
-int32_t CItemArray::Add(std::unique_ptr<CItem> item)
+int32_t CItemArray::Add(CItem* item)
 {
     CSingleLock lock(m_arrayLock);
-    m_items.push_back(std::move(item));
+    m_items.push_back(item);
     m_bModified = 1;
     return static_cast<int32_t>(m_items.size()) - 1;
 }
@@ -280,21 +281,22 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
             return -1;
         index = static_cast<int32_t>(m_items.size());
         const uint32_t uid = TakeUniqueID();
-        std::unique_ptr<CItem> item;
+        CItem* item = nullptr;
         try {
-            item = std::make_unique<CItem>(parent, -1, number, offset, code, title, kind, nNew, time,
-                                           id, name, ref, value, uid);
+            item = m_pool.Make(parent, -1, number, offset, code, title, kind, nNew, time, id, name, ref, value, uid);
             // Room for the append before anything is linked, so that the append
             // cannot fail after the links changed; grown geometrically, or a long
             // list would be copied whole at every insertion.
             if (m_items.size() == m_items.capacity())
                 m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
+            if (item != nullptr)
+                m_pool.Free(item);
             GiveBackUniqueID(uid);
             throw;
         }
         item->m_nPrev = LinkAsLastChild(parent, index);
-        Add(std::move(item));
+        Add(item);
         m_nLastAppended = index;
     }
     if (m_pOwner != nullptr && nNew >= 1)
@@ -326,16 +328,17 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
         }
         index = static_cast<int32_t>(m_items.size());
         const uint32_t uid = TakeUniqueID();
-        std::unique_ptr<CItem> item;
+        CItem* item = nullptr;
         try {
-            CItem probe(src, cursor.m_dwMask | IM_PARENT | IM_PREV | IM_UID);
-            item = std::make_unique<CItem>(std::move(probe));
+            item = m_pool.Make(src, cursor.m_dwMask | IM_PARENT | IM_PREV | IM_UID);
             // Room for the append before anything is linked, so that the append
             // cannot fail after the links changed; grown geometrically, or a long
             // list would be copied whole at every insertion.
             if (m_items.size() == m_items.capacity())
                 m_items.reserve(std::max<size_t>(16, m_items.capacity() * 2));
         } catch (...) {
+            if (item != nullptr)
+                m_pool.Free(item);
             GiveBackUniqueID(uid);
             throw;
         }
@@ -353,7 +356,7 @@ int32_t CItemArray::InsertFromCursor(ItemCursor& cursor)
         item->m_nNext = -1;
         item->m_nChild = -1;
         CItem& added = *item;
-        Add(std::move(item));
+        Add(item);
 
         unread = m_pOwner != nullptr && added.m_nNew >= 1 && (added.m_dwFlags & ITEM_READ) == 0;
         if (added.m_nReserve != -1)
@@ -471,6 +474,7 @@ void CItemArray::RemoveItem(int32_t index)
     if (it.m_dwFlags & ITEM_MARKED)
         ToggleMark(index);
     m_items.erase(m_items.begin() + index);
+    m_pool.Free(&it);
     for (auto& other : m_items)
         other->AdjustIndexes(index);
     if (m_nFirstReserved > 0 && m_nFirstReserved > index)
@@ -482,6 +486,12 @@ void CItemArray::RemoveAll()
 {
     CSingleLock lock(m_arrayLock);
     m_nLastAppended = -1;
+    DestroyItems();
+}
+
+void CItemArray::DestroyItems()
+{
+    m_pool.DestroyAll(m_items);
     m_items.clear();
 }
 
@@ -1185,7 +1195,9 @@ namespace {
 
 constexpr uint32_t TRAILER_MARK = 0xFFFFFFFEu;
 // About what an entry of a list takes in the file: the room reserved ahead.
-constexpr size_t TYPICAL_ITEM_BYTES = 192;  // -2: no read mark of the oldest form
+constexpr size_t TYPICAL_ITEM_BYTES = 192;
+// The least an item takes in the file: its tag and the shortest older record.
+constexpr size_t MIN_ITEM_BYTES = 90;  // -2: no read mark of the oldest form
 constexpr uint32_t TRAILER_WORDS = 6;
 constexpr uint32_t FIRST_VERSION_WITH_FIXED_WORDS = 4;
 constexpr uint32_t FIRST_VERSION_WITH_DATES = 2;
@@ -1221,7 +1233,7 @@ void CItemArray::Serialize(CArchive& ar)
     try {
         LoadList(ar);
     } catch (...) {
-        m_items.clear();  // never a half-read list
+        DestroyItems();  // never a half-read list
         throw;
     }
 }
@@ -1232,7 +1244,7 @@ void CItemArray::StoreList(CArchive& ar)
     ar.ReserveBytes(m_items.size() * TYPICAL_ITEM_BYTES);
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
     for (const auto& item : m_items)
-        ar.WriteOwnedObject(item.get());
+        ar.WriteOwnedObject(item);
     ar.WriteUInt32(TRAILER_MARK);
     ar.WriteUInt32(LIST_VERSION);
     ar.WriteUInt32(TRAILER_WORDS);
@@ -1247,18 +1259,20 @@ void CItemArray::StoreList(CArchive& ar)
 void CItemArray::LoadList(CArchive& ar)
 {
     m_nLastAppended = -1;
-    m_items.clear();
+    DestroyItems();
     const uint32_t count = ar.ReadCount(2);  // every slot holds at least its tag
-    m_items.reserve(count);
-    ar.ReserveObjects(count);
+    // Room for what the rest of the file can hold, not for what a damaged count says.
+    const size_t room = std::min<size_t>(count, ar.Remaining() / MIN_ITEM_BYTES);
+    m_items.reserve(room);
+    m_pool.Reserve(room);
     for (uint32_t i = 0; i < count; ++i) {
         // The array owns its items: a second reference to an item read before
         // (one item owned twice) is refused by the archive, and an empty slot
         // would leave a hole: the list is damaged.
-        CObject* obj = ar.ReadOwnedObject(&CItem::classCItem);
-        if (obj == nullptr)
+        m_items.push_back(nullptr);
+        CItem* item = m_items.back() = m_pool.Make();
+        if (!ar.ReadOwnedObjectInto(*item))
             throw CArchiveException("list: empty item slot");
-        m_items.emplace_back(static_cast<CItem*>(obj));
     }
 
     m_nVersion = 0;

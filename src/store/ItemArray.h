@@ -16,6 +16,7 @@
 #include "store/BodyFile.h"
 #include "store/DiskBodyFile.h"
 #include "store/Item.h"
+#include "store/ItemPool.h"
 #include "store/MyFile.h"
 
 #include <atomic>
@@ -326,7 +327,9 @@ public:
 private:
     // Appends under the array lock; the id was taken by the caller under the same
     // lock and is given back when the append fails.
-    int32_t Add(std::unique_ptr<CItem> item);
+    int32_t Add(CItem* item);
+    // Frees every item (none is left) and the blocks they lay in.
+    void DestroyItems();
     // Links a new last child of parent (or a top-level item for -1) that will take
     // the index `index`; answers its previous sibling.
     int32_t LinkAsLastChild(int32_t parent, int32_t index);
@@ -354,7 +357,9 @@ private:
     template <class Pred>
     int32_t FindDeep(int32_t parent, Pred pred) const;
 
-    std::vector<std::unique_ptr<CItem>> m_items;
+    // Index to item; the items themselves lie in the pool's blocks.
+    std::vector<CItem*> m_items;
+    CItemPool m_pool;
     mutable CCriticalSection m_arrayLock;
     CCriticalSection m_bodyLock;
     int32_t m_nLastAppended = -1;  // the item InsertItemEx appended last (a hint, checked before use)

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr uint32_t IDS_OFFER_FILE_CHECK = 1164;  // "このIDで前回使用後、正しく終了していません。..."
+
 std::string g_strUserFolder;
 
 int ShowMessage(uint32_t id, uint32_t style, std::string_view arg)
@@ -265,13 +267,11 @@ bool CKavDoc::OnOpenDocument(const std::string& path)
 
 void CKavDoc::AfterOpen()
 {
-    // TODO(file check): after an unclean close the member is asked (1164)
-    // whether to check the files now; a question whose Yes did nothing would
-    // only pretend, so until the check exists the log says it was not done.
-    if (m_bLastCloseClean == 0)
-        m_EventLog.AddEventLogFormat(30301, Utf8ToCp932("前回正しく終了しなかった後のﾌｧｲﾙのﾁｪｯｸ"));
-    if (m_bLastCloseClean == 0)
+    if (m_bLastCloseClean == 0) {
+        if (ShowMessage(IDS_OFFER_FILE_CHECK, MB_YESNO | MB_ICONEXCLAMATION, {}) == IDYES)
+            OnFileCheck();
         m_bOpenDefaultWindows = 1;
+    }
 
     const std::string pattern = GetApp().TakeRequestPattern();
     if (!pattern.empty())
@@ -472,9 +472,6 @@ void CKavDoc::PostNotice(const std::string& title, const std::string& text)
     SetPlaceUnread(place, true);
 }
 
-// TODO(file check): runs the check of every list and body file.
-void CKavDoc::RunFileCheck() {}
-
 // The download and log folders are checked and made when missing, so the first
 // patrol of a new member has somewhere to put its files and its raw log.
 void CKavDoc::CheckSettingsFolders()
@@ -482,6 +479,3 @@ void CKavDoc::CheckSettingsFolders()
     ValidatePath(m_szDownPath, VALIDATE_CREATE, 0);
     ValidatePath(m_szLogPath, VALIDATE_CREATE, 0);
 }
-
-// TODO(file check): the lines go to the file check's log.
-void CKavDoc::WriteCheckLog(uint32_t, std::string_view) {}

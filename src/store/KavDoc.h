@@ -40,6 +40,7 @@
 #include "store/StoreDocument.h"
 #include "store/TermRing.h"
 #include "store/TrashOperation.h"
+#include "store/TrashProgress.h"
 
 #include <array>
 #include <atomic>
@@ -66,6 +67,7 @@ struct ForumWizardData;
 struct PatioWizardData;
 struct UnknownPlaceWizardData;
 class IPatrolRequests;
+class CWorkerContext;
 
 inline constexpr int RESERVE_KIND_COUNT = 25;        // reservation arrays, one per place kind 0 to 24
 inline constexpr int TEMPLATE_SITUATION_COUNT = 14;  // composing situations with a default template
@@ -164,6 +166,11 @@ public:
     // The closing step: false (saying nothing) while a patrol or the line keeps
     // the document busy, else the closing chores and the save.
     bool SaveModified() override;
+    // The same; with mayRefuse off (nobody can answer) the member's Cancel of
+    // the auto-delete question does not keep the document open.
+    // WasCloseRefused then says whether false meant a refusal, not a failed save.
+    bool SaveOnClose(bool mayRefuse);
+    bool WasCloseRefused() const { return m_bCloseRefused; }
     // True while nothing keeps the document from closing.
     bool CanCloseNow() const;
 
@@ -265,6 +272,11 @@ public:
         // The received text as the text-send dialog sees it, when one is open.
         std::function<void(const char* text, size_t n)> textSendReceived;
         std::function<void()> tapiHangUp;  // the telephony interface's hang-up
+        // The main window's patrol bar: shown when a patrol starts; hidden when
+        // it ends, giving whether it was visible (-1 when the window could not
+        // tell).
+        std::function<void()> showPatrolBar;
+        std::function<int32_t(bool stopAnimation)> hidePatrolBar;
     };
     LineHooks m_lineHooks;
     // The line's flags the store and the windows read (the rest of the line's
@@ -499,6 +511,10 @@ public:
     int32_t GetTrashIndex() const;
     bool IsTrashEmpty() const;
     void EmptyTrash();
+    // The command "ごみ箱を空にする": its update (no patrol, something in the
+    // trash) and the command, which asks first.
+    bool CanEmptyTrash() const;
+    void OnEmptyTrash();
     int32_t CopyPlaceChainToTrash(CItem* place);
     int32_t GetTrashPlace(int32_t parentCopy, CItem* place);
     int32_t RestorePlaceChain(CItem* copy);
@@ -510,15 +526,42 @@ public:
     // Carries the operation out without questions. The whole list (SELECT_ONE
     // at index 0) goes with its files when done; *removed then says so, and the
     // caller's use of it is gone with it.
-    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, bool* removed = nullptr);
-    // The entries chosen by the operation, on the list (its use held by the caller).
-    bool ApplyToEntries(CItemArray* list, const EntryOperation& op);
+    // An interruptible one refuses to start while a Cancel of a job that could
+    // not stop is pending. Unless quiet it runs behind the progress dialog.
+    bool DoDeleteItems(CItemArray* list, EntryOperation op, bool interruptible, bool quiet,
+                       bool* removed = nullptr);
+    // The entries chosen by the operation, on the list (its use held by the
+    // caller), reporting to the dialog when there is one. From the UI thread or
+    // the progress dialog's worker; false when cancelled or the target failed.
+    bool ApplyToEntries(CItemArray* list, const EntryOperation& op, ITrashProgress* dlg = nullptr);
+    // The progress dialog's job, on its worker (or at once without a dialog).
+    bool TrashThreadProc(const TrashProgressRequest& request, ITrashProgress* dlg);
     // A place with everything below it, children first; false at the first
     // place that could not be carried (it and what is left stay).
     bool DeletePlaceTree(int32_t place, int32_t ops);
-    bool DeletePlace(int32_t place, int32_t ops);
+    bool DeletePlace(int32_t place, int32_t ops, bool interruptible = true);
     bool AskForOneEntry(const CItemArray& list, EntryOperation& op);
     bool AskForMarkedEntries(const CItemArray& list, EntryOperation& op);
+    bool RunListOperation(CItemArray* list, const EntryOperation& op, bool interruptible, bool quiet);
+
+    // ---- Auto-delete (KavDocAutoDelete.cpp)
+    // The rule that applies to the place: none when auto-delete is off, the
+    // place is in the trash, or its rule (or its kind's default) names none.
+    const CDelete* GetAutoDeleteRule(const CItem* place) const;
+    bool CanAutoDeletePlace(CItem* place);
+    // Carries out the place's rule. *askOnce asks the member before the first
+    // place that has entries (unless quiet); false when declined or failed.
+    bool AutoDeletePlace(CItem* place, bool* askOnce, bool quiet, ITrashProgress* dlg);
+    // Before the last save: the run over every place when it is due; false
+    // refuses the close. With mayRefuse off (nobody can answer) Cancel acts
+    // as No.
+    bool AutoDeleteOnClose(bool mayRefuse = true);
+    // Every place of the tree; the progress dialog's job in auto-delete mode.
+    bool RunAutoDelete(ITrashProgress* dlg);
+    // The rows of a place's rule combo box: "(通常)" id 0, "(なし)" id -1,
+    // then the rules in order.
+    int32_t RuleComboPosToId(int32_t pos) const;
+    int32_t RuleIdToComboPos(int32_t id) const;
 
     // ---- Pre-patrol checks (KavDocMailChecks.cpp, KavDocReservationChecks.cpp)
     // What the patrol is about to send is checked while the member is still at
@@ -553,6 +596,34 @@ public:
     // confirmation (IDocSheets), then what it ended with: the patrol, a jump to
     // a place or message, or nothing. Nothing while a patrol runs.
     void OnConfirmAndPatrol();
+
+    // ---- The file check (KavDocFileCheck.cpp)
+    // "ﾌｧｲﾙのﾁｪｯｸ": the check's wizard (IDocSheets); nothing while another
+    // guarded sheet is open.
+    void OnFileCheck();
+    // The check, on the wizard's worker: the place tree, then the list of every
+    // place, asking the member about each finding and repairing an unreadable
+    // list on the member's word. The number of findings, or -1 when it was
+    // stopped (by the member or the context's cancel); *repaired counts the
+    // repairs. With log, CHKFILE.LOG in the member's folder is written anew.
+    int CheckFiles(CWorkerContext& context, bool log, int* repaired);
+    // Rebuilds the list of the place at index from its body file: the list file
+    // is deleted and the body file moved to a new "VLM" file in the temporary
+    // folder, whose path goes to tempPath. 0 rebuilt, -1 moved but not rebuilt,
+    // -2 no body file moved.
+    int RewriteMessageFile(int32_t index, std::string& tempPath);
+    // Appends the text and CR LF to the check log of the last logging check; a
+    // log that cannot be opened costs only the line.
+    void WriteCheckLog(std::string_view text);
+    // The same with the string id's text, text going in for %1 when given.
+    void WriteCheckLogMessage(uint32_t id, std::string_view text = {});
+    // The progress page's start on the UI thread: the views hold still (bulk)
+    // and the event log notes the start.
+    void BeginFileCheck();
+    // The closing page's report of the outcome (event log, check log); the text
+    // the page shows, or empty for its own words (nothing was found).
+    std::string ReportFileCheckOutcome(int found, int repaired, bool log);
+    std::string m_strCheckLog;  // the check log's path, once a check logged
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }
@@ -653,6 +724,7 @@ public:
     FileTime m_ftLastLogin = 0;
     FileTime m_ftFirstPatrol = 0;
     FileTime m_ftAutoDelete = 0;
+    bool m_bCloseRefused = false;  // the last SaveOnClose was refused by the member
     FileTime m_ftReserved4 = 0;  // carried by the document file unchanged
     FileTime m_ftReserved6 = 0;
     int32_t m_bMailPhaseMark = 0;
@@ -751,9 +823,12 @@ private:
     void AfterOpen();
     // TEMPORARY stand-ins for steps that are built elsewhere later.
     void PostNotice(const std::string& title, const std::string& text);  // into the received mail
-    void RunFileCheck();                                                 // the file check
     void CheckSettingsFolders();                                          // download and log folders
-    void WriteCheckLog(uint32_t id, std::string_view arg);               // the file check's log
+    // The file check's steps (KavDocFileCheck.cpp): one place's list, the
+    // findings (0 or 1) or -1 to stop; the repair of an unreadable list and the
+    // member's word to go on, false to stop.
+    int CheckPlaceFiles(int32_t index, bool log, int& repaired);
+    bool RepairPlaceList(int32_t index, bool log, int& repaired);
 
     // Counters.
     int32_t NextFreeNumber(int32_t& counter, const char* format);
@@ -842,3 +917,7 @@ private:
     // block and the host block it works on.
     std::unique_ptr<IDocConnection> m_pConnection;
 };
+
+// The file check's worker body: the check on the document, its findings as the
+// result and the repairs as the second result of WM_KAV_WORKDONE.
+WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log);

@@ -3,13 +3,7 @@
 
 #include "store/KavDoc.h"
 
-#include "platform/Codepage.h"
 #include "store/CommPort.h"
-#include "store/Delete.h"
-
-namespace {
-constexpr uint32_t IDS_NOT_IN_THIS_VERSION = 30301;
-}
 
 bool CKavDoc::CanCloseNow() const
 {
@@ -22,14 +16,22 @@ bool CKavDoc::CanCloseNow() const
 
 bool CKavDoc::SaveModified()
 {
+    return SaveOnClose(true);
+}
+
+bool CKavDoc::SaveOnClose(bool mayRefuse)
+{
+    m_bCloseRefused = false;
     if (!CanCloseNow())
         return false;
     CommPort& port = *m_pCommPort;
     if (port.IsReaderRunning())
         port.StopReader();
-    if (m_pDeleteRules && m_pDeleteRules->GetSize() > 0)
-        AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("終了時の自動削除"));
+    if (!AutoDeleteOnClose(mayRefuse)) {
+        m_bCloseRefused = true;
+        return false;
+    }
     if (m_bEmptyTrashOnExit)
-        AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("終了時にごみ箱を空にする処理"));
+        EmptyTrash();
     return OnSaveDocument(GetPathName());
 }

@@ -193,7 +193,7 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
 
     const std::string path = MakeDataPath(name);
     if (log)
-        WriteCheckLog(1204, name);
+        WriteCheckLogMessage(1204, name);
     auto list = std::make_unique<CItemArray>();
     const CItemArray::LoadResult result = ListFiles().Load(*list, path, place);
     if (result == CItemArray::LOAD_OK || (result == CItemArray::LOAD_NO_FILE && missing == MissingList::MakeEmpty)) {
@@ -210,7 +210,7 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
             finish();
         }
         if (log)
-            WriteCheckLog(1205, name);
+            WriteCheckLogMessage(1205, name);
         if (result == CItemArray::LOAD_NO_FILE)
             SendToMain<WM_KAV_PLACELOADED>(Pointer<CItem>{place});
         return entered;
@@ -222,10 +222,10 @@ CItemArray* CKavDoc::LoadList(CItem* place, bool log, MissingList missing)
     }
     if (result == CItemArray::LOAD_DAMAGED) {
         if (log)
-            WriteCheckLog(28730, path);
+            WriteCheckLogMessage(28730, path);
         SendStatusText(28730, path);
     } else if (log) {
-        WriteCheckLog(1106, name);
+        WriteCheckLogMessage(1106, name);
     }
     return nullptr;
 }

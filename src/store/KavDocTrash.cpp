@@ -6,6 +6,7 @@
 
 #include "framework/AppState.h"
 #include "framework/Hints.h"
+#include "framework/UiThreadCall.h"
 #include "framework/UiServices.h"
 #include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
@@ -14,6 +15,7 @@
 #include "store/ItemKinds.h"
 #include "store/NoticeHints.h"
 #include "store/ShellUtil.h"
+#include "store/TrashProgress.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,14 +75,6 @@ void PlaceHint(CKavDoc& doc, int32_t hint, const CItem* place)
         BroadcastPlaceHint(doc, hint, UniqueId{place->m_nUID});
 }
 
-int Ask(const std::string& utf8, uint32_t style, uint32_t helpId, const char* title)
-{
-    CUiServices* ui = GetApp().m_pUiServices;
-    if (ui == nullptr)
-        return IDCANCEL;
-    return ui->MessageBoxText(FormatString(Utf8ToCp932(utf8), {std::string_view(title)}), style, helpId);
-}
-
 int AskId(uint32_t id, uint32_t style, uint32_t helpId, const char* title)
 {
     CUiServices* ui = GetApp().m_pUiServices;
@@ -104,9 +98,6 @@ void KeepCommentTree(CItemArray& target, const std::map<uint32_t, uint32_t>& par
     }
 }
 
-constexpr uint32_t HELP_DELETE = 200;
-constexpr uint32_t HELP_TRASH = 201;
-
 // Shortcuts and posts being written below an entry go with it even when its
 // comments stay: the member is told first. index -1 asks for the marked entries.
 bool ConfirmLeavingShortcuts(const CItemArray& list, int32_t index)
@@ -114,7 +105,7 @@ bool ConfirmLeavingShortcuts(const CItemArray& list, int32_t index)
     bool any = false;
     for (int32_t i = 1; i < list.GetCount() && !any; ++i)
         any = (index < 0 ? list.IsMarked(i) : i == index) && list.HasPostOrShortcut(i);
-    return !any || Ask("ﾌｫﾙﾀﾞの中のｼｮｰﾄｶｯﾄや作文中のﾒｯｾｰｼﾞは削除されます。よろしいですか?",
+    return !any || AskTrashQuestion("ﾌｫﾙﾀﾞの中のｼｮｰﾄｶｯﾄや作文中のﾒｯｾｰｼﾞは削除されます。よろしいですか?",
                        MB_YESNO | MB_ICONEXCLAMATION, 0, "") == IDYES;
 }
 
@@ -147,16 +138,16 @@ bool CKavDoc::AskForMarkedEntries(const CItemArray& list, EntryOperation& op)
     int answer = IDYES;
     bool confirmed = true;  // No then leaves the comments, and what must go with the entries is told
     if (op.m_nOps & APPLY_DELETE) {
-        answer = Ask("ﾏｰｸしたﾒｯｾｰｼﾞとそれに対するｺﾒﾝﾄをすべて削除してもよろしいですか? ｺﾒﾝﾄも削除したい場合は、[はい] を、ﾏｰｸしたﾒｯｾｰｼﾞだけを削除してｺﾒﾝﾄを残しておきたい場合は、[いいえ] を押してください。",
+        answer = AskTrashQuestion("ﾏｰｸしたﾒｯｾｰｼﾞとそれに対するｺﾒﾝﾄをすべて削除してもよろしいですか? ｺﾒﾝﾄも削除したい場合は、[はい] を、ﾏｰｸしたﾒｯｾｰｼﾞだけを削除してｺﾒﾝﾄを残しておきたい場合は、[いいえ] を押してください。",
                      MB_YESNOCANCEL | MB_ICONQUESTION, HELP_DELETE, "");
     } else if ((op.m_nOps & APPLY_TRASH) && m_bConfirmTrash) {
-        answer = Ask("ﾏｰｸしたﾒｯｾｰｼﾞとそれに対するｺﾒﾝﾄをすべてごみ箱に移動してもよろしいですか? ｺﾒﾝﾄも移動したい場合は、[はい] を、ﾏｰｸしたﾒｯｾｰｼﾞだけを移動してｺﾒﾝﾄを残しておきたい場合は、[いいえ] を押してください。",
+        answer = AskTrashQuestion("ﾏｰｸしたﾒｯｾｰｼﾞとそれに対するｺﾒﾝﾄをすべてごみ箱に移動してもよろしいですか? ｺﾒﾝﾄも移動したい場合は、[はい] を、ﾏｰｸしたﾒｯｾｰｼﾞだけを移動してｺﾒﾝﾄを残しておきたい場合は、[いいえ] を押してください。",
                      MB_YESNOCANCEL | MB_ICONQUESTION, HELP_TRASH, "");
     } else if (op.m_nOps & APPLY_TRASH) {
         answer = m_bTrashComments ? IDYES : IDNO;
         confirmed = false;
     } else {
-        answer = Ask("ﾏｰｸしたﾒｯｾｰｼﾞに対するｺﾒﾝﾄもすべて元に戻しますか?", MB_YESNOCANCEL | MB_ICONINFORMATION, 0, "");
+        answer = AskTrashQuestion("ﾏｰｸしたﾒｯｾｰｼﾞに対するｺﾒﾝﾄもすべて元に戻しますか?", MB_YESNOCANCEL | MB_ICONINFORMATION, 0, "");
         confirmed = false;
     }
     if (answer != IDYES && answer != IDNO)
@@ -178,12 +169,12 @@ bool CKavDoc::AskForOneEntry(const CItemArray& list, EntryOperation& op)
     if (op.m_nOps & APPLY_RESTORE) {
         if (!comments)
             return true;
-        const int answer = Ask("'%1' に対するｺﾒﾝﾄもすべて元に戻しますか?", MB_YESNOCANCEL | MB_ICONQUESTION, 0, title);
+        const int answer = AskTrashQuestion("'%1' に対するｺﾒﾝﾄもすべて元に戻しますか?", MB_YESNOCANCEL | MB_ICONQUESTION, 0, title);
         op.m_bThread = answer == IDYES;
         return answer == IDYES || answer == IDNO;
     }
     if ((op.m_nOps & APPLY_TRASH) && list.GetKind(k) == KIND_MESSAGE_SHORTCUT) {
-        if (Ask("ﾒｯｾｰｼﾞのｼｮｰﾄｶｯﾄはごみ箱に移動できません。削除しますか?", MB_YESNO | MB_ICONEXCLAMATION, 0, "") != IDYES)
+        if (AskTrashQuestion("ﾒｯｾｰｼﾞのｼｮｰﾄｶｯﾄはごみ箱に移動できません。削除しますか?", MB_YESNO | MB_ICONEXCLAMATION, 0, "") != IDYES)
             return false;
         op.m_nOps = APPLY_DELETE;
         return true;
@@ -196,7 +187,7 @@ bool CKavDoc::AskForOneEntry(const CItemArray& list, EntryOperation& op)
     const EntryQuestion q = QuestionFor(trash, wholeList, comments);
     const uint32_t style = (q.threeWay ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION;
     const uint32_t help = trash ? HELP_TRASH : HELP_DELETE;
-    const int answer = q.utf8 != nullptr ? Ask(q.utf8, style, help, title) : AskId(q.id, style, help, title);
+    const int answer = q.utf8 != nullptr ? AskTrashQuestion(q.utf8, style, help, title) : AskId(q.id, style, help, title);
     if (answer == IDYES) {
         op.m_bThread = op.m_bThread || comments || wholeList;
         return true;
@@ -341,77 +332,156 @@ int32_t CKavDoc::RestorePlace(int32_t parent, CItem* copy)
 
 // ---- Entries
 
-bool CKavDoc::ApplyToEntries(CItemArray* list, const EntryOperation& op)
+namespace {
+
+constexpr size_t PROGRESS_EVERY = 64;
+
+bool Cancelled()
 {
-    const std::vector<int32_t> selection =
-        list->SelectEntries(op.m_nMode, op.m_bThread, op.m_nIndex, op.m_nDays, GetLocalFileTime());
+    return GetTrashCancelEvent().IsSet();
+}
+
+}  // namespace
+
+bool CKavDoc::ApplyToEntries(CItemArray* list, const EntryOperation& op, ITrashProgress* dlg)
+{
+    // On the worker of the progress dialog every look at the store and every
+    // change runs on the UI thread, one entry at a time, so that the views
+    // between two steps see a whole store; on the UI thread it all runs at once.
+    std::vector<int32_t> selection;
+    CItem* owner = nullptr;
+    const bool oneEntry = op.m_nIndex > 0;
+    if (!RunOnUiThread([&] {
+            selection = list->SelectEntries(op.m_nMode, op.m_bThread, op.m_nIndex, op.m_nDays, GetLocalFileTime());
+            if (selection.empty())
+                return;
+            owner = list->GetOwner();
+            list->AddRef();
+            // The views give the list back now and take it again at the end, so
+            // that none of them walks entries while they go.
+            PlaceHint(*this, oneEntry ? HINT_LIST_REPLACED_SELECT : HINT_LIST_REPLACED, owner);
+        }))
+        return false;
     if (selection.empty())
         return true;
-    CItem* owner = list->GetOwner();
-    const bool oneEntry = op.m_nIndex > 0;
-    list->AddRef();
-    // The views give the list back now and take it again at the end, so that
-    // none of them walks entries while they go.
-    PlaceHint(*this, oneEntry ? HINT_LIST_REPLACED_SELECT : HINT_LIST_REPLACED, owner);
     auto finish = [&](bool result) {
-        CUpdateHint hint(owner, oneEntry ? 1 : 0);
-        UpdateAllViews(HINT_LIST_COUNTS, &hint);
-        ReleaseContents(list);
+        RunOnUiThread([&] {
+            CUpdateHint hint(owner, oneEntry ? 1 : 0);
+            UpdateAllViews(HINT_LIST_COUNTS, &hint);
+            ReleaseContents(list);
+        });
+        if (result && dlg != nullptr)
+            dlg->ReportProgress(100);
         return result;
     };
+    if (Cancelled())
+        return finish(false);
 
+    const size_t count = selection.size();
     if (op.m_nMode == SELECT_ALL && (op.m_nOps & APPLY_DELETE) != 0) {
-        for (auto i = selection.rbegin(); i != selection.rend(); ++i)
-            if (const CItem* entry = list->GetItem(*i); entry->IsReservationKind())
-                DeleteComDoc(entry->m_nNumber, entry->m_nKind);
+        // The list file itself goes with the caller; the composed texts go here.
+        for (size_t pos = count; pos-- > 0;) {
+            RunOnUiThread([&] {
+                if (const CItem* entry = list->GetItem(selection[pos]); entry && entry->IsReservationKind())
+                    DeleteComDoc(entry->m_nNumber, entry->m_nKind);
+            });
+            if (pos % PROGRESS_EVERY == 0) {
+                if (dlg != nullptr)
+                    dlg->ReportProgress(static_cast<int>((count - 1 - pos) * 100 / count));
+                if (Cancelled())
+                    return finish(false);
+            }
+        }
         return finish(true);
     }
 
-    int32_t targetIndex = -1;
     const bool wanted = (op.m_nOps & (APPLY_RESTORE | APPLY_TRASH)) != 0;
-    if (op.m_nOps & APPLY_RESTORE)
-        targetIndex = RestorePlaceChain(owner);
-    else if (op.m_nOps & APPLY_TRASH)
-        targetIndex = CopyPlaceChainToTrash(owner);
-    CItem* targetPlace = wanted ? GetItem(targetIndex) : nullptr;
-    CItemArray* target = targetPlace != nullptr ? LoadContents2(targetPlace) : nullptr;
-    if (wanted && (target == nullptr || target->OpenDataFile(0) != 0)) {
-        ReleaseContents(target);
-        return finish(false);
-    }
+    CItem* targetPlace = nullptr;
+    CItemArray* target = nullptr;
+    bool targetOk = true;
     // Each move or removal shifts the indexes behind it: entries are found again
     // by their ids, from the last to the first.
     std::vector<uint32_t> uids;
     std::map<uint32_t, uint32_t> parentOf;
-    for (const int32_t i : selection) {
-        uids.push_back(list->GetUniqueID(i));
-        const int32_t parent = list->GetParent(i);
-        parentOf[uids.back()] = parent > 0 ? list->GetUniqueID(parent) : 0;
-    }
+    RunOnUiThread([&] {
+        int32_t targetIndex = -1;
+        if (op.m_nOps & APPLY_RESTORE)
+            targetIndex = RestorePlaceChain(owner);
+        else if (op.m_nOps & APPLY_TRASH)
+            targetIndex = CopyPlaceChainToTrash(owner);
+        targetPlace = wanted ? GetItem(targetIndex) : nullptr;
+        target = targetPlace != nullptr ? LoadContents2(targetPlace) : nullptr;
+        if (wanted && (target == nullptr || target->OpenDataFile(0) != 0)) {
+            ReleaseContents(target);
+            target = nullptr;
+            targetOk = false;
+            return;
+        }
+        for (const int32_t i : selection) {
+            uids.push_back(list->GetUniqueID(i));
+            const int32_t parent = list->GetParent(i);
+            parentOf[uids.back()] = parent > 0 ? list->GetUniqueID(parent) : 0;
+        }
+    });
+    if (!targetOk)
+        return finish(false);
     std::map<uint32_t, uint32_t> movedTo;  // old id, id in the target
-    for (auto uid = uids.rbegin(); uid != uids.rend(); ++uid) {
-        const int32_t i = list->FindByUniqueID(*uid);
-        if (i <= 0)
-            continue;
-        if (target == nullptr) {
-            RemoveEntryWithShortcuts(list, i, false, false, true);
-        } else if (const int32_t moved = MoveEntry(list, i, target, targetPlace->m_nUID, false, true); moved > 0) {
-            movedTo[*uid] = target->GetUniqueID(moved);
+    bool result = true;
+    for (size_t pos = count; pos-- > 0;) {
+        RunOnUiThread([&] {
+            const uint32_t uid = uids[pos];
+            const int32_t i = list->FindByUniqueID(uid);
+            if (i <= 0)
+                return;
+            if (target == nullptr)
+                RemoveEntryWithShortcuts(list, i, false, false, true);
+            else if (const int32_t moved = MoveEntry(list, i, target, targetPlace->m_nUID, false, true); moved > 0)
+                movedTo[uid] = target->GetUniqueID(moved);
+        });
+        if (dlg != nullptr && pos % PROGRESS_EVERY == 0)
+            dlg->ReportProgress(static_cast<int>((count - 1 - pos) * 100 / count));
+        if (Cancelled()) {
+            result = false;
+            break;
         }
     }
     if (target != nullptr) {
-        KeepCommentTree(*target, parentOf, movedTo);
-        target->CloseDataFile();
-        ReleaseContents(target);
+        RunOnUiThread([&] {
+            KeepCommentTree(*target, parentOf, movedTo);
+            target->CloseDataFile();
+            ReleaseContents(target);
+        });
     }
-    return finish(true);
+    return finish(result);
 }
 
-bool CKavDoc::DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, bool* removed)
+bool CKavDoc::TrashThreadProc(const TrashProgressRequest& request, ITrashProgress* dlg)
+{
+    GetTrashCancelEvent().ResetEvent();
+    if (request.m_bAutoDelete)
+        return RunAutoDelete(dlg);
+    return request.m_pList != nullptr && ApplyToEntries(request.m_pList, request.m_op, dlg);
+}
+
+// The list operation of DoDeleteItems: quiet on this thread, else behind the
+// progress dialog.
+bool CKavDoc::RunListOperation(CItemArray* list, const EntryOperation& op, bool interruptible, bool quiet)
+{
+    if (quiet)
+        return ApplyToEntries(list, op, nullptr);
+    const TrashProgressRequest request{op, list, interruptible, false};
+    if (ITrashDialogs* dialogs = GetTrashDialogs())
+        return dialogs->RunTrashProgress(*this, request);
+    return TrashThreadProc(request, nullptr);
+}
+
+bool CKavDoc::DoDeleteItems(CItemArray* list, EntryOperation op, bool interruptible, bool quiet, bool* removed)
 {
     if (removed != nullptr)
         *removed = false;
     if (list == nullptr)
+        return false;
+    if (interruptible && TakeTrashCancelRequest())
         return false;
     CItem* owner = list->GetOwner();
     const bool wholeList = op.m_nMode == SELECT_ONE && op.m_nIndex == 0;
@@ -427,7 +497,7 @@ bool CKavDoc::DoDeleteItems(CItemArray* list, EntryOperation op, bool quiet, boo
                 if (const CItem* entry = list->GetItem(i); entry->IsReservationKind())
                     DeleteComDoc(entry->m_nNumber, entry->m_nKind);
         } else {
-            result = ApplyToEntries(list, op);
+            result = RunListOperation(list, op, interruptible, quiet);
         }
         if (wholeList || !list->HasUnread(0))
             SetPlaceUnread(owner, false);
@@ -462,12 +532,12 @@ bool CKavDoc::DeleteItems(CItemArray* list, int32_t index, int32_t mode, int32_t
         if (!AskForOneEntry(*list, op))
             return false;
     }
-    return DoDeleteItems(list, op, quiet);
+    return DoDeleteItems(list, op, true, quiet);
 }
 
 // ---- Places
 
-bool CKavDoc::DeletePlace(int32_t index, int32_t ops)
+bool CKavDoc::DeletePlace(int32_t index, int32_t ops, bool interruptible)
 {
     CItemArray& tree = *m_pPlaceTree;
     CItem* place = GetItem(index);
@@ -478,7 +548,7 @@ bool CKavDoc::DeletePlace(int32_t index, int32_t ops)
     bool result = true;
     bool removed = false;
     if (list != nullptr && list->GetCount() > 1) {
-        result = DoDeleteItems(list, EntryOperation{SELECT_ONE, true, ops, 0, -1}, false, &removed);
+        result = DoDeleteItems(list, EntryOperation{SELECT_ONE, true, ops, 0, -1}, interruptible, false, &removed);
     } else {
         // A place copied or restored that cannot be had is a failure, not a
         // place that quietly goes.
@@ -524,22 +594,43 @@ bool CKavDoc::DeletePlaceTree(int32_t place, int32_t ops)
         if (!tree.WalkGoesOn(child, steps) || !DeletePlaceTree(child, ops))
             return false;
     }
-    return DeletePlace(tree.FindByUniqueID(uid), ops);
+    const int32_t at = tree.FindByUniqueID(uid);
+    if (at < 0)
+        return false;
+    // A forum, a patio or a maintenance list left half carried would not match
+    // the host any more: Cancel there only stops what comes after it.
+    const int32_t kind = tree.GetKind(at);
+    const bool interruptible = FindForumOf(at) == -1 && kind != KIND_PATIO && kind != KIND_OWNER_LIST;
+    return DeletePlace(at, ops, interruptible);
 }
 
 void CKavDoc::EmptyTrash()
 {
+    ClearTrashCancelRequest();
     int32_t steps = 0;
     for (int32_t child; (child = m_pPlaceTree->GetFirstChild(GetTrashIndex())) >= 0;)
         if (!m_pPlaceTree->WalkGoesOn(child, steps) || !DeletePlaceTree(child, APPLY_DELETE))
             return;
     if (CItemArray* list = LoadContentsByIndex(GetTrashIndex(), false)) {
         bool removed = false;
-        DoDeleteItems(list, EntryOperation{SELECT_ONE, false, APPLY_DELETE, 0, -1}, false, &removed);
+        DoDeleteItems(list, EntryOperation{SELECT_ONE, false, APPLY_DELETE, 0, -1}, true, false, &removed);
         if (!removed)
             ReleaseContents(list);
     }
     PlaceHint(*this, HINT_TRASH_STATE, GetItem(GetTrashIndex()));
+}
+
+bool CKavDoc::CanEmptyTrash() const
+{
+    return !IsAutoPatrolRunning() && !IsTrashEmpty();
+}
+
+void CKavDoc::OnEmptyTrash()
+{
+    if (!CanEmptyTrash())
+        return;
+    if (AskTrashQuestion("ごみ箱の中身をすべて削除してもよろしいですか?", MB_YESNO | MB_ICONQUESTION, HELP_DELETE, "") == IDYES)
+        EmptyTrash();
 }
 
 // ---- The list of a place

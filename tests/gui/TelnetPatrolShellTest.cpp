@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QToolButton>
 #include <algorithm>
 #include <ostream>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/Profile.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/PatrolBar.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -172,10 +174,20 @@ TEST_F(TelnetPatrolShell, TheStatusBarFollowsThePatrolAndAnAbortEndsTheConnectio
     EXPECT_EQ(frame.GetPaneText(0), newest());
     EXPECT_FALSE(newest().isEmpty());
     EXPECT_TRUE(doc->IsOnline());
+    // The patrol bar shows the same, with the step's animation.
+    CPatrolBar* bar = frame.GetPatrolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(&frame));
+    EXPECT_EQ(bar->GetText(), newest());
+    EXPECT_NE(bar->GetAnimation(), 0u);
 
-    ASSERT_TRUE(frame.ExecuteCommand(ID_COMM_ABORT));
+    // Its button aborts; the bar goes with the patrol and comes back with the next.
+    bar->GetAbortButton()->click();
     ASSERT_TRUE(RunEventsUntil([&] { return !doc->HasPatrolThread() && !doc->IsOnline(); }, 20000));
     EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_FALSE(bar->isVisibleTo(&frame));
+    EXPECT_EQ(bar->GetAnimation(), 0u);
+    EXPECT_EQ(doc->m_bShowPatrolBar, 1);
     EXPECT_EQ(frame.GetPaneText(0), newest());
     // The host saw the line close: no session is left open there.
     EXPECT_TRUE(host.Transcript().WaitForNote("session end: client gone", 10000));

@@ -311,10 +311,13 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Add(0, KIND_WEEKLY_NOTICES, "weekly-read", A);
     // A weekly-notice place with an unread notice now goes to the host for its
     // list (the weekly-notice patrols against the test host show that).
-    const int32_t clip = Add(0, KIND_CLIPPING, "clip", A);
-    t.doc.GetPlaceTree()->GetItem(Add(clip, KIND_CLIPPING_FOLDER, "clip-new", A))->m_nNew = 2;
-    Add(clip, KIND_CLIPPING_FOLDER, "clip-nothing-new", A);
-    Code(Add(0, KIND_BOARD, "explored-board", A), "~U0001");
+    // The announcements, boards and the clipping service go to the host when due
+    // or reserved (the board and clipping patrols against the test host show
+    // that): here none is.
+    const int32_t clip = Add(0, KIND_CLIPPING, "clip");
+    t.doc.GetPlaceTree()->GetItem(Add(clip, KIND_CLIPPING_FOLDER, "clip-new"))->m_nNew = 2;
+    Add(clip, KIND_CLIPPING_FOLDER, "clip-nothing-new");
+    Code(Add(0, KIND_BOARD, "explored-board"), "~U0001");
     Code(Add(0, KIND_BOARD, "other-board", A), "B0001");
     Add(0, KIND_UNKNOWN_PLACE, "unknown-none");
     Add(0, KIND_UNKNOWN_PLACE, "unknown-B", B);
@@ -341,7 +344,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // folder other than the outbox is sent by its procedure, which finds nothing
     // reserved there (the mail patrols send such places).
     const std::vector<std::string> expected = {
-        "ann", "fboard", "bill-B", "clip", "clip-new", "explored-board", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
+        "bill-B", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the

@@ -12,6 +12,8 @@
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 
+#include "store/DocSheets.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -128,19 +130,29 @@ TEST_F(KavDocOpenTest, ExistingMemberWithTheRightPassword)
     EXPECT_EQ(Section().GetDword("CloseSuccess", 9), 0u);
 }
 
-// The file check is not built: its question is not asked (its Yes would do
-// nothing), and the event log says the check was not done.
-TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheMissingFileCheckIsLoggedNotOffered)
+// After an unclean end the member is offered the file check once: Yes opens its
+// wizard, and either answer opens the default windows.
+TEST_F(KavDocOpenTest, AfterAnUncleanCloseTheFileCheckIsOffered)
 {
+    struct CountingSheets : IDocSheets {
+        int RunDefinitionsSheet(DefinitionsSheetData&) override { return IDCANCEL; }
+        int RunFileCheckSheet(CKavDoc&) override { return ++fileChecks, IDCANCEL; }
+        int fileChecks = 0;
+    } sheets;
     MakeMember();
-    Section().SetDword("CloseSuccess", 0);
-    std::unique_ptr<CKavDoc> doc = Open();
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
-    const std::vector<CEventLogEntry> entries = doc->GetEventLog().GetEntries();
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const CEventLogEntry& e) { return e.m_nId == 30301; }));
-    EXPECT_EQ(doc->m_bLastCloseClean, 0);
-    EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
+    SetDocSheets(&sheets);
+    for (const int reply : {IDNO, IDYES}) {
+        Section().SetDword("CloseSuccess", 0);
+        m_scope.Ui().Clear();
+        m_scope.Ui().QueueReply(reply);
+        std::unique_ptr<CKavDoc> doc = Open();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{1164});
+        EXPECT_EQ(doc->m_bLastCloseClean, 0);
+        EXPECT_EQ(doc->m_bOpenDefaultWindows, 1);
+    }
+    SetDocSheets(nullptr);
+    EXPECT_EQ(sheets.fileChecks, 1);
 }
 
 TEST_F(KavDocOpenTest, CommandLineRequestsAreTakenOnce)

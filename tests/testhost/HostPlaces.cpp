@@ -43,6 +43,14 @@ struct World {
                 return &f;
         return nullptr;
     }
+    template <class Place>
+    static const Place* ByCode(const std::vector<Place>& places, const std::string& code)
+    {
+        for (const Place& p : places)
+            if (Upper(p.code) == Upper(code))
+                return &p;
+        return nullptr;
+    }
     const HostPatio* Patio(const std::string& id) const
     {
         for (const HostPatio& p : w.patios)
@@ -228,6 +236,8 @@ std::string WeeklyListText(const HostWorld& world)
 void AddPlaces(CHostScenario& sc, const HostWorld& hw)
 {
     auto world = std::make_shared<World>(World{hw});
+    // Filled below, once the forum's commands exist.
+    auto bulletin = std::make_shared<HostBulletinAccess>();
     for (HostForum& f : world->w.forums)
         if (f.library.empty())
             f.library = PlainLibraries(f.libraries);
@@ -236,9 +246,9 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     for (const HostCommand& c : sc.Menu("TOP").commands)
         if (c.text == "MAIL" || c.text == "GO NEWMAIL")
             carried.push_back(c);
-    const auto globals = [world, carried](HostMenu& m) {
+    const auto globals = [world, carried, bulletin](HostMenu& m) {
         m.commands.insert(m.commands.begin(), carried.begin(), carried.end());
-        m.OnPrefix("GO ", [world](CHostSession& s, const std::string& line) {
+        m.OnPrefix("GO ", [world, bulletin](CHostSession& s, const std::string& line) {
             const std::string target = Upper(Rest(line, 3));
             if (target == "PATIOID") {
                 s.Enter("PATIOID");
@@ -255,6 +265,10 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
                 }
                 s.PrintBytes("\r\n" + WeeklyListText(world->w));
                 s.Enter("WEEKLY");
+            } else if (World::ByCode(world->w.outsideBoards, target)) {
+                EnterOutsideBoard(s, target);
+            } else if (World::ByCode(world->w.outsideAnnouncements, target)) {
+                EnterOutsideAnnouncements(s, *bulletin, *world->w.bulletinState, target);
             } else if (std::find(world->w.boards.begin(), world->w.boards.end(), target) != world->w.boards.end()) {
                 s.Print("\r\n掲示板です");
                 s.Enter("BBS");
@@ -272,7 +286,7 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
             globals(sc.Menu(other));
 
     HostMenu forum = HostMenu::Make("FORUM", kForumPrompt);
-    const auto forumCommands = [world](HostMenu& m) {
+    const auto forumCommands = [world, bulletin](HostMenu& m) {
         m.On("SEND OFF", [](CHostSession&, const std::string&) {});
         m.OnPrefix("SET ", [](CHostSession& s, const std::string& line) {
             if (Upper(line) == "SET MEN OFF" && s.MenuName() == "FORUMMENU") {
@@ -326,11 +340,26 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
             // With the mail service the list's numbers write a mail to the sysop.
             s.Enter(s.Scenario().Find("SYSOPMAIL") ? "SYSOPMAIL" : "FORUMGT");
         });
-        m.On("ANN", [](CHostSession& s, const std::string&) {
-            s.Print("\r\n番号  提供日付    題名\r\n   1  26/12/20    お知らせ");
-            s.Enter("FORUMGT");
-        });
+        AddBulletinCommands(m, *bulletin, world->w.bulletinState);
     };
+    bulletin->announcements = [world](CHostSession& s) -> const HostAnnouncements* {
+        if (const std::string outside = s.Setting("bulletin.outside"); !outside.empty())
+            return World::ByCode(world->w.outsideAnnouncements, outside);
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? &f->announcements : nullptr;
+    };
+    bulletin->board = [world](CHostSession& s) -> const HostBoard* {
+        if (const std::string outside = s.Setting("bulletin.outside"); !outside.empty())
+            return World::ByCode(world->w.outsideBoards, outside);
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? &f->board : nullptr;
+    };
+    bulletin->place = [](CHostSession& s) { return s.Setting("forum"); };
+    for (HostMenu& m : BulletinMenus(*bulletin, world->w.bulletinState, [&](HostMenu& m) {
+             forumCommands(m);
+             globals(m);
+         }))
+        sc.AddMenu(m);
     forumCommands(forum);
     globals(forum);
     sc.AddMenu(forum);
@@ -556,7 +585,9 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     sc.AddMenu(patioRoom);
 
     // The root's services.
-    for (const char* name : {"BILL", "CLIP", "BBS"}) {
+    for (HostMenu& m : ClippingMenus(world->w.clipping, world->w.clippingState, globals))
+        sc.AddMenu(m);
+    for (const char* name : {"BILL", "BBS"}) {
         HostMenu m = HostMenu::Make(name, std::string(name) == "BBS" ? "\r\nBBS>" : kTopPrompt);
         globals(m);
         sc.AddMenu(m);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testhost/HostBulletin.h"
+#include "testhost/HostClipping.h"
 #include "testhost/HostConference.h"
 #include "testhost/HostLibrary.h"
 
@@ -29,6 +31,8 @@ struct HostForum {
     // and they are the forum's libraries (libraries above is then not used).
     std::vector<HostLibrary> library;
     std::string maintenancePassword;  // non-empty: the member keeps the forum ("SOM" and the owner's commands)
+    HostAnnouncements announcements;  // "ANN"
+    HostBoard board;                  // "BUL"
 };
 
 struct HostPatio {
@@ -55,6 +59,12 @@ struct HostWorld {
     std::vector<HostPatio> patios;
     std::vector<std::string> boards = {"BBS"};  // GO words of boards outside forums
     std::vector<HostWeeklyNotice> weekly;       // empty: "－現在情報はありません－"
+    // Announcement areas and boards outside forums, by their GO words.
+    std::vector<HostAnnouncements> outsideAnnouncements;
+    std::vector<HostBoard> outsideBoards;
+    std::shared_ptr<HostBulletinState> bulletinState = std::make_shared<HostBulletinState>();
+    HostClipping clipping;
+    std::shared_ptr<HostClippingState> clippingState = std::make_shared<HostClippingState>();
     // The list ends with the prompt text after the last line (true) or with the
     // prompt right after it (false).
     bool weeklyPromptText = false;
