@@ -6,6 +6,7 @@
 #include "framework/Messages.h"
 #include "framework/UiThreadCall.h"
 #include "patrol/AccountSteps.h"
+#include "patrol/ClosedUserGroup.h"
 #include "patrol/ConferenceProcedure.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/MailPhase.h"
@@ -106,9 +107,9 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     }
     if (!banner.weeklyNoticesDone)
         SetTerminalOptions();
-    // TODO: the closed user group's procedure (CAutoPatrol::DoClosedUserGroup).
-    if (!banner.welcomeSeen && m_pBlock->GetStatus() == PATROL_OK)
-        StepNotDone(Utf8ToCp932("閉域ユーザーグループ"));
+    // Without the main service's welcome the login landed in a closed user group.
+    if (!banner.welcomeSeen)
+        CClosedUserGroup(*this).DoClosedUserGroup(cursor);
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
     PatrolStatus(IDS_LOGIN_SUCCEEDED);

@@ -1,10 +1,12 @@
 #include "patrol/MailToIdProcedure.h"
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/MailSendPlace.h"
 
 void CMailToIdProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    const bool reserved = patrol.HasReservations(cursor);  // the owner's maintenance texts
-    if (patrol.IsPriorityDue(cursor) || reserved)
-        patrol.PassOverPlace(cursor);
+    if (patrol.HasReservations(cursor))
+        patrol.PassOverPlace(cursor);  // the owner's maintenance texts
+    if (patrol.IsPriorityDue(cursor))
+        CMailSendPlace(patrol).DoMailSendPlace(cursor);
 }

@@ -39,7 +39,7 @@
 namespace {
 
 constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
-constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300;
+constexpr uint32_t IDS_AT_UNKNOWN_PLACE = 16891;  // an unknown place explored
 
 class NewUserWizard : public testing::Test, public ShellFixture {
 protected:
@@ -134,7 +134,7 @@ TEST_F(NewUserWizard, AFirstStartMakesEverythingAPatrolNeedsAndThePatrolRunsOnIt
     bool loggedIn = false, forumVisited = false;
     for (const auto& e : doc->GetEventLog().GetEntries()) {
         loggedIn = loggedIn || e.m_nId == IDS_LOGIN_SUCCEEDED;
-        forumVisited = forumVisited || (e.m_nId == IDS_PLACE_PASSED_OVER &&
+        forumVisited = forumVisited || (e.m_nId == IDS_AT_UNKNOWN_PLACE &&
                                         e.m_strText.find(Sjis("テストフォーラム")) != std::string::npos);
     }
     EXPECT_TRUE(loggedIn);

@@ -100,9 +100,10 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     CKavDoc* doc = RunPatrolThenQuit();
     ASSERT_NE(doc, nullptr);
 
-    // The host saw the whole dialogue (its transcript masks the password line).
-    const std::vector<std::string> expected = {"SVC",        "KAV00001",    "****",        "SET FF OFF",
-                                               "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "BYE"};
+    // The host saw the whole dialogue (its transcript masks the password line);
+    // a new member's maker forum is an unknown place reserved for exploring.
+    const std::vector<std::string> expected = {"SVC",         "KAV00001",    "****",       "SET FF OFF", "SET MEN OFF",
+                                               "SET PAG OFF", "SET DLM ON",  "GO FDUVARN", "BYE"};
     EXPECT_EQ(host.Transcript().Lines(), expected);
     EXPECT_EQ(host.Settings().at("DLM"), "ON");
     // The host's terminal-type question was taken up and answered.

@@ -37,28 +37,12 @@ std::string ReadFile(const std::string& path)
 
 class AccountPatrol : public ForumPatrol {
 protected:
-    void MakeHost()
+    void SetUp() override
     {
-        host.reset();
-        CHostScenario sc = CHostScenario::Standard();
-        sc.banner.newMail = 0;
-        AddPlaces(sc, world);
-        AddAccountServices(sc, account);
-        host = std::make_unique<CTelnetHost>(std::move(sc));
-        UseOnlyLoopbackAccessPoint(host->Port());
+        ForumPatrol::SetUp();
+        extendHost = [this](CHostScenario& sc) { AddAccountServices(sc, account); };
     }
-    int32_t Patrol()
-    {
-        MakeHost();
-        return PatrolOnHost();
-    }
-    int32_t PatrolOnHost()
-    {
-        rig.m_doc->StartPatrolIfIdle();
-        EXPECT_TRUE(rig.m_doc->HasPatrolThread());
-        EXPECT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
-        return rig.m_doc->GetLastPatrolResult();
-    }
+    int32_t Patrol() { return RunPatrol(); }
 
     uint32_t RootFlags() { return Tree().GetFlags(0); }
     void SetRootFlag(uint32_t flag) { Tree().SetItemFlags(0, flag, flag); }
@@ -152,9 +136,9 @@ TEST_F(AccountPatrol, AHandleChangeCutByALostLineStaysReserved)
     Tree().SetName(0, S("たろう").c_str());
     SetRootFlag(ROOT_CHANGE_HANDLE);
     account.handle = "はなこ";
-    MakeHost();
+    StartHost();
     host->Knobs().DropOnLine(S("たろう"));  // the host drops the line on the handle itself
-    EXPECT_EQ(PatrolOnHost(), PATROL_CONNECT_FAILED);
+    EXPECT_EQ(RunPatrolOnHost(), PATROL_CONNECT_FAILED);
     EXPECT_NE(RootFlags() & ROOT_CHANGE_HANDLE, 0u);
 }
 
@@ -218,9 +202,9 @@ TEST_F(AccountPatrol, AForumListCutByALostLineStaysReserved)
 {
     account.forumGroups = {{"趣味", {ForumListLine("旅行フォーラム", "TRAVEL")}}};
     SetRootFlag(ROOT_FETCH_FORUM_LIST);
-    MakeHost();
+    StartHost();
     host->Knobs().DropOnLine("ALL");
-    EXPECT_EQ(PatrolOnHost(), PATROL_CONNECT_FAILED);
+    EXPECT_EQ(RunPatrolOnHost(), PATROL_CONNECT_FAILED);
     EXPECT_NE(RootFlags() & ROOT_FETCH_FORUM_LIST, 0u);
 }
 
@@ -290,9 +274,9 @@ TEST_F(BillingPatrol, ARefusedServiceIsToldAndThePatrolGoesOn)
 TEST_F(BillingPatrol, ALostLineStoresNothing)
 {
     Define(billing, 0);
-    MakeHost();
+    StartHost();
     host->Knobs().DropOnLine("2");
-    EXPECT_EQ(PatrolOnHost(), PATROL_CONNECT_FAILED);
+    EXPECT_EQ(RunPatrolOnHost(), PATROL_CONNECT_FAILED);
     EXPECT_TRUE(Stored(billing).empty());
 }
 

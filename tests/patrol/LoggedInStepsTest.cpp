@@ -22,6 +22,7 @@ constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
 constexpr uint32_t IDS_BAD_PASSWORD = 28685;
 constexpr uint32_t IDS_DOUBLE_LOGIN = 28712;
 constexpr uint32_t IDS_LOGIN_FAILED = 28718;
+constexpr uint32_t IDS_NEW_UNKNOWN = 18320;
 constexpr uint32_t IDS_PLACE_UNREACHABLE = 28722;
 constexpr uint32_t IDS_LOGOUT_MATCHED = 30208;
 constexpr uint32_t IDS_LOGOUT_DIFFERS = 30209;
@@ -207,11 +208,17 @@ TEST_F(LoggedIn, WithoutTheWelcomeLineTheClosedUserGroupStepFollows)
 {
     BannerParts p;
     p.welcome = false;
+    // The group offers the main service, which the patrol enters.
+    laterReplies = {"GO KAV\r\n" + Sjis("\r\n 1. サービスに入る  2. もどる\r\n＞"),
+                    "1\r\n" + Sjis("\r\nようこそKAVEX SERVEへ\r\n＞")};
     RunSession(Banner(p));
-    EXPECT_EQ(Sent().size(), 4u);
-    const auto notDone = Args(IDS_STEP_NOT_DONE);
-    ASSERT_FALSE(notDone.empty());
-    EXPECT_EQ(notDone.front(), Sjis("閉域ユーザーグループ"));
+    std::vector<std::string> expected(std::begin(kSetCommands), std::end(kSetCommands));
+    expected.push_back("GO KAV\r");
+    expected.push_back("1\r");
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(Args(IDS_NEW_UNKNOWN), std::vector<std::string>{"CUG"});
+    EXPECT_GE(t.doc.GetPlaceTree()->FindByPathName("_CUG"), 0);
+    EXPECT_TRUE(t.HasEvent(IDS_LOGIN_SUCCEEDED));
 }
 
 struct LogoutCase {
@@ -320,6 +327,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Code(Add(0, KIND_BOARD, "explored-board"), "~U0001");
     Code(Add(0, KIND_BOARD, "other-board", A), "B0001");
     Add(0, KIND_UNKNOWN_PLACE, "unknown-none");
+    // Due, but without a GO path there is nowhere to explore.
     Add(0, KIND_UNKNOWN_PLACE, "unknown-B", B);
     Add(0, KIND_MAIL_TO_ID, "mail-to-id", -1, PLACE_HAS_RESERVED);
     const int32_t maint = Add(forum, KIND_MAINTENANCE, "maint");
@@ -344,7 +352,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // folder other than the outbox is sent by its procedure, which finds nothing
     // reserved there (the mail patrols send such places).
     const std::vector<std::string> expected = {
-        "bill-B", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
+        "bill-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the

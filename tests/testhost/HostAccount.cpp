@@ -14,9 +14,9 @@ constexpr const char* kTopPrompt = "\r\n＞";
 // has just ended its text with a prompt of another form.
 constexpr const char* kAfterOwnPrompt = "ACCOUNTQUIET";
 
-// What the member types at a prompt of the services that is not theirs is the
-// main menu's, answered with the main menu's prompt.
-void AsMainMenu(CHostSession& s, const std::string& line)
+}  // namespace
+
+void RunAsMainMenu(CHostSession& s, const std::string& line)
 {
     const HostMenu* top = s.Scenario().Find("TOP");
     if (!top)
@@ -31,6 +31,8 @@ void AsMainMenu(CHostSession& s, const std::string& line)
         s.NoPrompt();
     }
 }
+
+namespace {
 
 // ---- Password
 
@@ -181,12 +183,12 @@ void AddForumList(CHostScenario& sc, const HostAccount& account)
     for (const auto& [name, prompt] : {std::pair{"FLISTCOUNT", kTopPrompt}, std::pair{"FLISTCOUNTMORE", "\r\nmore>"}})
         sc.AddMenu(HostMenu::Make(name, prompt)
                        .On("ALL", [list](CHostSession& s, const std::string&) { ShowForumList(s, *list, 0, 0); })
-                       .Otherwise(AsMainMenu));
+                       .Otherwise(RunAsMainMenu));
     for (const auto& [name, prompt] : {std::pair{"FLISTMORE", "\r\nmore>"}, std::pair{"FLISTNEXT", "\r\nnext>"}})
         sc.AddMenu(HostMenu::Make(name, prompt).Otherwise([list](CHostSession& s, const std::string& line) {
             ContinueForumList(s, *list, line);
         }));
-    sc.AddMenu(HostMenu::Make(kAfterOwnPrompt, "").Otherwise(AsMainMenu));
+    sc.AddMenu(HostMenu::Make(kAfterOwnPrompt, "").Otherwise(RunAsMainMenu));
 }
 
 // ---- Billing

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CHostScenario;
+class CHostSession;
 
 struct HostForumGroup {
     std::string name;                // UTF-8, shown between "「" and "」"
@@ -43,6 +44,9 @@ struct HostAccount {
     std::shared_ptr<HostAccountState> state = std::make_shared<HostAccountState>();
 };
 
+// What the member types at a prompt that takes only its own answers is the
+// main menu's, answered with the main menu's prompt when it leads nowhere.
+void RunAsMainMenu(CHostSession& s, const std::string& line);
 // Adds the member services to the main menu and item 2 to the billing menu
 // (add the places first: the billing menu is one of them).
 void AddAccountServices(CHostScenario& scenario, const HostAccount& account);
