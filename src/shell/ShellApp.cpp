@@ -22,6 +22,7 @@
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/LogImport.h"
 #include "mailtext/MimeMessage.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/DocConnection.h"
@@ -130,6 +131,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pShellServices = std::make_unique<CQtShellServices>();
     SetShellServices(m_pShellServices.get());
     SetMailParser(&GetMimeMailParser());
+    SetLogImporter(&GetMailTextLogImporter());
     m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
     SetPlaceWizards(m_pPlaceWizards.get());
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
@@ -156,6 +158,8 @@ CShellApp::~CShellApp()
         SetShellServices(nullptr);
     if (GetMailParser() == &GetMimeMailParser())
         SetMailParser(nullptr);
+    if (GetLogImporter() == &GetMailTextLogImporter())
+        SetLogImporter(nullptr);
     if (GetPlaceWizards() == m_pPlaceWizards.get())
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())
@@ -532,8 +536,10 @@ bool CShellApp::OnIdle(int count)
     if (count == 10) {
         if (!doc)
             return true;
-        // TODO(properties window): the pending Properties request opens it here.
-        m_bPropertiesRequest = false;
+        if (m_bPropertiesRequest && m_pMainFrame && !m_pMainFrame->isMinimized()) {
+            m_bPropertiesRequest = false;
+            m_pMainFrame->ExecuteCommand(ID_FILE_PROPERTIES);
+        }
         doc->OnIdle();
     } else if (count == 5) {
         if (!doc || m_nPatrolMode == 0)
@@ -677,6 +683,11 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_DEFINITIONS, [this] {
+        if (m_pDocument)
+            m_pDocument->OnDefinitions();
+    });
+    OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();
