@@ -10,6 +10,7 @@
 #include "platform/Codepage.h"
 #include "settings/ItemPage.h"
 #include "settings/ItemPageFactory.h"
+#include "settings/PropComposedPages.h"
 #include "settings/SheetText.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
@@ -298,11 +299,25 @@ void CModelessPropSheet::SetCaption(const KindRow& row)
     window()->setWindowTitle(caption);
 }
 
+void CModelessPropSheet::RebroadcastMessage()
+{
+    if (m_rebroadcast && m_sel.browser)
+        m_rebroadcast(m_sel.browser);
+}
+
 bool CModelessPropSheet::InsertAddress(const std::string& address)
 {
-    // The pages that take recipients come with the composed mail's pages.
-    static_cast<void>(address);
-    if (CUiServices* ui = GetApp().m_pUiServices)
-        ui->Beep();
-    return false;
+    auto* page = dynamic_cast<CPropComposed*>(m_pMainPage);
+    const bool takes = page != nullptr && (page == GetItemPage(PropPage::Write) ||
+                                           page == GetItemPage(PropPage::ForwardMail) ||
+                                           page == GetItemPage(PropPage::SendBinMail));
+    if (!takes) {
+        if (CUiServices* ui = GetApp().m_pUiServices)
+            ui->Beep();
+        return false;
+    }
+    window()->show();
+    if (GetActivePage() != page)
+        SetActivePage(GetPageIndex(page));
+    return page->AddAddress(address);
 }
