@@ -1,6 +1,7 @@
 #include "settings/ItemPageFactory.h"
 
 #include "settings/PropComposedPages.h"
+#include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
@@ -61,6 +62,13 @@ CItemPage* MakeItemPage(PropPage page)
     case PropPage::SendBinMail: return new CPropSendBinMail;
     case PropPage::UploadFile: return new CPropUploadFile;
     case PropPage::Template: return new CPropTemplate;
+    case PropPage::TemplateMes: return new CPropTemplateMes;
+    case PropPage::WriteEnclosure: return new CPropWriteEnclosure;
+    case PropPage::FileDown: return new CPropFileDown;
+    case PropPage::MailReceivedDetail: return new CPropMailReceivedDetail;
+    case PropPage::Advanced: return new CPropAdvanced;
+    case PropPage::Status: return new CPropStatus;
+    case PropPage::WriteBbs: return new CPropWriteBbs;
     default: return nullptr;
     }
 }

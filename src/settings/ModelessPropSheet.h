@@ -112,6 +112,7 @@ public:
 
 private:
     std::vector<CItemPage*> WantedPages(const KindRow& row, int32_t type) const;
+    void AddEntryPages(int32_t type, std::vector<CItemPage*>& pages) const;
     void Rebuild(const std::vector<CItemPage*>& pages);
     void SetCaption(const KindRow& row);
     CItemPage* MainPageFor(const KindRow& row) const;

@@ -49,6 +49,8 @@ void CPropComposed::AddTitle(const char* label)
         if (MarksTypedTitle())
             item->SetFlags(COMPOSED_TITLE_TYPED, COMPOSED_TITLE_TYPED);
         StoreTitle(m_strTitle);
+        if (IsUpload() && TemplateChosen())
+            EntryListEdited();
     });
 }
 

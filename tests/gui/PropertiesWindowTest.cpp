@@ -10,9 +10,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -26,6 +29,7 @@
 #include "settings/ItemPage.h"
 #include "settings/ModelessPropSheet.h"
 #include "settings/PropComposedPages.h"
+#include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
@@ -92,6 +96,7 @@ protected:
         m_trashed = tree.InsertItem(m_trash, 0, 0, "", Sjis("捨てたフォルダ").c_str(), KIND_CONFERENCE_FOLDER, 0);
         tree.GetItem(m_trashed)->m_dwFlags |= ITEM_IN_TRASH;
         m_maintenance = tree.InsertItem(m_forum, 0, 0, "", Sjis("保守").c_str(), KIND_MAINTENANCE, 0);
+        m_library = tree.InsertItem(m_forum, 1, 0, "FABC", Sjis("ライブラリ１").c_str(), KIND_LIBRARY, 0);
         FillRoom();
         FillMail();
         GetApp().SetCurrentDoc(&m_doc);
@@ -148,15 +153,33 @@ protected:
         ASSERT_NE(sent, nullptr);
         m_mailToSend = sent->InsertItem(0, 1, 0, "", Sjis("新しいﾒｰﾙ").c_str(), KIND_MAIL_TO_SEND, 0);
         sent->GetItem(m_mailToSend)->m_dwFlags |= ITEM_AUTO_TITLE;
+        m_sentMail = sent->InsertItem(0, 2, 0, "", Sjis("送った").c_str(), KIND_SENT_MAIL, 0);
+        sent->GetItem(m_sentMail)->m_dwFlags |= ITEM_ALT_MAIL_ICON;
         sent->m_bModified = 1;
         ASSERT_TRUE(m_doc.SaveContents(sent));
         m_doc.ReleaseContents(sent);
+        CItemArray* files = m_doc.LoadContents2(m_doc.GetItem(m_library));
+        ASSERT_NE(files, nullptr);
+        m_file = files->InsertItem(0, 1, 0, "KAV00001", "photo.jpg", KIND_LIBRARY_FILE_LAST, 0);
+        files->m_bModified = 1;
+        ASSERT_TRUE(m_doc.SaveContents(files));
+        m_doc.ReleaseContents(files);
     }
+    std::string WriteFile(const char* name, size_t bytes)
+    {
+        const std::string path = m_data.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path;
+    }
+    // As the member chooses an entry: in the subject tree, which then hands
+    // it over (also when the place's first unread entry was it already).
     void SelectEntry(int32_t place, int32_t entry)
     {
         SelectPlace(place);
-        ASSERT_TRUE(m_browser->GetSubView()->SelectMessage(entry));
         m_browser->SetActivePane(2);
+        CSubView* subject = m_browser->GetSubView();
+        ASSERT_TRUE(subject->SelectMessage(entry));
+        ShowEntryProperties(subject->GetList(), entry, m_browser);
         RunEventsFor(5);
     }
     // The member's choice in a combo box.
@@ -183,8 +206,10 @@ protected:
         RunEventsFor(10);
         return m_frame->GetPropertiesWindow().Sheet();
     }
+    // As the member chooses a place: in the place tree.
     void SelectPlace(int32_t index)
     {
+        m_browser->SetActivePane(1);
         ASSERT_TRUE(m_browser->GetPlaceView()->SelectItem(index));
         RunEventsFor(5);
     }
@@ -212,8 +237,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     CSplitterFrame* m_browser = nullptr;
     int32_t m_forum = -1, m_room = -1, m_roomFolder = -1, m_ownPatio = -1, m_folder = -1, m_trash = -1,
-            m_trashed = -1, m_maintenance = -1;
-    int32_t m_message = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1;
+            m_trashed = -1, m_maintenance = -1, m_library = -1;
+    int32_t m_message = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
 };
 
 TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKeepItCurrent)
@@ -537,6 +562,114 @@ TEST_F(PropertiesWindow, AMailToSendTakesATemplateItsTitleAndAddressesFromTheAdd
     m_scope.Ui().Clear();
     EXPECT_FALSE(sheet->InsertAddress("c@example.com"));
     EXPECT_EQ(m_scope.Ui().BeepCount(), 1u);
+}
+
+TEST_F(PropertiesWindow, APlaceChoosesItsTemplatesByKind)
+{
+    SelectPlace(m_room);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropTemplateMes>(sheet);
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->Combo(i)->count(), 3);  // "(通常)", "(なし)" and the one template
+        EXPECT_FALSE(page->Combo(i)->isHidden());
+    }
+    CItem* room = m_doc.GetItem(m_room);
+    Choose(page->Combo(0), 2);
+    Choose(page->Combo(1), 1);
+    Choose(page->Combo(2), 0);
+    EXPECT_EQ(room->m_nExtra, 5);
+    EXPECT_EQ(room->m_nExtra2, -1);
+    EXPECT_EQ(room->m_nTemplate, 0);
+    // The standard sent-mail folder has one template, for new mail.
+    SelectPlace(m_sent);
+    page = PageOf<CPropTemplateMes>(sheet);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Combo(0)->isHidden());
+    EXPECT_TRUE(page->Combo(1)->isHidden());
+    EXPECT_TRUE(page->Combo(2)->isHidden());
+}
+
+TEST_F(PropertiesWindow, AComposedItemsAttachmentsAreAddedAndRemoved)
+{
+    SelectEntry(m_sent, m_mailToSend);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropWriteEnclosure>(sheet);
+    ASSERT_NE(page, nullptr);
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    CItem* mail = list->GetItem(m_mailToSend);
+    const std::string present = WriteFile("photo.bin", 2100);
+    const std::string missing = m_data.path().toStdString() + "/gone.bin";
+    page->AddFile(present);
+    page->AddFile(missing);
+    EXPECT_EQ(mail->m_strPath, present + "\n" + missing + "\n");
+    QTreeWidget* rows = page->ListControl();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QString("2KB"));
+    EXPECT_EQ(rows->topLevelItem(0)->text(2), QString::number((2100 + 44) / 45 + 4));
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), QString("0KB"));
+    EXPECT_EQ(rows->topLevelItem(1)->text(2), QString("0"));
+    rows->setCurrentItem(rows->topLevelItem(0));
+    page->RemoveSelected();
+    EXPECT_EQ(mail->m_strPath, missing + "\n");
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(0));
+    EXPECT_TRUE(list->m_bModified);
+}
+
+TEST_F(PropertiesWindow, ADownloadedFileIsRenamedOnlyOverNoOtherFile)
+{
+    const std::string stored = WriteFile("photo.jpg", 10);
+    const std::string other = WriteFile("other.jpg", 10);
+    CItemArray* files = m_doc.LoadContents(m_doc.GetItem(m_library), false);
+    files->GetItem(m_file)->m_strPath = stored;
+    files->m_bModified = 1;
+    m_doc.ReleaseContents(files);
+    SelectEntry(m_library, m_file);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropFileDown>(sheet);
+    ASSERT_NE(page, nullptr);
+    CItem* file = m_browser->GetSubView()->GetList()->GetItem(m_file);
+    auto* name = Edit(page, CPropFileDown::IDC_FILE_NAME);
+    auto* rename = qobject_cast<QPushButton*>(page->GetDlgItem(CPropFileDown::IDC_RENAME));
+    Type(name, other.c_str());
+    EXPECT_TRUE(rename->isEnabled());
+    m_scope.Ui().Clear();
+    rename->click();
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 1u);  // "ﾌｧｲﾙ %1 は既に存在します。"
+    EXPECT_EQ(file->m_strPath, stored);
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(name->text().toStdString(), stored);
+    const std::string renamed = m_data.path().toStdString() + "/renamed.jpg";
+    Type(name, renamed.c_str());
+    rename->click();
+    EXPECT_EQ(file->m_strPath, renamed);
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(std::filesystem::exists(stored));
+    EXPECT_FALSE(rename->isEnabled());
+}
+
+TEST_F(PropertiesWindow, SentMailShowsItsStatusAndAdvancedModeItsStoredData)
+{
+    SelectEntry(m_sent, m_sentMail);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* status = PageOf<CPropStatus>(sheet);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(Edit(status, 120)->text(), Screen("すべてのID宛には送信できませんでした"));
+    EXPECT_EQ(PageOf<CPropAdvanced>(sheet), nullptr);
+
+    GetApp().m_bAdvancedMode = true;
+    SelectEntry(m_room, m_message);
+    auto* advanced = PageOf<CPropAdvanced>(sheet);
+    GetApp().m_bAdvancedMode = false;
+    ASSERT_NE(advanced, nullptr);
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    m_hints.seen.clear();
+    qobject_cast<CSpinEdit*>(advanced->GetDlgItem(CPropAdvanced::IDC_OFFSET))->setValue(12);
+    qobject_cast<CSpinEdit*>(advanced->GetDlgItem(CPropAdvanced::IDC_LENGTH))->setValue(34);
+    qobject_cast<QPushButton*>(advanced->GetDlgItem(CPropAdvanced::IDC_APPLY))->click();
+    EXPECT_EQ(list->GetItem(m_message)->m_nOffset, 12);
+    EXPECT_EQ(list->GetItem(m_message)->m_nLength, 34);
+    EXPECT_TRUE(m_hints.Saw(HINT_MESSAGE_RELOAD, list->GetOwner(), m_message));
 }
 
 TEST_F(PropertiesWindow, TheEventLogPageSetsTheLimitOnlyWithinItsRange)
