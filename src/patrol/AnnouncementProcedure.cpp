@@ -102,8 +102,9 @@ void CAnnouncementProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
     // Only the reservations may have made the place due, and they may be done.
     if (patrol.m_pBlock->GetStatus() != PATROL_OK || (!due && !patrol.HasReservations(cursor)))
         return;
-    ListAnnouncements(patrol, cursor, options);
-    ReadAnnouncements(patrol, cursor);
+    // The numbers are asked for at the area's prompt, which only the list reaches.
+    if (ListAnnouncements(patrol, cursor, options))
+        ReadAnnouncements(patrol, cursor);
 }
 
 bool CAnnouncementProcedure::FindAnnouncementLayout(const std::string& text, AnnouncementLayout& layout,
@@ -127,15 +128,15 @@ bool CAnnouncementProcedure::FindAnnouncementLayout(const std::string& text, Ann
     return false;
 }
 
-void CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
+bool CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
 {
     if (patrol.m_pBlock->GetStatus() != PATROL_OK || !patrol.m_pDoc)
-        return;
+        return false;
     CListedPlaceSteps steps(patrol);
     std::string captured;
     if (patrol.GoToPlace(cursor, &captured) != 0) {
         steps.ReportUnreachable(cursor);
-        return;
+        return false;
     }
     if (captured.find(Texts().menu) != std::string::npos) {
         // The menu of a member who may also post here: the forum's keeper.
@@ -145,15 +146,15 @@ void CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& 
             SendRequest<KAV_COMM_CREATERECORD>(*patrol.m_pRequests, {&forum});
         patrol.SendText("1\r", true);
         if (patrol.Navigation().WaitMenuPromptEx(&captured, true) != 0)
-            return;
+            return false;
     }
     AnnouncementLayout layout = AnnouncementLayout::Dated;
     size_t position = 0;
     if (!FindAnnouncementLayout(captured, layout, position)) {
         steps.ReportUnreachable(cursor);
-        return;
+        return false;
     }
-    ParseAnnouncementList(patrol, cursor, options, captured, position, layout);
+    return ParseAnnouncementList(patrol, cursor, options, captured, position, layout);
 }
 
 bool CAnnouncementProcedure::ParseAnnouncementList(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options,
