@@ -206,20 +206,12 @@ void CAnnouncementProcedure::DeleteAnnouncements(CAutoPatrol& patrol, ItemCursor
 
 void CAnnouncementProcedure::PostAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CListedPlaceSteps(patrol).PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
+    CListedPlaceSteps steps(patrol);
+    steps.PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
         if (patrol.GoToPlace(cursor) != 0)
             return false;
-        patrol.SendText("2\r", true);
-        patrol.WaitFor1(Texts().textStart.c_str(), false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("SUB:", true);
-        patrol.SendText(entry.m_szTitle, true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        int32_t bytes = 0;
-        patrol.SendTextFile(&list, &entry, cursor.m_szHandle, bytes);
-        patrol.SendText("/POST\r", true);
-        patrol.WaitFor1(HOST_PROMPT_GT, false);
+        steps.SendPost(list, entry, cursor.m_szHandle,
+                       {"2", Texts().textStart, {{"SUB:", entry.m_szTitle}}, HOST_PROMPT_GT});
         return true;
     });
 }

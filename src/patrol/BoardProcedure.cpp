@@ -289,23 +289,10 @@ void CBoardProcedure::DeleteBoardMessages(CAutoPatrol& patrol, ItemCursor& curso
 
 void CBoardProcedure::PostBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CListedPlaceSteps(patrol).PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
-        patrol.SendText("COM\r", true);
-        patrol.WaitFor1(Texts().textStart.c_str(), false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("SUBJ:", true);
-        patrol.SendText(entry.m_szTitle, true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("KEY:", true);
-        const std::string keys = entry.m_strText;
-        patrol.SendText(keys.c_str(), true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        int32_t bytes = 0;
-        patrol.SendTextFile(&list, &entry, cursor.m_szHandle, bytes);
-        patrol.SendText("/POST\r", true);
-        patrol.WaitFor1("BBS>", false);
+    CListedPlaceSteps steps(patrol);
+    steps.PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
+        steps.SendPost(list, entry, cursor.m_szHandle,
+                       {"COM", Texts().textStart, {{"SUBJ:", entry.m_szTitle}, {"KEY:", entry.m_strText}}, "BBS>"});
         return true;
     });
 }

@@ -370,6 +370,13 @@ void CSplitterFrame::ShowMessage(int32_t index)
     PushHistory();
 }
 
+void CSplitterFrame::BroadcastCurrentMessage()
+{
+    CUpdateHint hint(m_pList ? m_pList->GetOwner() : nullptr, m_nCurrent, 0);
+    m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
+    m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_SELECTED, &hint);
+}
+
 CItem* CSplitterFrame::GetCurrentMessageRecord() const
 {
     return m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetItem(m_nCurrent) : nullptr;

@@ -68,6 +68,9 @@ public:
     void OnPlaceSelected(int32_t index);
     void ShowPlace(CItemArray* list);
     void ShowMessage(int32_t index);
+    // The current message to every view again (HINT_MESSAGE_CHANGED, then
+    // HINT_MESSAGE_SELECTED): after the Properties window changed what it shows.
+    void BroadcastCurrentMessage();
     int GetMode() const { return m_nMode; }
     int32_t GetCurrentIndex() const { return m_nCurrent; }
     CItem* GetCurrentMessageRecord() const;

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int kPlacePane = 1;
+
 
 bool IsComposed(int32_t kind)
 {
@@ -428,7 +430,8 @@ void CSubView::OnSelectionChanged()
         return;
     m_pFrame->ShowMessage(index);
     RefreshWithAncestors(index);
-    ShowEntryProperties(m_pList, index, m_pFrame);
+    if (m_pFrame->GetActivePane() != kPlacePane)
+        ShowEntryProperties(m_pList, index, m_pFrame);
 }
 
 void CSubView::RefreshWithAncestors(int32_t index)
