@@ -294,14 +294,7 @@ bool Exported(const HtmlExportRequest& r, int32_t index)
         return false;
     if (!r.markedOnly || list.IsMarked(index))
         return true;
-    if (!r.withComments)
-        return false;
-    // A broken parent chain must not loop: no chain is longer than the list.
-    int32_t p = list.GetParent(index);
-    for (int32_t guard = list.GetCount(); p > 0 && p < list.GetCount() && guard > 0; --guard, p = list.GetParent(p))
-        if (list.IsMarked(p))
-            return true;
-    return false;
+    return r.withComments && list.IsInMarkedThread(index);
 }
 
 }  // namespace
