@@ -10,6 +10,7 @@
 
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
+#include "shell/MsgFrame.h"
 #include "shell/SplitterFrame.h"
 #include "store/KavDoc.h"
 
@@ -51,6 +52,12 @@ void CMsgView::ParseLineAttributes(const std::string& line, AttributeRuns& runs)
 bool CMsgView::IsTemplateLine(int line) const
 {
     return m_pFrame->IsTemplateLine(line);
+}
+
+void CMsgView::RecalcMessageBars()
+{
+    if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
+        frame->LoadBarState();
 }
 
 void CMsgView::UpdateCaret(int firstLine)
