@@ -13,6 +13,7 @@
 
 #include "BrowserFixture.h"
 #include "ShellTestSupport.h"
+#include "common/CrLf.h"
 #include "framework/AppState.h"
 #include "mailtext/MimeMessage.h"
 #include "platform/Profile.h"
@@ -50,17 +51,6 @@ public:
     std::string chosen, offered;
 };
 
-std::string CrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 const char* kMimeMail =
     "From: Taro <taro@example.jp>\n"
     "Subject: files\n"
@@ -91,9 +81,9 @@ protected:
         SetShellServices(&m_shell);
         CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_mail));
         ASSERT_NE(list, nullptr);
-        m_mime = AddMail(*list, "files", "\x0c\r\n" + CrLf(kMimeMail), ITEM_FORWARDED);
-        m_plain = AddMail(*list, "plain", CrLf("just text\n"), 0);
-        m_files = AddMail(*list, "received file", CrLf("a binary mail\n"), ITEM_BINARY);
+        m_mime = AddMail(*list, "files", "\x0c\r\n" + WithCrLf(kMimeMail), ITEM_FORWARDED);
+        m_plain = AddMail(*list, "plain", WithCrLf("just text\n"), 0);
+        m_files = AddMail(*list, "received file", WithCrLf("a binary mail\n"), ITEM_BINARY);
         list->GetItem(m_files)->m_strPath = m_dir + "/DOWN/one.dat";
         list->m_bModified = 1;
         ASSERT_TRUE(m_doc->SaveContents(list));
