@@ -1,5 +1,6 @@
 #include "patrol/MaintenanceRecords.h"
 
+#include "framework/AppState.h"
 #include "framework/MessageTable.h"
 #include "store/TextUtil.h"
 
@@ -47,4 +48,10 @@ std::unique_ptr<MaintenanceEntry> MakeMaintenanceEntry(int32_t value, std::strin
     entry->m_szName = CutToField(name, MAINT_NAME_MAX);
     entry->m_ftTime = time;
     return entry;
+}
+
+CMaintenanceRecordMessages MainWindowRecords()
+{
+    return CMaintenanceRecordMessages(
+        [](uint32_t message, WPARAM wParam, LPARAM lParam) { return GetApp().SendToMainWnd(message, wParam, lParam); });
 }

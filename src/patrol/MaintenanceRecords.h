@@ -46,6 +46,9 @@ private:
     Sender m_send;
 };
 
+// The records as the patrol thread reaches them: through the main window.
+CMaintenanceRecordMessages MainWindowRecords();
+
 // An entry from the fields of a host listing, each cut to its field (8 and 18
 // bytes) on a character boundary.
 std::unique_ptr<MaintenanceEntry> MakeMaintenanceEntry(int32_t value, std::string_view id, std::string_view name,

@@ -7,6 +7,8 @@
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/Navigation.h"
+#include "patrol/OwnerMenu.h"
+#include "patrol/OwnerTexts.h"
 #include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "store/ItemArray.h"
@@ -36,9 +38,10 @@ const std::string& OwnPatioName()
 
 }  // namespace
 
-void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
+int SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    patrol.StepNotDone(Utf8ToCp932("シスオペ用テキストの送信 (") + cursor.m_pItem->m_szTitle + ")");
+    COwnerMenu menu(patrol);
+    return COwnerTexts(patrol, menu).SendMaintenanceTexts(cursor);
 }
 
 void AnswerPasswordPromptChecked(CAutoPatrol& patrol, ItemCursor& cursor)

@@ -2,13 +2,15 @@
 // The steps only a forum's keeper takes on the patrol: the maintenance texts
 // reserved at a conference folder, a library folder or a mail-to-keeper place,
 // the answers to the host's maintenance-password prompt inside a room or a
-// library, and the setup menu of the member's own patio. The maintenance texts
-// are not built yet: they say so in the event log when they would run.
+// library, and the setup menu of the member's own patio.
 
 class CAutoPatrol;
 struct ItemCursor;
 
-void SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor);
+// The owner texts reserved at a conference folder, a library folder or the
+// mail-to-SYSOP place of a kept forum, outside the maintenance node's steps: 1
+// when one was registered.
+int SendMaintenanceTexts(CAutoPatrol& patrol, ItemCursor& cursor);
 // At the host's password prompt of a keeper's command: waits for its "：" and
 // answers with the forum's current maintenance password from its record; with
 // none it says so in the event log and answers an empty line.

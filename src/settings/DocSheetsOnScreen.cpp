@@ -3,13 +3,15 @@
 #include "framework/UiServices.h"
 #include "settings/CheckWizard.h"
 #include "settings/ConfirmPatrolWizard.h"
+#include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/MyPropertySheet.h"
 
-int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData&)
+int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData& data)
 {
-    // TODO(definitions sheet): its pages come with the definitions sheet.
-    return IDCANCEL;
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoDefinitionsSheet(data, m_pParent);
 }
 
 int CDocSheetsOnScreen::RunConnectionSheet()

@@ -1,7 +1,6 @@
 #pragma once
 // The document's sheets that the store and the patrol open through IDocSheets,
-// on the screen. The definitions sheet's pages are not built yet: it answers
-// Cancel.
+// on the screen. Of the definitions sheet only the auto-delete pages are built.
 
 #include "store/DocSheets.h"
 

@@ -104,7 +104,7 @@ void CMyPropertyPage::keyPressEvent(QKeyEvent* e)
     }
 }
 
-bool CMyPropertyPage::Refuse(QWidget* control, const std::string& sjisMessage)
+void RefuseControl(QWidget* control, const std::string& sjisMessage)
 {
     SheetMessageText(sjisMessage, MB_ICONEXCLAMATION);
     if (control) {
@@ -114,6 +114,23 @@ bool CMyPropertyPage::Refuse(QWidget* control, const std::string& sjisMessage)
         else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
             spin->selectAll();
     }
+}
+
+std::string TypedSpinValue(const CSpinEdit& edit, int32_t& value)
+{
+    bool ok = false;
+    const int typed = edit.cleanText().trimmed().toInt(&ok);
+    if (!ok)
+        return Utf8ToCp932("整数を入力してください。");
+    if (typed < edit.Low() || typed > edit.High())
+        return RangeMessage(edit.Low(), edit.High());
+    value = typed;
+    return {};
+}
+
+bool CMyPropertyPage::Refuse(QWidget* control, const std::string& sjisMessage)
+{
+    RefuseControl(control, sjisMessage);
     return false;
 }
 
@@ -140,14 +157,8 @@ bool CMyPropertyPage::ExchangeInt(CSpinEdit* edit, int32_t& value, bool save)
         edit->setValue(value);
         return true;
     }
-    bool ok = false;
-    const int typed = edit->cleanText().trimmed().toInt(&ok);
-    if (!ok)
-        return Refuse(edit, Utf8ToCp932("整数を入力してください。"));
-    if (typed < edit->Low() || typed > edit->High())
-        return Refuse(edit, RangeMessage(edit->Low(), edit->High()));
-    value = typed;
-    return true;
+    const std::string refused = TypedSpinValue(*edit, value);
+    return refused.empty() || Refuse(edit, refused);
 }
 
 void CMyPropertyPage::ExchangeCheck(QAbstractButton* box, bool& value, bool save)

@@ -100,3 +100,10 @@ private:
 // The check messages, Shift-JIS.
 std::string RangeMessage(int low, int high);
 std::string LengthMessage(size_t maxChars);
+
+// The number typed into the spin box, within its bounds: empty with value
+// set, else the message that says why not (value unchanged).
+std::string TypedSpinValue(const CSpinEdit& edit, int32_t& value);
+// A refused value as every page and dialog shows it: the message, then the
+// focus on the control with its text selected.
+void RefuseControl(QWidget* control, const std::string& sjisMessage);

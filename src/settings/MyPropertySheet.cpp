@@ -69,6 +69,28 @@ void CMyPropertySheet::AddPage(CMyPropertyPage* page)
     }
 }
 
+void CMyPropertySheet::RemovePage(CMyPropertyPage* page)
+{
+    const int index = GetPageIndex(page);
+    if (index < 0)
+        return;
+    m_pages.erase(m_pages.begin() + index);
+    if (index == m_nActive)
+        m_nActive = -1;
+    else if (index < m_nActive)
+        --m_nActive;
+    if (m_bBuilt) {
+        m_bSwitching = true;
+        m_pStack->removeWidget(page);
+        if (m_pTabs)
+            m_pTabs->removeTab(index);
+        m_bSwitching = false;
+    }
+    page->hide();
+    page->setParent(this, Qt::Widget);
+    page->hide();
+}
+
 CMyPropertyPage* CMyPropertySheet::GetPage(int index) const
 {
     return index >= 0 && index < GetPageCount() ? m_pages[size_t(index)] : nullptr;

@@ -36,6 +36,10 @@ public:
 
     // The sheet owns its pages.
     void AddPage(CMyPropertyPage* page);
+    // Takes the page off the sheet without deleting it: it stays the sheet's
+    // child, hidden, until it is added again or the sheet goes. A removed
+    // active page leaves the sheet with none active.
+    void RemovePage(CMyPropertyPage* page);
     int GetPageCount() const { return int(m_pages.size()); }
     CMyPropertyPage* GetPage(int index) const;
     int GetPageIndex(const CMyPropertyPage* page) const;

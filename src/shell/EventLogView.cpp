@@ -12,6 +12,8 @@
 #include "platform/Codepage.h"
 #include "platform/Cp932.h"
 #include "shell/EventLogModel.h"
+#include "settings/ModelessPropSheet.h"
+#include "shell/PropertiesWindow.h"
 #include "store/KavDoc.h"
 
 namespace {
@@ -140,6 +142,12 @@ void CEventLogView::RunCommand(uint32_t id)
     if (frame && frame->ExecuteCommand(id))
         return;
     OnCmdMsg(id, nullptr);
+}
+
+void CEventLogView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    ShowWindowProperties(SELECTION_EVENTLOG);
 }
 
 void CEventLogView::ShowContextMenu(const QPoint& global)

@@ -39,6 +39,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The Properties window follows the active window.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void RegisterCommands();

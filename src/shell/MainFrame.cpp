@@ -21,6 +21,7 @@
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
 #include "shell/PatrolBar.h"
+#include "shell/PropertiesWindow.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
 #include "framework/AppState.h"
@@ -55,7 +56,8 @@ LRESULT DefaultResult(uint32_t message)
 
 }  // namespace
 
-CMainFrame::CMainFrame(CMessageQueue& queue, CDocumentLink& link) : CMainFrameBase(queue), m_pLink(&link)
+CMainFrame::CMainFrame(CMessageQueue& queue, CDocumentLink& link)
+    : CMainFrameBase(queue), m_pLink(&link), m_pProperties(std::make_unique<CPropertiesWindow>(*this))
 {
     setObjectName(QStringLiteral("VeluminMainFrame"));
     setWindowIcon(ProgramIcon());
@@ -113,6 +115,8 @@ void CMainFrame::RegisterCommands()
     });
     OnUpdateCommand(ID_FILE_SAVE_ALL, needDoc);
     OnCommand(ID_APP_EXIT, [this] { close(); });
+    OnCommand(ID_FILE_PROPERTIES, [this] { m_pProperties->Show(); });
+    OnUpdateCommand(ID_FILE_PROPERTIES, needDoc);
     OnCommand(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
 
     OnCommandRange(ID_COMM_PRIORITY_ALL, ID_COMM_PRIORITY_A, [this](uint32_t id) {

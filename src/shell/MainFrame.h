@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class CFlatToolBar;
 class CHintObject;
 class CKavDoc;
 class CPatrolBar;
+class CPropertiesWindow;
 
 inline constexpr uint32_t TIMER_BREAK = 2;
 inline constexpr uint32_t TIMER_COMM_TICK = 3;
@@ -74,6 +76,9 @@ public:
     using CloseQuery = std::function<bool()>;
     void SetCloseQuery(CloseQuery query) { m_closeQuery = std::move(query); }
 
+    // The Properties window (made by its command).
+    CPropertiesWindow& GetPropertiesWindow() const { return *m_pProperties; }
+
     // The program's icon (also the version dialog's).
     static QIcon ProgramIcon();
 
@@ -119,6 +124,7 @@ private:
     void ApplyPendingBarRequests();
 
     CDocumentLink* m_pLink;
+    std::unique_ptr<CPropertiesWindow> m_pProperties;
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;

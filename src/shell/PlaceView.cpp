@@ -16,6 +16,7 @@
 #include "shell/EntryDrag.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
+#include "shell/PropertiesWindow.h"
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
 #include "store/Reserve.h"
@@ -355,8 +356,10 @@ void CPlaceView::OnSelectionChanged()
     if (m_bSuppressSelection || m_pFrame == nullptr)
         return;
     const int32_t index = GetSelectedIndex();
-    if (index >= 0)
+    if (index >= 0) {
         m_pFrame->OnPlaceSelected(index);
+        ShowPlaceProperties(m_doc, index);
+    }
 }
 
 bool CPlaceView::MovePlace(int32_t index, int32_t newParent)

@@ -532,8 +532,10 @@ bool CShellApp::OnIdle(int count)
     if (count == 10) {
         if (!doc)
             return true;
-        // TODO(properties window): the pending Properties request opens it here.
-        m_bPropertiesRequest = false;
+        if (m_bPropertiesRequest && m_pMainFrame && !m_pMainFrame->isMinimized()) {
+            m_bPropertiesRequest = false;
+            m_pMainFrame->ExecuteCommand(ID_FILE_PROPERTIES);
+        }
         doc->OnIdle();
     } else if (count == 5) {
         if (!doc || m_nPatrolMode == 0)
@@ -677,6 +679,11 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_DEFINITIONS, [this] {
+        if (m_pDocument)
+            m_pDocument->OnDefinitions();
+    });
+    OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();

@@ -1,6 +1,9 @@
 #include "shell/ShellBrowser.h"
 
+#include "framework/AppState.h"
+#include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
+#include "shell/MainMenu.h"
 #include "shell/ShellWindows.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
@@ -20,7 +23,10 @@ void CShellBrowser::ShowPlace(CKavDoc& doc, int32_t place, int32_t entry, bool p
     const bool atEntry = entry >= 0 && browser->GetSubView()->SelectMessage(entry);
     if (atEntry || firstUnread)
         browser->SetActivePane(kSubjectPane);
-    // TODO(properties window): there is no Properties window to open yet.
-    if (properties)
-        doc.AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("ﾌﾟﾛﾊﾟﾃｨ"));
+    if (!properties)
+        return;
+    // The command takes the active view's selection: the entry when one was
+    // chosen, else the place.
+    if (auto* main = dynamic_cast<CMainFrameBase*>(GetApp().GetMainWnd()))
+        main->ExecuteCommand(ID_FILE_PROPERTIES);
 }

@@ -14,6 +14,7 @@
 #include "shell/SplitterFrame.h"
 #include "shell/BrowserCommands.h"
 #include "shell/PlaceView.h"
+#include "shell/PropertiesWindow.h"
 #include "store/ShellUtil.h"
 #include "store/TrashOperation.h"
 #include <QContextMenuEvent>
@@ -427,6 +428,7 @@ void CSubView::OnSelectionChanged()
         return;
     m_pFrame->ShowMessage(index);
     RefreshWithAncestors(index);
+    ShowEntryProperties(m_pList, index, m_pFrame);
 }
 
 void CSubView::RefreshWithAncestors(int32_t index)

@@ -327,9 +327,10 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // In the order of the tree's indexes (the maintenance node was added last to
     // its forum, so it comes after the places added before it). The sent-mail
     // folder other than the outbox is sent by its procedure, which finds nothing
-    // reserved there (the mail patrols send such places).
-    const std::vector<std::string> expected = {
-        "bill-B", "unknown-B", "mail-to-id", "maint", "owners-A", "owner-msg"};
+    // reserved there (the mail patrols send such places). The maintenance node
+    // runs its owner steps, which without the forum's record ask nothing of the
+    // host (the owner patrols against the test host show the rest).
+    const std::vector<std::string> expected = {"bill-B", "unknown-B", "mail-to-id"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the

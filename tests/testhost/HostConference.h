@@ -104,6 +104,10 @@ struct HostRoomAccess {
     // does not keep it.
     std::function<std::string(CHostSession&)> maintenancePassword;
     std::string ownerMenu;    // where the forum's owner menu ends ("＞"); the patio's menu for a patio
+    // The whole owner menu after "SOM" and the setup items beyond the message
+    // menu, where the place has them: true when they took the session.
+    std::function<bool(CHostSession&)> enterOwnerMenu;
+    std::function<bool(CHostSession&, const std::string& line)> setupItem;
 };
 // Answers the two menus of the title listing's pager and end, to be added too.
 std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& access, const HostConferenceStyle& style,

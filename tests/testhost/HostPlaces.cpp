@@ -335,7 +335,12 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
             s.SetSetting("lib", std::to_string(n));
             s.Enter("LIB");
         });
-        m.On("SYM", [](CHostSession& s, const std::string&) {
+        m.On("SYM", [world](CHostSession& s, const std::string&) {
+            const HostForum* kept = world->Forum(s.Setting("forum"));
+            if (kept && kept->owner) {
+                EnterOwnerSysopMenu(s);
+                return;
+            }
             s.Print("\r\n送信先ID一覧\r\n   1 KV00002");
             // With the mail service the list's numbers write a mail to the sysop.
             s.Enter(s.Scenario().Find("SYSOPMAIL") ? "SYSOPMAIL" : "FORUMGT");
@@ -397,7 +402,17 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     forumRooms.roomMenu = "ROOM";
     forumRooms.maintenancePassword = [world](CHostSession& s) {
         const HostForum* f = world->Forum(s.Setting("forum"));
+        if (f && f->owner) {
+            std::lock_guard<std::mutex> lock(f->owner->mutex);
+            return f->owner->password;
+        }
         return f ? f->maintenancePassword : std::string();
+    };
+    forumRooms.enterOwnerMenu = [world](CHostSession& s) {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        if (f && f->owner)
+            EnterForumOwnerMenu(s);
+        return f && f->owner;
     };
     forumRooms.ownerMenu = "FORUMGT";
     HostRoomAccess patioRooms;
@@ -583,6 +598,21 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     conferenceCommands(patioRoom, patioRooms);
     roomWork(patioRoom, patioRooms, &sc.Menu("PATIO"));
     sc.AddMenu(patioRoom);
+
+    // The keeper's menus of a forum.
+    HostOwnerAccess owner;
+    owner.state = [world](CHostSession& s) -> HostOwnerState* {
+        const HostForum* f = world->Forum(s.Setting("forum"));
+        return f ? f->owner.get() : nullptr;
+    };
+    owner.decorate = [&](HostMenu& m) {
+        forumCommands(m);
+        globals(m);
+    };
+    owner.roomMessages = "ROOM.ACT.SOMROOM";
+    owner.forumMenus = {"FORUM", "FORUMMENU", "FORUMGT", "CONF", "LIBS", "LIBLIST"};
+    owner.reportMenus = {"ROOM", "LIB"};
+    AddForumOwner(sc, owner);
 
     // The root's services.
     for (HostMenu& m : ClippingMenus(world->w.clipping, world->w.clippingState, globals))

@@ -12,6 +12,7 @@
 #include "testhost/HostClipping.h"
 #include "testhost/HostConference.h"
 #include "testhost/HostLibrary.h"
+#include "testhost/HostOwner.h"
 
 class CHostScenario;
 
@@ -33,6 +34,9 @@ struct HostForum {
     std::string maintenancePassword;  // non-empty: the member keeps the forum ("SOM" and the owner's commands)
     HostAnnouncements announcements;  // "ANN"
     HostBoard board;                  // "BUL"
+    // The keeper's side with its own password (in place of the one above): the
+    // whole owner menu.
+    std::shared_ptr<HostOwnerState> owner;
 };
 
 struct HostPatio {
@@ -46,6 +50,8 @@ struct HostPatio {
     std::vector<std::string> users = {"KAV00001  はなこ"};  // UTF-8 lines of "GUE"
     bool usersRefused = false;  // "GUE" answers with a notice
     std::string setupPassword;  // the own patio's ("SETUP"); its owner is the member whose ID is the patio's
+    // The setup items beyond the message menu (with its own password in place of the one above).
+    std::shared_ptr<HostOwnerState> owner;
 };
 
 struct HostWeeklyNotice {

@@ -175,6 +175,8 @@ std::vector<HostMenu> AddRoomActions(HostMenu& roomMenu, HostMenu* patioMenu, co
             return;
         }
         if (s.Setting("act.via") == "som") {
+            if (a->access.enterOwnerMenu && a->access.enterOwnerMenu(s))
+                return;
             s.Print("\r\n保守メニュー\r\n1:会員 2:メッセージ 3:電子会議 4:ライブラリ");
             s.Enter(a->Menu("SOM"));
             return;
@@ -370,13 +372,16 @@ std::vector<HostMenu> AddRoomActions(HostMenu& roomMenu, HostMenu* patioMenu, co
                 s.Enter(a->Menu("SETUPBAD1"));
                 return;
             }
-            s.Print("\r\n設定メニュー\r\n1:所有者メッセージ 2:利用者パスワード 3:保守パスワード 8:発言の管理");
+            s.Print("\r\n設定メニュー\r\n1:所有者メッセージ 2:利用者パスワード 3:保守パスワード 5:利用方法\r\n"
+                    "6:利用拒否ID 7:入会承認 8:発言の管理");
             s.Enter(a->Menu("SETUP"));
         });
         menus.push_back(setupPw.Masked());
         menus.push_back(Ask(a->Menu("SETUPBAD1"), "\r\n：", [a](CHostSession& s, const std::string&) { s.Enter(a->Menu("SETUPBAD2")); }));
         menus.push_back(Ask(a->Menu("SETUPBAD2"), "\r\n：", [a](CHostSession& s, const std::string&) { s.Enter(a->access.ownerMenu); }));
         menus.push_back(Ask(a->Menu("SETUP"), "\r\n＞", [a](CHostSession& s, const std::string& line) {
+            if (line != "8" && a->access.setupItem && a->access.setupItem(s, line))
+                return;
             s.Enter(line == "8" ? a->Menu("PMSG") : a->access.ownerMenu);
         }));
         menus.push_back(Ask(a->Menu("PMSG"), "\r\n2:削除 3:題名 4:コメント先 5:保留/公開 E:終了\r\n＞",
