@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "framework/Hints.h"
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
 #include "shell/MsgFrame.h"
@@ -58,6 +59,16 @@ void CMsgView::RecalcMessageBars()
 {
     if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
         frame->LoadBarState();
+}
+
+void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
+{
+    if (hint == HINT_ITEM_HEADER) {
+        if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
+            frame->SetHeader(m_pFrame->GetCurrentMessageRecord());
+        return;
+    }
+    CTextView::OnUpdate(sender, hint, hintObject);
 }
 
 void CMsgView::UpdateCaret(int firstLine)

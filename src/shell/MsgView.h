@@ -32,6 +32,8 @@ public:
 
     // The frame's message toolbar takes the stored buttons again.
     void RecalcMessageBars() override;
+    // HINT_ITEM_HEADER: the shown entry's header may have changed.
+    void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 
     // After every change of the shown entry: the caret to the line's start.
     void UpdateCaret(int firstLine);

@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include "BrowserFixture.h"
 #include "ShellTestSupport.h"
 #include "common/CrLf.h"
@@ -157,6 +159,10 @@ TEST_F(EnclosureTest, AMimeMailShowsItsBodyHeaderAndAttachments)
     EXPECT_EQ(frame->GetEnclosureView(), nullptr);
     EXPECT_EQ(frame->GetMessageLine(0), "just text");
     EXPECT_EQ(frame->GetMsgFrame()->GetHeaderText(167), "plain");
+    // A renamed entry's header follows the hint.
+    std::strcpy(frame->GetCurrentMessageRecord()->m_szTitle, "renamed");
+    m_doc->UpdateAllViews(nullptr, HINT_ITEM_HEADER, nullptr);
+    EXPECT_EQ(frame->GetMsgFrame()->GetHeaderText(167), "renamed");
     ASSERT_TRUE(frame->GetSubView()->SelectMessage(m_mime));
     RunEventsFor(10);
     ASSERT_NE(frame->GetEnclosureView(), nullptr);
