@@ -1,8 +1,11 @@
 #include "settings/ItemPageFactory.h"
 
+#include "settings/PropComposedPages.h"
+#include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
+#include "settings/PropReservePages.h"
 #include "settings/PropSpecialPages.h"
 
 CItemPage* MakeItemPage(PropPage page)
@@ -49,6 +52,23 @@ CItemPage* MakeItemPage(PropPage page)
     case PropPage::Guest: return new CPropGuest;
     case PropPage::InfoFolder: return new CPropInfoFolder;
     case PropPage::Attr: return new CPropAttr;
+    case PropPage::ReservePlace: return new CPropReservePlace;
+    case PropPage::ReserveSub: return new CPropReserveSub;
+    case PropPage::ReserveForumMes: return new CPropReserveForumMes;
+    case PropPage::Delete: return new CPropDelete;
+    case PropPage::Write: return new CPropWrite;
+    case PropPage::ForwardMail: return new CPropForwardMail;
+    case PropPage::WriteMes: return new CPropWriteMes;
+    case PropPage::SendBinMail: return new CPropSendBinMail;
+    case PropPage::UploadFile: return new CPropUploadFile;
+    case PropPage::Template: return new CPropTemplate;
+    case PropPage::TemplateMes: return new CPropTemplateMes;
+    case PropPage::WriteEnclosure: return new CPropWriteEnclosure;
+    case PropPage::FileDown: return new CPropFileDown;
+    case PropPage::MailReceivedDetail: return new CPropMailReceivedDetail;
+    case PropPage::Advanced: return new CPropAdvanced;
+    case PropPage::Status: return new CPropStatus;
+    case PropPage::WriteBbs: return new CPropWriteBbs;
     default: return nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/Codepage.h"
 #include "settings/ItemPage.h"
 #include "settings/ItemPageFactory.h"
+#include "settings/PropComposedPages.h"
 #include "settings/SheetText.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kTrashDropped = PROPSET_PLACE_RESERVE | PROPSET_DELETE | PROP
 // Conference rooms and clipping folders above this number are closed.
 constexpr int32_t kOpenRoomLast = 20;
 constexpr uint32_t IDS_NOT_IN_THIS_VERSION = 30301;
+constexpr uint32_t kNaplpsFlag = 0x800;
+constexpr uint32_t kJpegFlag = 0x1000;
 
 bool InTrash(const CItem* item)
 {
@@ -220,7 +223,33 @@ std::vector<CItemPage*> CModelessPropSheet::WantedPages(const KindRow& row, int3
         add(PropPage::Status);
     if (set & PROPSET_ATTR)
         add(PropPage::Attr);
+    AddEntryPages(type, pages);
     return pages;
+}
+
+// The pages of what an entry holds: its attachments, its file, its header,
+// and in advanced mode its stored data.
+void CModelessPropSheet::AddEntryPages(int32_t type, std::vector<CItemPage*>& pages) const
+{
+    const auto add = [&](PropPage page, bool wanted) {
+        if (CItemPage* p = GetItemPage(page); p && wanted)
+            pages.push_back(p);
+    };
+    const CItem* item = m_sel.item;
+    const CItem* owner = m_sel.list ? m_sel.list->GetOwner() : nullptr;
+    const bool file = type >= KIND_LIBRARY_FILE_FIRST && type <= KIND_LIBRARY_FILE_LAST;
+    const bool binaryMail = type == KIND_RECEIVED_MAIL && item != nullptr &&
+                            (item->m_dwFlags & (ITEM_BINARY | kNaplpsFlag | kJpegFlag)) != 0;
+    const bool roomMessage = type == KIND_MESSAGE && owner != nullptr &&
+                             (owner->m_nKind == KIND_CONFERENCE_ROOM || owner->m_nKind == KIND_PATIO_ROOM ||
+                              owner->m_nKind == KIND_HOME_PARTY);
+    add(PropPage::ReadEnclosure, roomMessage || (type == KIND_RECEIVED_MAIL && !binaryMail) ||
+                                     type == KIND_SENT_MAIL || type == KIND_SENT_MAIL_2);
+    add(PropPage::FileDown, binaryMail || file);
+    add(PropPage::MailReceivedDetail, type == KIND_RECEIVED_MAIL && !binaryMail);
+    const bool advanced = type == KIND_MESSAGE || file || type == KIND_SENT_MAIL || type == KIND_RECEIVED_MAIL ||
+                          type == KIND_ABSENCE_NOTICE || type == KIND_SENT_MAIL_2;
+    add(PropPage::Advanced, advanced && GetApp().m_bAdvancedMode);
 }
 
 // ---- The selection
@@ -298,11 +327,25 @@ void CModelessPropSheet::SetCaption(const KindRow& row)
     window()->setWindowTitle(caption);
 }
 
+void CModelessPropSheet::RebroadcastMessage()
+{
+    if (m_rebroadcast && m_sel.browser)
+        m_rebroadcast(m_sel.browser);
+}
+
 bool CModelessPropSheet::InsertAddress(const std::string& address)
 {
-    // The pages that take recipients come with the composed mail's pages.
-    static_cast<void>(address);
-    if (CUiServices* ui = GetApp().m_pUiServices)
-        ui->Beep();
-    return false;
+    auto* page = dynamic_cast<CPropComposed*>(m_pMainPage);
+    const bool takes = page != nullptr && (page == GetItemPage(PropPage::Write) ||
+                                           page == GetItemPage(PropPage::ForwardMail) ||
+                                           page == GetItemPage(PropPage::SendBinMail));
+    if (!takes) {
+        if (CUiServices* ui = GetApp().m_pUiServices)
+            ui->Beep();
+        return false;
+    }
+    window()->show();
+    if (GetActivePage() != page)
+        SetActivePage(GetPageIndex(page));
+    return page->AddAddress(address);
 }

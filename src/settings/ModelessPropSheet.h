@@ -14,6 +14,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "settings/MyModelessSheet.h"
@@ -85,6 +86,11 @@ public:
     // false (and a beep) when the main page takes none.
     bool InsertAddress(const std::string& address);
     void RemoveAllPages();
+    // The browser frame of the selection shows its current message again (a
+    // page changed what the message view shows); the shell says how.
+    using RebroadcastHook = std::function<void(QWidget* browser)>;
+    void SetRebroadcastHook(RebroadcastHook hook) { m_rebroadcast = std::move(hook); }
+    void RebroadcastMessage();
 
     const PropSelection& GetSelection() const { return m_sel; }
     int32_t GetType() const { return m_sel.type; }
@@ -106,6 +112,7 @@ public:
 
 private:
     std::vector<CItemPage*> WantedPages(const KindRow& row, int32_t type) const;
+    void AddEntryPages(int32_t type, std::vector<CItemPage*>& pages) const;
     void Rebuild(const std::vector<CItemPage*>& pages);
     void SetCaption(const KindRow& row);
     CItemPage* MainPageFor(const KindRow& row) const;
@@ -119,4 +126,5 @@ private:
     std::vector<CItemPage*> m_shown;
     QString m_strTabText;
     std::array<bool, PROP_PAGE_COUNT> m_bMissingNoted{};
+    RebroadcastHook m_rebroadcast;
 };

@@ -278,7 +278,7 @@ void CEnclosureView::OnDelete()
     m_names.erase(m_names.begin() + i);
     WriteNamesBack();
     const int next = i < static_cast<int>(m_names.size()) ? i : i - 1;
-    m_pFrame->BroadcastCurrentMessage();
+    m_pFrame->RefreshCurrentMessage();
     // The entry shown anew refilled the list (or hid it with the last name).
     if (m_pFrame->GetEnclosureView() == this)
         Select(next);
@@ -294,7 +294,7 @@ void CEnclosureView::OnEndLabelEdit(int i, const std::string& typed)
         const std::string newPath = MakeFullPath(GetFolderOfPath(entry->m_strPath), typed);
         if (RenameAttachedFile(entry->m_strPath, newPath)) {
             entry->m_strPath = newPath;
-            m_pFrame->BroadcastCurrentMessage();
+            m_pFrame->RefreshCurrentMessage();
         }
         if (CItemArray* list = m_pFrame->GetCurrentPlace())
             list->m_bModified = 1;

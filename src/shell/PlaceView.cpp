@@ -32,6 +32,9 @@
 
 namespace {
 
+constexpr int kSubjectPane = 2;
+constexpr int kMessagePane = 3;
+
 constexpr const char* kPlaceMime = "application/x-velumin-place";
 
 
@@ -358,7 +361,10 @@ void CPlaceView::OnSelectionChanged()
     const int32_t index = GetSelectedIndex();
     if (index >= 0) {
         m_pFrame->OnPlaceSelected(index);
-        ShowPlaceProperties(m_doc, index);
+        // While the member works in the subject tree or the message, the
+        // Properties window shows the entry there.
+        if (const int pane = m_pFrame->GetActivePane(); pane != kSubjectPane && pane != kMessagePane)
+            ShowPlaceProperties(m_doc, index);
     }
 }
 

@@ -64,7 +64,14 @@ void CPropertiesWindow::Show()
 {
     const bool made = m_pFrame == nullptr;
     if (made) {
-        m_pFrame = CreateModelessSheetHost(&m_main, false, [](QWidget* host) { return new CModelessPropSheet(host); });
+        m_pFrame = CreateModelessSheetHost(&m_main, false, [](QWidget* host) {
+            auto* sheet = new CModelessPropSheet(host);
+            sheet->SetRebroadcastHook([](QWidget* browser) {
+                if (auto* frame = dynamic_cast<CSplitterFrame*>(browser))
+                    frame->BroadcastCurrentMessage();
+            });
+            return sheet;
+        });
         if (m_pFrame == nullptr)
             return;
     }

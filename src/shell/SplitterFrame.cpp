@@ -391,11 +391,16 @@ void CSplitterFrame::ShowMessage(int32_t index)
 
 void CSplitterFrame::BroadcastCurrentMessage()
 {
-    if (m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
-        return;
-    CUpdateHint hint(m_pList->GetOwner(), m_nCurrent, 0);
+    CUpdateHint hint(m_pList ? m_pList->GetOwner() : nullptr, m_nCurrent, 0);
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_SELECTED, &hint);
+}
+
+void CSplitterFrame::RefreshCurrentMessage()
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    BroadcastCurrentMessage();
     // The subject tree does not show a changed entry anew by itself yet.
     ShowMessage(m_nCurrent);
 }

@@ -75,13 +75,17 @@ public:
     void OnPlaceSelected(int32_t index);
     void ShowPlace(CItemArray* list);
     void ShowMessage(int32_t index);
+    // The current message to every view again (HINT_MESSAGE_CHANGED, then
+    // HINT_MESSAGE_SELECTED): after the Properties window changed what it shows.
+    void BroadcastCurrentMessage();
     int GetMode() const { return m_nMode; }
     int32_t GetCurrentIndex() const { return m_nCurrent; }
     CItem* GetCurrentMessageRecord() const;
     // The attachments of the shown mail, still encoded.
     const std::vector<AttachmentRecord>& GetAttachments() const { return m_attachments; }
-    // Tells every view that the shown entry changed, and shows it anew.
-    void BroadcastCurrentMessage();
+    // The attachment list changed the shown entry: every view is told and the
+    // entry is shown anew.
+    void RefreshCurrentMessage();
 
     // ---- The attachment split of the message cell
     bool HasEnclosures() const;

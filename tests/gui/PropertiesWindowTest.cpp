@@ -10,9 +10,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -25,9 +28,12 @@
 #include "platform/Profile.h"
 #include "settings/ItemPage.h"
 #include "settings/ModelessPropSheet.h"
+#include "settings/PropComposedPages.h"
+#include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
 #include "settings/PropFolderPages.h"
 #include "settings/PropPlacePages.h"
+#include "settings/PropReservePages.h"
 #include "settings/PropSpecialPages.h"
 #include "shell/BrowserDefaults.h"
 #include "shell/MainFrame.h"
@@ -38,6 +44,7 @@
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
+#include "store/ShellUtil.h"
 #include "store/StoreDocument.h"
 
 namespace {
@@ -76,6 +83,10 @@ protected:
         std::strcpy(m_doc.GetHostSession().m_szUserID, "KAV00001");
         CItemArray& tree = *m_doc.GetPlaceTree();
         tree.InsertItem(-1, 0, 0, "TOP", "KAVEX SERVE", KIND_ROOT, 0);
+        const int32_t mail = tree.InsertItem(0, 0, 0, "", Sjis("電子メール").c_str(), KIND_FOLDER, 0);
+        tree.InsertItem(mail, 0, 0, "MAIL", Sjis("受信メール").c_str(), KIND_RECEIVED_MAIL_FOLDER, 0);
+        m_sent = tree.InsertItem(mail, 0, 0, "MAIL", Sjis("送信メール").c_str(), KIND_SENT_MAIL_FOLDER, 1);
+        tree.InsertItem(0, 0, 0, "~MSGTMPL", Sjis("テンプレート").c_str(), KIND_TEMPLATE_FOLDER, 0);
         m_forum = m_doc.InsertItem(0, "FABC", Sjis("写真フォーラム").c_str(), KIND_FORUM, "", 0);
         m_room = tree.InsertItem(m_forum, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
         m_roomFolder = tree.InsertItem(m_forum, 0, 0, "FABC", Sjis("電子会議").c_str(), KIND_CONFERENCE_FOLDER, 0);
@@ -85,7 +96,9 @@ protected:
         m_trashed = tree.InsertItem(m_trash, 0, 0, "", Sjis("捨てたフォルダ").c_str(), KIND_CONFERENCE_FOLDER, 0);
         tree.GetItem(m_trashed)->m_dwFlags |= ITEM_IN_TRASH;
         m_maintenance = tree.InsertItem(m_forum, 0, 0, "", Sjis("保守").c_str(), KIND_MAINTENANCE, 0);
+        m_library = tree.InsertItem(m_forum, 1, 0, "FABC", Sjis("ライブラリ１").c_str(), KIND_LIBRARY, 0);
         FillRoom();
+        FillMail();
         GetApp().SetCurrentDoc(&m_doc);
         m_doc.AddView(&m_hints);
         m_frame = std::make_unique<CMainFrame>(m_queue, m_link);
@@ -115,15 +128,75 @@ protected:
     {
         CItemArray* list = m_doc.LoadContents2(m_doc.GetItem(m_room));
         ASSERT_NE(list, nullptr);
-        list->InsertItem(-1, 0, 0, "", Sjis("会議室１").c_str(), KIND_LIST_HEADER, 0);
-        m_message = list->InsertItemEx(0, 7, 0, "ABC00001", Sjis("最初の発言").c_str(), KIND_MESSAGE, 3, 0,
-                                       "ABC00001", Sjis("ハンドル").c_str(), 4, 0);
+        m_message = list->InsertItemEx(0, 7, 0, "KAV00001", Sjis("最初の発言").c_str(), KIND_MESSAGE, 3, 0,
+                                       "KAV00001", Sjis("ハンドル").c_str(), 4, 0);
         m_shortcut = list->InsertItem(0, m_doc.GetItem(m_room)->m_nUID, 0, "", Sjis("近道").c_str(),
                                       KIND_MESSAGE_SHORTCUT, 0);
         list->GetItem(m_shortcut)->m_nOffset = static_cast<int32_t>(list->GetUniqueID(m_message));
         list->m_bModified = 1;
         ASSERT_TRUE(m_doc.SaveContents(list));
         m_doc.ReleaseContents(list);
+    }
+
+    // A mail to send in the sent mail, and one template (a new list comes with
+    // its header).
+    void FillMail()
+    {
+        CItemArray* templates = m_doc.LoadContents2(m_doc.GetItem(PLACE_TEMPLATES));
+        ASSERT_NE(templates, nullptr);
+        const int32_t t = templates->InsertItem(0, 5, 0, "", Sjis("挨拶").c_str(), KIND_TEMPLATE, 0);
+        templates->SetText(t, Sjis("ご挨拶"));
+        templates->m_bModified = 1;
+        ASSERT_TRUE(m_doc.SaveContents(templates));
+        m_doc.ReleaseContents(templates);
+        CItemArray* sent = m_doc.LoadContents2(m_doc.GetItem(m_sent));
+        ASSERT_NE(sent, nullptr);
+        m_mailToSend = sent->InsertItem(0, 1, 0, "", Sjis("新しいﾒｰﾙ").c_str(), KIND_MAIL_TO_SEND, 0);
+        sent->GetItem(m_mailToSend)->m_dwFlags |= ITEM_AUTO_TITLE;
+        m_sentMail = sent->InsertItem(0, 2, 0, "", Sjis("送った").c_str(), KIND_SENT_MAIL, 0);
+        sent->GetItem(m_sentMail)->m_dwFlags |= ITEM_ALT_MAIL_ICON;
+        sent->m_bModified = 1;
+        ASSERT_TRUE(m_doc.SaveContents(sent));
+        m_doc.ReleaseContents(sent);
+        CItemArray* files = m_doc.LoadContents2(m_doc.GetItem(m_library));
+        ASSERT_NE(files, nullptr);
+        m_file = files->InsertItem(0, 1, 0, "KAV00001", "photo.jpg", KIND_LIBRARY_FILE_LAST, 0);
+        files->m_bModified = 1;
+        ASSERT_TRUE(m_doc.SaveContents(files));
+        m_doc.ReleaseContents(files);
+    }
+    std::string WriteFile(const char* name, size_t bytes)
+    {
+        const std::string path = m_data.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path;
+    }
+    // As the member chooses an entry: in the subject tree, which then hands
+    // it over (also when the place's first unread entry was it already).
+    void SelectEntry(int32_t place, int32_t entry)
+    {
+        SelectPlace(place);
+        m_browser->SetActivePane(2);
+        CSubView* subject = m_browser->GetSubView();
+        ASSERT_TRUE(subject->SelectMessage(entry));
+        ShowEntryProperties(subject->GetList(), entry, m_browser);
+        RunEventsFor(5);
+    }
+    // The member's choice in a combo box.
+    void Choose(QComboBox* combo, int index)
+    {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    template <class Page>
+    Page* PageOf(CModelessPropSheet* sheet)
+    {
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+            if (auto* page = dynamic_cast<Page*>(sheet->GetPage(i))) {
+                EXPECT_TRUE(sheet->SetActivePage(i));
+                return page;
+            }
+        return nullptr;
     }
 
     // The Properties command as the menu gives it.
@@ -133,8 +206,10 @@ protected:
         RunEventsFor(10);
         return m_frame->GetPropertiesWindow().Sheet();
     }
+    // As the member chooses a place: in the place tree.
     void SelectPlace(int32_t index)
     {
+        m_browser->SetActivePane(1);
         ASSERT_TRUE(m_browser->GetPlaceView()->SelectItem(index));
         RunEventsFor(5);
     }
@@ -162,8 +237,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     CSplitterFrame* m_browser = nullptr;
     int32_t m_forum = -1, m_room = -1, m_roomFolder = -1, m_ownPatio = -1, m_folder = -1, m_trash = -1,
-            m_trashed = -1, m_maintenance = -1;
-    int32_t m_message = -1, m_shortcut = -1;
+            m_trashed = -1, m_maintenance = -1, m_library = -1;
+    int32_t m_message = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
 };
 
 TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKeepItCurrent)
@@ -372,6 +447,229 @@ TEST_F(PropertiesWindow, HidingAFolderAndTheTrashOptionsTakeEffectAtOnce)
     EXPECT_TRUE(box(CPropTrash::IDC_WITH_COMMENTS)->isEnabled());
     box(CPropTrash::IDC_EMPTY_ON_EXIT)->click();
     EXPECT_TRUE(m_doc.m_bEmptyTrashOnExit);
+}
+
+TEST_F(PropertiesWindow, APlaceTakesAReservationDefinitionAStartingNumberAndARule)
+{
+    CReserveArray* defs = m_doc.GetReserveArray(KIND_CONFERENCE_ROOM);
+    ASSERT_NE(defs, nullptr);
+    const uint32_t id = defs->AddNew(Sjis("全部読む"), 0, 1, 0);
+    SelectPlace(m_room);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* reserve = PageOf<CPropReservePlace>(sheet);
+    ASSERT_NE(reserve, nullptr);
+    const int at = reserve->Combo()->findData(static_cast<qint64>(id));
+    ASSERT_GT(at, 0);
+    m_hints.seen.clear();
+    Choose(reserve->Combo(), at);
+    CItem* room = m_doc.GetItem(m_room);
+    EXPECT_EQ(room->m_nReserve, static_cast<int32_t>(id));
+    EXPECT_EQ(reserve->Priority()->text(), Screen("B"));
+    EXPECT_TRUE(m_hints.Saw(HINT_PLACE_ICON_ONLY, room, m_room));
+    // A definition that is gone shows as none.
+    room->m_nReserve = static_cast<int32_t>(id + 100);
+    SelectPlace(m_folder);
+    SelectPlace(m_room);
+    reserve = PageOf<CPropReservePlace>(sheet);
+    EXPECT_EQ(reserve->Combo()->currentIndex(), 0);
+    EXPECT_TRUE(reserve->Priority()->text().isEmpty());
+
+    auto* once = PageOf<CPropReserveForumMes>(sheet);
+    ASSERT_NE(once, nullptr);
+    auto* start = qobject_cast<QLineEdit*>(once->GetDlgItem(CPropReserveForumMes::IDC_START));
+    auto* change = qobject_cast<QCheckBox*>(once->GetDlgItem(CPropReserveForumMes::IDC_CHANGE_START));
+    EXPECT_FALSE(start->isEnabled());
+    start->setText("250");
+    change->click();
+    EXPECT_TRUE(room->m_dwFlags & ROOM_READ_MARK_CHANGED);
+    EXPECT_EQ(room->m_nRef2, 250);
+    EXPECT_TRUE(start->isEnabled());
+    change->click();
+    EXPECT_FALSE(room->m_dwFlags & ROOM_READ_MARK_CHANGED);
+    EXPECT_EQ(room->m_nRef2, 0);
+
+    auto* rule = PageOf<CPropDelete>(sheet);
+    ASSERT_NE(rule, nullptr);
+    Choose(rule->Combo(), 1);
+    EXPECT_EQ(room->m_nDeleteRule, -1);
+    EXPECT_EQ(rule->Description()->text(), Screen("(なし)"));
+    EXPECT_FALSE(rule->DeleteNowButton()->isEnabled());
+}
+
+TEST_F(PropertiesWindow, AMessageTakesAReservationStateWithItsTextAndTheViewsHearOfIt)
+{
+    m_doc.GetItem(m_forum)->m_dwFlags |= PLACE_MAINTAINED_FORUM;
+    SelectEntry(m_room, m_message);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* sub = PageOf<CPropReserveSub>(sheet);
+    ASSERT_NE(sub, nullptr);
+    const int retitle = sub->Combo()->findData(11);
+    ASSERT_GT(retitle, 0) << "retitling is offered for the member's own message";
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    CItem* message = list->GetItem(m_message);
+    m_hints.seen.clear();
+    Choose(sub->Combo(), retitle);
+    // No text yet: the title is offered as the new one.
+    EXPECT_EQ(message->m_nReserve, 11);
+    EXPECT_EQ(message->m_strText, Sjis("最初の発言"));
+    EXPECT_EQ(qobject_cast<QLabel*>(sub->GetDlgItem(CPropReserveSub::IDC_TEXT_LABEL))->text(), Screen("新しい題名(&N)"));
+    EXPECT_TRUE(sub->GetDlgItem(CPropReserveSub::IDC_TEXT)->isEnabled());
+    m_queue.RunUntilIdle();
+    EXPECT_TRUE(m_hints.Saw(HINT_ITEM_STATE, list->GetOwner(), m_message));
+    // Back to none: a text that is only the title goes.
+    Choose(sub->Combo(), 0);
+    EXPECT_EQ(message->m_nReserve, -1);
+    EXPECT_TRUE(message->m_strText.empty());
+    EXPECT_FALSE(sub->GetDlgItem(CPropReserveSub::IDC_TEXT)->isEnabled());
+}
+
+TEST_F(PropertiesWindow, AMailToSendTakesATemplateItsTitleAndAddressesFromTheAddressBook)
+{
+    SelectEntry(m_sent, m_mailToSend);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = MainPage<CPropWrite>(sheet);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->RecipientsEdit()->isEnabled());  // the list is the "MAIL" place's
+    ASSERT_EQ(page->TemplateCombo()->count(), 2);
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    CItem* mail = list->GetItem(m_mailToSend);
+    m_hints.seen.clear();
+    Choose(page->TemplateCombo(), 1);
+    EXPECT_EQ(mail->m_nTemplate, 5);
+    EXPECT_EQ(std::string(mail->m_szTitle), Sjis("ご挨拶"));
+    EXPECT_FALSE(mail->m_dwFlags & ITEM_AUTO_TITLE);
+    m_queue.RunUntilIdle();
+    EXPECT_TRUE(m_hints.Saw(HINT_LISTITEM_EDITED, list->GetOwner(), m_mailToSend));
+    EXPECT_TRUE(m_hints.Saw(HINT_ITEM_CHANGED, list->GetOwner(), m_mailToSend));
+
+    // A typed title stays when another template is chosen; it is cut at 40 bytes.
+    Type(page->TitleEdit(), std::string(45, 'T').c_str());
+    EXPECT_EQ(std::string(mail->m_szTitle), std::string(40, 'T'));
+    EXPECT_TRUE(mail->m_dwFlags & COMPOSED_TITLE_TYPED);
+    Choose(page->TemplateCombo(), 0);
+    EXPECT_EQ(mail->m_nTemplate, 0);
+    EXPECT_EQ(std::string(mail->m_szTitle), std::string(40, 'T'));
+
+    // Two addresses from the address book, the second selected.
+    EXPECT_TRUE(sheet->InsertAddress("a@example.com"));
+    EXPECT_TRUE(sheet->InsertAddress("b@example.com"));
+    EXPECT_EQ(mail->m_strText, "a@example.com,b@example.com");
+    EXPECT_EQ(page->RecipientsEdit()->selectedText(), QString("b@example.com"));
+    EXPECT_TRUE(list->m_bModified);
+
+    // A page without recipients takes none.
+    SelectPlace(m_forum);
+    m_scope.Ui().Clear();
+    EXPECT_FALSE(sheet->InsertAddress("c@example.com"));
+    EXPECT_EQ(m_scope.Ui().BeepCount(), 1u);
+}
+
+TEST_F(PropertiesWindow, APlaceChoosesItsTemplatesByKind)
+{
+    SelectPlace(m_room);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropTemplateMes>(sheet);
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->Combo(i)->count(), 3);  // "(通常)", "(なし)" and the one template
+        EXPECT_FALSE(page->Combo(i)->isHidden());
+    }
+    CItem* room = m_doc.GetItem(m_room);
+    Choose(page->Combo(0), 2);
+    Choose(page->Combo(1), 1);
+    Choose(page->Combo(2), 0);
+    EXPECT_EQ(room->m_nExtra, 5);
+    EXPECT_EQ(room->m_nExtra2, -1);
+    EXPECT_EQ(room->m_nTemplate, 0);
+    // The standard sent-mail folder has one template, for new mail.
+    SelectPlace(m_sent);
+    page = PageOf<CPropTemplateMes>(sheet);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->Combo(0)->isHidden());
+    EXPECT_TRUE(page->Combo(1)->isHidden());
+    EXPECT_TRUE(page->Combo(2)->isHidden());
+}
+
+TEST_F(PropertiesWindow, AComposedItemsAttachmentsAreAddedAndRemoved)
+{
+    SelectEntry(m_sent, m_mailToSend);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropWriteEnclosure>(sheet);
+    ASSERT_NE(page, nullptr);
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    CItem* mail = list->GetItem(m_mailToSend);
+    const std::string present = WriteFile("photo.bin", 2100);
+    const std::string missing = m_data.path().toStdString() + "/gone.bin";
+    page->AddFile(present);
+    page->AddFile(missing);
+    EXPECT_EQ(mail->m_strPath, present + "\n" + missing + "\n");
+    QTreeWidget* rows = page->ListControl();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QString("2KB"));
+    EXPECT_EQ(rows->topLevelItem(0)->text(2), QString::number((2100 + 44) / 45 + 4));
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), QString("0KB"));
+    EXPECT_EQ(rows->topLevelItem(1)->text(2), QString("0"));
+    rows->setCurrentItem(rows->topLevelItem(0));
+    page->RemoveSelected();
+    EXPECT_EQ(mail->m_strPath, missing + "\n");
+    EXPECT_EQ(rows->currentItem(), rows->topLevelItem(0));
+    EXPECT_TRUE(list->m_bModified);
+}
+
+TEST_F(PropertiesWindow, ADownloadedFileIsRenamedOnlyOverNoOtherFile)
+{
+    const std::string stored = WriteFile("photo.jpg", 10);
+    const std::string other = WriteFile("other.jpg", 10);
+    CItemArray* files = m_doc.LoadContents(m_doc.GetItem(m_library), false);
+    files->GetItem(m_file)->m_strPath = stored;
+    files->m_bModified = 1;
+    m_doc.ReleaseContents(files);
+    SelectEntry(m_library, m_file);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropFileDown>(sheet);
+    ASSERT_NE(page, nullptr);
+    CItem* file = m_browser->GetSubView()->GetList()->GetItem(m_file);
+    auto* name = Edit(page, CPropFileDown::IDC_FILE_NAME);
+    auto* rename = qobject_cast<QPushButton*>(page->GetDlgItem(CPropFileDown::IDC_RENAME));
+    Type(name, other.c_str());
+    EXPECT_TRUE(rename->isEnabled());
+    m_scope.Ui().Clear();
+    rename->click();
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 1u);  // "ﾌｧｲﾙ %1 は既に存在します。"
+    EXPECT_EQ(file->m_strPath, stored);
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(name->text().toStdString(), stored);
+    const std::string renamed = m_data.path().toStdString() + "/renamed.jpg";
+    Type(name, renamed.c_str());
+    rename->click();
+    EXPECT_EQ(file->m_strPath, renamed);
+    EXPECT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(std::filesystem::exists(stored));
+    EXPECT_FALSE(rename->isEnabled());
+}
+
+TEST_F(PropertiesWindow, SentMailShowsItsStatusAndAdvancedModeItsStoredData)
+{
+    SelectEntry(m_sent, m_sentMail);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* status = PageOf<CPropStatus>(sheet);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(Edit(status, 120)->text(), Screen("すべてのID宛には送信できませんでした"));
+    EXPECT_EQ(PageOf<CPropAdvanced>(sheet), nullptr);
+
+    GetApp().m_bAdvancedMode = true;
+    SelectEntry(m_room, m_message);
+    auto* advanced = PageOf<CPropAdvanced>(sheet);
+    GetApp().m_bAdvancedMode = false;
+    ASSERT_NE(advanced, nullptr);
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    m_hints.seen.clear();
+    qobject_cast<CSpinEdit*>(advanced->GetDlgItem(CPropAdvanced::IDC_OFFSET))->setValue(12);
+    qobject_cast<CSpinEdit*>(advanced->GetDlgItem(CPropAdvanced::IDC_LENGTH))->setValue(34);
+    qobject_cast<QPushButton*>(advanced->GetDlgItem(CPropAdvanced::IDC_APPLY))->click();
+    EXPECT_EQ(list->GetItem(m_message)->m_nOffset, 12);
+    EXPECT_EQ(list->GetItem(m_message)->m_nLength, 34);
+    EXPECT_TRUE(m_hints.Saw(HINT_MESSAGE_RELOAD, list->GetOwner(), m_message));
 }
 
 TEST_F(PropertiesWindow, TheEventLogPageSetsTheLimitOnlyWithinItsRange)
