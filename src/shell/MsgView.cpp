@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <cstdlib>
 
+#include "framework/Hints.h"
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
+#include "shell/MsgFrame.h"
 #include "shell/SplitterFrame.h"
 #include "store/KavDoc.h"
 
@@ -51,6 +53,22 @@ void CMsgView::ParseLineAttributes(const std::string& line, AttributeRuns& runs)
 bool CMsgView::IsTemplateLine(int line) const
 {
     return m_pFrame->IsTemplateLine(line);
+}
+
+void CMsgView::RecalcMessageBars()
+{
+    if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
+        frame->LoadBarState();
+}
+
+void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
+{
+    if (hint == HINT_ITEM_HEADER) {
+        if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
+            frame->SetHeader(m_pFrame->GetCurrentMessageRecord());
+        return;
+    }
+    CTextView::OnUpdate(sender, hint, hintObject);
 }
 
 void CMsgView::UpdateCaret(int firstLine)

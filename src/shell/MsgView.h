@@ -9,6 +9,7 @@
 
 #include "framework/qt/TextView.h"
 #include "shell/MessageAttributes.h"
+#include "store/MessageBarsView.h"
 
 class CSplitterFrame;
 
@@ -16,7 +17,7 @@ inline constexpr uint32_t ID_COPY_LINK = 32981;
 inline constexpr uint32_t ID_OPEN_LINK = 32983;
 inline constexpr uint32_t ID_EDIT_SELECT_ALL = 57642;
 
-class CMsgView : public CTextView {
+class CMsgView : public CTextView, public IMessageBarsView {
     Q_OBJECT
 public:
     explicit CMsgView(CSplitterFrame* frame, QWidget* parent = nullptr);
@@ -28,6 +29,11 @@ public:
     TextPoint ClampPosition(int column, int line) const override;
     void ParseLineAttributes(const std::string& line, AttributeRuns& runs) const override;
     bool IsTemplateLine(int line) const override;
+
+    // The frame's message toolbar takes the stored buttons again.
+    void RecalcMessageBars() override;
+    // HINT_ITEM_HEADER: the shown entry's header may have changed.
+    void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 
     // After every change of the shown entry: the caret to the line's start.
     void UpdateCaret(int firstLine);

@@ -6,9 +6,12 @@
 #include "framework/Hints.h"
 #include "framework/UiServices.h"
 #include "framework/UpdateHint.h"
+#include "framework/qt/MainFrameBase.h"
 #include "mailtext/ComDoc.h"
 #include "platform/Codepage.h"
+#include "shell/EnclosureView.h"
 #include "shell/MessageAttributes.h"
+#include "shell/MsgFrame.h"
 #include "shell/MsgView.h"
 #include "shell/PlaceView.h"
 #include "shell/ShellWindows.h"
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+constexpr int kEnclosureHeight = 74;  // the attachment list's row below the message frame
 constexpr uint32_t IDS_LINK_NOT_FOUND = 1042;         // "%1 が見つかりません"
 constexpr uint32_t IDS_ADD_LINKED_PLACE = 1201;       // "'%1' は見つかりませんでした。追加しますか?"
 
@@ -98,6 +102,7 @@ void CSplitterFrame::BuildLayout()
     m_pPlaceView = new CPlaceView(m_doc, this);
     m_pSubView = new CSubView(m_doc, this);
     m_pMsgView = new CMsgView(this);
+    m_pMsgFrame = new CMsgFrame(m_pMsgView, dynamic_cast<CMainFrameBase*>(GetApp().GetMainWnd()));
     const bool acrossFirst = m_nLayout <= 1;
     m_pPrimary = new QSplitter(acrossFirst ? Qt::Horizontal : Qt::Vertical);
     m_pPrimary->setChildrenCollapsible(true);
@@ -107,24 +112,24 @@ void CSplitterFrame::BuildLayout()
         m_pPrimary->addWidget(m_pPlaceView);
         m_pPrimary->addWidget(m_pNested);
         m_pNested->addWidget(m_pSubView);
-        m_pNested->addWidget(m_pMsgView);
+        m_pNested->addWidget(m_pMsgFrame);
         break;
     case 1:
         m_pNested = new QSplitter(Qt::Vertical);
         m_pPrimary->addWidget(m_pNested);
-        m_pPrimary->addWidget(m_pMsgView);
+        m_pPrimary->addWidget(m_pMsgFrame);
         m_pNested->addWidget(m_pPlaceView);
         m_pNested->addWidget(m_pSubView);
         break;
     case 2:
         m_pPrimary->addWidget(m_pPlaceView);
         m_pPrimary->addWidget(m_pSubView);
-        m_pPrimary->addWidget(m_pMsgView);
+        m_pPrimary->addWidget(m_pMsgFrame);
         break;
     default:
         m_pNested = new QSplitter(Qt::Horizontal);
         m_pPrimary->addWidget(m_pNested);
-        m_pPrimary->addWidget(m_pMsgView);
+        m_pPrimary->addWidget(m_pMsgFrame);
         m_pNested->addWidget(m_pPlaceView);
         m_pNested->addWidget(m_pSubView);
         break;
@@ -132,7 +137,7 @@ void CSplitterFrame::BuildLayout()
     // A pane may be made as small as the member drags it (the zoom's rule
     // on small panes depends on it).
     for (QWidget* pane : {static_cast<QWidget*>(m_pPlaceView), static_cast<QWidget*>(m_pSubView),
-                          static_cast<QWidget*>(m_pMsgView), static_cast<QWidget*>(m_pNested)})
+                          static_cast<QWidget*>(m_pMsgFrame), static_cast<QWidget*>(m_pNested)})
         if (pane != nullptr)
             pane->setMinimumSize(1, 1);
     // The adjustable panes keep their size when the window grows.
@@ -212,6 +217,8 @@ int CSplitterFrame::GetActivePane() const
         return 2;
     if (focus == m_pMsgView || m_pMsgView->isAncestorOf(focus))
         return 3;
+    if (m_pEnclosureView != nullptr && (focus == m_pEnclosureView || m_pEnclosureView->isAncestorOf(focus)))
+        return 4;
     return 0;
 }
 
@@ -220,6 +227,7 @@ void CSplitterFrame::SetActivePane(int pane)
     QWidget* target = pane == 1 ? static_cast<QWidget*>(m_pPlaceView)
                       : pane == 2 ? static_cast<QWidget*>(m_pSubView)
                       : pane == 3 ? static_cast<QWidget*>(m_pMsgView)
+                      : pane == 4 ? static_cast<QWidget*>(m_pEnclosureView)
                                   : nullptr;
     if (target != nullptr)
         target->setFocus(Qt::OtherFocusReason);
@@ -251,6 +259,8 @@ std::vector<int32_t> CSplitterFrame::GetBrowserState() const
     state.m_nActivePane = GetActivePane();
     state.m_place = m_pPlaceView->GetOptions();
     state.m_subject = m_pSubView->GetOptions();
+    state.m_bHeaderBar = m_pMsgFrame->IsHeaderBarVisible();
+    state.m_bToolbar = m_pMsgFrame->IsToolBarVisible();
     return BrowserStateValues(state);
 }
 
@@ -269,6 +279,12 @@ void CSplitterFrame::RegisterCommands()
     OnCommand(ID_PANE_PLACES, [this] { SetActivePane(1); });
     OnCommand(ID_PANE_SUBJECTS, [this] { SetActivePane(2); });
     OnCommand(ID_PANE_MESSAGE, [this] { SetActivePane(3); });
+    OnCommand(ID_PANE_ENCLOSURE, [this] { SetActivePane(4); });
+    OnCommand(ID_MSG_HEADER_BAR, [this] { m_pMsgFrame->ToggleHeaderBar(); });
+    OnUpdateCommand(ID_MSG_HEADER_BAR, [this](CCmdUI& ui) { ui.SetCheck(m_pMsgFrame->IsHeaderBarVisible() ? 1 : 0); });
+    OnCommand(ID_MSG_TOOLBAR, [this] { m_pMsgFrame->ToggleToolBar(); });
+    OnUpdateCommand(ID_MSG_TOOLBAR, [this](CCmdUI& ui) { ui.SetCheck(m_pMsgFrame->IsToolBarVisible() ? 1 : 0); });
+    OnCommand(ID_MSG_TOOLBAR_CUSTOMIZE, [this] { m_pMsgFrame->CustomizeToolBar(&m_doc); });
     OnCommand(ID_VIEW_ZOOM, [this] { OnZoom(); });
     OnUpdateCommand(ID_VIEW_ZOOM, [this](CCmdUI& ui) { ui.SetCheck(IsZoomed() ? 1 : 0); });
     OnCommand(ID_GO_SERVICE_ROOT, [this] { m_pPlaceView->SelectItem(0); });
@@ -303,6 +319,7 @@ void CSplitterFrame::OnPlaceSelected(int32_t index)
 
 void CSplitterFrame::ShowPlace(CItemArray* list)
 {
+    HideEnclosurePane();
     DetachComDoc();
     m_pSubView->ClearTree();
     m_pList = list;
@@ -337,6 +354,7 @@ int CSplitterFrame::ModeOf(const CItemArray& list, int32_t index)
 void CSplitterFrame::ShowMessage(int32_t index)
 {
     m_lines.Clear();
+    m_attachments.clear();
     int firstLine = 0;
     if (m_pList == nullptr) {
         m_nCurrent = -1;
@@ -353,8 +371,7 @@ void CSplitterFrame::ShowMessage(int32_t index)
             else
                 m_pComDoc->AttachView(m_pMsgView);
         } else if (m_nMode == 1) {
-            std::vector<AttachmentRecord> attachments;
-            m_lines.LayText(m_pList->GetMailText(index, attachments));
+            m_lines.LayText(m_pList->GetMailText(index, m_attachments));
             const bool wasRead = m_pList->IsRead(index);
             m_pList->MarkRead(index);
             if (!wasRead && m_pList->IsRead(index)) {
@@ -366,6 +383,8 @@ void CSplitterFrame::ShowMessage(int32_t index)
             }
         }
     }
+    UpdateEnclosurePane();
+    m_pMsgFrame->SetHeader(GetCurrentMessageRecord());
     m_pMsgView->UpdateCaret(firstLine);
     PushHistory();
 }
@@ -375,6 +394,85 @@ void CSplitterFrame::BroadcastCurrentMessage()
     CUpdateHint hint(m_pList ? m_pList->GetOwner() : nullptr, m_nCurrent, 0);
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_SELECTED, &hint);
+}
+
+void CSplitterFrame::RefreshCurrentMessage()
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    BroadcastCurrentMessage();
+    // The subject tree does not show a changed entry anew by itself yet.
+    ShowMessage(m_nCurrent);
+}
+
+// ---- The attachment split
+
+bool CSplitterFrame::HasEnclosures() const
+{
+    if (!m_attachments.empty())
+        return true;
+    const CItem* entry = GetCurrentMessageRecord();
+    if (entry == nullptr || entry->m_strPath.empty())
+        return false;
+    return CEnclosureView::IsReceivedFiles(entry) || CEnclosureView::IsComposed(entry) ||
+           CEnclosureView::IsBinaryMail(entry);
+}
+
+void CSplitterFrame::UpdateEnclosurePane()
+{
+    if (!HasEnclosures())
+        HideEnclosurePane();
+    else if (m_pEnclosureView != nullptr)
+        m_pEnclosureView->Refill();
+    else
+        ShowEnclosurePane();
+}
+
+// The message frame moves into a splitter of its own with the attachment list
+// below it; the message view stays as it is, with its text and caret.
+void CSplitterFrame::ShowEnclosurePane()
+{
+    auto* cell = qobject_cast<QSplitter*>(m_pMsgFrame->parentWidget());
+    if (m_pEnclosureSplit != nullptr || cell == nullptr)
+        return;
+    const int pane = GetActivePane();
+    const int height = m_pMsgFrame->height();
+    m_bRebuilding = true;
+    m_pEnclosureSplit = new QSplitter(Qt::Vertical);
+    m_pEnclosureSplit->setSizePolicy(m_pMsgFrame->sizePolicy());
+    m_pEnclosureSplit->setMinimumSize(1, 1);
+    m_pEnclosureSplit->setChildrenCollapsible(true);
+    cell->replaceWidget(cell->indexOf(m_pMsgFrame), m_pEnclosureSplit);
+    m_pEnclosureView = new CEnclosureView(this);
+    m_pEnclosureView->setMinimumSize(1, 1);
+    m_pEnclosureSplit->addWidget(m_pMsgFrame);
+    m_pEnclosureSplit->addWidget(m_pEnclosureView);
+    m_pEnclosureSplit->setStretchFactor(0, 1);
+    m_pMsgFrame->show();
+    m_pEnclosureSplit->setSizes({std::max(1, height - kEnclosureHeight), kEnclosureHeight});
+    m_bRebuilding = false;
+    m_pEnclosureView->Refill();
+    SetActivePane(pane);
+}
+
+void CSplitterFrame::HideEnclosurePane()
+{
+    if (m_pEnclosureSplit == nullptr)
+        return;
+    const int pane = GetActivePane();
+    auto* cell = qobject_cast<QSplitter*>(m_pEnclosureSplit->parentWidget());
+    m_bRebuilding = true;
+    if (cell != nullptr)
+        cell->replaceWidget(cell->indexOf(m_pEnclosureSplit), m_pMsgFrame);
+    m_pMsgFrame->show();
+    // The list may be the one asking (a delete that took its last name): it
+    // goes once its handler has returned.
+    m_pEnclosureSplit->hide();
+    m_pEnclosureSplit->deleteLater();
+    m_pEnclosureSplit = nullptr;
+    m_pEnclosureView = nullptr;
+    m_bRebuilding = false;
+    SetActivePane(pane == 4 ? 3 : pane);
 }
 
 CItem* CSplitterFrame::GetCurrentMessageRecord() const

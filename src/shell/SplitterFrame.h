@@ -13,6 +13,7 @@
 #include "shell/BrowserDefaults.h"
 #include "shell/BrowserHistory.h"
 #include "shell/MessageLineBuffer.h"
+#include "store/AttachmentRecord.h"
 
 class QSplitter;
 class CKavDoc;
@@ -22,6 +23,8 @@ class CComDoc;
 class CPlaceView;
 class CSubView;
 class CMsgView;
+class CMsgFrame;
+class CEnclosureView;
 struct AttributeRuns;
 struct SubjectPaneOptions;
 struct PlacePaneOptions;
@@ -29,6 +32,7 @@ struct PlacePaneOptions;
 inline constexpr uint32_t ID_PANE_PLACES = 32990;
 inline constexpr uint32_t ID_PANE_SUBJECTS = 32991;
 inline constexpr uint32_t ID_PANE_MESSAGE = 32992;
+inline constexpr uint32_t ID_PANE_ENCLOSURE = 32993;
 inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
 inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
 inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
@@ -47,6 +51,9 @@ public:
     CPlaceView* GetPlaceView() const { return m_pPlaceView; }
     CSubView* GetSubView() const { return m_pSubView; }
     CMsgView* GetMsgView() const { return m_bRebuilding ? nullptr : m_pMsgView; }
+    CMsgFrame* GetMsgFrame() const { return m_pMsgFrame; }
+    // The attachment list below the message frame; null while it is hidden.
+    CEnclosureView* GetEnclosureView() const { return m_bRebuilding ? nullptr : m_pEnclosureView; }
     int32_t GetLayout() const { return m_nLayout; }
     int GetActivePane() const;
     void SetActivePane(int pane);
@@ -74,6 +81,17 @@ public:
     int GetMode() const { return m_nMode; }
     int32_t GetCurrentIndex() const { return m_nCurrent; }
     CItem* GetCurrentMessageRecord() const;
+    // The attachments of the shown mail, still encoded.
+    const std::vector<AttachmentRecord>& GetAttachments() const { return m_attachments; }
+    // The attachment list changed the shown entry: every view is told and the
+    // entry is shown anew.
+    void RefreshCurrentMessage();
+
+    // ---- The attachment split of the message cell
+    bool HasEnclosures() const;
+    void UpdateEnclosurePane();
+    void ShowEnclosurePane();
+    void HideEnclosurePane();
     CComDoc* GetComDoc() const { return m_pComDoc; }
     std::string GetMessageLine(int line) const;
     int GetMessageLineCount() const;
@@ -119,6 +137,10 @@ private:
     CPlaceView* m_pPlaceView = nullptr;
     CSubView* m_pSubView = nullptr;
     CMsgView* m_pMsgView = nullptr;
+    CMsgFrame* m_pMsgFrame = nullptr;
+    QSplitter* m_pEnclosureSplit = nullptr;
+    CEnclosureView* m_pEnclosureView = nullptr;
+    std::vector<AttachmentRecord> m_attachments;
     CItemArray* m_pList = nullptr;
     MessageLineBuffer m_lines;
     CComDoc* m_pComDoc = nullptr;

@@ -1,6 +1,7 @@
 #include "mailtext/MimeMessage.h"
 #include "mailtext/MimePart.h"
 
+#include "common/CrLf.h"
 #include "platform/Codepage.h"
 #include "store/AttachmentDecoder.h"
 #include "store/EncoderReference.h"
@@ -21,18 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Sjis(const char* utf8) { return Utf8ToCp932(utf8); }
-
-// Stored mail ends its lines with CR LF; the fixtures are kept with LF.
-std::string WithCrLf(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 struct Parsed {
     std::string body;
