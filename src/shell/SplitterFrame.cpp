@@ -277,6 +277,7 @@ void CSplitterFrame::RegisterCommands()
     OnCommand(ID_HISTORY_FORWARD, [this] { GoForward(); });
     OnUpdateCommand(ID_HISTORY_FORWARD, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
     RegisterDisplayToggles();
+    RegisterNavigationCommands();
 }
 
 // ---- What is shown
@@ -469,15 +470,20 @@ void CSplitterFrame::NoteNotBuilt(const char* utf8)
 
 // ---- History
 
-void CSplitterFrame::PushHistory()
+HistoryEntry CSplitterFrame::CurrentPosition() const
 {
-    if (m_bNavigating)
-        return;
     HistoryEntry entry;
     entry.m_nPlaceUid = m_doc.GetItemUid(m_pPlaceView->GetSelectedIndex());
     entry.m_nEntryUid = m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetUniqueID(m_nCurrent)
                                                                            : kNoEntry;
-    m_history.Push(entry);
+    return entry;
+}
+
+void CSplitterFrame::PushHistory()
+{
+    if (m_bNavigating)
+        return;
+    m_history.Push(CurrentPosition());
 }
 
 bool CSplitterFrame::GotoHistoryEntry(const HistoryEntry& entry)

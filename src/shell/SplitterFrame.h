@@ -92,6 +92,20 @@ public:
     // A step that is not built yet says so in the event log.
     void NoteNotBuilt(const char* utf8);
 
+    // ---- Walks to another entry (BrowserNavigation.cpp). Each ends on what
+    // it found, or says in the event log that nothing was found, with a beep,
+    // and (where the walk may give up) back on the entry it started from.
+    void OnNextMessage();
+    void OnPrevMessage();
+    void GotoNextUnreadOrNew(bool newMode);
+    void OnPrevNew();
+    void OnNextMarked() { WalkFlagged(true, true); }
+    void OnPrevMarked() { WalkFlagged(false, true); }
+    void OnNextComposed() { WalkFlagged(true, false); }
+    void OnPrevComposed() { WalkFlagged(false, false); }
+    void OnNextReservedPlace() { WalkReservedPlace(true); }
+    void OnPrevReservedPlace() { WalkReservedPlace(false); }
+
     // ---- History
     void PushHistory();
     bool GotoHistoryEntry(const HistoryEntry& entry);
@@ -111,6 +125,15 @@ private:
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
     void DetachComDoc();
+    void RegisterNavigationCommands();
+    HistoryEntry CurrentPosition() const;
+    bool WalkPlace(bool forward, int mode);
+    bool AskMoveOn(bool ask, uint32_t question) const;
+    void FinishWalk();
+    void ReportWalkFailed(uint32_t id, const HistoryEntry* start);
+    bool PlaceHas(uint32_t flag) const;
+    void WalkFlagged(bool forward, bool marked);
+    void WalkReservedPlace(bool forward);
     static int ModeOf(const CItemArray& list, int32_t index);
 
     CKavDoc& m_doc;
