@@ -5,11 +5,9 @@
 
 #include "shell/SplitterFrame.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
+#include "framework/qt/WaitCursor.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
@@ -40,15 +38,6 @@ constexpr uint32_t IDS_NO_NEW_ABOVE = 1074;        // "上に新着ﾒｯｾｰ�
 constexpr uint32_t IDS_ASK_MARKED_ELSEWHERE = 1077;
 constexpr uint32_t IDS_NO_UNREAD_ANYWHERE = 1085;  // "未読ﾒｯｾｰｼﾞはどこにも見つかりませんでした"
 constexpr uint32_t IDS_ASK_COMPOSED_ELSEWHERE = 1087;
-
-// A walk may load many lists: the member sees that it is busy.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -110,29 +99,21 @@ bool CSplitterFrame::PlaceHas(uint32_t flag) const
     return place != nullptr && (place->m_dwFlags & flag) != 0;
 }
 
-void CSplitterFrame::OnNextMessage()
+void CSplitterFrame::WalkEntries(bool forward)
 {
     WaitCursor wait;
+    const uint32_t notFound = forward ? IDS_NO_MESSAGE_BELOW : IDS_NO_MESSAGE_ABOVE;
+    const auto findHere = [&] {
+        return forward ? m_pSubView->SelectNextUnread(m_nCurrent, false, false)
+                       : m_pSubView->SelectPrevUnread(m_nCurrent, false);
+    };
     m_bNavigating = true;
     while (m_pList == nullptr)
-        if (!WalkPlace(true, CPlaceView::WALK_STORED))
-            return ReportWalkFailed(IDS_NO_MESSAGE_BELOW, nullptr);
-    while (!m_pSubView->SelectNextUnread(m_nCurrent, false, false))
-        if (!WalkPlace(true, CPlaceView::WALK_STORED))
-            return ReportWalkFailed(IDS_NO_MESSAGE_BELOW, nullptr);
-    FinishWalk();
-}
-
-void CSplitterFrame::OnPrevMessage()
-{
-    WaitCursor wait;
-    m_bNavigating = true;
-    while (m_pList == nullptr)
-        if (!WalkPlace(false, CPlaceView::WALK_STORED))
-            return ReportWalkFailed(IDS_NO_MESSAGE_ABOVE, nullptr);
-    while (!m_pSubView->SelectPrevUnread(m_nCurrent, false))
-        if (!WalkPlace(false, CPlaceView::WALK_STORED))
-            return ReportWalkFailed(IDS_NO_MESSAGE_ABOVE, nullptr);
+        if (!WalkPlace(forward, CPlaceView::WALK_STORED))
+            return ReportWalkFailed(notFound, nullptr);
+    while (!findHere())
+        if (!WalkPlace(forward, CPlaceView::WALK_STORED))
+            return ReportWalkFailed(notFound, nullptr);
     FinishWalk();
 }
 
@@ -141,10 +122,8 @@ void CSplitterFrame::GotoNextUnreadOrNew(bool newMode)
     WaitCursor wait;
     const int placeMode = newMode ? CPlaceView::WALK_NEW : CPlaceView::WALK_UNREAD;
     const bool unreadOnly = !newMode;
-    if (!newMode && !m_pPlaceView->HasUnreadBelow(0)) {
-        m_bNavigating = false;
+    if (!newMode && !m_pPlaceView->HasUnreadBelow(0))
         return ReportWalkFailed(IDS_NO_UNREAD_BELOW, nullptr);
-    }
     const HistoryEntry start = CurrentPosition();
     const uint32_t notFound = newMode ? IDS_NO_NEW_BELOW : IDS_NO_UNREAD_ANYWHERE;
     m_bNavigating = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "shell/TreeOrder.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 
@@ -33,16 +34,9 @@ bool CPlaceView::QualifiesForWalk(int32_t index, int mode) const
 
 bool CPlaceView::SelectAlongPlaces(int mode, bool forward)
 {
-    std::vector<int32_t> order;
-    std::vector<int32_t> pending{0};
-    const size_t bound = static_cast<size_t>(m_doc.GetItemCount());
-    while (!pending.empty() && order.size() < bound) {
-        const int32_t at = pending.back();
-        pending.pop_back();
-        order.push_back(at);
-        const std::vector<int32_t>& children = ChildrenOf(at);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    const std::vector<int32_t> order =
+        ExpandedTreeOrder(0, static_cast<size_t>(m_doc.GetItemCount()),
+                          [this](int32_t at) -> const std::vector<int32_t>& { return ChildrenOf(at); });
     const auto from = std::find(order.begin(), order.end(), GetSelectedIndex());
     if (forward) {
         for (auto at = from == order.end() ? order.begin() : from + 1; at != order.end(); ++at)

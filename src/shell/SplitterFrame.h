@@ -95,8 +95,8 @@ public:
     // ---- Walks to another entry (BrowserNavigation.cpp). Each ends on what
     // it found, or says in the event log that nothing was found, with a beep,
     // and (where the walk may give up) back on the entry it started from.
-    void OnNextMessage();
-    void OnPrevMessage();
+    void OnNextMessage() { WalkEntries(true); }
+    void OnPrevMessage() { WalkEntries(false); }
     void GotoNextUnreadOrNew(bool newMode);
     void OnPrevNew();
     void OnNextMarked() { WalkFlagged(true, true); }
@@ -132,6 +132,7 @@ private:
     void FinishWalk();
     void ReportWalkFailed(uint32_t id, const HistoryEntry* start);
     bool PlaceHas(uint32_t flag) const;
+    void WalkEntries(bool forward);
     void WalkFlagged(bool forward, bool marked);
     void WalkReservedPlace(bool forward);
     static int ModeOf(const CItemArray& list, int32_t index);

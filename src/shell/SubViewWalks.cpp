@@ -7,26 +7,17 @@
 
 #include <algorithm>
 
+#include "shell/TreeOrder.h"
 #include "store/Item.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
 
 std::vector<int32_t> CSubView::ExpandedOrder() const
 {
-    std::vector<int32_t> order;
     if (m_pList == nullptr || m_bStale)
-        return order;
-    const size_t bound = static_cast<size_t>(m_pList->GetCount());
-    std::vector<int32_t> pending{0};
-    // A sound list names every entry once; the bound stops a damaged one.
-    while (!pending.empty() && order.size() < bound) {
-        const int32_t at = pending.back();
-        pending.pop_back();
-        order.push_back(at);
-        const std::vector<int32_t>& children = ChildrenOf(at);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    return order;
+        return {};
+    return ExpandedTreeOrder(0, static_cast<size_t>(m_pList->GetCount()),
+                             [this](int32_t at) -> const std::vector<int32_t>& { return ChildrenOf(at); });
 }
 
 bool CSubView::IsNavigationTarget(int32_t index, bool newMode, bool unreadOnly) const
