@@ -29,6 +29,9 @@ public:
     void ParseLineAttributes(const std::string& line, AttributeRuns& runs) const override;
     bool IsTemplateLine(int line) const override;
 
+    // A page down (up); false when the text has no page left that way.
+    bool ScrollPage(bool down);
+    void GotoTextEnd();
     // After every change of the shown entry: the caret to the line's start.
     void UpdateCaret(int firstLine);
 

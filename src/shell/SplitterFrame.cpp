@@ -278,6 +278,7 @@ void CSplitterFrame::RegisterCommands()
     OnUpdateCommand(ID_HISTORY_FORWARD, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
     RegisterDisplayToggles();
     RegisterNavigationCommands();
+    RegisterReadOnCommands();
 }
 
 // ---- What is shown
@@ -456,11 +457,7 @@ bool CSplitterFrame::GotoNumber(int32_t number)
     if (m_pList == nullptr || number <= 0)
         return false;
     const int32_t index = m_pList->FindByNumber(number);
-    if (index < 0) {
-        NoteNotBuilt("読み込みの予約");
-        return false;
-    }
-    return m_pSubView->SelectMessage(index);
+    return index >= 0 ? m_pSubView->SelectMessage(index) : ReserveDownload(number, false);
 }
 
 void CSplitterFrame::NoteNotBuilt(const char* utf8)

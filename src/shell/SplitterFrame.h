@@ -105,6 +105,16 @@ public:
     void OnPrevComposed() { WalkFlagged(false, false); }
     void OnNextReservedPlace() { WalkReservedPlace(true); }
     void OnPrevReservedPlace() { WalkReservedPlace(false); }
+    // The read-on steps (BrowserReadOn.cpp): a page of the text, else the walk.
+    void OnNextUnreadScroll();
+    void OnNextNewScroll();
+    void OnBackScroll();
+    // The message pane's middle button; false when it is not for the window.
+    bool OnMiddleButton(Qt::KeyboardModifiers modifiers);
+    // The entry of that number in the shown room, else (after the member
+    // agreed, or without asking) a reservation to read or download it
+    // (BrowserReservations.cpp); false when nothing was shown or reserved.
+    bool ReserveDownload(int32_t number, bool withoutAsking);
 
     // ---- History
     void PushHistory();
@@ -126,6 +136,8 @@ private:
     void SetPlaceOptions(const PlacePaneOptions& options);
     void DetachComDoc();
     void RegisterNavigationCommands();
+    void RegisterReadOnCommands();
+    void AnnounceEntry(int32_t hint, int32_t index);
     HistoryEntry CurrentPosition() const;
     bool WalkPlace(bool forward, int mode);
     bool AskMoveOn(bool ask, uint32_t question) const;

@@ -67,6 +67,16 @@ public:
     // The entry after the index in expanded order, -1 after the last.
     int32_t ExpandAndGetNextVisible(int32_t index) const;
 
+    // ---- Reservation marks (SubViewReservations.cpp)
+    uint32_t AllowedStates(int32_t index) const;
+    // The entry's next allowed state; with the thread, its comments follow
+    // where the state is allowed for them.
+    bool CycleReservation(int32_t index, bool thread);
+    // Every marked entry that may be read takes the next state of the first.
+    bool CycleMarkedReservations(bool threads);
+    int GetStateImage(NodeId node) const override;
+    bool ToggleStateImage(NodeId node) override;
+
     // The entry to select once the selected one has gone: its next sibling,
     // else its previous one, else its parent (0: none).
     uint32_t GetNeighbourUniqueID() const;
@@ -116,6 +126,9 @@ private:
     std::vector<int32_t> ExpandedOrder() const;
     bool SelectAlong(int32_t start, bool forward, const std::function<bool(int32_t)>& stops);
     bool SelectFound(int32_t index);
+    void AnnounceState(int32_t index);
+    void SetThreadState(int32_t index, int32_t state);
+    void RegisterReservationCommands();
 
     CKavDoc& m_doc;
     CSplitterFrame* m_pFrame;

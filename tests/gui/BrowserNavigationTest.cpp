@@ -4,7 +4,11 @@
 #include "BrowserFixture.h"
 
 #include "framework/UiServices.h"
+#include <QTest>
+
 #include "store/EventLog.h"
+#include "store/ProcessSettings.h"
+#include "store/ShellUtil.h"
 
 namespace {
 
@@ -193,6 +197,157 @@ TEST_F(NavigationFixture, MarkedEntriesAndReservedPlacesAreFoundAcrossPlaces)
     m_frame->OnNextReservedPlace();
     EXPECT_EQ(LastLogged(), 1056u);
     EXPECT_EQ(Shown().first, m_room2);
+}
+
+TEST_F(NavigationFixture, AMissingNumberBecomesAReservationInTheRoomOrTheLibrary)
+{
+    CItemArray& tree = *m_doc->GetPlaceTree();
+    const int32_t library = tree.InsertItem(m_forum, 3, 0, "FABC", Sjis("ライブラリ").c_str(), KIND_LIBRARY, 0);
+    ChangeList(library, [&](CItemArray& list) {
+        AddEntry(list, 0, 1, "ファイル", "説明\r\n", KIND_LIBRARY_FILE_FIRST);
+        list.m_bModified = 1;
+    });
+    const struct {
+        int32_t place;
+        bool withoutAsking;
+        int reply;
+        bool added;
+        int32_t kind;
+        int32_t state;
+        const char* title;
+    } cases[] = {
+        {m_room, false, IDNO, false, 0, 0, ""},
+        {m_room, false, IDYES, true, KIND_MESSAGE, 2, "読む予約をしたﾒｯｾｰｼﾞ"},
+        {library, true, 0, true, KIND_LIBRARY_FILE_FIRST, 4, "ﾀﾞｳﾝﾛｰﾄﾞ予約したﾌｧｲﾙ"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_frame->GetPlaceView()->SelectItem(c.place));
+        CItemArray* list = m_frame->GetCurrentPlace();
+        ASSERT_NE(list, nullptr);
+        const int32_t before = list->GetCount();
+        if (c.reply != 0)
+            Ui().QueueReply(c.reply);
+        EXPECT_EQ(m_frame->ReserveDownload(9, c.withoutAsking), c.added);
+        ASSERT_EQ(list->GetCount(), before + (c.added ? 1 : 0));
+        if (!c.added)
+            continue;
+        const int32_t entry = list->FindByNumber(9);
+        ASSERT_GT(entry, 0);
+        EXPECT_EQ(list->GetParent(entry), 0);
+        EXPECT_EQ(list->GetKind(entry), c.kind);
+        EXPECT_EQ(list->GetItem(entry)->m_nReserve, c.state);
+        EXPECT_EQ(std::string(list->GetItem(entry)->m_szTitle), Utf8ToCp932(c.title));
+        EXPECT_EQ(m_frame->GetSubView()->GetSelectedIndex(), entry);
+    }
+    // The entry that is there is only shown; in a library it is reserved as well.
+    ASSERT_TRUE(m_frame->GetPlaceView()->SelectItem(library));
+    EXPECT_TRUE(m_frame->ReserveDownload(1, true));
+    EXPECT_EQ(m_frame->GetCurrentPlace()->GetItem(m_frame->GetSubView()->GetSelectedIndex())->m_nReserve, 4);
+}
+
+TEST_F(NavigationFixture, AMissingNumberInARoomAboveTwentyIsOnlyReported)
+{
+    const int32_t room = m_doc->GetPlaceTree()->InsertItem(m_forum, 30, 0, "FABC", Sjis("会議室３０").c_str(),
+                                                           KIND_CONFERENCE_ROOM, 0);
+    int32_t second = -1;
+    ChangeList(room, [&](CItemArray& list) {
+        AddEntry(list, 0, 1, "一", "本文\r\n");
+        second = AddEntry(list, 0, 2, "二", "本文\r\n");
+        list.m_bModified = 1;
+    });
+    ASSERT_TRUE(m_frame->GetPlaceView()->SelectItem(room));
+    ASSERT_NE(m_frame->GetCurrentPlace(), nullptr);
+    const int32_t before = m_frame->GetCurrentPlace()->GetCount();
+    EXPECT_FALSE(m_frame->ReserveDownload(9, true));
+    EXPECT_TRUE(Ui().WasAsked(1099));
+    EXPECT_EQ(m_frame->GetCurrentPlace()->GetCount(), before);
+    EXPECT_TRUE(m_frame->ReserveDownload(2, false));
+    EXPECT_EQ(m_frame->GetSubView()->GetSelectedIndex(), second);
+}
+
+TEST_F(NavigationFixture, TheMiddleButtonReadsOnOnlyWhenTurnedOn)
+{
+    Show(m_room, m_first);
+    GetProcessSettings().m_bEnableMButton = 0;
+    EXPECT_FALSE(m_frame->OnMiddleButton(Qt::NoModifier));
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_first));
+    GetProcessSettings().m_bEnableMButton = 1;
+    // A short text has no page left: the next unread entry.
+    EXPECT_TRUE(m_frame->OnMiddleButton(Qt::NoModifier));
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_comment));
+    EXPECT_FALSE(m_frame->OnMiddleButton(Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(m_frame->OnMiddleButton(Qt::ShiftModifier));
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_first));
+    EXPECT_TRUE(m_frame->OnMiddleButton(Qt::ControlModifier));
+    EXPECT_EQ(Shown().first, 0);
+    GetProcessSettings().m_bEnableMButton = 0;
+}
+
+TEST_F(NavigationFixture, TheReservationMarkStepsThroughTheAllowedStatesAndBack)
+{
+    // A message whose text is here may only be left alone.
+    Show(m_room, m_first);
+    CSubView& view = *m_frame->GetSubView();
+    CItemArray& list = *m_frame->GetCurrentPlace();
+    ASSERT_EQ(view.AllowedStates(m_second), 1u << ENTRY_STATE_NONE);
+    ASSERT_TRUE(view.CycleReservation(m_second, false));
+    EXPECT_EQ(list.GetItem(m_second)->m_nReserve, -1);
+
+    // Titles only, in a forum the member keeps: the owner's states too.
+    m_doc->GetItem(m_forum)->m_dwFlags |= PLACE_MAINTAINED_FORUM;
+    list.GetItem(m_first)->m_nNew = 0;
+    list.GetItem(m_comment)->m_nNew = 0;
+    const uint32_t allowed = view.AllowedStates(m_first);
+    std::vector<int32_t> expected;
+    for (int32_t k = 2; k <= ENTRY_STATE_LAST; ++k)
+        if ((allowed & (1u << k)) != 0)
+            expected.push_back(k);
+    ASSERT_FALSE(expected.empty());
+    expected.push_back(-1);
+    std::vector<int32_t> seen;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(view.CycleReservation(m_first, false));
+        seen.push_back(list.GetItem(m_first)->m_nReserve);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(list.GetItem(m_comment)->m_nReserve, -1);
+
+    // With the thread: the comment follows.
+    ASSERT_TRUE(view.CycleReservation(m_first, true));
+    EXPECT_EQ(list.GetItem(m_first)->m_nReserve, expected.front());
+    EXPECT_EQ(list.GetItem(m_comment)->m_nReserve, expected.front());
+}
+
+TEST_F(NavigationFixture, MarkedEntriesTakeTheStateTheFirstOfThemStepsTo)
+{
+    Show(m_room, m_first);
+    CSubView& view = *m_frame->GetSubView();
+    CItemArray& list = *m_frame->GetCurrentPlace();
+    EXPECT_FALSE(view.CycleMarkedReservations(false));
+    list.GetItem(m_comment)->m_nNew = 0;
+    list.GetItem(m_second)->m_nNew = 0;
+    list.ToggleMark(m_first);  // its text is here: it keeps no reservation
+    list.ToggleMark(m_comment);
+    list.ToggleMark(m_second);
+    const int32_t next = NextReservationState(view.AllowedStates(m_comment), -1);
+    ASSERT_TRUE(view.CycleMarkedReservations(false));
+    EXPECT_EQ(list.GetItem(m_comment)->m_nReserve, next);
+    EXPECT_EQ(list.GetItem(m_second)->m_nReserve, next);
+    EXPECT_EQ(list.GetItem(m_first)->m_nReserve, -1);
+}
+
+TEST_F(NavigationFixture, ShiftWithAnArrowMarksTheEntryItLeaves)
+{
+    Show(m_room, m_first);
+    CSubView& view = *m_frame->GetSubView();
+    CItemArray& list = *m_frame->GetCurrentPlace();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(list.IsMarked(m_first));
+    ASSERT_TRUE(view.SelectMessage(m_first));
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(list.IsMarked(m_first));
+    EXPECT_EQ(list.m_nMarked, 1);
 }
 
 }  // namespace
