@@ -179,12 +179,8 @@ void CPropReserveSub::Load(const PropSelection& sel, CKavDoc& doc)
 {
     const CItem& entry = *sel.item;
     const CItem* owner = sel.list ? sel.list->GetOwner() : nullptr;
-    ItemStateContext context;
-    const int32_t forum = owner ? doc.FindForumOfItem(owner) : -1;
-    const CItem* forumItem = doc.GetItem(forum);
-    context.placeMaintained = forumItem != nullptr && (forumItem->m_dwFlags & PLACE_MAINTAINED_FORUM) != 0;
-    context.currentUserID = UpperAscii(doc.GetHostSession().m_szUserID);
-    m_dwMask = owner ? GetItemStateFlags(entry, true, *owner, context) : (1u << ENTRY_STATE_NONE);
+    m_dwMask = owner ? GetItemStateFlags(entry, true, *owner, MakeItemStateContext(doc, owner))
+                     : (1u << ENTRY_STATE_NONE);
     m_nState = entry.m_nReserve < ENTRY_STATE_NONE ? ENTRY_STATE_NONE : entry.m_nReserve;
     m_strText.clear();
     m_strLink = Utf8ToCp932("(なし)");

@@ -190,8 +190,22 @@ void CMsgView::ShowStatus(const std::string& text)
         main->SetMessageText(text);
 }
 
+bool CMsgView::ScrollPage(bool down)
+{
+    const int before = FirstVisibleLine();
+    ScrollVert(down ? SB_PAGEDOWN : SB_PAGEUP);
+    return FirstVisibleLine() != before;
+}
+
+void CMsgView::GotoTextEnd()
+{
+    ScrollVert(SB_BOTTOM);
+}
+
 void CMsgView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton && m_pFrame->OnMiddleButton(event->modifiers()))
+        return;
     CTextView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && !m_pFrame->GetKavDoc().m_bDoubleClickOnly)
         OpenLinkAt(ClientToText(event->position().toPoint()));

@@ -35,6 +35,9 @@ public:
     // HINT_ITEM_HEADER: the shown entry's header may have changed.
     void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 
+    // A page down (up); false when the text has no page left that way.
+    bool ScrollPage(bool down);
+    void GotoTextEnd();
     // After every change of the shown entry: the caret to the line's start.
     void UpdateCaret(int firstLine);
 

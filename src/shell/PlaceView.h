@@ -54,6 +54,14 @@ public:
     bool DropEntry(const QMimeData& mime, int32_t target);
     bool AcceptsEntry(const QMimeData& mime, int32_t target) const;
 
+    // ---- Walks of the browser's next and previous commands (PlaceViewWalks.cpp)
+    enum WalkMode { WALK_STORED = 0, WALK_UNREAD, WALK_NEW, WALK_MARKED, WALK_UNSENT, WALK_RESERVED };
+    bool QualifiesForWalk(int32_t index, int mode) const;
+    // The next (previous) shown place in tree order after the selection that
+    // qualifies, selected; false when there is none.
+    bool SelectNextPlace(int mode);
+    bool SelectPreviousPlace(int mode);
+
     // ---- Reservation marks
     // -1 none, 1 an empty box, else the place's definition's icon + 2.
     int GetReservationMark(int32_t index) const;
@@ -105,6 +113,7 @@ protected:
 
 private:
     void RegisterInsertCommands();
+    bool SelectAlongPlaces(int mode, bool forward);
     int32_t InsertTarget(int32_t defaultIndex, bool selectDefault);
     int32_t ShowInserted(int32_t index);
     const std::vector<int32_t>& ChildrenOf(int32_t index) const;

@@ -293,6 +293,8 @@ void CSplitterFrame::RegisterCommands()
     OnCommand(ID_HISTORY_FORWARD, [this] { GoForward(); });
     OnUpdateCommand(ID_HISTORY_FORWARD, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
     RegisterDisplayToggles();
+    RegisterNavigationCommands();
+    RegisterReadOnCommands();
 }
 
 // ---- What is shown
@@ -553,11 +555,7 @@ bool CSplitterFrame::GotoNumber(int32_t number)
     if (m_pList == nullptr || number <= 0)
         return false;
     const int32_t index = m_pList->FindByNumber(number);
-    if (index < 0) {
-        NoteNotBuilt("読み込みの予約");
-        return false;
-    }
-    return m_pSubView->SelectMessage(index);
+    return index >= 0 ? m_pSubView->SelectMessage(index) : ReserveDownload(number, false);
 }
 
 void CSplitterFrame::NoteNotBuilt(const char* utf8)
@@ -567,15 +565,20 @@ void CSplitterFrame::NoteNotBuilt(const char* utf8)
 
 // ---- History
 
-void CSplitterFrame::PushHistory()
+HistoryEntry CSplitterFrame::CurrentPosition() const
 {
-    if (m_bNavigating)
-        return;
     HistoryEntry entry;
     entry.m_nPlaceUid = m_doc.GetItemUid(m_pPlaceView->GetSelectedIndex());
     entry.m_nEntryUid = m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetUniqueID(m_nCurrent)
                                                                            : kNoEntry;
-    m_history.Push(entry);
+    return entry;
+}
+
+void CSplitterFrame::PushHistory()
+{
+    if (m_bNavigating)
+        return;
+    m_history.Push(CurrentPosition());
 }
 
 bool CSplitterFrame::GotoHistoryEntry(const HistoryEntry& entry)

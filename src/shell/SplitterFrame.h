@@ -110,6 +110,30 @@ public:
     // A step that is not built yet says so in the event log.
     void NoteNotBuilt(const char* utf8);
 
+    // ---- Walks to another entry (BrowserNavigation.cpp). Each ends on what
+    // it found, or says in the event log that nothing was found, with a beep,
+    // and (where the walk may give up) back on the entry it started from.
+    void OnNextMessage() { WalkEntries(true); }
+    void OnPrevMessage() { WalkEntries(false); }
+    void GotoNextUnreadOrNew(bool newMode);
+    void OnPrevNew();
+    void OnNextMarked() { WalkFlagged(true, true); }
+    void OnPrevMarked() { WalkFlagged(false, true); }
+    void OnNextComposed() { WalkFlagged(true, false); }
+    void OnPrevComposed() { WalkFlagged(false, false); }
+    void OnNextReservedPlace() { WalkReservedPlace(true); }
+    void OnPrevReservedPlace() { WalkReservedPlace(false); }
+    // The read-on steps (BrowserReadOn.cpp): a page of the text, else the walk.
+    void OnNextUnreadScroll();
+    void OnNextNewScroll();
+    void OnBackScroll();
+    // The message pane's middle button; false when it is not for the window.
+    bool OnMiddleButton(Qt::KeyboardModifiers modifiers);
+    // The entry of that number in the shown room, else (after the member
+    // agreed, or without asking) a reservation to read or download it
+    // (BrowserReservations.cpp); false when nothing was shown or reserved.
+    bool ReserveDownload(int32_t number, bool withoutAsking);
+
     // ---- History
     void PushHistory();
     bool GotoHistoryEntry(const HistoryEntry& entry);
@@ -129,6 +153,18 @@ private:
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
     void DetachComDoc();
+    void RegisterNavigationCommands();
+    void RegisterReadOnCommands();
+    void AnnounceEntry(int32_t hint, int32_t index);
+    HistoryEntry CurrentPosition() const;
+    bool WalkPlace(bool forward, int mode);
+    bool AskMoveOn(bool ask, uint32_t question) const;
+    void FinishWalk();
+    void ReportWalkFailed(uint32_t id, const HistoryEntry* start);
+    bool PlaceHas(uint32_t flag) const;
+    void WalkEntries(bool forward);
+    void WalkFlagged(bool forward, bool marked);
+    void WalkReservedPlace(bool forward);
     static int ModeOf(const CItemArray& list, int32_t index);
 
     CKavDoc& m_doc;

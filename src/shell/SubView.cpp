@@ -86,6 +86,7 @@ CSubView::CSubView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     RegisterCommands();
+    RegisterReservationCommands();
 }
 
 CSubView::~CSubView()
@@ -491,6 +492,16 @@ void CSubView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !IsEditing()) {
         GotoNextUnread();
         return;
+    }
+    // Shift with the arrows marks each entry it leaves, as a range would be
+    // chosen in a list.
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::ShiftModifier &&
+        m_pList != nullptr) {
+        const int32_t index = GetSelectedIndex();
+        if (index >= 1 && !m_pList->IsMarked(index)) {
+            m_pList->ToggleMark(index);
+            AnnounceState(index);
+        }
     }
     CMyTreeView::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 // labels, pictures and marks are read from the list when drawn, so a list of
 // any length opens at the cost of the rows on the screen.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,6 +52,34 @@ public:
     // else the first entry.
     void GotoFirstOrNextUnread();
     bool GotoNextUnread();
+    // ---- Walks behind the browser's next and previous commands
+    // (SubViewWalks.cpp). A start of -1 or 0 is the root; each walk goes in
+    // the order of the fully expanded tree, starts after (or before) the
+    // start and selects and expands what it finds; nothing found leaves the
+    // selection alone.
+    bool IsNavigationTarget(int32_t index, bool newMode, bool unreadOnly) const;
+    bool SelectNextUnread(int32_t start, bool unreadOnly, bool newMode);
+    bool SelectPrevUnread(int32_t start, bool newMode);
+    bool SelectNextFlagged(int32_t start, uint32_t mask);
+    bool SelectPrevFlagged(int32_t start, uint32_t mask);
+    bool SelectNextUnsent(int32_t start);
+    bool SelectPrevUnsent(int32_t start);
+    // The entry before the index in expanded order (before the root: the
+    // last one); -1 at the list header. Selects nothing.
+    int32_t GetPreviousIndex(int32_t index) const;
+    // The entry after the index in expanded order, -1 after the last.
+    int32_t ExpandAndGetNextVisible(int32_t index) const;
+
+    // ---- Reservation marks (SubViewReservations.cpp)
+    uint32_t AllowedStates(int32_t index) const;
+    // The entry's next allowed state; with the thread, its comments follow
+    // where the state is allowed for them.
+    bool CycleReservation(int32_t index, bool thread);
+    // Every marked entry that may be read takes the next state of the first.
+    bool CycleMarkedReservations(bool threads);
+    int GetStateImage(NodeId node) const override;
+    bool ToggleStateImage(NodeId node) override;
+
     // The entry to select once the selected one has gone: its next sibling,
     // else its previous one, else its parent (0: none).
     uint32_t GetNeighbourUniqueID() const;
@@ -96,6 +125,13 @@ private:
     // names a list index.
     void OnEntryRemoving();
     bool IsPlaceInTrash() const;
+    // Every shown entry, the root first, in the order of the fully expanded tree.
+    std::vector<int32_t> ExpandedOrder() const;
+    bool SelectAlong(int32_t start, bool forward, const std::function<bool(int32_t)>& stops);
+    bool SelectFound(int32_t index);
+    void AnnounceState(int32_t index);
+    void SetThreadState(int32_t index, int32_t state);
+    void RegisterReservationCommands();
 
     CKavDoc& m_doc;
     CSplitterFrame* m_pFrame;

@@ -177,3 +177,12 @@ std::string TextAfterNewline(uint32_t stringId)
     const size_t nl = text.find('\n');
     return nl == std::string::npos ? text : text.substr(nl + 1);
 }
+
+ItemStateContext MakeItemStateContext(const CKavDoc& doc, const CItem* owner)
+{
+    ItemStateContext context;
+    const CItem* forum = owner != nullptr ? doc.GetItem(doc.FindForumOfItem(owner)) : nullptr;
+    context.placeMaintained = forum != nullptr && (forum->m_dwFlags & PLACE_MAINTAINED_FORUM) != 0;
+    context.currentUserID = SjisUpper(doc.GetHostSession().m_szUserID);
+    return context;
+}

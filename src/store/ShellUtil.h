@@ -8,6 +8,7 @@
 #include <string_view>
 
 class CItem;
+class CKavDoc;
 
 // Entry reservation states 1 ("none", stored as -1) to 11; a mask has bit n set
 // when state n is allowed.
@@ -26,6 +27,8 @@ struct ItemStateContext {
 // the commands that must wait for its end ask this.
 bool IsAutoPatrolRunning();
 
+// The context for an entry of the owner's list.
+ItemStateContext MakeItemStateContext(const CKavDoc& doc, const CItem* owner);
 uint32_t GetItemStateFlags(const CItem& entry, bool offerState7, const CItem& place, const ItemStateContext& context);
 // The next allowed state after the current reservation id (-1 counts as state 1),
 // stepping round from 11 to 1; -1 when that is state 1.

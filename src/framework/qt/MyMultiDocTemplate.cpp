@@ -8,18 +8,7 @@
 #include "framework/Document.h"
 #include "framework/UiServices.h"
 #include "framework/qt/MyChildFrame.h"
-
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
+#include "framework/qt/WaitCursor.h"
 
 CMyMultiDocTemplate::CMyMultiDocTemplate(uint32_t resourceId, std::string docName, DocumentFactory makeDocument,
                                          FrameFactory makeFrame)
