@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cctype>
 
 #include "framework/Hints.h"
 #include "platform/Codepage.h"
@@ -36,14 +35,6 @@ constexpr int32_t kDefaultDeletePage = 4;
 bool IsRoomKind(int kind)
 {
     return kind == KIND_CONFERENCE_ROOM || kind == KIND_PATIO_ROOM;
-}
-
-std::string UpperAscii(const char* text)
-{
-    std::string s(text);
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // Leading digits as a number; 0 without any.
