@@ -213,7 +213,7 @@ void Report(const char* what, const char* ref, size_t bytes, double ours, double
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 7;
+    const int runs = quick ? 1 : 11;
     const std::string helper =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "base64_files").string();
 

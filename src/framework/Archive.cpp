@@ -33,6 +33,8 @@ constexpr uint16_t WIDE_STRING_MARK = 0xFFFE;
 // The part of a file held at a time: small enough to stay in the processor's
 // cache, large enough that the reads cost little beside the parsing.
 constexpr size_t FILE_WINDOW = 256 * 1024;
+// What a storing archive with a sink gathers before it hands the bytes on.
+constexpr size_t STORE_PART = 256 * 1024;
 
 struct Registry {
     std::mutex lock;
@@ -70,6 +72,50 @@ void CRuntimeClass::Register(const CRuntimeClass* cls)
 CArchive CArchive::ForStoring()
 {
     return CArchive(false);
+}
+
+CArchive CArchive::ForStoringTo(Sink sink)
+{
+    CArchive ar(false);
+    ar.m_sink = std::move(sink);
+    ar.m_flushAt = STORE_PART;
+    ar.m_bytes.reserve(STORE_PART + STORE_PART / 4);
+    return ar;
+}
+
+void CArchive::HandOn()
+{
+    if (!m_sink)
+        return;
+    const bool taken = m_bytes.empty() || m_sink(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
+    if (!taken) {
+        // Nothing more is written: the sink failed, and the archive with it.
+        m_sink = nullptr;
+        m_flushAt = SIZE_MAX;
+        throw CArchiveException("archive: the bytes could not be written");
+    }
+}
+
+bool CArchive::Finish()
+{
+    try {
+        HandOn();
+        return true;
+    } catch (const CArchiveException&) {
+        return false;
+    }
+}
+
+bool CArchive::StoreTo(Sink sink, const std::function<void(CArchive&)>& store)
+{
+    try {
+        CArchive ar = ForStoringTo(std::move(sink));
+        store(ar);
+        return ar.Finish();
+    } catch (const CArchiveException&) {
+        return false;
+    }
 }
 
 CArchive CArchive::ForLoading(std::vector<uint8_t> bytes)
@@ -161,19 +207,10 @@ void CArchive::WriteDouble(double v)
     WriteUInt64(bits);
 }
 
-void CArchive::WriteString(std::string_view s)
+void CArchive::WriteLongString(std::string_view s)
 {
+    NeedStoring();
     const size_t n = s.size();
-    if (n <= SHORT_STRING_MAX) {
-        // The length byte and the bytes in one append: nearly every string is short.
-        NeedStoring();
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + 1 + n);
-        m_bytes[at] = static_cast<uint8_t>(n);
-        if (n)
-            std::memcpy(m_bytes.data() + at + 1, s.data(), n);
-        return;
-    }
     if (n <= WORD_STRING_MAX) {
         WriteByte(0xFF);
         WriteUInt16(static_cast<uint16_t>(n));
@@ -217,8 +254,14 @@ void CArchive::WriteIndexTag(uint32_t tag)
 
 void CArchive::WriteClassTag(const CRuntimeClass* cls)
 {
+    if (cls == m_lastClass) {
+        WriteIndexTag(BIG_CLASS_TAG | m_lastClassIndex);
+        return;
+    }
     auto it = m_storeClasses.find(cls);
     if (it != m_storeClasses.end()) {
+        m_lastClass = cls;
+        m_lastClassIndex = it->second;
         WriteIndexTag(BIG_CLASS_TAG | it->second);
         return;
     }
@@ -397,7 +440,8 @@ CArchive::LoadEntry* CArchive::FindLoaded(uint32_t index)
 
 void CArchive::ReserveBytes(size_t n)
 {
-    if (!m_loading)
+    // An archive with a sink never holds more than a part.
+    if (!m_loading && !m_sink)
         m_bytes.reserve(m_bytes.size() + n);
 }
 

@@ -8,8 +8,10 @@
 // left, and a bad archive throws CArchiveException (caught by the caller on the
 // same thread), never crashes or allocates without bound.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -62,6 +64,16 @@ class CArchive {
 public:
     // A storing archive collects bytes; a loading archive reads the given bytes.
     static CArchive ForStoring();
+    // A storing archive that hands its bytes on part by part as they are written,
+    // so a long file is never held whole: the sink gets them in order and answers
+    // whether they were taken. A sink that fails makes the next write throw
+    // CArchiveException; Finish hands on the rest.
+    using Sink = std::function<bool(const uint8_t* data, size_t n)>;
+    static CArchive ForStoringTo(Sink sink);
+    bool Finish();
+    // Stores through such an archive: false when store threw CArchiveException
+    // or the sink refused a part.
+    static bool StoreTo(Sink sink, const std::function<void(CArchive&)>& store);
     static CArchive ForLoading(std::vector<uint8_t> bytes);
     // A loading archive that reads the file part by part as the load asks for its
     // bytes, so the whole file is never held beside what is made of it. Its size
@@ -95,6 +107,7 @@ public:
         m_bytes.resize(at + n);
         if (n)
             std::memcpy(m_bytes.data() + at, data, n);
+        AfterAppend();
     }
     // A run of 32-bit values, appended at once (a record's fixed words).
     void WriteUInt32s(std::initializer_list<uint32_t> values)
@@ -103,15 +116,34 @@ public:
         const size_t at = m_bytes.size();
         m_bytes.resize(at + 4 * values.size());
         uint8_t* p = m_bytes.data() + at;
-        for (uint32_t v : values) {
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-            p[2] = static_cast<uint8_t>(v >> 16);
-            p[3] = static_cast<uint8_t>(v >> 24);
-            p += 4;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, values.begin(), 4 * values.size());
+        } else {
+            for (uint32_t v : values) {
+                p[0] = static_cast<uint8_t>(v);
+                p[1] = static_cast<uint8_t>(v >> 8);
+                p[2] = static_cast<uint8_t>(v >> 16);
+                p[3] = static_cast<uint8_t>(v >> 24);
+                p += 4;
+            }
         }
+        AfterAppend();
     }
-    void WriteString(std::string_view s);
+    void WriteString(std::string_view s)
+    {
+        // The length byte and the bytes in one append: nearly every string is short.
+        const size_t n = s.size();
+        if (n >= 0xFF || m_loading) {
+            WriteLongString(s);
+            return;
+        }
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + 1 + n);
+        m_bytes[at] = static_cast<uint8_t>(n);
+        if (n)
+            std::memcpy(m_bytes.data() + at + 1, s.data(), n);
+        AfterAppend();
+    }
     void WriteCount(uint32_t n);
     void WriteObject(const CObject* obj);  // none writes the null tag
     // The same for an object that its one owner writes once (a list's items): no
@@ -213,6 +245,12 @@ private:
     // Refuses the read, or brings the next part of the file into the window.
     void NeedMore(size_t n);
     std::string_view ReadStringViewSlowly();
+    void AfterAppend()
+    {
+        if (m_bytes.size() >= m_flushAt)
+            HandOn();
+    }
+    void HandOn();
     void NeedStoring() const
     {
         if (m_loading)
@@ -221,6 +259,7 @@ private:
     [[noreturn]] void RefuseDirection() const;
     void NeedLoading() const;
     void WriteClassTag(const CRuntimeClass* cls);
+    void WriteLongString(std::string_view s);
     void WriteIndexTag(uint32_t tag);
     uint32_t NextIndex();
     uint32_t ReadNewClass();
@@ -243,6 +282,9 @@ private:
     // Storing: every byte written. Loading: the bytes from m_windowStart of the
     // m_total bytes read (all of them unless read from a file).
     std::vector<uint8_t> m_bytes;
+    // Storing to a sink: the bytes go on once this many are gathered.
+    Sink m_sink;
+    size_t m_flushAt = SIZE_MAX;
     size_t m_pos = 0;
     size_t m_windowStart = 0;
     size_t m_total = 0;
@@ -283,6 +325,9 @@ private:
     };
     std::vector<LoadEntry> m_load;
     std::unordered_map<const CRuntimeClass*, uint32_t> m_storeClasses;
+    // The class written last and its index: a list writes one class many times.
+    const CRuntimeClass* m_lastClass = nullptr;
+    uint32_t m_lastClassIndex = 0;
     std::unordered_map<const CObject*, uint32_t> m_storeObjects;
     uint32_t m_nextIndex = 1;
 };

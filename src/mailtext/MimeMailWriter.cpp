@@ -142,7 +142,7 @@ bool CMimeMailWriter::Build(const ItemCursor& context, std::string& path)
                                  MailGateways().m_strServiceDomain + ">";
         out << EncodedField("From: ", from, kLineRoom - 6);
     }
-    out << ToField(m_resolve ? m_resolve(item->m_strText) : item->m_strText);
+    out << ToField(m_resolve ? m_resolve(item->m_strText) : item->m_strText.str());
     out << EncodedField("Subject: ", item->m_szTitle, kLineRoom - 9);
     if (forward) {
         out << forwarded;

@@ -102,8 +102,9 @@ void CAnnouncementProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
     // Only the reservations may have made the place due, and they may be done.
     if (patrol.m_pBlock->GetStatus() != PATROL_OK || (!due && !patrol.HasReservations(cursor)))
         return;
-    ListAnnouncements(patrol, cursor, options);
-    ReadAnnouncements(patrol, cursor);
+    // The numbers are asked for at the area's prompt, which only the list reaches.
+    if (ListAnnouncements(patrol, cursor, options))
+        ReadAnnouncements(patrol, cursor);
 }
 
 bool CAnnouncementProcedure::FindAnnouncementLayout(const std::string& text, AnnouncementLayout& layout,
@@ -127,15 +128,15 @@ bool CAnnouncementProcedure::FindAnnouncementLayout(const std::string& text, Ann
     return false;
 }
 
-void CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
+bool CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
 {
     if (patrol.m_pBlock->GetStatus() != PATROL_OK || !patrol.m_pDoc)
-        return;
+        return false;
     CListedPlaceSteps steps(patrol);
     std::string captured;
     if (patrol.GoToPlace(cursor, &captured) != 0) {
         steps.ReportUnreachable(cursor);
-        return;
+        return false;
     }
     if (captured.find(Texts().menu) != std::string::npos) {
         // The menu of a member who may also post here: the forum's keeper.
@@ -145,15 +146,15 @@ void CAnnouncementProcedure::ListAnnouncements(CAutoPatrol& patrol, ItemCursor& 
             SendRequest<KAV_COMM_CREATERECORD>(*patrol.m_pRequests, {&forum});
         patrol.SendText("1\r", true);
         if (patrol.Navigation().WaitMenuPromptEx(&captured, true) != 0)
-            return;
+            return false;
     }
     AnnouncementLayout layout = AnnouncementLayout::Dated;
     size_t position = 0;
     if (!FindAnnouncementLayout(captured, layout, position)) {
         steps.ReportUnreachable(cursor);
-        return;
+        return false;
     }
-    ParseAnnouncementList(patrol, cursor, options, captured, position, layout);
+    return ParseAnnouncementList(patrol, cursor, options, captured, position, layout);
 }
 
 bool CAnnouncementProcedure::ParseAnnouncementList(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options,
@@ -205,20 +206,12 @@ void CAnnouncementProcedure::DeleteAnnouncements(CAutoPatrol& patrol, ItemCursor
 
 void CAnnouncementProcedure::PostAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CListedPlaceSteps(patrol).PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
+    CListedPlaceSteps steps(patrol);
+    steps.PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
         if (patrol.GoToPlace(cursor) != 0)
             return false;
-        patrol.SendText("2\r", true);
-        patrol.WaitFor1(Texts().textStart.c_str(), false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("SUB:", true);
-        patrol.SendText(entry.m_szTitle, true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        int32_t bytes = 0;
-        patrol.SendTextFile(&list, &entry, cursor.m_szHandle, bytes);
-        patrol.SendText("/POST\r", true);
-        patrol.WaitFor1(HOST_PROMPT_GT, false);
+        steps.SendPost(list, entry, cursor.m_szHandle,
+                       {"2", Texts().textStart, {{"SUB:", entry.m_szTitle}}, HOST_PROMPT_GT});
         return true;
     });
 }

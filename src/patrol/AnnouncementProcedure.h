@@ -20,7 +20,8 @@ class CAnnouncementProcedure : public IPlaceProcedure {
 public:
     void Run(CAutoPatrol& patrol, ItemCursor& cursor) override;
 
-    void ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options);
+    // True when the list was read: the patrol stands at the area's prompt.
+    bool ListAnnouncements(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options);
     // Merges the listing in text, whose header starts at position, into the
     // place's list; also for a listing another step captured. False without
     // the list.

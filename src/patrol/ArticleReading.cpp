@@ -150,9 +150,14 @@ CArticleReading::Outcome CArticleReading::ReadArticle(CItemArray& list, const As
         ++lines;
         TakeLine(line, lines);
     }
+    if (outcome == Outcome::Stopped) {
+        // Read again in full next time; what came is kept meanwhile.
+        if (!text.empty())
+            Store(list, asked.index, text, lines);
+        list.GetItem(asked.index)->m_nReserve = ENTRY_RSV_READ;
+        return outcome;
+    }
     Store(list, asked.index, text, lines);
-    if (outcome == Outcome::Stopped)
-        list.GetItem(asked.index)->m_nReserve = ENTRY_RSV_READ;  // read again in full next time
     return outcome;
 }
 

@@ -204,9 +204,9 @@ void CBoardProcedure::DoReservedWork(CAutoPatrol& patrol, ItemCursor& cursor, bo
     PostBoardMessages(patrol, cursor);
     if (patrol.m_pBlock->GetStatus() != PATROL_OK)
         return;
-    if (due || patrol.HasReservations(cursor))
-        ListBoard(patrol, cursor, options);
-    ReadBoardMessages(patrol, cursor);
+    // The texts are asked for at the list's prompt: without a list, nowhere.
+    if ((due || patrol.HasReservations(cursor)) && ListBoard(patrol, cursor, options))
+        ReadBoardMessages(patrol, cursor);
 }
 
 int CBoardProcedure::EnterBoard(CAutoPatrol& patrol, ItemCursor& cursor)
@@ -234,20 +234,20 @@ int CBoardProcedure::EnterBoard(CAutoPatrol& patrol, ItemCursor& cursor)
     return 0;
 }
 
-void CBoardProcedure::ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
+bool CBoardProcedure::ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options)
 {
     CKavDoc* doc = patrol.m_pDoc;
     if (patrol.m_pBlock->GetStatus() != PATROL_OK || !doc)
-        return;
+        return false;
     const BoardTexts& t = Texts();
     patrol.SendText("REA\r", false);
     const int form = patrol.WaitFor3(t.shortHeader.c_str(), t.longHeader.c_str(), t.bbs.c_str(), false);
     if (form != 0 && form != 1)
-        return;
+        return false;
     CItemArray* list = doc->LoadContents2(cursor.m_pItem);
     if (!list) {
         patrol.WaitFor1(HOST_FULLWIDTH_GT, false);
-        return;
+        return false;
     }
     std::vector<CItem> listed;
     CListedPlaceSteps steps(patrol);
@@ -267,6 +267,7 @@ void CBoardProcedure::ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_
         MergeListed(*list, *it, options);
     CListedPlaceSteps::MarkUnlisted(*list, complete);
     doc->ReleaseContents(list);
+    return complete;
 }
 
 void CBoardProcedure::ReadBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor)
@@ -288,23 +289,10 @@ void CBoardProcedure::DeleteBoardMessages(CAutoPatrol& patrol, ItemCursor& curso
 
 void CBoardProcedure::PostBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    CListedPlaceSteps(patrol).PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
-        patrol.SendText("COM\r", true);
-        patrol.WaitFor1(Texts().textStart.c_str(), false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("SUBJ:", true);
-        patrol.SendText(entry.m_szTitle, true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        patrol.SendText("KEY:", true);
-        const std::string keys = entry.m_strText;
-        patrol.SendText(keys.c_str(), true);
-        patrol.SendText("\r", false);
-        patrol.WaitFor1("\n", false);
-        int32_t bytes = 0;
-        patrol.SendTextFile(&list, &entry, cursor.m_szHandle, bytes);
-        patrol.SendText("/POST\r", true);
-        patrol.WaitFor1("BBS>", false);
+    CListedPlaceSteps steps(patrol);
+    steps.PostReserved(cursor, [&](CItemArray& list, CItem& entry) {
+        steps.SendPost(list, entry, cursor.m_szHandle,
+                       {"COM", Texts().textStart, {{"SUBJ:", entry.m_szTitle}, {"KEY:", entry.m_strText}}, "BBS>"});
         return true;
     });
 }

@@ -19,8 +19,9 @@ public:
 
     // Into a forum's board: 0 at "BBS>", a status, or NAV_UNREACHABLE.
     int EnterBoard(CAutoPatrol& patrol, ItemCursor& cursor);
-    // The title list, from "BBS>"; options of the place's definition.
-    void ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options);
+    // The title list, from "BBS>"; options of the place's definition. True when
+    // the list was read to its prompt, where the texts are asked for.
+    bool ListBoard(CAutoPatrol& patrol, ItemCursor& cursor, uint32_t options);
     void ReadBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor);
     void DeleteBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor);
     void PostBoardMessages(CAutoPatrol& patrol, ItemCursor& cursor);

@@ -121,7 +121,8 @@ bool CClippingProcedure::ParseFolderLine(const std::string& line, int32_t& numbe
         return false;
     std::string rest = line;
     count = -1;
-    const size_t open = rest.find(" (");
+    // The count stands in the last parentheses: a name may hold some too.
+    const size_t open = rest.rfind(" (");
     if (open != std::string::npos) {
         count = std::atoi(rest.c_str() + open + 2);
         rest.resize(open);
@@ -191,7 +192,8 @@ void CClippingProcedure::ListClippingTitles(CAutoPatrol& patrol, ItemCursor& fol
                                             ItemCursor& service)
 {
     CKavDoc* doc = patrol.m_pDoc;
-    if (!doc || patrol.GoToPlace(service) != 0)
+    // Number 0: the host's last list did not show the folder.
+    if (!doc || folder.m_pItem->m_nNumber <= 0 || patrol.GoToPlace(service) != 0)
         return;
     const ClippingTexts& t = Texts();
     patrol.SendText((std::to_string(folder.m_pItem->m_nNumber) + "\r").c_str(), true);
@@ -231,6 +233,9 @@ void CClippingProcedure::ListClippingTitles(CAutoPatrol& patrol, ItemCursor& fol
 void CClippingProcedure::ReadClippingArticles(CAutoPatrol& patrol, ItemCursor& folder, bool deleteRead,
                                               ItemCursor& service)
 {
+    // The numbers go to the folder the title list entered, nowhere else.
+    if (patrol.m_pCurrent != folder.m_pItem)
+        return;
     // A title list that just changed the list may have reserved entries before
     // its first reserved index.
     CClippingReading(patrol, deleteRead, service.m_pItem).ReadPlace(folder, false, true);

@@ -245,6 +245,23 @@ bool CListedPlaceSteps::DeleteOne(CItemArray& list, int32_t i, const DeletionDia
     return true;
 }
 
+void CListedPlaceSteps::SendPost(CItemArray& list, CItem& entry, const char* handle, const PostForm& form)
+{
+    m_engine.SendText((form.command + "\r").c_str(), true);
+    m_engine.WaitFor1(form.inputStart.c_str(), false);
+    m_engine.WaitFor1("\n", false);
+    for (const auto& [label, value] : form.fields) {
+        m_engine.SendText(label.c_str(), true);
+        m_engine.SendText(value.c_str(), true);
+        m_engine.SendText("\r", false);
+        m_engine.WaitFor1("\n", false);
+    }
+    int32_t bytes = 0;
+    m_engine.SendTextFile(&list, &entry, handle, bytes);
+    m_engine.SendText("/POST\r", true);
+    m_engine.WaitFor1(form.prompt.c_str(), false);
+}
+
 void CListedPlaceSteps::PostReserved(ItemCursor& cursor, const std::function<bool(CItemArray&, CItem&)>& post)
 {
     HostSessionBlock& block = *m_engine.m_pBlock;

@@ -57,6 +57,17 @@ public:
     // walk. A post the host took goes from the list with its composed text.
     void PostReserved(ItemCursor& cursor, const std::function<bool(CItemArray&, CItem&)>& post);
 
+    // One post in the host's text input: the command, the header fields (label
+    // and value, each a line of its own), the entry's composed text, "/POST"
+    // and the prompt the host comes back to.
+    struct PostForm {
+        std::string command;
+        std::string inputStart;  // the input's announcement ends with it
+        std::vector<std::pair<std::string, std::string>> fields;
+        std::string prompt;
+    };
+    void SendPost(CItemArray& list, CItem& entry, const char* handle, const PostForm& form);
+
     // The host's number of the entry in the captured deletion list: 0 for none,
     // -1 when two lines match.
     static int32_t FindListedNumber(const std::string& capture, const CItem& entry, const DeletionColumns& columns);

@@ -5,6 +5,8 @@
 #include "framework/AppState.h"
 #include "framework/Messages.h"
 #include "framework/UiThreadCall.h"
+#include "patrol/AccountSteps.h"
+#include "patrol/ClosedUserGroup.h"
 #include "patrol/ConferenceProcedure.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/MailPhase.h"
@@ -45,7 +47,6 @@ constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300; // "'%1' はこの版では巡
 constexpr uint32_t IDS_STEP_NOT_DONE = 30301;     // "%1 はこの版では行いません"
 
 // Flags of the service root read here.
-constexpr uint32_t ROOT_HANDLE_CHANGE = ROOT_CHANGE_HANDLE;
 constexpr uint32_t ROOT_NO_MAIL_IN_OPENING = 0x80000000u;  // every new member's root has it
 
 // The banner's texts, in the host's Shift-JIS.
@@ -106,9 +107,9 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     }
     if (!banner.weeklyNoticesDone)
         SetTerminalOptions();
-    // TODO: the closed user group's procedure (CAutoPatrol::DoClosedUserGroup).
-    if (!banner.welcomeSeen && m_pBlock->GetStatus() == PATROL_OK)
-        StepNotDone(Utf8ToCp932("閉域ユーザーグループ"));
+    // Without the main service's welcome the login landed in a closed user group.
+    if (!banner.welcomeSeen)
+        CClosedUserGroup(*this).DoClosedUserGroup(cursor);
     if (m_pBlock->GetStatus() != PATROL_OK)
         return;
     PatrolStatus(IDS_LOGIN_SUCCEEDED);
@@ -229,14 +230,9 @@ void CAutoPatrol::SetTerminalOptions(bool echo)
 
 void CAutoPatrol::DoAccountSteps(ItemCursor& cursor)
 {
-    const uint32_t rootFlags = cursor.m_pItem ? cursor.m_pItem->m_dwFlags : 0;
-    // TODO: the account procedures (password, handle, forum list) replace these.
-    if (m_pBlock->m_szNewPassword[0] != '\0')
-        StepNotDone(Utf8ToCp932("パスワードの変更"));
-    if ((rootFlags & ROOT_HANDLE_CHANGE) != 0)
-        StepNotDone(Utf8ToCp932("ハンドルの変更"));
-    if ((rootFlags & ROOT_FETCH_FORUM_LIST) != 0)
-        StepNotDone(Utf8ToCp932("フォーラム一覧"));
+    if (m_pDoc)
+        m_pDoc->ResolvePatrolCursor(cursor);  // the root's handle
+    CAccountSteps(*this).Run(cursor);
 }
 
 void CAutoPatrol::DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner)

@@ -1,13 +1,13 @@
 #include "patrol/MailToIdProcedure.h"
 
 #include "patrol/AutoPatrol.h"
+#include "patrol/MailSendPlace.h"
 #include "patrol/OwnerSteps.h"
 
 void CMailToIdProcedure::Run(CAutoPatrol& patrol, ItemCursor& cursor)
 {
-    const bool reserved = patrol.HasReservations(cursor);
-    if (reserved)
+    if (patrol.HasReservations(cursor))
         SendMaintenanceTexts(patrol, cursor);  // the keeper's guide of the mail-to-SYSOP menu
-    if (patrol.IsPriorityDue(cursor) || patrol.HasReservations(cursor))
-        patrol.PassOverPlace(cursor);
+    if (patrol.IsPriorityDue(cursor))
+        CMailSendPlace(patrol).DoMailSendPlace(cursor);
 }

@@ -660,24 +660,8 @@ int CNavigation::GoForum(ItemCursor& target, ItemCursor& forum, bool checkName, 
     if (!good)
         return Unreachable(IDS_FORUM_UNREACHABLE, F->m_szTitle);
 
-    if (!m_bSendOffDone) {
-        m_engine.SendText("SEND OFF\r", true);
-        const int s = m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false);
-        if (s < 0) {
-            PatrolStatusText(IDS_FORUM_UNREACHABLE, F->m_szTitle);
-            return s;
-        }
-        m_bSendOffDone = true;
-    }
-    m_engine.SendText("SET PAG OFF\r", true);
-    if (m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false) == 1) {
-        m_engine.SendText("SET MEN OFF\r", false);
-        const int s = m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false);
-        if (s != 0) {
-            PatrolStatusText(IDS_FORUM_UNREACHABLE, F->m_szTitle);
-            return s < 0 ? s : NAV_UNREACHABLE;
-        }
-    }
+    if (const int s = ForumTerminalSettings(F))
+        return s;
     if (!cap.empty() && cap[0] == '\n')
         cap.erase(0, 1);
     if (!cap.empty())
@@ -687,6 +671,29 @@ int CNavigation::GoForum(ItemCursor& target, ItemCursor& forum, bool checkName, 
     if ((F->m_dwFlags & PLACE_HANDLE_CHANGE) != 0 && target.m_szHandle[0])
         ChangeHandle(F, target.m_szHandle, "3", HOST_PROMPT_FORUM);
     return m_engine.m_pBlock->GetStatus();
+}
+
+int CNavigation::ForumTerminalSettings(CItem* forum)
+{
+    if (!m_bSendOffDone) {
+        m_engine.SendText("SEND OFF\r", true);
+        const int s = m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false);
+        if (s < 0) {
+            PatrolStatusText(IDS_FORUM_UNREACHABLE, forum->m_szTitle);
+            return s;
+        }
+        m_bSendOffDone = true;
+    }
+    m_engine.SendText("SET PAG OFF\r", true);
+    if (m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false) == 1) {
+        m_engine.SendText("SET MEN OFF\r", false);
+        const int s = m_engine.WaitFor2(HOST_PROMPT_FORUM, HOST_PROMPT_GT, false);
+        if (s != 0) {
+            PatrolStatusText(IDS_FORUM_UNREACHABLE, forum->m_szTitle);
+            return s < 0 ? s : NAV_UNREACHABLE;
+        }
+    }
+    return 0;
 }
 
 int CNavigation::ParseGoTarget(CItem* place, std::string* capture)

@@ -30,6 +30,10 @@ public:
     int GoToPlace(ItemCursor& target, std::string* capture = nullptr);
     int EnterForum(ItemCursor& target, ItemCursor& forum);
     int GoForum(ItemCursor& target, ItemCursor& forum, bool checkName, std::string* newName);
+    // What the patrol sets in a forum it has entered: "SEND OFF" once, no paging
+    // and, where the forum shows its menu, no menu lines. 0, a status, or
+    // NAV_UNREACHABLE.
+    int ForumTerminalSettings(CItem* forum);
     // Follows the place's stored GO path ("/"-separated tokens); -1 for none.
     int ParseGoTarget(CItem* place, std::string* capture);
     // The menu-prompt waits shared with the exploration and the boards: every

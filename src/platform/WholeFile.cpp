@@ -66,14 +66,30 @@ bool WriteAllBytes(int fd, const void* data, size_t size)
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, const WholeFileOptions& options)
+bool WriteWholeFileFrom(const std::string& path, const WholeFileProducer& produce, const WholeFileOptions& options)
 {
     std::string temp = path + std::string(TEMP_FILE_MARK) + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, options.mode) == 0 && WriteAllBytes(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    // The cause of a failed write, which the producer's own clean-up must not hide.
+    int writeError = 0;
+    const WholeFileSink sink = [&](const uint8_t* data, size_t n) {
+        if (WriteAllBytes(fd, data, n))
+            return true;
+        writeError = errno;
+        return false;
+    };
+    bool ok = ::fchmod(fd, options.mode) == 0;
     int error = errno;
+    if (ok) {
+        ok = produce(sink);
+        error = writeError != 0 ? writeError : errno;
+    }
+    if (ok) {
+        ok = ::fsync(fd) == 0;
+        error = errno;
+    }
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         ok = PutInPlace(temp, path, options);
@@ -86,6 +102,12 @@ bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, con
     }
     SyncFolder(FolderOf(path));
     return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, const WholeFileOptions& options)
+{
+    return WriteWholeFileFrom(path, [&](const WholeFileSink& sink) { return sink(bytes.data(), bytes.size()); },
+                              options);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options)

@@ -32,6 +32,13 @@ struct WholeFileOptions {
 bool WriteWholeFile(const std::string& path, std::span<const uint8_t> bytes, const WholeFileOptions& options = {});
 bool WriteWholeFile(const std::string& path, std::string_view bytes, const WholeFileOptions& options = {});
 
+// The same for content made part by part, so that a long file is never held
+// whole: the producer hands each part to the sink in order and answers whether
+// the content is complete (false, or a part the sink refused, fails the save).
+using WholeFileSink = std::function<bool(const uint8_t* data, size_t n)>;
+using WholeFileProducer = std::function<bool(const WholeFileSink& sink)>;
+bool WriteWholeFileFrom(const std::string& path, const WholeFileProducer& produce, const WholeFileOptions& options = {});
+
 // Writes every byte to an open descriptor; false on an error other than EINTR.
 bool WriteAllBytes(int fd, const void* data, size_t size);
 

@@ -22,6 +22,7 @@
 #include "framework/qt/HelpSystem.h"
 #include "framework/qt/QtUiServices.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/LogImport.h"
 #include "mailtext/MimeMessage.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/DocConnection.h"
@@ -130,6 +131,7 @@ CShellApp::CShellApp(CMessageQueue& queue, StartupOptions options, CUiServices* 
     m_pShellServices = std::make_unique<CQtShellServices>();
     SetShellServices(m_pShellServices.get());
     SetMailParser(&GetMimeMailParser());
+    SetLogImporter(&GetMailTextLogImporter());
     m_pPlaceWizards = std::make_unique<CInsertPlaceWizards>();
     SetPlaceWizards(m_pPlaceWizards.get());
     m_pDocSheets = std::make_unique<CDocSheetsOnScreen>();
@@ -156,6 +158,8 @@ CShellApp::~CShellApp()
         SetShellServices(nullptr);
     if (GetMailParser() == &GetMimeMailParser())
         SetMailParser(nullptr);
+    if (GetLogImporter() == &GetMailTextLogImporter())
+        SetLogImporter(nullptr);
     if (GetPlaceWizards() == m_pPlaceWizards.get())
         SetPlaceWizards(nullptr);
     if (GetDocSheets() == m_pDocSheets.get())

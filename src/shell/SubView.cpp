@@ -317,7 +317,7 @@ std::string CSubView::MakeLabel(int32_t index) const
         const bool address = e.m_nKind == KIND_RECEIVED_MAIL || e.m_nKind == KIND_SEND_STATUS ||
                              e.m_nKind == KIND_SENT_MAIL || e.m_nKind == KIND_SENT_MAIL_2 ||
                              e.m_nKind == KIND_FORWARDED_BINARY_MAIL;
-        const std::string text = address ? e.m_strText : std::string(e.m_szCode);
+        const std::string text = address ? e.m_strText.str() : std::string(e.m_szCode);
         if (!text.empty() && (address || e.m_szCode[0] != 0)) {
             AppendCut(label, " /", TREE_LABEL_SIZE);
             AppendCut(label, text, TREE_LABEL_SIZE);

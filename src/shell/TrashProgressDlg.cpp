@@ -137,6 +137,10 @@ void CTrashProgressDlg::reject()
 
 bool CTrashDialogsOnScreen::RunTrashProgress(CKavDoc& doc, const TrashProgressRequest& request)
 {
+    // The worker reaches the store through the main window; without one its
+    // changes would run on the worker itself, beside the UI thread.
+    if (GetApp().GetMainWnd() == nullptr)
+        return doc.TrashThreadProc(request, nullptr);
     CTrashProgressDlg dialog(doc, request, m_queue, m_pParent);
     return dialog.Run();
 }

@@ -48,6 +48,20 @@ size_t PlainPrefixLength(const char* s, size_t limit)
     return n;
 }
 
+// A field's few tens of bytes in whole words, the last one overlapping the one
+// before, rather than a call; memmove where the two sides overlap (a field set
+// from a part of itself).
+void CopyFieldBytes(char* dest, const char* src, size_t n)
+{
+    if (n < 8 || (dest < src + n && src < dest + n)) {
+        std::memmove(dest, src, n);
+        return;
+    }
+    for (size_t i = 0; i + 8 < n; i += 8)
+        std::memcpy(dest + i, src + i, 8);
+    std::memcpy(dest + n - 8, src + n - 8, 8);
+}
+
 size_t FieldLength(const char* field, size_t size)
 {
     return strnlen(field, size);
@@ -100,7 +114,7 @@ void CopyFieldBounded(char* dest, size_t max, std::string_view src)
     // there as it would have from the beginning.
     size_t n = PlainPrefixLength(src.data(), limit);
     if (n == limit || src[n] == '\0') {
-        std::memmove(dest, src.data(), n);
+        CopyFieldBytes(dest, src.data(), n);
         dest[n] = '\0';
         return;
     }

@@ -6,6 +6,7 @@
 #include "framework/Archive.h"
 #include "platform/FileTime.h"
 #include "store/ItemKinds.h"
+#include "store/ItemString.h"
 
 #include <cstdint>
 #include <string>
@@ -92,8 +93,8 @@ public:
     char m_szTitle[64] = {};
     char m_szID[9] = {};
     char m_szName[40] = {};
-    std::string m_strText;
-    std::string m_strPath;
+    ItemString m_strText;
+    ItemString m_strPath;
     uint32_t m_nUID = 0;
     int32_t m_nExtra = 0;
     int32_t m_nExtra2 = 0;

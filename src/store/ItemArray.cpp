@@ -1230,8 +1230,21 @@ void CItemArray::Serialize(CArchive& ar)
         StoreList(ar);
         return;
     }
+    LoadListWhole(ar, nullptr);
+}
+
+int CItemArray::LoadAndCheckLinks(CArchive& ar)
+{
+    CSingleLock lock(m_arrayLock);
+    std::vector<Links> links;
+    LoadListWhole(ar, &links);
+    return CheckLinksOf(links, [](int32_t) { return 0; });
+}
+
+void CItemArray::LoadListWhole(CArchive& ar, std::vector<Links>* links)
+{
     try {
-        LoadList(ar);
+        LoadList(ar, links);
     } catch (...) {
         DestroyItems();  // never a half-read list
         throw;
@@ -1256,7 +1269,7 @@ void CItemArray::StoreList(CArchive& ar)
     ar.WriteUInt32(0);
 }
 
-void CItemArray::LoadList(CArchive& ar)
+void CItemArray::LoadList(CArchive& ar, std::vector<Links>* links)
 {
     m_nLastAppended = -1;
     DestroyItems();
@@ -1265,6 +1278,8 @@ void CItemArray::LoadList(CArchive& ar)
     const size_t room = std::min<size_t>(count, ar.Remaining() / MIN_ITEM_BYTES);
     m_items.reserve(room);
     m_pool.Reserve(room);
+    if (links != nullptr)
+        links->reserve(room);
     for (uint32_t i = 0; i < count; ++i) {
         // The array owns its items: a second reference to an item read before
         // (one item owned twice) is refused by the archive, and an empty slot
@@ -1273,6 +1288,8 @@ void CItemArray::LoadList(CArchive& ar)
         CItem* item = m_items.back() = m_pool.Make();
         if (!ar.ReadOwnedObjectInto(*item))
             throw CArchiveException("list: empty item slot");
+        if (links != nullptr)
+            links->push_back({item->m_nParent, item->m_nNext, item->m_nPrev, item->m_nChild});
     }
 
     m_nVersion = 0;
@@ -1373,16 +1390,17 @@ void CItemArray::ResetListState()
 
 bool CItemArray::SaveFile(const std::string& path)
 {
-    CArchive ar = CArchive::ForStoring();
-    {
-        CSingleLock lock(m_arrayLock);
-        if (m_items.empty())
-            return true;
-        Serialize(ar);
-    }
     // Put in its place only when complete and on the disk, so that a failed
-    // write never leaves a cut list where the old one was.
-    return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()));
+    // write never leaves a cut list where the old one was. The bytes go to the
+    // file as they are made; the array lock is held while they are, not while
+    // the file is synced.
+    bool empty = false;
+    const bool written = WriteWholeFileFrom(path, [&](const WholeFileSink& sink) {
+        CSingleLock lock(m_arrayLock);
+        empty = m_items.empty();
+        return !empty && CArchive::StoreTo(sink, [this](CArchive& ar) { Serialize(ar); });
+    });
+    return written || empty;
 }
 
 CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owner)
@@ -1393,16 +1411,17 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return LOAD_NO_FILE;
+    int linkCode = 0;
     try {
         CArchive ar = CArchive::ForLoadingFile(path, UINT64_MAX);
-        Serialize(ar);
+        linkCode = LoadAndCheckLinks(ar);
     } catch (const CArchiveException&) {
         ResetListState();
         return LOAD_DAMAGED;
     }
     // Links out of range or in a loop would send every walk, move and removal
     // outside the list or round for ever: such a list is damaged.
-    if (CheckLinkStructure() != 0) {
+    if (linkCode != 0) {
         ResetListState();
         return LOAD_DAMAGED;
     }

@@ -54,6 +54,10 @@ public:
     // The items and the list's trailer; a reader accepts every older trailer and
     // repairs what it did not carry. Holds the array lock throughout.
     void Serialize(CArchive& ar) override;
+    // Serialize's load, then CheckLinkStructure's answer for what was read: the
+    // links are taken as each item is read, rather than gathered again from a
+    // hundred thousand items that have left the processor's cache.
+    int LoadAndCheckLinks(CArchive& ar);
 
     // ---- List file
     static constexpr uint32_t LIST_VERSION = 6;
@@ -342,7 +346,8 @@ private:
     bool MoveBodyBytes(uint64_t from, uint64_t to, uint64_t count);
     void SetOwnerFlag(uint32_t bit, bool on);
     void StoreList(CArchive& ar);
-    void LoadList(CArchive& ar);
+    void LoadListWhole(CArchive& ar, std::vector<Links>* links);
+    void LoadList(CArchive& ar, std::vector<Links>* links);
     void LoadOlderTrailer(CArchive& ar, uint32_t version);
     void ResetListState();
     void RepairOlderList();

@@ -624,6 +624,13 @@ public:
     // the page shows, or empty for its own words (nothing was found).
     std::string ReportFileCheckOutcome(int found, int repaired, bool log);
     std::string m_strCheckLog;  // the check log's path, once a check logged
+    // The log import into one place (store/LogImporter.h): the messages of the
+    // captured log at path into the list of the place at index; false when the
+    // file could not be read to its end, or no importer is installed.
+    bool ImportLogMail(const std::string& path, int32_t index);
+    // The log import's option: conference messages end only at their end marks
+    // (a blank and a backspace). The import wizard sets it.
+    int32_t m_nImportOption = 0;
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }

@@ -587,15 +587,17 @@ void CKavDoc::SerializeCommonBlocks(CArchive& ar, uint32_t version)
     }
 
     // Place tree.
-    m_pPlaceTree->Serialize(ar);
+    if (storing)
+        m_pPlaceTree->Serialize(ar);
     if (!storing) {
+        const int linkCode = m_pPlaceTree->LoadAndCheckLinks(ar);
         m_pPlaceTree->SetOwner(nullptr);
         // Every walk starts at the root: a tree without one is as broken as a
         // tree whose links go nowhere.
         if (m_pPlaceTree->GetCount() == 0)
             throw CDamagedTreeException(100);
-        if (const int code = m_pPlaceTree->CheckLinkStructure())
-            throw CDamagedTreeException(code);
+        if (linkCode != 0)
+            throw CDamagedTreeException(linkCode);
         // A tree read in the older item form gives the root the read mark -1 of
         // an item that never had one; the root has no read mark, and -1 there
         // would make the place check report the root (301) after every load.
@@ -837,12 +839,6 @@ bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
 {
     // The composed texts are files of their own; each reports its own failure.
     SaveComDocs();
-    CArchive ar = CArchive::ForStoring();
-    try {
-        Serialize(ar);
-    } catch (const CArchiveException&) {
-        return false;
-    }
     // A save killed part way left its temporary file; this one replaces it.
     RemoveLeftoverTempFiles(GetFolderOfPath(path), GetFileNamePart(path));
     // The backups rotate only once the new file is complete and on the disk, so
@@ -850,7 +846,11 @@ bool CKavDoc::SaveDocumentFile(const std::string& path, int backups)
     WholeFileOptions options;
     if (backups > 0)
         options.beforeRename = [&] { RotateBackups(path, backups); };
-    return WriteWholeFile(path, std::span<const uint8_t>(ar.Bytes()), options);
+    // The bytes go to the file as they are made: a document of many places is
+    // never held whole beside itself.
+    return WriteWholeFileFrom(
+        path, [this](const WholeFileSink& sink) { return CArchive::StoreTo(sink, [this](CArchive& ar) { Serialize(ar); }); },
+        options);
 }
 
 bool CKavDoc::OnSaveDocument(const std::string& path)

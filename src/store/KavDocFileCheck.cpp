@@ -18,6 +18,7 @@
 #include "store/DateTime.h"
 #include "store/DocSheets.h"
 #include "store/ItemKinds.h"
+#include "store/LogImporter.h"
 #include "store/PathUtil.h"
 
 #include <cerrno>
@@ -283,12 +284,25 @@ int CKavDoc::RewriteMessageFile(int32_t index, std::string& tempPath)
     tempPath = MoveToTemporaryFile(body);
     if (tempPath.empty())
         return -2;
-    // TODO(log import): the list is rebuilt from the moved file by the import
-    // of captured logs, which is not built yet; until then the member keeps the
-    // moved file and is told that no rebuild was made.
-    if (RebuildsFromBody(place->m_nKind))
-        AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("過去のﾒｯｾｰｼﾞからの再構成"));
-    return -1;
+    if (!RebuildsFromBody(place->m_nKind))
+        return -1;
+    // The rebuild reads the body as a captured log, with none of the import's
+    // options; the member's choice is kept for the next import.
+    const int32_t option = m_nImportOption;
+    m_nImportOption = 0;
+    const bool rebuilt = ImportLogMail(tempPath, index);
+    m_nImportOption = option;
+    return rebuilt ? 0 : -1;
+}
+
+bool CKavDoc::ImportLogMail(const std::string& path, int32_t index)
+{
+    ILogImporter* importer = GetLogImporter();
+    if (importer == nullptr) {
+        AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("通信ﾛｸﾞの取り込み"));
+        return false;
+    }
+    return importer->ImportLogPlace(*this, path, index);
 }
 
 WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log)

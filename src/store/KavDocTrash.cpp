@@ -238,7 +238,7 @@ int32_t CKavDoc::GetTrashPlace(int32_t parentCopy, CItem* place)
     if (copy < 0)
         return -1;
     tree.SetItemFlags(copy, ITEM_IN_TRASH | (place->m_dwFlags & FORUM_MAINTAINED), ITEM_IN_TRASH | FORUM_MAINTAINED);
-    tree.SetPath(copy, place->m_nKind == KIND_HOME_PARTY ? std::string(place->m_szCode) : place->m_strPath);
+    tree.SetPath(copy, place->m_nKind == KIND_HOME_PARTY ? std::string(place->m_szCode) : place->m_strPath.str());
     PlaceHint(*this, HINT_PLACE_INSERTED, tree.GetItem(copy));
     return copy;
 }

@@ -433,9 +433,8 @@ TEST(Archive, IndexesPastTheShortTagUseTheBigForm)
 
 // Nodes with names of every length class, one far wider than the part of a file
 // held at a time, and enough leaves that every value crosses a part's end somewhere.
-Bytes ManyObjects()
+void WriteManyObjects(CArchive& out)
 {
-    CArchive out = CArchive::ForStoring();
     std::vector<CTestNode> nodes(600);
     std::vector<CTestLeaf> leaves;
     leaves.reserve(60000);  // a moved leaf would not count itself alive
@@ -447,6 +446,12 @@ Bytes ManyObjects()
         out.WriteObject(&n);
     for (auto& l : leaves)
         out.WriteOwnedObject(&l);
+}
+
+Bytes ManyObjects()
+{
+    CArchive out = CArchive::ForStoring();
+    WriteManyObjects(out);
     return out.TakeBytes();
 }
 
@@ -497,6 +502,52 @@ TEST(Archive, AFileIsReadPartByPartAsFromMemory)
     EXPECT_THROW(CArchive::ForLoadingFile(path, bytes.size() / 2 - 1), CArchiveException);
     std::filesystem::remove(path);
     EXPECT_THROW(CArchive::ForLoadingFile(path, UINT64_MAX), CArchiveException);
+}
+
+// A store handed on part by part (to a file as it is made) writes the bytes an
+// archive held whole would; a part the sink refuses fails the store, and nothing
+// more is handed on.
+TEST(Archive, AStoreHandedOnPartByPartWritesTheSameBytes)
+{
+    Bytes handed;
+    size_t parts = 0;
+    const auto take = [&](const uint8_t* p, size_t n) {
+        handed.insert(handed.end(), p, p + n);
+        ++parts;
+        return true;
+    };
+    EXPECT_TRUE(CArchive::StoreTo(take, WriteManyObjects));
+    EXPECT_EQ(handed, ManyObjects());
+    EXPECT_GT(parts, 2u);
+
+    size_t calls = 0;
+    EXPECT_FALSE(CArchive::StoreTo([&](const uint8_t*, size_t) { return ++calls < 2; }, WriteManyObjects));
+    EXPECT_EQ(calls, 2u);
+    EXPECT_FALSE(CArchive::StoreTo(take, [](CArchive&) { throw CArchiveException("stopped"); }));
+}
+
+// Read into an object the caller made (an item of an array's own storage): the
+// object's own class only, and never a reference to one read before.
+TEST(Archive, AnOwnedObjectIsReadIntoTheCallersObject)
+{
+    CTestLeaf a(3), b(4);
+    CArchive out = CArchive::ForStoring();
+    for (const CObject* obj : {static_cast<const CObject*>(&a), static_cast<const CObject*>(nullptr),
+                               static_cast<const CObject*>(&b), static_cast<const CObject*>(&b)})
+        out.WriteObject(obj);
+    CArchive in = Load(out.Bytes());
+    CTestLeaf into;
+    EXPECT_TRUE(in.ReadOwnedObjectInto(into));
+    EXPECT_EQ(into.m_value, 3);
+    EXPECT_FALSE(in.ReadOwnedObjectInto(into));  // the null tag
+    EXPECT_EQ(into.m_value, 3);
+    EXPECT_TRUE(in.ReadOwnedObjectInto(into));
+    EXPECT_EQ(into.m_value, 4);
+    EXPECT_THROW(in.ReadOwnedObjectInto(into), CArchiveException);
+
+    CArchive other = Load(out.Bytes());
+    CTestNode node;
+    EXPECT_THROW(other.ReadOwnedObjectInto(node), CArchiveException);
 }
 
 TEST(Archive, AnOwnedObjectIsWrittenAsAnObjectMetTheFirstTime)

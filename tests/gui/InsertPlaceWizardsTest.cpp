@@ -43,7 +43,7 @@
 
 namespace {
 
-constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300;
+constexpr uint32_t IDS_AT_UNKNOWN_PLACE = 16891;  // an unknown place explored
 
 // A forum line of the list file, padded with blanks to the given length with
 // its CR LF.
@@ -354,7 +354,7 @@ TEST_F(InsertPlaces, APatrolWalksToEveryInsertedPlace)
     EXPECT_EQ(doc->GetLastPatrolResult(), PATROL_OK);
     std::vector<std::string> visited;
     for (const auto& e : doc->GetEventLog().GetEntries())
-        if (e.m_nId == IDS_PLACE_PASSED_OVER)
+        if (e.m_nId == IDS_AT_UNKNOWN_PLACE)
             visited.push_back(e.m_strText);
     const auto has = [&](const std::string& title) {
         return std::any_of(visited.begin(), visited.end(),

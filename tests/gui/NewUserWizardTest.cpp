@@ -32,12 +32,14 @@
 #include "shell/MainFrame.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "testhost/HostAccount.h"
+#include "testhost/HostPlaces.h"
 #include "testhost/TelnetHost.h"
 
 namespace {
 
 constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
-constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300;
+constexpr uint32_t IDS_AT_UNKNOWN_PLACE = 16891;  // an unknown place explored
 
 class NewUserWizard : public testing::Test, public ShellFixture {
 protected:
@@ -75,7 +77,12 @@ protected:
 
 TEST_F(NewUserWizard, AFirstStartMakesEverythingAPatrolNeedsAndThePatrolRunsOnIt)
 {
-    CTelnetHost host(CHostScenario::Standard("KAV00001", "pass1234"));
+    // The first patrol registers the handle the wizard took.
+    CHostScenario scenario = CHostScenario::Standard("KAV00001", "pass1234");
+    AddPlaces(scenario, {});
+    HostAccount account;
+    AddAccountServices(scenario, account);
+    CTelnetHost host(std::move(scenario));
     ASSERT_TRUE(host.IsListening());
     SheetAnswers answers;
     NewUserAnswer member{"kav00001", "pass1234", "ﾃｽﾄ太郎", Root()};
@@ -127,11 +134,14 @@ TEST_F(NewUserWizard, AFirstStartMakesEverythingAPatrolNeedsAndThePatrolRunsOnIt
     bool loggedIn = false, forumVisited = false;
     for (const auto& e : doc->GetEventLog().GetEntries()) {
         loggedIn = loggedIn || e.m_nId == IDS_LOGIN_SUCCEEDED;
-        forumVisited = forumVisited || (e.m_nId == IDS_PLACE_PASSED_OVER &&
+        forumVisited = forumVisited || (e.m_nId == IDS_AT_UNKNOWN_PLACE &&
                                         e.m_strText.find(Sjis("テストフォーラム")) != std::string::npos);
     }
     EXPECT_TRUE(loggedIn);
     EXPECT_TRUE(forumVisited);
+    EXPECT_FALSE(doc->GetItem(0)->m_dwFlags & ROOT_CHANGE_HANDLE);
+    std::lock_guard<std::mutex> lock(account.state->mutex);
+    EXPECT_EQ(account.state->handle, Sjis("ﾃｽﾄ太郎"));
 }
 
 TEST_F(NewUserWizard, CancelAfterTheDocumentWasMadeStillRecordsTheDataFolderRoot)

@@ -100,9 +100,10 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     CKavDoc* doc = RunPatrolThenQuit();
     ASSERT_NE(doc, nullptr);
 
-    // The host saw the whole dialogue (its transcript masks the password line).
-    const std::vector<std::string> expected = {"SVC",        "KAV00001",    "****",        "SET FF OFF",
-                                               "SET MEN OFF", "SET PAG OFF", "SET DLM ON", "BYE"};
+    // The host saw the whole dialogue (its transcript masks the password line);
+    // a new member's maker forum is an unknown place reserved for exploring.
+    const std::vector<std::string> expected = {"SVC",         "KAV00001",    "****",       "SET FF OFF", "SET MEN OFF",
+                                               "SET PAG OFF", "SET DLM ON",  "GO FDUVARN", "BYE"};
     EXPECT_EQ(host.Transcript().Lines(), expected);
     EXPECT_EQ(host.Settings().at("DLM"), "ON");
     // The host's terminal-type question was taken up and answered.
@@ -246,11 +247,12 @@ protected:
             static_cast<int32_t>(doc.GetReserveArray(KIND_BILLING)->AddNew("def", 0, priority, 0));
     }
 
+    // The billing places the patrol took: this host has no statement for them.
     static std::vector<std::string> VisitedBills(CKavDoc& doc)
     {
         std::vector<std::string> out;
         for (const auto& e : doc.GetEventLog().GetEntries())
-            if (e.m_nId == 30300 && e.m_strArg.rfind("bill-", 0) == 0)
+            if (e.m_nId == 28722 && e.m_strArg.rfind("bill-", 0) == 0)
                 out.push_back(e.m_strArg);
         return out;
     }

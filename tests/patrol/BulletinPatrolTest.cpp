@@ -209,6 +209,18 @@ TEST_F(BulletinPatrol, AnAnnouncementGoneFromTheHostIsMarkedAndAReservedPostKeep
     EXPECT_TRUE(world.bulletinState->Posts().empty());
 }
 
+TEST_F(BulletinPatrol, AnAreaTheHostDoesNotShowIsClosed)
+{
+    const int32_t forum = AddForumFA();
+    FA().announcements.missing = true;
+    const int32_t ann = Define(Place("ann", Tree().FindChildByKind(forum, KIND_ANNOUNCEMENTS)), 0, RSV_LIST_READALL);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(rig.HasEvent(IDS_PLACE_UNREACHABLE));
+    EXPECT_NE(Tree().GetItem(ann)->m_dwFlags & ITEM_ALT_ICON, 0u);
+    EXPECT_EQ(Tree().GetItem(ann)->m_nReserve, -1) << "not visited again until the member reserves it";
+    EXPECT_TRUE(Entries("ann").empty());
+}
+
 // ---------------------------------------------------------------- boards
 
 struct BoardCase {
@@ -405,6 +417,16 @@ TEST_F(BulletinPatrol, ManyNumbersGoOutInLinesOfRangesAndALostLineKeepsTheRestRe
     EXPECT_NE(Tree().GetItem(rooms.at("board"))->m_dwFlags & PLACE_HAS_RESERVED, 0u);
 }
 
+TEST_F(BulletinPatrol, AnEmptyBoardListsNothingAndReadsNothing)
+{
+    const int32_t forum = AddForumFA();
+    Define(Place("board", Tree().FindChildByKind(forum, KIND_FORUM_BOARD)), 0, RSV_LIST_READALL);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(Entries("board").empty());
+    EXPECT_EQ(CountExact("REA"), 1);
+    EXPECT_TRUE(world.bulletinState->ReadAsked().empty());
+}
+
 TEST_F(BulletinPatrol, ARefusedLineOfNumbersEndsTheReadingAndStoresNothing)
 {
     const int32_t forum = AddForumFA();
@@ -536,4 +558,53 @@ TEST_F(ClippingPatrol, AServiceWithoutFoldersWorksOnTheFoldersItHas)
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     EXPECT_EQ(Tree().GetItem(kept)->m_nNumber, 1) << "no list: the number it had";
     EXPECT_EQ(CountExact("3"), 1);
+}
+
+TEST_F(ClippingPatrol, AReservedFolderIsReadAboveTheThresholdAndAnUnlistedOneIsNotAskedFor)
+{
+    world.clipping.folders = {Folder(1, "経済", 2, {Art(1, "株価"), Art(2, "為替")}),
+                              Folder(2, "天気", 1, {Art(1, "晴れ")})};
+    Define(service, 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    Define(Place("economy", FolderIndex("経済")), 0);
+    Define(Place("weather", FolderIndex("天気")), 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    ASSERT_EQ(Entries("economy").size(), 2u) << "listed, nothing reserved";
+    EXPECT_TRUE(world.clippingState->Asked().empty());
+
+    // Above the threshold, nothing new, one article reserved: still read. The
+    // other folder is gone from the host's list.
+    Define(rooms.at("economy"), 3);
+    ReserveEntry("economy", 2, ENTRY_RSV_READ);
+    ReserveEntry("weather", 1, ENTRY_RSV_READ);
+    world.clipping.folders = {Folder(1, "経済", 0, {Art(1, "株価"), Art(2, "為替")})};
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_EQ(world.clippingState->Asked(), std::vector<std::string>{"1:2"});
+    EXPECT_GT(Entries("economy")[1].item.m_nNew, 0);
+    EXPECT_EQ(Tree().GetItem(rooms.at("weather"))->m_nNumber, 0);
+    EXPECT_EQ(Entries("weather")[0].item.m_nReserve, ENTRY_RSV_READ) << "waits for the folder to come back";
+    EXPECT_EQ(CountExact("2"), 2) << "the article and the deletion answer: never the folder without a number";
+}
+
+TEST_F(ClippingPatrol, ACancelWhileTheArticlesComeKeepsThemReserved)
+{
+    world.clipping.folders = {Folder(1, "経済", 2, {Art(1, "株価"), Art(2, "為替")})};
+    Define(service, 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    Define(Place("economy", FolderIndex("経済")), 0, RSV_LIST_READALL);
+    StartHost();
+    host->Knobs().SilenceOnLine("1-2");
+    rig.m_doc->StartPatrolIfIdle();
+    ASSERT_TRUE(rig.RunUntil([&] { return CountExact("1-2") == 1; }, 30000));
+    rig.m_doc->AbortPatrol();
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 30000));
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    const std::vector<Stored> stored = Entries("economy");
+    ASSERT_EQ(stored.size(), 2u) << "the titles came before the cancel";
+    for (const Stored& s : stored) {
+        EXPECT_EQ(s.item.m_nReserve, ENTRY_RSV_READ);
+        EXPECT_EQ(s.item.m_nNew, 0);
+    }
+    EXPECT_NE(Tree().GetItem(rooms.at("economy"))->m_dwFlags & PLACE_HAS_RESERVED, 0u);
+    EXPECT_TRUE(world.clippingState->Answers().empty());
 }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ protected:
         CHostScenario sc = CHostScenario::Standard();
         sc.banner.newMail = 0;
         AddPlaces(sc, world);
+        if (extendHost)
+            extendHost(sc);
         host = std::make_unique<CTelnetHost>(std::move(sc));
         UseOnlyLoopbackAccessPoint(host->Port());
     }
@@ -69,6 +72,11 @@ protected:
     int32_t RunPatrol()
     {
         StartHost();
+        return RunPatrolOnHost();
+    }
+    // On the host started last (whose knobs a test may have turned).
+    int32_t RunPatrolOnHost()
+    {
         rig.m_doc->StartPatrolIfIdle();
         EXPECT_TRUE(rig.m_doc->HasPatrolThread());
         EXPECT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 90000));
@@ -173,6 +181,8 @@ protected:
     PatrolRig rig;
     std::string root;
     HostWorld world;
+    // A test's own host behaviour, added after the places.
+    std::function<void(CHostScenario&)> extendHost;
     std::unique_ptr<CTelnetHost> host;
     int32_t forums = -1;
     int32_t patios = -1;

@@ -22,6 +22,7 @@ constexpr uint32_t IDS_LOGIN_SUCCEEDED = 16858;
 constexpr uint32_t IDS_BAD_PASSWORD = 28685;
 constexpr uint32_t IDS_DOUBLE_LOGIN = 28712;
 constexpr uint32_t IDS_LOGIN_FAILED = 28718;
+constexpr uint32_t IDS_NEW_UNKNOWN = 18320;
 constexpr uint32_t IDS_PLACE_UNREACHABLE = 28722;
 constexpr uint32_t IDS_LOGOUT_MATCHED = 30208;
 constexpr uint32_t IDS_LOGOUT_DIFFERS = 30209;
@@ -81,6 +82,8 @@ protected:
         ui = std::make_unique<FakeUiSide>(block);
         for (int i = 0; i < promptReplies; ++i)
             ui->QueueReply("\r\n" + Sjis("＞"));
+        for (const std::string& reply : laterReplies)
+            ui->QueueReply(reply);
         patrol = std::make_unique<CAutoPatrol>(&block, ui.get());
         patrol->m_pDoc = &t.doc;
         block.m_dwIdleTime = 60;
@@ -114,6 +117,8 @@ protected:
     }
 
     uint32_t recvTimeout = 10000;
+    // The host's answers to the sends after the terminal options, in order.
+    std::vector<std::string> laterReplies;
     TelnetDocHarness t;
     std::unique_ptr<FakeUiSide> ui;
     std::unique_ptr<CAutoPatrol> patrol;
@@ -203,11 +208,17 @@ TEST_F(LoggedIn, WithoutTheWelcomeLineTheClosedUserGroupStepFollows)
 {
     BannerParts p;
     p.welcome = false;
+    // The group offers the main service, which the patrol enters.
+    laterReplies = {"GO KAV\r\n" + Sjis("\r\n 1. サービスに入る  2. もどる\r\n＞"),
+                    "1\r\n" + Sjis("\r\nようこそKAVEX SERVEへ\r\n＞")};
     RunSession(Banner(p));
-    EXPECT_EQ(Sent().size(), 4u);
-    const auto notDone = Args(IDS_STEP_NOT_DONE);
-    ASSERT_FALSE(notDone.empty());
-    EXPECT_EQ(notDone.front(), Sjis("閉域ユーザーグループ"));
+    std::vector<std::string> expected(std::begin(kSetCommands), std::end(kSetCommands));
+    expected.push_back("GO KAV\r");
+    expected.push_back("1\r");
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(Args(IDS_NEW_UNKNOWN), std::vector<std::string>{"CUG"});
+    EXPECT_GE(t.doc.GetPlaceTree()->FindByPathName("_CUG"), 0);
+    EXPECT_TRUE(t.HasEvent(IDS_LOGIN_SUCCEEDED));
 }
 
 struct LogoutCase {
@@ -268,11 +279,21 @@ protected:
     }
     void Code(int32_t i, const char* code) { t.doc.GetPlaceTree()->SetCode(i, code); }
 
+    // A billing place taken: the host answers its menu, but has no statement.
+    void AnswerBilling()
+    {
+        laterReplies.push_back("GO BILL\r\n\r\n" + Sjis("＞"));
+        laterReplies.push_back("2\r\n\r\n" + Sjis("＞"));
+    }
+
+    // The places passed over, and the billing places the host had no statement
+    // for, in the order the walk took them.
     std::vector<std::string> Visited() const
     {
         std::vector<std::string> out;
-        for (const std::string& s : Args(IDS_PLACE_PASSED_OVER))
-            out.push_back(s);
+        for (const auto& e : const_cast<CKavDoc&>(t.doc).GetEventLog().GetEntries())
+            if (e.m_nId == IDS_PLACE_PASSED_OVER || e.m_nId == IDS_PLACE_UNREACHABLE)
+                out.push_back(e.m_strArg);
         return out;
     }
 };
@@ -292,6 +313,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Code(Add(0, KIND_SENT_MAIL_FOLDER, "outbox"), "MAIL");
     Code(Add(0, KIND_SENT_MAIL_FOLDER, "sendfolder"), "SM01");
     Add(0, KIND_BILLING, "bill-B", B);
+    AnswerBilling();
     Add(0, KIND_BILLING, "bill-E", E);
     Add(0, KIND_WEEKLY_NOTICES, "weekly-read", A);
     // A weekly-notice place with an unread notice now goes to the host for its
@@ -305,6 +327,7 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     Code(Add(0, KIND_BOARD, "explored-board"), "~U0001");
     Code(Add(0, KIND_BOARD, "other-board", A), "B0001");
     Add(0, KIND_UNKNOWN_PLACE, "unknown-none");
+    // Due, but without a GO path there is nowhere to explore.
     Add(0, KIND_UNKNOWN_PLACE, "unknown-B", B);
     Add(0, KIND_MAIL_TO_ID, "mail-to-id", -1, PLACE_HAS_RESERVED);
     const int32_t maint = Add(forum, KIND_MAINTENANCE, "maint");
@@ -329,13 +352,14 @@ TEST_F(PlaceWalk, EveryKindThroughItsProcedureInTreeOrderPatiosLast)
     // folder other than the outbox is sent by its procedure, which finds nothing
     // reserved there (the mail patrols send such places). The maintenance node
     // runs its owner steps, which without the forum's record ask nothing of the
-    // host (the owner patrols against the test host show the rest).
-    const std::vector<std::string> expected = {"bill-B", "unknown-B", "mail-to-id"};
+    // host (the owner patrols against the test host show the rest); so do the
+    // reserved mail-to-ID place's, and the due unknown place has no GO path.
+    const std::vector<std::string> expected = {"bill-B"};
     EXPECT_EQ(Visited(), expected);
     // The conference folder and the patios now run the forum and patio
     // procedure, which, with neither them nor a room due, asks nothing of the
     // host (the forum patrols against the test host show the rest).
-    EXPECT_TRUE(Args(IDS_PLACE_UNREACHABLE).empty());
+    EXPECT_EQ(Args(IDS_PLACE_UNREACHABLE), std::vector<std::string>{"bill-B"});
 }
 
 struct ThresholdCase {
@@ -350,6 +374,7 @@ TEST_P(PriorityThreshold, APlaceAboveTheThresholdIsNotCarriedOut)
 {
     const ThresholdCase& c = GetParam();
     Add(0, KIND_BILLING, "bill", c.priority);
+    AnswerBilling();
     t.doc.GetHostSession().m_nPriority = c.threshold;
     RunSession(Banner({}));
     EXPECT_EQ(Visited().size(), c.visited ? 1u : 0u);
@@ -372,6 +397,7 @@ TEST_F(PlaceWalk, APlacePassedOverOnceIsTakenAgainNextTime)
 TEST_F(PlaceWalk, ADefinitionUsedOnceIsForgottenOnceTaken)
 {
     const int32_t bill = Add(0, KIND_BILLING, "bill", 0, 0, RSV_ONCE);
+    AnswerBilling();
     RunSession(Banner({}));
     EXPECT_EQ(Visited(), std::vector<std::string>{"bill"});
     EXPECT_EQ(t.doc.GetPlaceTree()->GetItem(bill)->m_nReserve, -1);

@@ -86,6 +86,25 @@ TEST_F(WholeFileTest, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.KAV", "B.key"}));
 }
 
+// Content made part by part: every part in order, or the old file untouched.
+TEST_F(WholeFileTest, APartByPartSaveWritesEveryPartOrNothing)
+{
+    const std::string path = m_dir + "/A.KAV";
+    ASSERT_TRUE(WriteWholeFile(path, std::string_view("old")));
+    const auto parts = [](bool complete) {
+        return [complete](const WholeFileSink& sink) {
+            return sink(reinterpret_cast<const uint8_t*>("ne"), 2) && sink(reinterpret_cast<const uint8_t*>("w"), 1) &&
+                   complete;
+        };
+    };
+    EXPECT_FALSE(WriteWholeFileFrom(path, parts(false)));
+    EXPECT_EQ(Read("A.KAV"), "old");
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.KAV"});
+    EXPECT_TRUE(WriteWholeFileFrom(path, parts(true)));
+    EXPECT_EQ(Read("A.KAV"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.KAV"});
+}
+
 TEST_F(WholeFileTest, LeftoverTempFilesAreRemovedByName)
 {
     for (const char* name : {"A.KAV.~tmpAbC123", "A.KAV.~tmpXyZ789", "A.LA0.~tmp000000", "A.KAV", "A.KAV.~tmpshort",

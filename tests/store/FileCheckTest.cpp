@@ -9,9 +9,11 @@
 #include "common/ScopedTempFolder.h"
 
 #include "framework/MessageTable.h"
+#include "mailtext/LogImport.h"
 #include "framework/WorkerThread.h"
 #include "res/StringTable.h"
 #include "store/ItemKinds.h"
+#include "store/LogImporter.h"
 #include "store/StoreDocument.h"
 
 #include <algorithm>
@@ -317,3 +319,158 @@ TEST_F(FileCheck, OnItsWorkerTheQuestionsAreShownOnTheUiThread)
 }
 
 }  // namespace
+
+// ---- The rebuild's reader: the log import into one place
+
+namespace {
+
+std::string Pad(std::string text, size_t width)
+{
+    text.resize(width, ' ');
+    return text;
+}
+
+// A captured conference screen: the listing line, the head and the body of each
+// message, one ended by a prompt, the next by the end mark (a blank and a
+// backspace).
+std::string ConferenceLog(int room)
+{
+    const std::string head = std::string(room < 10 ? "( " : "(") + std::to_string(room) + ")   26/12/20 10:30";
+    std::string log = "CCS(N)>r\r\n";
+    log += Pad("001/002", 10) + Pad("ABC00001", 10) + Pad(Sjis("一郎"), 18) + Sjis("最初の発言") + "\r\n";
+    log += head + "\r\n";
+    log += Sjis("こんにちは。") + "\r\n" + Sjis("よろしく。") + "\r\n";
+    log += "CCS(N)>\r\n";
+    log += Pad("002/002", 10) + Pad("ABC00002", 10) + Pad(Sjis("二郎"), 18) + Sjis("Re: 最初の発言") + "\r\n";
+    log += head.substr(0, 16) + "11:00  1 \r\n";  // commenting on number 1
+    log += Sjis("どうも。") + "\r\n";
+    log += " \b\r\n";
+    return log;
+}
+
+class LogImport : public FileCheck {
+protected:
+    void SetUp() override
+    {
+        FileCheck::SetUp();
+        SetLogImporter(&GetMailTextLogImporter());
+        MakeMember();
+    }
+    void TearDown() override
+    {
+        SetLogImporter(nullptr);
+        FileCheck::TearDown();
+    }
+    struct Entry {
+        int32_t number;
+        std::string title;
+        int32_t parentNumber;
+        std::string body;
+    };
+    std::vector<Entry> Entries(int32_t place)
+    {
+        std::vector<Entry> entries;
+        CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(place));
+        for (int32_t i = 1; list && i < list->GetCount(); ++i) {
+            const CItem& e = *list->GetItem(i);
+            const CItem* parent = list->GetItem(e.m_nParent);
+            entries.push_back({e.m_nNumber, e.m_szTitle, parent && e.m_nParent > 0 ? parent->m_nNumber : 0,
+                               list->ReadBody(i)});
+        }
+        if (list)
+            m_doc->ReleaseContents(list);
+        return entries;
+    }
+    std::string WriteLog(const std::string& text)
+    {
+        const std::string path = m_dir + "/captured.log";
+        WriteTextFile(path, text);
+        return path;
+    }
+};
+
+}  // namespace
+
+TEST_F(LogImport, AConferenceLogBecomesTheRoomsMessagesOnceAndOtherRoomsAreLeftOut)
+{
+    const int32_t other = m_doc->GetPlaceTree()->InsertItem(m_doc->GetItemParent(m_room), 5, 0, "FABC", "5",
+                                                            KIND_CONFERENCE_ROOM, 0);
+    const std::string path = WriteLog(ConferenceLog(3));
+    ASSERT_TRUE(m_doc->ImportLogMail(path, other));
+    EXPECT_TRUE(Entries(other).empty());
+
+    ASSERT_TRUE(m_doc->ImportLogMail(path, m_room));
+    const std::vector<Entry> entries = Entries(m_room);
+    ASSERT_EQ(entries.size(), 3u);  // the entry made before, then the two of the log
+    EXPECT_EQ(entries[1].number, 1);
+    EXPECT_EQ(entries[1].title, Sjis("最初の発言"));
+    EXPECT_EQ(entries[2].number, 2);
+    EXPECT_EQ(entries[2].parentNumber, 1);  // a comment, under the message it comments on
+    const std::string log = ConferenceLog(3);
+    const size_t first = log.find("001/002");
+    EXPECT_EQ(entries[1].body, log.substr(first, log.find("CCS(N)>\r\n", first) - first));
+    EXPECT_EQ(entries[2].body.substr(entries[2].body.size() - 4), "\r\n\r\n");  // the end mark's empty line
+
+    // The same log again stores nothing more.
+    ASSERT_TRUE(m_doc->ImportLogMail(path, m_room));
+    EXPECT_EQ(Entries(m_room).size(), 3u);
+}
+
+TEST_F(LogImport, AMailListBecomesTheFoldersMails)
+{
+    const std::string line = Pad(" 1  " + Pad(Sjis("送り主"), 16) + "  ABC00009", 40) + "26/12/20 10:30";
+    const std::string log = line + "\r\n    " + Sjis("題名：") + Sjis("お知らせ") + "\r\n" + Sjis("本文です。") +
+                            "\r\naction:\r\n";
+    const size_t before = Entries(PLACE_RECEIVED_MAIL).size();
+    ASSERT_TRUE(m_doc->ImportLogMail(WriteLog(log), PLACE_RECEIVED_MAIL));
+    const std::vector<Entry> entries = Entries(PLACE_RECEIVED_MAIL);
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_EQ(entries.back().title, Sjis("お知らせ"));
+    EXPECT_EQ(entries.back().body, log.substr(0, log.find("action:")));
+}
+
+TEST_F(LogImport, AMissingLogIsToldAndNothingIsImportedWithoutAnImporter)
+{
+    EXPECT_FALSE(m_doc->ImportLogMail(m_dir + "/none.log", m_room));
+    EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28689});
+    SetLogImporter(nullptr);
+    EXPECT_FALSE(m_doc->ImportLogMail(WriteLog(ConferenceLog(3)), m_room));
+    EXPECT_TRUE(Logged(IDS_NOT_IN_THIS_VERSION));
+}
+
+// The file check's repair with the importer in place: the room's list comes back
+// from its moved body file.
+TEST_F(LogImport, TheRepairRebuildsARoomFromItsMovedBodyFile)
+{
+    const std::string log = ConferenceLog(3);
+    WriteTextFile(BodyPath(m_room), log);
+    Damage(m_room);
+    m_scope.Ui().QueueReplies({IDYES, IDYES});
+    ASSERT_EQ(Check(), 1);
+    EXPECT_EQ(m_repaired, 1);
+    EXPECT_EQ(m_scope.Ui().AskedIds(), (std::vector<uint32_t>{1166, 1167}));
+    EXPECT_FALSE(Logged(IDS_NOT_IN_THIS_VERSION));
+    const std::vector<Entry> entries = Entries(m_room);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].number, 1);
+    EXPECT_EQ(entries[1].parentNumber, 1);
+    const std::vector<std::string> moved = TempFiles();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(ReadTextFile(moved[0]), log);
+}
+
+TEST_F(LogImport, AHomePartyListingSplitsItsSubjectAtThePlacesSeparator)
+{
+    const int32_t party = m_doc->InsertItem(PLACE_HOME_PARTIES, "ABC00001", "hp", KIND_HOME_PARTY, "", 0);
+    ASSERT_GT(party, 0);
+    m_doc->GetItem(party)->m_dwFlags |= PLACE_SHOW_HANDLE_SEPARATOR;
+    m_doc->GetItem(party)->m_strText = "/";
+    const std::string log = " 12  [26/12/20 10:30]  ABC00002      " + Sjis("太郎 / 遊びの話") + "\r\n" +
+                            Sjis("今度の日曜に。") + "\r\nHP>\r\n";
+    ASSERT_TRUE(m_doc->ImportLogMail(WriteLog(log), party));
+    const std::vector<Entry> entries = Entries(party);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].number, 12);
+    EXPECT_EQ(entries[0].title, Sjis("遊びの話"));
+    EXPECT_EQ(entries[0].body, log.substr(0, log.find("HP>")));
+}

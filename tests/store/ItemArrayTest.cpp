@@ -249,6 +249,31 @@ TEST(ItemArray, RemoveRenumbersEveryLink)
     EXPECT_EQ(a.GetCount(), 6);
 }
 
+// Views and the patrol hold item pointers while the array grows and while
+// other items are removed: an item never moves, and a removed item's place is
+// taken by the next one made.
+TEST(ItemArray, ItemsKeepTheirAddressesWhileTheArrayChanges)
+{
+    CItemArray a;
+    a.InsertItem(-1, 0, 0, "", "header", KIND_LIST_HEADER, 0);
+    for (int32_t i = 1; i <= 5; ++i)
+        a.InsertItem(0, i, 0, "", "entry", KIND_MESSAGE, 0);
+    CItem* third = a.GetItem(3);
+    for (int32_t i = 6; i <= 2000; ++i)
+        a.InsertItem(0, i, 0, "", "entry", KIND_MESSAGE, 0);
+    EXPECT_EQ(a.GetItem(3), third);
+    EXPECT_EQ(third->m_nNumber, 3);
+
+    CItem* removed = a.GetItem(1);
+    a.RemoveItem(1);
+    EXPECT_EQ(a.GetItem(2), third);
+    EXPECT_EQ(third->m_nNumber, 3);
+    const int32_t added = a.InsertItem(0, 2001, 0, "", "entry", KIND_MESSAGE, 0);
+    EXPECT_EQ(a.GetItem(added), removed);
+    EXPECT_EQ(a.GetItem(added)->m_nNumber, 2001);
+    EXPECT_EQ(a.CheckLinks(), 0);
+}
+
 TEST(ItemArray, DepthAncestryAndFullTitle)
 {
     CItemArray a;

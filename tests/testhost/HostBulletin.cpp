@@ -140,7 +140,7 @@ void ShowAnnouncementList(CHostSession& s, const HostAnnouncements& area, const 
 void EnterAnnouncements(CHostSession& s, const HostBulletinAccess& access, HostBulletinState& state)
 {
     const HostAnnouncements* area = access.announcements(s);
-    if (!area) {
+    if (!area || area->missing) {
         s.Print("\r\n◆お知らせはありません◆");
         return;
     }

@@ -45,6 +45,7 @@ struct HostAnnouncements {
     std::vector<HostArticle> articles = {HostArticle{}};
     HostAnnouncementLayout layout = HostAnnouncementLayout::Dated;
     bool menuForm = false;  // the member may post: "ANN" shows the menu, "1" the list
+    bool missing = false;   // "ANN" answers with a notice: the forum has none
     int perPage = 0;        // >0: the pager after that many list lines
     HostLeaveAnswer leave = HostLeaveAnswer::Forum;
 };

@@ -131,10 +131,19 @@ const HostMenu* CHostScenario::Find(const std::string& name) const
     return it == m_menus.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> CHostScenario::MenuNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, menu] : m_menus)
+        names.push_back(name);
+    return names;
+}
+
 std::string CHostScenario::BannerText() const
 {
     std::string out = "\r\n";
-    Line(out, kWelcome);
+    if (banner.welcome)
+        Line(out, kWelcome);
     Line(out, kCopyright);
     Line(out, kAllRightsReserved);
     for (const std::string& l : banner.openingLines)

@@ -25,6 +25,7 @@ struct HostBanner {
     int unreadMail = 0;   // >0 with newMail: the line names the unread ones too
     std::string trailer;  // Shift-JIS text right after the banner (the weekly notices' list)
     std::string menu = "TOP";  // the menu the member is in after the banner
+    bool welcome = true;       // false: a closed user group's banner, without the welcome line
 };
 
 class CHostScenario {
@@ -36,6 +37,7 @@ public:
     // The menu of that name; throws std::out_of_range when there is none.
     HostMenu& Menu(const std::string& name);
     const HostMenu* Find(const std::string& name) const;
+    std::vector<std::string> MenuNames() const;
 
     // The banner as the host prints it after a good password (Shift-JIS).
     std::string BannerText() const;
