@@ -37,18 +37,6 @@ bool IsRoomKind(int kind)
     return kind == KIND_CONFERENCE_ROOM || kind == KIND_PATIO_ROOM;
 }
 
-// Leading digits as a number; 0 without any.
-int32_t LeadingNumber(const std::string& text)
-{
-    int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || n > INT32_MAX / 10)
-            break;
-        n = n * 10 + (c - '0');
-    }
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
-}
-
 QLabel* LabelOf(QFormLayout* form, QWidget* field)
 {
     return qobject_cast<QLabel*>(form->labelForField(field));

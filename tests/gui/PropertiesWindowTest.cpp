@@ -138,6 +138,8 @@ protected:
         m_shortcut = list->InsertItem(0, m_doc.GetItem(m_room)->m_nUID, 0, "", Sjis("近道").c_str(),
                                       KIND_MESSAGE_SHORTCUT, 0);
         list->GetItem(m_shortcut)->m_nOffset = static_cast<int32_t>(list->GetUniqueID(m_message));
+        m_later = list->InsertItemEx(0, 9, 0, "KAV00002", Sjis("後の発言").c_str(), KIND_MESSAGE, 3, 0, "KAV00002",
+                                     Sjis("別の人").c_str(), 0, 0);
         list->m_bModified = 1;
         ASSERT_TRUE(m_doc.SaveContents(list));
         m_doc.ReleaseContents(list);
@@ -243,7 +245,7 @@ protected:
     CSplitterFrame* m_browser = nullptr;
     int32_t m_forum = -1, m_room = -1, m_roomFolder = -1, m_ownPatio = -1, m_folder = -1, m_trash = -1,
             m_trashed = -1, m_maintenance = -1, m_library = -1, m_patioSom = -1, m_applicants = -1, m_refused = -1;
-    int32_t m_message = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
+    int32_t m_message = -1, m_later = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
 };
 
 TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKeepItCurrent)
@@ -741,6 +743,44 @@ TEST_F(PropertiesWindow, TheOwnPatiosAdministrationIsPreparedForTheNextPatrol)
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 1);
     reject->StepState(0);
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 0);
+}
+
+TEST_F(PropertiesWindow, InAdvancedModeAMessageIsCorrectedAndMovesBelowTheMessageItCommentsOn)
+{
+    GetApp().m_bAdvancedMode = true;
+    SelectEntry(m_room, m_later);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = MainPage<CPropMes>(sheet);
+    GetApp().m_bAdvancedMode = false;
+    ASSERT_NE(page, nullptr);
+    QLineEdit* commentOf = page->Field(4);
+    EXPECT_FALSE(commentOf->isReadOnly());
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    // A move renumbers the list: the message is found by its unique id.
+    const uint32_t uid = list->GetUniqueID(m_later);
+    const auto later = [&] { return list->GetItem(list->FindByUniqueID(uid)); };
+    const auto apply = [&](const char* utf8, const char* title = nullptr) {
+        SelectEntry(m_room, list->FindByUniqueID(uid));
+        commentOf->setText(Screen(utf8));
+        if (title)
+            page->Field(0)->setText(Screen(title));
+        page->Apply();
+    };
+    m_hints.seen.clear();
+    apply("7", "直した題名");
+    EXPECT_EQ(later()->m_nRef2, 7);
+    EXPECT_EQ(list->GetItem(later()->m_nParent)->m_nNumber, 7);
+    EXPECT_EQ(std::string(later()->m_szTitle), Sjis("直した題名"));
+    EXPECT_TRUE(m_hints.Saw(HINT_LIST_REPLACED, list->GetOwner(), -1));
+    // A comment on a later message is refused.
+    m_scope.Ui().Clear();
+    apply("12");
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_EQ(later()->m_nRef2, 7);
+    // None: back to the top of the list.
+    apply("(なし)");
+    EXPECT_EQ(later()->m_nRef2, 0);
+    EXPECT_EQ(later()->m_nParent, 0);
 }
 
 TEST_F(PropertiesWindow, TheEventLogPageSetsTheLimitOnlyWithinItsRange)
