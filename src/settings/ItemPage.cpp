@@ -41,6 +41,17 @@ std::string CountText(int32_t n)
     return n == -1 ? std::string("-") : std::to_string(n);
 }
 
+int32_t LeadingNumber(const std::string& text)
+{
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || n > INT32_MAX / 10)
+            break;
+        n = n * 10 + (c - '0');
+    }
+    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
+}
+
 CItemPage::CItemPage(const char* caption) : CMyPropertyPage(IDD_ITEM_PAGE, caption)
 {
     m_pForm = new QFormLayout(this);

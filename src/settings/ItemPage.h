@@ -118,3 +118,5 @@ private:
 std::string NumberText(int32_t n);
 // "-" for the unknown count -1.
 std::string CountText(int32_t n);
+// The leading digits of a text as a number; 0 without any ("(なし)").
+int32_t LeadingNumber(const std::string& text);

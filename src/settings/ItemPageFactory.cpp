@@ -1,5 +1,6 @@
 #include "settings/ItemPageFactory.h"
 
+#include "settings/PropAdminPages.h"
 #include "settings/PropComposedPages.h"
 #include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
@@ -69,6 +70,11 @@ CItemPage* MakeItemPage(PropPage page)
     case PropPage::Advanced: return new CPropAdvanced;
     case PropPage::Status: return new CPropStatus;
     case PropPage::WriteBbs: return new CPropWriteBbs;
+    case PropPage::PlaceSom: return new CPropPlaceSom;
+    case PropPage::PatioSetup: return new CPropPatioSetup;
+    case PropPage::Accept: return new CPropAccept;
+    case PropPage::AcceptAssist: return new CPropAcceptAssist;
+    case PropPage::Reject: return new CPropReject;
     default: return nullptr;
     }
 }

@@ -213,6 +213,8 @@ std::vector<CItemPage*> CModelessPropSheet::WantedPages(const KindRow& row, int3
         add(PropPage::Accept);
         add(PropPage::AcceptAssist);
     }
+    if (set & PROPSET_REJECT)
+        add(PropPage::Reject);
     const bool forwarded = m_sel.item != nullptr && (m_sel.item->m_dwFlags & ITEM_FORWARDED) != 0;
     if (type == KIND_MAIL_TO_SEND || type == KIND_POST || type == KIND_POST_OFFLINE ||
         (type == KIND_FORWARD_MAIL && !forwarded))

@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "framework/AppState.h"
+#include "framework/Hints.h"
+#include "framework/UiServices.h"
+#include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
 #include "settings/ModelessPropSheet.h"
 #include "settings/SheetText.h"
@@ -18,6 +22,8 @@ namespace {
 constexpr uint32_t ITEM_DELETED_AT_HOST = ITEM_TITLE_FIXED;
 constexpr uint32_t ITEM_NAPLPS = 0x800;
 constexpr uint32_t ITEM_MIME_MAIL = 0x800000;
+// The rows of the message page.
+constexpr size_t kMesTitle = 0, kMesHandle = 3, kMesCommentOf = 4, kMesCount = 5, kMesDate = 6;
 
 std::string S(const char* utf8)
 {
@@ -103,6 +109,86 @@ CPropMes::CPropMes()
     m_pCountLabel = Form()->labelForField(Field(5));
     if (m_pCountLabel)
         SetControlId(m_pCountLabel, IDC_COUNT_LABEL);
+}
+
+bool CPropMes::OnInitDialog()
+{
+    const bool advanced = GetApp().m_bAdvancedMode;
+    m_pApply = AddButton(IDC_APPLY, "確定(&F)");
+    m_pApply->setVisible(advanced);
+    connect(m_pApply, &QPushButton::clicked, this, [this] { Apply(); });
+    if (advanced)
+        for (size_t row : {kMesTitle, kMesCommentOf, kMesCount, kMesDate})
+            Field(row)->setReadOnly(false);
+    return CPropShown::OnInitDialog();
+}
+
+bool CPropMes::DoDataExchange(bool save)
+{
+    if (!save)
+        return CPropShown::DoDataExchange(false);
+    for (size_t row = 0; row < Texts().size(); ++row)
+        Texts()[row] = FromScreen(Field(row)->text());
+    return true;
+}
+
+void CPropMes::Apply()
+{
+    CItem* message = Item();
+    CItemArray* list = List();
+    CKavDoc* doc = Document();
+    if (message == nullptr || doc == nullptr)
+        return;
+    const int32_t before = LeadingNumber(Texts()[kMesCommentOf]);
+    DoDataExchange(true);
+    const std::vector<std::string>& t = Texts();
+    const int32_t commentOf = LeadingNumber(t[kMesCommentOf]);
+    const int32_t count = t[kMesCount] == "-" ? -1 : LeadingNumber(t[kMesCount]);
+    if (list == nullptr)
+        return;
+    if (const FileTime time = ParseDate(t[kMesDate], 0); time != 0)
+        message->m_ftTime = time;
+    message->SetTitle(t[kMesTitle].c_str());
+    message->SetName(t[kMesHandle].c_str());
+    message->m_nRef = count;
+    list->m_bModified = 1;
+    if (commentOf >= message->m_nNumber) {
+        SheetMessageText(S("ﾒｯｾｰｼﾞの番号とｺﾒﾝﾄ先の番号の関係が正しくありません。"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    message->m_nRef2 = commentOf;
+    if (commentOf == before) {
+        CUpdateHint hint(list->GetOwner(), Index(), 1);
+        doc->UpdateAllViews(nullptr, HINT_ITEM_CHANGED, &hint);
+        return;
+    }
+    // The comment moves below the message it now comments on (the header for none).
+    int32_t parent = 0;
+    for (int32_t i = list->GetCount() - 1; commentOf > 0 && i > 0; --i)
+        if (list->GetNumber(i) == commentOf && list->GetKind(i) == KIND_MESSAGE) {
+            parent = i;
+            break;
+        }
+    const uint32_t uid = list->GetUniqueID(Index());
+    list->MoveItem(parent, Index());
+    // The views take the list afresh; a use of it held here keeps it (and the
+    // window's hold on it) alive meanwhile.
+    CItemArray* held = doc->LoadContents(list->GetOwner(), false);
+    CUpdateHint hint(list->GetOwner(), -1, 0);
+    doc->UpdateAllViews(nullptr, HINT_LIST_REPLACED, &hint);
+    doc->UpdateAllViews(nullptr, HINT_LIST_COUNTS, &hint);
+    // The move renumbered the list: the window takes the message at its new place.
+    const int32_t moved = list->FindByUniqueID(uid);
+    if (CModelessPropSheet* sheet = Sheet(); sheet != nullptr && moved >= 0) {
+        ItemCursor cursor;
+        cursor.m_nIndex = moved;
+        cursor.m_pItem = list->GetItem(moved);
+        cursor.m_pList = list;
+        cursor.m_nSelectionKind = SELECTION_ITEM;
+        sheet->SetSelection(cursor, Selection()->browser);
+    }
+    if (held != nullptr)
+        doc->ReleaseContents(held);
 }
 
 void CPropMes::Load(const PropSelection& sel, CKavDoc& doc)

@@ -32,6 +32,7 @@ public:
 
     // The texts as last loaded, Shift-JIS, in the order of the rows.
     const std::vector<std::string>& Texts() const { return m_texts; }
+    std::vector<std::string>& Texts() { return m_texts; }
     QLineEdit* Field(size_t row) const { return m_fields[row]; }
 
 protected:
@@ -43,17 +44,24 @@ private:
     std::vector<std::string> m_texts;
 };
 
+// In advanced mode the title, the message commented on, the comment count
+// and the date may be corrected, and "確定" stores them.
 class CPropMes : public CPropShown {
 public:
     static constexpr int IDC_COUNT_LABEL = 554;
+    static constexpr int IDC_APPLY = 222;
     CPropMes();
     void Load(const PropSelection& sel, CKavDoc& doc) override;
+    bool DoDataExchange(bool save) override;
+    void Apply();
 
 protected:
+    bool OnInitDialog() override;
     std::vector<std::string> Show(const PropSelection& sel) const override;
 
 private:
     QWidget* m_pCountLabel = nullptr;
+    QPushButton* m_pApply = nullptr;
 };
 
 class CPropFile : public CPropShown {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cctype>
 
 #include "framework/Hints.h"
 #include "platform/Codepage.h"
@@ -36,26 +35,6 @@ constexpr int32_t kDefaultDeletePage = 4;
 bool IsRoomKind(int kind)
 {
     return kind == KIND_CONFERENCE_ROOM || kind == KIND_PATIO_ROOM;
-}
-
-std::string UpperAscii(const char* text)
-{
-    std::string s(text);
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Leading digits as a number; 0 without any.
-int32_t LeadingNumber(const std::string& text)
-{
-    int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || n > INT32_MAX / 10)
-            break;
-        n = n * 10 + (c - '0');
-    }
-    return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
 }
 
 QLabel* LabelOf(QFormLayout* form, QWidget* field)

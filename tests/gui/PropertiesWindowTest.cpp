@@ -28,6 +28,7 @@
 #include "platform/Profile.h"
 #include "settings/ItemPage.h"
 #include "settings/ModelessPropSheet.h"
+#include "settings/PropAdminPages.h"
 #include "settings/PropComposedPages.h"
 #include "settings/PropDataPages.h"
 #include "settings/PropEntryPages.h"
@@ -43,6 +44,7 @@
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
+#include "store/Maintenance.h"
 #include "store/KavDoc.h"
 #include "store/ShellUtil.h"
 #include "store/StoreDocument.h"
@@ -97,6 +99,9 @@ protected:
         tree.GetItem(m_trashed)->m_dwFlags |= ITEM_IN_TRASH;
         m_maintenance = tree.InsertItem(m_forum, 0, 0, "", Sjis("保守").c_str(), KIND_MAINTENANCE, 0);
         m_library = tree.InsertItem(m_forum, 1, 0, "FABC", Sjis("ライブラリ１").c_str(), KIND_LIBRARY, 0);
+        m_patioSom = tree.InsertItem(m_ownPatio, 0, 0, "", Sjis("保守").c_str(), KIND_MAINTENANCE, 0);
+        m_applicants = tree.InsertItem(m_patioSom, 1, 0, "", Sjis("状況").c_str(), KIND_OWNER_LIST, 0);
+        m_refused = tree.InsertItem(m_patioSom, 2, 0, "", Sjis("状況").c_str(), KIND_OWNER_LIST, 0);
         FillRoom();
         FillMail();
         GetApp().SetCurrentDoc(&m_doc);
@@ -133,6 +138,8 @@ protected:
         m_shortcut = list->InsertItem(0, m_doc.GetItem(m_room)->m_nUID, 0, "", Sjis("近道").c_str(),
                                       KIND_MESSAGE_SHORTCUT, 0);
         list->GetItem(m_shortcut)->m_nOffset = static_cast<int32_t>(list->GetUniqueID(m_message));
+        m_later = list->InsertItemEx(0, 9, 0, "KAV00002", Sjis("後の発言").c_str(), KIND_MESSAGE, 3, 0, "KAV00002",
+                                     Sjis("別の人").c_str(), 0, 0);
         list->m_bModified = 1;
         ASSERT_TRUE(m_doc.SaveContents(list));
         m_doc.ReleaseContents(list);
@@ -237,8 +244,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     CSplitterFrame* m_browser = nullptr;
     int32_t m_forum = -1, m_room = -1, m_roomFolder = -1, m_ownPatio = -1, m_folder = -1, m_trash = -1,
-            m_trashed = -1, m_maintenance = -1, m_library = -1;
-    int32_t m_message = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
+            m_trashed = -1, m_maintenance = -1, m_library = -1, m_patioSom = -1, m_applicants = -1, m_refused = -1;
+    int32_t m_message = -1, m_later = -1, m_shortcut = -1, m_sent = -1, m_mailToSend = -1, m_sentMail = -1, m_file = -1;
 };
 
 TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKeepItCurrent)
@@ -285,21 +292,24 @@ TEST_F(PropertiesWindow, TheCommandOpensThePagesOfTheSelectedPlaceAndTheViewsKee
     EXPECT_EQ(sheet->GetPageCount(), 1);
 }
 
-TEST_F(PropertiesWindow, AKindWithoutPagesInThisVersionSaysSoOnItsPageAndInTheEventLog)
+TEST_F(PropertiesWindow, EveryKindOpensItsOwnPagesWithItsCaption)
 {
-    SelectPlace(m_maintenance);
     CModelessPropSheet* sheet = OpenProperties();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_GE(sheet->GetPageCount(), 1);
-    const QList<QLabel*> labels = sheet->GetMainPage()->findChildren<QLabel*>();
-    ASSERT_FALSE(labels.isEmpty());
-    EXPECT_TRUE(labels.front()->text().startsWith(Screen("保守のﾌﾟﾛﾊﾟﾃｨ")));
-    const int32_t logged = m_doc.GetEventLog().GetEventLogCount();
-    EXPECT_GE(logged, 1);
-    // Once per kind of page, not at every selection.
-    SelectPlace(m_folder);
-    SelectPlace(m_maintenance);
-    EXPECT_EQ(m_doc.GetEventLog().GetEventLogCount(), logged);
+    for (int32_t kind = KIND_MIN; kind <= KIND_MAX; ++kind) {
+        CItem item;
+        item.m_nKind = kind;
+        ItemCursor cursor;
+        cursor.m_pItem = &item;
+        cursor.m_nSelectionKind = SELECTION_ITEM;
+        sheet->SetSelection(cursor);
+        ASSERT_GE(sheet->GetPageCount(), 1) << kind;
+        const CModelessPropSheet::KindRow row = sheet->LookupKind(kind, &item, nullptr);
+        // Kinds without properties of their own say that there are none.
+        EXPECT_EQ(sheet->GetMainPage(), sheet->GetItemPage(row.main)) << kind;
+        EXPECT_EQ(Caption(sheet), row.tab ? Screen(row.tab) + Screen("のﾌﾟﾛﾊﾟﾃｨ") : Screen("ﾌﾟﾛﾊﾟﾃｨ")) << kind;
+    }
+    EXPECT_EQ(m_doc.GetEventLog().GetEventLogCount(), 0);  // nothing said to be missing
 }
 
 TEST_F(PropertiesWindow, APlaceNameIsWrittenAtEachKeystrokeWithItsHintAndTheListHeaderFollows)
@@ -670,6 +680,107 @@ TEST_F(PropertiesWindow, SentMailShowsItsStatusAndAdvancedModeItsStoredData)
     EXPECT_EQ(list->GetItem(m_message)->m_nOffset, 12);
     EXPECT_EQ(list->GetItem(m_message)->m_nLength, 34);
     EXPECT_TRUE(m_hints.Saw(HINT_MESSAGE_RELOAD, list->GetOwner(), m_message));
+}
+
+TEST_F(PropertiesWindow, TheOwnPatiosAdministrationIsPreparedForTheNextPatrol)
+{
+    OwnPatioMaintenance& own = m_doc.m_OwnMaintenance;
+    for (const char* id : {"ABC10001", "ABC10002"}) {
+        auto entry = std::make_unique<MaintenanceEntry>();
+        entry->m_szID = id;
+        own.m_arrApplicants.push_back(std::move(entry));
+    }
+    auto refused = std::make_unique<MaintenanceEntry>();
+    refused->m_szID = "XYZ00001";
+    own.m_arrRefused.push_back(std::move(refused));
+
+    SelectPlace(m_patioSom);
+    CModelessPropSheet* sheet = OpenProperties();
+    ASSERT_NE(MainPage<CPropPlaceSom>(sheet), nullptr);
+    auto* setup = PageOf<CPropPatioSetup>(sheet);
+    ASSERT_NE(setup, nullptr);
+    auto* approve = setup->GetDlgItem(CPropPatioSetup::IDC_APPROVE_EXISTING);
+    EXPECT_FALSE(approve->isEnabled());
+    Choose(qobject_cast<QComboBox*>(setup->GetDlgItem(CPropPatioSetup::IDC_SETUP)), 3);
+    EXPECT_EQ(own.m_nModeChange, 3);
+    EXPECT_TRUE(approve->isEnabled());
+
+    // Applicants of a patio step past the welcome mail, which patios do not send.
+    SelectPlace(m_applicants);
+    auto* accept = PageOf<CPropAccept>(sheet);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->ListControl()->topLevelItemCount(), 2);
+    accept->StepState(0);
+    EXPECT_EQ(own.m_arrApplicants[0]->m_nValue, 2);
+    accept->SetAll(2);
+    EXPECT_EQ(own.m_arrApplicants[1]->m_nValue, 2);
+    auto* assist = PageOf<CPropAcceptAssist>(sheet);
+    ASSERT_NE(assist, nullptr);
+    EXPECT_TRUE(assist->GetDlgItem(CPropAcceptAssist::IDC_WELCOME)->isHidden());
+    qobject_cast<QCheckBox*>(assist->GetDlgItem(CPropAcceptAssist::IDC_AT_ONCE))->click();
+    EXPECT_EQ(own.m_nAssistant, 1);
+
+    // Refused IDs: a new one is checked as a user ID and goes again at once;
+    // one registered at the host is marked to be released.
+    SelectPlace(m_refused);
+    auto* reject = PageOf<CPropReject>(sheet);
+    ASSERT_NE(reject, nullptr);
+    reject->Add();
+    ASSERT_EQ(own.m_arrRefused.size(), 2u);
+    EXPECT_EQ(own.m_arrRefused[1]->m_nValue, 2);
+    m_scope.Ui().Clear();
+    reject->Rename(1, "abc12345");
+    EXPECT_EQ(own.m_arrRefused[1]->m_szID, "ABC12345");
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 0u);
+    reject->Rename(1, "bad");
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_EQ(own.m_arrRefused[1]->m_szID, "BAD");  // kept for the member to correct
+    reject->ListControl()->setCurrentItem(reject->ListControl()->topLevelItem(1));
+    reject->RemoveSelected();
+    EXPECT_EQ(own.m_arrRefused.size(), 1u);
+    reject->ListControl()->setCurrentItem(reject->ListControl()->topLevelItem(0));
+    reject->RemoveSelected();
+    EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 1);
+    reject->StepState(0);
+    EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 0);
+}
+
+TEST_F(PropertiesWindow, InAdvancedModeAMessageIsCorrectedAndMovesBelowTheMessageItCommentsOn)
+{
+    GetApp().m_bAdvancedMode = true;
+    SelectEntry(m_room, m_later);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = MainPage<CPropMes>(sheet);
+    GetApp().m_bAdvancedMode = false;
+    ASSERT_NE(page, nullptr);
+    QLineEdit* commentOf = page->Field(4);
+    EXPECT_FALSE(commentOf->isReadOnly());
+    CItemArray* list = m_browser->GetSubView()->GetList();
+    // A move renumbers the list: the message is found by its unique id.
+    const uint32_t uid = list->GetUniqueID(m_later);
+    const auto later = [&] { return list->GetItem(list->FindByUniqueID(uid)); };
+    const auto apply = [&](const char* utf8, const char* title = nullptr) {
+        SelectEntry(m_room, list->FindByUniqueID(uid));
+        commentOf->setText(Screen(utf8));
+        if (title)
+            page->Field(0)->setText(Screen(title));
+        page->Apply();
+    };
+    m_hints.seen.clear();
+    apply("7", "直した題名");
+    EXPECT_EQ(later()->m_nRef2, 7);
+    EXPECT_EQ(list->GetItem(later()->m_nParent)->m_nNumber, 7);
+    EXPECT_EQ(std::string(later()->m_szTitle), Sjis("直した題名"));
+    EXPECT_TRUE(m_hints.Saw(HINT_LIST_REPLACED, list->GetOwner(), -1));
+    // A comment on a later message is refused.
+    m_scope.Ui().Clear();
+    apply("12");
+    EXPECT_EQ(m_scope.Ui().AskedCount(), 1u);
+    EXPECT_EQ(later()->m_nRef2, 7);
+    // None: back to the top of the list.
+    apply("(なし)");
+    EXPECT_EQ(later()->m_nRef2, 0);
+    EXPECT_EQ(later()->m_nParent, 0);
 }
 
 TEST_F(PropertiesWindow, TheEventLogPageSetsTheLimitOnlyWithinItsRange)
