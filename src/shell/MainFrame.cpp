@@ -397,6 +397,15 @@ bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM
     case WM_KAV_PATROLCOUNT:
         Broadcast(doc, HINT_REDRAW_MARKS);
         return true;
+    case WM_KAV_MAILSORT: {
+        // The patrol waits in its send: the sort is over before it goes on.
+        const intptr_t mask = ReadW<WM_KAV_MAILSORT>(wParam).value;
+        if ((mask & 1) != 0)
+            doc.SortReceivedMail(true);
+        if ((mask & 2) != 0)
+            doc.SortSentMail(true);
+        return true;
+    }
     case WM_KAV_LISTRELOAD:
         // A reload of no place in particular redraws the counters of all.
         if (const UniqueId place = ReadW<WM_KAV_LISTRELOAD>(wParam); place.value != 0)
