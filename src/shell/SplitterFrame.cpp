@@ -277,6 +277,7 @@ void CSplitterFrame::RegisterCommands()
     OnCommand(ID_HISTORY_FORWARD, [this] { GoForward(); });
     OnUpdateCommand(ID_HISTORY_FORWARD, [this](CCmdUI& ui) { ui.Enable(m_history.CanGoForward()); });
     RegisterDisplayToggles();
+    RegisterEntryCommands();
 }
 
 // ---- What is shown
