@@ -24,9 +24,9 @@ constexpr uint32_t MAX_INDEX = 0x3FFFFFFE;
 // archive must not be able to nest deep enough to overflow the stack.
 constexpr int MAX_LOAD_DEPTH = 256;
 
-// Lengths a 16-bit prefix may carry; 0xFFFE and 0xFFFF are markers, so longer
-// strings take the 32-bit form.
-constexpr size_t SHORT_STRING_MAX = 0xFE;
+// Lengths a 16-bit prefix may carry (a one-byte prefix carries up to
+// SHORT_STRING_MAX); 0xFFFE and 0xFFFF are markers, so longer strings take the
+// 32-bit form.
 constexpr size_t WORD_STRING_MAX = 0xFFFD;
 constexpr uint16_t WIDE_STRING_MARK = 0xFFFE;
 

@@ -133,7 +133,7 @@ public:
     {
         // The length byte and the bytes in one append: nearly every string is short.
         const size_t n = s.size();
-        if (n >= 0xFF || m_loading) {
+        if (n > SHORT_STRING_MAX || m_loading) {
             WriteLongString(s);
             return;
         }
@@ -197,7 +197,7 @@ public:
         // A string with a one-byte length that lies whole in the window: nearly all.
         if (m_loading && m_pos < m_bytes.size()) {
             const size_t n = m_bytes[m_pos];
-            if (n < 0xFF && n < m_bytes.size() - m_pos) {
+            if (n <= SHORT_STRING_MAX && n < m_bytes.size() - m_pos) {
                 const std::string_view s(reinterpret_cast<const char*>(m_bytes.data() + m_pos + 1), n);
                 m_pos += 1 + n;
                 return s;
@@ -236,6 +236,8 @@ public:
     std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
 
 private:
+    // The longest string with a one-byte length (0xFF marks a longer one).
+    static constexpr size_t SHORT_STRING_MAX = 0xFE;
     explicit CArchive(bool loading) : m_loading(loading) {}
     void Need(size_t n)
     {

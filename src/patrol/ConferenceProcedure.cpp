@@ -6,6 +6,7 @@
 #include "patrol/ConferenceReading.h"
 #include "patrol/Navigation.h"
 #include "patrol/OwnerSteps.h"
+#include "patrol/PatioSetup.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PlaceLists.h"
@@ -49,7 +50,7 @@ void CConferenceProcedure::DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cu
     } else {
         patrol.Navigation().m_bNoPatioOpening = false;
         mine = std::strcmp(cursor.m_pItem->m_szCode, block.m_szUserID) == 0;
-        if (mine && HasReservedOwnerPost(patrol, cursor))
+        if (mine && CPatioSetup::HasReservedOwnerPost(patrol, cursor))
             patrol.Navigation().m_bNoPatioOpening = true;
     }
 
@@ -78,7 +79,7 @@ void CConferenceProcedure::DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cu
         }
     }
     if (patio && mine) {
-        RunOwnPatioSteps(patrol, cursor);
+        CPatioSetup(patrol).Run(cursor);
         owner = true;
     }
     if (patio) {
@@ -138,18 +139,6 @@ bool CConferenceProcedure::DoRooms(CAutoPatrol& patrol, ItemCursor& cursor, bool
             GetRoomReservations().DoRoomEntryReservations(patrol, room, owner);
     }
     return marked;
-}
-
-bool CConferenceProcedure::HasReservedOwnerPost(CAutoPatrol&, ItemCursor&)
-{
-    // The owner's posts are sent by the owner steps, which are not built yet:
-    // the patio's opening text is stored as for any patio.
-    return false;
-}
-
-void CConferenceProcedure::RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cursor)
-{
-    patrol.StepNotDone(Utf8ToCp932("パティオ設定者の手順 (") + cursor.m_pItem->m_szTitle + ")");
 }
 
 void CConferenceProcedure::FetchPatioUserList(CAutoPatrol& patrol, ItemCursor&, int32_t listIndex)

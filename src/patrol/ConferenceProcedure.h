@@ -23,11 +23,8 @@ public:
     void DoConferencePlace(CAutoPatrol& patrol, ItemCursor& cursor);
 
 private:
-    // The owner's steps (the setup of the member's own patio; the maintenance
-    // texts are in OwnerSteps.h) are built later: each says so in the event log
-    // when it would run. A patio's user list is fetched when it is due.
-    bool HasReservedOwnerPost(CAutoPatrol& patrol, ItemCursor& cursor);
-    void RunOwnPatioSteps(CAutoPatrol& patrol, ItemCursor& cursor);
+    // A patio's user list, when it is due (the own patio's setup steps are
+    // CPatioSetup's).
     void FetchPatioUserList(CAutoPatrol& patrol, ItemCursor& cursor, int32_t listIndex);
     // The rooms of the place in order: posts, the reading they are due for and
     // their entry reservations; marks collects the rooms for the unread reading.

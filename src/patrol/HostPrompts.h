@@ -6,6 +6,7 @@
 inline constexpr const char HOST_PROMPT_COLON[] = "\n\x81" "F";  // "\n："
 inline constexpr const char HOST_PROMPT_GT[] = "\n\x81\x84";  // "\n＞"
 inline constexpr const char HOST_FULLWIDTH_GT[] = "\x81\x84";  // "＞"
+inline constexpr const char HOST_FULLWIDTH_COLON[] = "\x81" "F";  // "："
 inline constexpr const char HOST_PROMPT_LIB[] = "\nLIB>";
 inline constexpr const char HOST_PROMPT_MAIL[] = "\nMAIL>";
 inline constexpr const char HOST_PROMPT_FORUM[] = "\nFORUM>";

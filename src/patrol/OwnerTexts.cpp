@@ -219,7 +219,8 @@ COwnerTexts::Post COwnerTexts::SendText(ItemCursor& place, CItemArray& list, int
         return Post::Stop;
     if (refused)
         return Post::Kept;
-    MarkTextSent(list, index, lines, bytes, offset, IsMaintenanceMessage(kind, number) ? place.m_pItem->m_szTitle : title);
+    const std::string stored = IsMaintenanceMessage(kind, number) ? place.m_pItem->m_szTitle : title;
+    MarkTextSent(list, index, lines, bytes, offset, stored);
     return Post::Sent;
 }
 

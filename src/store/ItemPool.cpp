@@ -5,8 +5,11 @@
 namespace {
 
 // The first block of an array that grows item by item; later blocks double what
-// the array holds, as a vector would, without moving an item.
+// the array holds, as a vector would, without moving an item, up to a block of
+// about a megabyte (a long list read from a file that then gets a few new
+// entries does not take room for as many again).
 constexpr size_t FIRST_BLOCK_ITEMS = 16;
+constexpr size_t LARGEST_GROWTH_ITEMS = 4096;
 
 }  // namespace
 
@@ -18,7 +21,7 @@ void* CItemPool::TakeSlot()
         return slot;
     }
     if (m_blocks.empty() || m_used == m_blocks.back().capacity)
-        AddBlock(std::max(FIRST_BLOCK_ITEMS, m_capacity));
+        AddBlock(std::clamp(m_capacity, FIRST_BLOCK_ITEMS, LARGEST_GROWTH_ITEMS));
     return &m_blocks.back().first[m_used++];
 }
 

@@ -51,6 +51,10 @@ public:
     operator std::string_view() const noexcept { return view(); }  // NOLINT
     operator std::string() const { return str(); }                 // NOLINT
     char operator[](size_t i) const { return c_str()[i]; }
+    const char* begin() const noexcept { return c_str(); }
+    const char* end() const noexcept { return c_str() + size(); }
+    char front() const { return c_str()[0]; }
+    char back() const { return c_str()[size() - 1]; }
 
     size_t find(std::string_view s, size_t from = 0) const noexcept { return view().find(s, from); }
     size_t find(char c, size_t from = 0) const noexcept { return view().find(c, from); }
@@ -72,6 +76,8 @@ public:
     ItemString& insert(size_t pos, std::string_view s);
     void resize(size_t n, char c = '\0');
     ItemString& operator+=(std::string_view s);
+    ItemString& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    void push_back(char c) { *this += c; }
 
     bool operator==(const ItemString& other) const noexcept { return view() == other.view(); }
     bool operator==(std::string_view s) const noexcept { return view() == s; }

@@ -126,25 +126,27 @@ int64_t BodyFileSize(const std::string& path)
 }
 
 // Whether following one kind of link from every item ever comes back to an item
-// of the same walk. Each item is coloured once, so the whole pass is linear.
+// of the same walk. Each item is coloured on one walk and marked done on a second
+// walk of the same items, so the whole pass is linear and keeps no path.
 template <class Next>
 bool LinksLoop(size_t count, Next next)
 {
     enum : uint8_t { UNSEEN, ON_PATH, DONE };
     std::vector<uint8_t> state(count, UNSEEN);
-    std::vector<size_t> path;
+    auto inside = [count](int32_t i) { return i >= 0 && static_cast<size_t>(i) < count; };
     for (size_t start = 0; start < count; ++start) {
-        path.clear();
+        if (state[start] != UNSEEN)
+            continue;
         int32_t i = static_cast<int32_t>(start);
-        while (i >= 0 && static_cast<size_t>(i) < count && state[static_cast<size_t>(i)] == UNSEEN) {
+        while (inside(i) && state[static_cast<size_t>(i)] == UNSEEN) {
             state[static_cast<size_t>(i)] = ON_PATH;
-            path.push_back(static_cast<size_t>(i));
             i = next(static_cast<size_t>(i));
         }
-        if (i >= 0 && static_cast<size_t>(i) < count && state[static_cast<size_t>(i)] == ON_PATH)
+        if (inside(i) && state[static_cast<size_t>(i)] == ON_PATH)
             return true;
-        for (size_t p : path)
-            state[p] = DONE;
+        for (i = static_cast<int32_t>(start); inside(i) && state[static_cast<size_t>(i)] == ON_PATH;
+             i = next(static_cast<size_t>(i)))
+            state[static_cast<size_t>(i)] = DONE;
     }
     return false;
 }

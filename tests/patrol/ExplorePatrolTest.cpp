@@ -388,7 +388,7 @@ TEST_F(ExplorePatrol, AForumFoundBecomesOneWithItsRoomsAndTheirListsAreFetched)
     toForum.forum = "FX";
     menu.answers["2"] = toForum;
     explore.places["FLIST2"] = menu;
-    const int32_t parent = Unknown("FLIST2", "一覧");
+    Unknown("FLIST2", "一覧");
     EXPECT_EQ(Patrol(), PATROL_OK);
     const int32_t place = Tree().FindByPathName("FLIST2/2");
     ASSERT_GE(place, 0);
@@ -409,7 +409,6 @@ TEST_F(ExplorePatrol, AForumFoundBecomesOneWithItsRoomsAndTheirListsAreFetched)
     EXPECT_EQ(Children(conference)[0].title, S("雑談"));
     EXPECT_EQ(CountExact("MES"), 1);
     EXPECT_EQ(CountExact("LIB"), 1);
-    (void)parent;
 }
 
 TEST_F(ExplorePatrol, AForumWhoseCodeIsTakenIsToldAndClosed)

@@ -185,6 +185,27 @@ TEST_F(ForumApprovals, NoApplicantsAnnouncedMeansNoApprovalsAndALostLineKeepsThe
     EXPECT_EQ(owner->answers["KAV00032"], "W");
 }
 
+TEST_F(ForumOwner, ACancelWhileTheHostListsTheMembersStoresNothingOfTheList)
+{
+    KeptForum("FA", "pw", "pw");
+    OwnerPlace(4);
+    OwnerPlace(5);
+    owner->reports["SO"] = {"利用状況です"};
+    StartHost();
+    host->Knobs().SilenceOnLine("3");
+    rig.m_doc->StartPatrolIfIdle();
+    const auto silent = [&] {
+        const std::vector<std::string> notes = host->Transcript().Notes();
+        return std::find(notes.begin(), notes.end(), "silent") != notes.end();
+    };
+    ASSERT_TRUE(rig.RunUntil(silent, 30000)) << Dialogue();
+    rig.m_doc->AbortPatrol();
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.m_doc->HasPatrolThread(); }, 30000));
+    EXPECT_EQ(rig.m_doc->GetLastPatrolResult(), PATROL_CANCELLED);
+    EXPECT_TRUE(StoredAt(rooms["owner/4"]).empty());
+    EXPECT_TRUE(StoredAt(rooms["owner/5"]).empty()) << "the places after it are not visited";
+}
+
 TEST_F(ForumOwner, RefusedIdsGoOutAddedThenRemovedAndTheHostsListReplacesTheRecords)
 {
     const int32_t forum = KeptForum("FA", "pw", "pw");

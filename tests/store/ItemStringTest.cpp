@@ -71,6 +71,9 @@ TEST(ItemString, EditsAndSearchesActAsOnAString)
     EXPECT_EQ(s, ref);
     s += "x";
     EXPECT_EQ(s, ref + "x");
+    s.push_back('y');
+    s.erase(s.size() - 1);
+    EXPECT_EQ(std::string(s.begin(), s.end()), ref + "x");
     EXPECT_EQ("<" + s + ">", "<" + ref + "x>");
     const std::string converted = s;
     EXPECT_EQ(converted, ref + "x");

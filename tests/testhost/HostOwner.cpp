@@ -38,20 +38,19 @@ std::string ApplicantLine(const HostApplicant& a)
 // One applicant and the question, which offers "W" only with a welcome mail.
 void AskApplicant(CHostSession& s, HostOwnerState& st, bool first)
 {
-    if (first)
-        s.SetSetting("own.next", "0");
-    const size_t next = static_cast<size_t>(std::atoi(s.Setting("own.next").c_str()));
-    std::unique_lock<std::mutex> lock(st.mutex);
-    if (next >= st.applicants.size()) {
-        lock.unlock();
+    const std::optional<HostApplicant> applicant = NextApplicant(s, st, first);
+    if (!applicant) {
         if (first)
             s.Print("－入会希望者はいません－");
         s.Enter("OWN.MEM");
         return;
     }
-    const std::string line = ApplicantLine(st.applicants[next]);
-    const bool welcome = st.welcomeMail;
-    lock.unlock();
+    const std::string line = ApplicantLine(*applicant);
+    bool welcome = false;
+    {
+        std::lock_guard<std::mutex> lock(st.mutex);
+        welcome = st.welcomeMail;
+    }
     s.PrintBytes((first ? Sjis("入会希望者一覧\r\n") : std::string("\r\n")) + line);
     s.Enter(welcome ? "OWN.APPLYW" : "OWN.APPLY");
 }
@@ -69,18 +68,7 @@ void Answer(CHostSession& s, HostOwnerState* st, const std::string& line)
         s.Prompt();
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(st->mutex);
-        const size_t next = static_cast<size_t>(std::atoi(s.Setting("own.next").c_str()));
-        if (next < st->applicants.size()) {
-            st->answers[st->applicants[next].id] = line;
-            // "N" leaves the applicant waiting for the next time.
-            if (line == "N")
-                s.SetSetting("own.next", std::to_string(next + 1));
-            else
-                st->applicants.erase(st->applicants.begin() + static_cast<std::ptrdiff_t>(next));
-        }
-    }
+    RecordAnswer(s, *st, line, line == "N");  // "N": not now
     AskApplicant(s, *st, false);
 }
 
@@ -269,7 +257,7 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
         if (HostOwnerState* st = State(s))
             ShowQuitters(s, *st);
     });
-    mem.On("10", [State](CHostSession& s, const std::string&) { EnterRefusedIds(s, State(s), "OWN.MEM", false); });
+    mem.On("10", [State](CHostSession& s, const std::string&) { EnterRefusedIds(s, State(s), "OWN.", "OWN.MEM", false); });
     mem.On("E", [](CHostSession& s, const std::string&) { s.Enter("OWN"); });
     decorate(mem);
     const auto answer = [State](CHostSession& s, const std::string& line) { Answer(s, State(s), line); };
@@ -283,7 +271,7 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
             ShowMembers(s, *st);
     }));
     sc.AddMenu(Ask("OWN.MEMEND", "次の操作 (E:終了)＞", [](CHostSession& s, const std::string&) { s.Enter("OWN.MEMSEARCH"); }));
-    AddRefusedIdMenus(sc, State);
+    AddRefusedIdMenus(sc, State, "OWN.");
 
     // The maintenance messages and the hello message.
     sc.AddMenu(Ask("OWN.ITEM", "\r\n変更項目 (1:フォーラム概要 2:3回表示 3:一時利用 4:入会希望 5:一般利用 6:ハロー E:終了)\r\n：",
@@ -292,13 +280,13 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
                        if (line == "E")
                            s.Enter("OWN");
                        else if (n >= 1 && n <= 5)
-                           StartEditor(s, State(s), "msg" + line, "OWN.ITEM");
+                           StartEditor(s, State(s), "OWN.", "msg" + line, "OWN.ITEM");
                        else if (n == 6)
-                           StartHelloEditor(s, State(s));
+                           StartHelloEditor(s, State(s), "OWN.");
                        else
                            s.Prompt();
                    }));
-    AddEditorMenus(sc, State);
+    AddEditorMenus(sc, State, "OWN.");
 
     // The guides of the conference and library menus.
     const std::string roomMessages = access.roomMessages;
@@ -311,7 +299,7 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
     decorate(lib);
     for (const auto& [menu, slot] : {std::pair<const char*, const char*>{"OWN.CONFGUIDE", "conf"}, {"OWN.LIBGUIDE", "lib"}}) {
         HostMenu guide = HostMenu::Make(menu, "\r\n案内 (1:登録 2:表示)\r\n＞");
-        guide.On("1", [State, slot](CHostSession& s, const std::string&) { StartEditor(s, State(s), slot, "OWN"); });
+        guide.On("1", [State, slot](CHostSession& s, const std::string&) { StartEditor(s, State(s), "OWN.", slot, "OWN"); });
         decorate(guide);
     }
 
@@ -334,7 +322,7 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
         s.Enter("OWN.WRECORD");
     }));
     sc.AddMenu(Ask("OWN.WRECORD", "\r\n送信簿表示 (改行: しない)\r\n：", [State](CHostSession& s, const std::string&) {
-        StartEditor(s, State(s), "welcome", "OWN");
+        StartEditor(s, State(s), "OWN.", "welcome", "OWN");
     }));
 
     // The keeper's mail-to-SYSOP menu and its guide.
@@ -342,6 +330,6 @@ void AddForumOwner(CHostScenario& sc, const HostOwnerAccess& access)
     sym.On("3", [](CHostSession& s, const std::string&) { s.Enter("OWN.SYMGUIDE"); });
     decorate(sym);
     HostMenu symGuide = HostMenu::Make("OWN.SYMGUIDE", "\r\n保守メッセージ (1:登録 2:表示)\r\n＞");
-    symGuide.On("1", [State](CHostSession& s, const std::string&) { StartEditor(s, State(s), "sysop", "OWN.SYM"); });
+    symGuide.On("1", [State](CHostSession& s, const std::string&) { StartEditor(s, State(s), "OWN.", "sysop", "OWN.SYM"); });
     decorate(symGuide);
 }

@@ -75,6 +75,20 @@ struct HostOwnerAccess {
 };
 
 void AddForumOwner(CHostScenario& scenario, const HostOwnerAccess& access);
+
+// The own patio's setup items beyond its message menu ("1" to "3", "5" to "7")
+// for the setup menu of that name, which they return to.
+struct HostPatioSetupAccess {
+    std::function<HostOwnerState*(CHostSession&)> state;  // the own patio's
+    std::string setupMenu;
+};
+// Gives back the setup menu's handler of these items: false when the line is
+// not one of them (or the session is not in the own patio).
+std::function<bool(CHostSession&, const std::string&)> AddPatioSetup(CHostScenario& scenario,
+                                                                    const HostPatioSetupAccess& access);
+// The patio's opening as its owner sees it on entering (Shift-JIS lines, each
+// after a line end): the owner message and the applicants waiting.
+std::string PatioOwnerOpening(HostOwnerState& state);
 // The keeper's "SOM" answer after the password (the room command's too).
 void EnterForumOwnerMenu(CHostSession& session);
 // "SYM" in a kept forum: the mail-to-SYSOP menu with its guide.

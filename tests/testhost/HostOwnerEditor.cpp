@@ -1,6 +1,7 @@
 #include "testhost/HostOwnerEditor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <set>
 
@@ -69,7 +70,8 @@ std::string RefusedLine(const HostRefusedId& r, bool wide)
 
 }  // namespace
 
-void StartEditor(CHostSession& s, HostOwnerState* st, const std::string& slot, const std::string& back)
+void StartEditor(CHostSession& s, HostOwnerState* st, const std::string& P, const std::string& slot,
+                 const std::string& back)
 {
     if (!st) {
         s.Enter(back);
@@ -87,27 +89,27 @@ void StartEditor(CHostSession& s, HostOwnerState* st, const std::string& slot, c
     if (text.empty()) {
         s.SetSetting("own.mode", "new");
         s.Print("\r\nテキストを入力してください (終了は行頭で/E)\r\n");
-        s.Enter("OWN.INPUT");
+        s.Enter(P + "INPUT");
         return;
     }
     s.SetSetting("own.mode", "edit");
     s.Print("\r\n現在のテキストは " + std::to_string(text.size()) + " 行です");
-    s.Enter("OWN.EDIT");
+    s.Enter(P + "EDIT");
 }
 
-void StartHelloEditor(CHostSession& s, HostOwnerState* st)
+void StartHelloEditor(CHostSession& s, HostOwnerState* st, const std::string& P)
 {
     if (!st)
         return;
     std::lock_guard<std::mutex> lock(st->mutex);
     s.PrintBytes(HelloPrompt(*st));
-    s.Enter("OWN.HELLO");
+    s.Enter(P + "HELLO");
 }
 
-void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
+void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State, const std::string& P)
 {
     const auto back = [](CHostSession& s) { s.Enter(s.Setting("own.back")); };
-    HostMenu edit = HostMenu::Make("OWN.EDIT", "\r\n〓");
+    HostMenu edit = HostMenu::Make(P + "EDIT", "\r\n〓");
     edit.On("L", [](CHostSession& s, const std::string&) {
         std::string out;
         int n = 0;
@@ -118,15 +120,15 @@ void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
         }
         s.PrintBytes(out + Sjis("編集 (L:一覧 D:削除 I:挿入 E:終了)"));
     });
-    edit.On("D", [](CHostSession& s, const std::string&) { s.Enter("OWN.EDITDEL"); });
-    edit.On("I", [](CHostSession& s, const std::string&) {
+    edit.On("D", [P](CHostSession& s, const std::string&) { s.Enter(P + "EDITDEL"); });
+    edit.On("I", [P](CHostSession& s, const std::string&) {
         s.SetSetting("own.mode", "insert");
-        s.Enter("OWN.INPUT");
+        s.Enter(P + "INPUT");
     });
-    edit.On("E", [](CHostSession& s, const std::string&) { s.Enter("OWN.CHANGE"); });
+    edit.On("E", [P](CHostSession& s, const std::string&) { s.Enter(P + "CHANGE"); });
     edit.Otherwise([](CHostSession& s, const std::string&) { s.Print("\r\n◆コマンドが違います◆"); });
     sc.AddMenu(edit);
-    sc.AddMenu(Ask("OWN.EDITDEL", "\r\n削除する行 (例 1-3)\r\n：", [](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "EDITDEL", "\r\n削除する行 (例 1-3)\r\n：", [P](CHostSession& s, const std::string& line) {
         const std::vector<int> numbers = HostRanges(line);
         const std::set<int> gone(numbers.begin(), numbers.end());
         std::vector<std::string> kept;
@@ -135,10 +137,10 @@ void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
             if (!gone.count(++n))
                 kept.push_back(l);
         s.SetSetting("own.buf", Join(kept));
-        s.Enter("OWN.EDIT");
+        s.Enter(P + "EDIT");
     }));
     // The text typed in: every line is kept, "/E" at the start of a line ends it.
-    sc.AddMenu(Ask("OWN.INPUT", "", [](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "INPUT", "", [P](CHostSession& s, const std::string& line) {
         if (line != "/E") {
             std::vector<std::string> lines = Lines(s.Setting("own.buf"));
             lines.push_back(line);
@@ -147,17 +149,17 @@ void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
             return;
         }
         if (s.Setting("own.mode") == "insert")
-            s.Enter("OWN.EDIT");
+            s.Enter(P + "EDIT");
         else
-            s.Enter(s.Setting("own.buf").empty() ? "OWN.REG" : "OWN.FIX");
+            s.Enter(s.Setting("own.buf").empty() ? P + "REG" : P + "FIX");
     }));
-    sc.AddMenu(Ask("OWN.FIX", "\r\n修正しますか (1:する 2:しない)\r\n：", [](CHostSession& s, const std::string& line) {
-        s.Enter(line == "1" ? "OWN.EDIT" : "OWN.REG");
+    sc.AddMenu(Ask(P + "FIX", "\r\n修正しますか (1:する 2:しない)\r\n：", [P](CHostSession& s, const std::string& line) {
+        s.Enter(line == "1" ? P + "EDIT" : P + "REG");
     }));
-    for (const char* name : {"OWN.REG", "OWN.CHANGE"}) {
-        const char* prompt = std::string(name) == "OWN.REG" ? "\r\n登録しますか (1:する 2:しない)\r\n："
-                                                            : "\r\n変更しますか (1:する 2:しない)\r\n：";
-        sc.AddMenu(Ask(name, prompt, [State, back](CHostSession& s, const std::string& line) {
+    for (const char* name : {"REG", "CHANGE"}) {
+        const char* prompt = std::string(name) == "REG" ? "\r\n登録しますか (1:する 2:しない)\r\n："
+                                                        : "\r\n変更しますか (1:する 2:しない)\r\n：";
+        sc.AddMenu(Ask(P + name, prompt, [State, back](CHostSession& s, const std::string& line) {
             if (line == "1")
                 Commit(s, State(s));
             back(s);
@@ -165,17 +167,17 @@ void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
     }
 
     // The hello message: one line, kept as it was on an empty one.
-    sc.AddMenu(Ask("OWN.HELLO", "", [State](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "HELLO", "", [State, P](CHostSession& s, const std::string& line) {
         HostOwnerState* st = State(s);
         if (!st || line.empty()) {
-            s.Enter("OWN.ITEM");
+            s.Enter(P + "ITEM");
             return;
         }
         std::lock_guard<std::mutex> lock(st->mutex);
         if (line == "/D") {
             st->hello.clear();
             st->log.push_back("hello");
-            s.Enter("OWN.ITEM");
+            s.Enter(P + "ITEM");
             return;
         }
         if (line.size() > kHelloMax) {
@@ -184,20 +186,44 @@ void AddEditorMenus(CHostScenario& sc, const OwnerStateOf& State)
             return;
         }
         s.SetSetting("own.hello", line);
-        s.Enter("OWN.HELLOOK");
+        s.Enter(P + "HELLOOK");
     }));
-    sc.AddMenu(Ask("OWN.HELLOOK", "\r\n確認 (1:登録 2:やめる)\r\n：", [State](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "HELLOOK", "\r\n確認 (1:登録 2:やめる)\r\n：", [State, P](CHostSession& s, const std::string& line) {
         HostOwnerState* st = State(s);
         if (st && line == "1") {
             std::lock_guard<std::mutex> lock(st->mutex);
             st->hello = Cp932ToUtf8(s.Setting("own.hello"));
             st->log.push_back("hello");
         }
-        s.Enter("OWN.ITEM");
+        s.Enter(P + "ITEM");
     }));
 }
 
-void EnterRefusedIds(CHostSession& s, HostOwnerState* st, const std::string& back, bool wide)
+std::optional<HostApplicant> NextApplicant(CHostSession& s, HostOwnerState& st, bool first)
+{
+    if (first)
+        s.SetSetting("own.next", "0");
+    const size_t next = static_cast<size_t>(std::atoi(s.Setting("own.next").c_str()));
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (next >= st.applicants.size())
+        return std::nullopt;
+    return st.applicants[next];
+}
+
+void RecordAnswer(CHostSession& s, HostOwnerState& st, const std::string& answer, bool waiting)
+{
+    std::lock_guard<std::mutex> lock(st.mutex);
+    const size_t next = static_cast<size_t>(std::atoi(s.Setting("own.next").c_str()));
+    if (next >= st.applicants.size())
+        return;
+    st.answers[st.applicants[next].id] = answer;
+    if (waiting)
+        s.SetSetting("own.next", std::to_string(next + 1));
+    else
+        st.applicants.erase(st.applicants.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+void EnterRefusedIds(CHostSession& s, HostOwnerState* st, const std::string& P, const std::string& back, bool wide)
 {
     if (!st) {
         s.Print("\r\n◆そのコマンドは使えません◆");
@@ -215,18 +241,18 @@ void EnterRefusedIds(CHostSession& s, HostOwnerState* st, const std::string& bac
         s.Enter(back);
         return;
     }
-    s.Enter("OWN.REF");
+    s.Enter(P + "REF");
 }
 
-void AddRefusedIdMenus(CHostScenario& sc, const OwnerStateOf& State)
+void AddRefusedIdMenus(CHostScenario& sc, const OwnerStateOf& State, const std::string& P)
 {
-    sc.AddMenu(Ask("OWN.REF", "\r\n利用拒否ID (1:追加 2:削除 3:一覧 E:終了)\r\n：", [State](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "REF", "\r\n利用拒否ID (1:追加 2:削除 3:一覧 E:終了)\r\n：", [State, P](CHostSession& s, const std::string& line) {
         HostOwnerState* st = State(s);
         if (line == "E" || !st) {
             s.Enter(s.Setting("own.refback"));
         } else if (line == "1" || line == "2") {
             s.SetSetting("own.refop", line);
-            s.Enter("OWN.REFID");
+            s.Enter(P + "REFID");
         } else if (line == "3") {
             std::string out = Sjis("利用拒否ID一覧");
             std::lock_guard<std::mutex> lock(st->mutex);
@@ -235,10 +261,10 @@ void AddRefusedIdMenus(CHostScenario& sc, const OwnerStateOf& State)
             s.PrintBytes(out);
         }
     }));
-    sc.AddMenu(Ask("OWN.REFID", "\r\nID (改行で終了)\r\n：", [State](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "REFID", "\r\nID (改行で終了)\r\n：", [State, P](CHostSession& s, const std::string& line) {
         HostOwnerState* st = State(s);
         if (line.empty() || !st) {
-            s.Enter("OWN.REF");
+            s.Enter(P + "REF");
             return;
         }
         const bool add = s.Setting("own.refop") == "1";
@@ -253,9 +279,9 @@ void AddRefusedIdMenus(CHostScenario& sc, const OwnerStateOf& State)
         }
         s.SetSetting("own.refid", line);
         s.PrintBytes("\r\n" + line);
-        s.Enter("OWN.REFOK");
+        s.Enter(P + "REFOK");
     }));
-    sc.AddMenu(Ask("OWN.REFOK", "\r\n確認 (1:実行 2:やめる)\r\n：", [State](CHostSession& s, const std::string& line) {
+    sc.AddMenu(Ask(P + "REFOK", "\r\n確認 (1:実行 2:やめる)\r\n：", [State, P](CHostSession& s, const std::string& line) {
         HostOwnerState* st = State(s);
         if (st && line == "1") {
             const std::string id = s.Setting("own.refid");
@@ -270,6 +296,6 @@ void AddRefusedIdMenus(CHostScenario& sc, const OwnerStateOf& State)
                 st->refusedChanges.push_back("-" + id);
             }
         }
-        s.Enter("OWN.REFID");
+        s.Enter(P + "REFID");
     }));
 }

@@ -156,7 +156,9 @@ void ShowPatio(CHostSession& s, const HostPatio& p)
         s.Enter("TOP");
         return;
     }
-    const std::string out = Sjis("\r\n" + p.title + " へようこそ") +
+    // The owner sees the owner message and the applicants waiting.
+    const std::string opening = p.owner && Upper(p.id) == Upper(s.UserId()) ? PatioOwnerOpening(*p.owner) : "";
+    const std::string out = Sjis("\r\n" + p.title + " へようこそ") + opening +
                             RoomListText(p.conference.empty() ? PlainRooms(p.rooms) : p.conference);
     s.PrintBytes(out);
     s.Enter("PATIO");
@@ -429,11 +431,26 @@ void AddPlaces(CHostScenario& sc, const HostWorld& hw)
     patioRooms.place = [](CHostSession& s) { return "patio:" + s.Setting("patio"); };
     patioRooms.roomSetting = "patio.room";
     patioRooms.roomMenu = "PATIOROOM";
-    patioRooms.maintenancePassword = [world](CHostSession& s) {
+    const auto ownPatio = [world](CHostSession& s) -> const HostPatio* {
         const HostPatio* p = world->Patio(s.Setting("patio"));
-        return p && Upper(p->id) == Upper(s.UserId()) ? p->setupPassword : std::string();
+        return p && Upper(p->id) == Upper(s.UserId()) ? p : nullptr;
+    };
+    patioRooms.maintenancePassword = [ownPatio](CHostSession& s) {
+        const HostPatio* p = ownPatio(s);
+        if (p && p->owner) {
+            std::lock_guard<std::mutex> lock(p->owner->mutex);
+            return p->owner->password;
+        }
+        return p ? p->setupPassword : std::string();
     };
     patioRooms.ownerMenu = "PATIO";
+    HostPatioSetupAccess patioSetup;
+    patioSetup.state = [ownPatio](CHostSession& s) -> HostOwnerState* {
+        const HostPatio* p = ownPatio(s);
+        return p ? p->owner.get() : nullptr;
+    };
+    patioSetup.setupMenu = "PATIOROOM.ACT.SETUP";
+    patioRooms.setupItem = AddPatioSetup(sc, patioSetup);
     const auto conferenceCommands = [&sc, world](HostMenu& m, const HostRoomAccess& access) {
         for (HostMenu& extra : AddRoomCommands(m, access, world->w.conferenceStyle, world->w.conferenceState))
             sc.AddMenu(extra);
