@@ -24,6 +24,7 @@
 #include "shell/PropertiesWindow.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
+#include "store/ShellUtil.h"
 #include "framework/AppState.h"
 
 namespace {
@@ -118,6 +119,18 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_FILE_PROPERTIES, [this] { m_pProperties->Show(); });
     OnUpdateCommand(ID_FILE_PROPERTIES, needDoc);
     OnCommand(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
+    // The sorts move entries between lists: not while a patrol works on them.
+    for (const uint32_t id : {ID_EDIT_SORT_RECEIVED, ID_EDIT_SORT_SENT}) {
+        OnCommand(id, [this, id] {
+            CKavDoc* doc = GetDocument();
+            if (doc == nullptr || IsAutoPatrolRunning())
+                return;
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            doc->SortAllMail(id == ID_EDIT_SORT_RECEIVED);
+            QGuiApplication::restoreOverrideCursor();
+        });
+        OnUpdateCommand(id, [this](CCmdUI& cmdUI) { cmdUI.Enable(GetDocument() != nullptr && !IsAutoPatrolRunning()); });
+    }
 
     OnCommandRange(ID_COMM_PRIORITY_ALL, ID_COMM_PRIORITY_A, [this](uint32_t id) {
         CKavDoc* doc = GetDocument();
@@ -402,6 +415,15 @@ bool CMainFrame::RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM
         if (doc.m_lineHooks.showTerminal)
             doc.m_lineHooks.showTerminal();
         return true;
+    case WM_KAV_MAILSORT: {
+        // The patrol waits in its send: the sort is over before it goes on.
+        const intptr_t mask = ReadW<WM_KAV_MAILSORT>(wParam).value;
+        if ((mask & 1) != 0)
+            doc.SortReceivedMail(true);
+        if ((mask & 2) != 0)
+            doc.SortSentMail(true);
+        return true;
+    }
     case WM_KAV_LISTRELOAD:
         // A reload of no place in particular redraws the counters of all.
         if (const UniqueId place = ReadW<WM_KAV_LISTRELOAD>(wParam); place.value != 0)

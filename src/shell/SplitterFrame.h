@@ -133,6 +133,26 @@ public:
     // agreed, or without asking) a reservation to read or download it
     // (BrowserReservations.cpp); false when nothing was shown or reserved.
     bool ReserveDownload(int32_t number, bool withoutAsking);
+    // ---- Commands on the shown place and entry (BrowserEntryCommands.cpp)
+    bool CanInsertComment() const;
+    bool CanInsertPost() const;
+    bool CanReply() const;
+    bool CanForwardMail() const;
+    bool CanMakeUnread() const;
+    bool CanBackToInbox() const;
+    // A new mail (newMail) or a reply to the subject tree's entry, shown in
+    // this window; address: a mail to that address.
+    void InsertReservation(bool newMail, bool binary, const std::string& address);
+    void InsertMessageReservation(bool comment);
+    void OnForwardMail();
+    void OnNewTemplate();
+    void OnToggleMark();
+    void OnInvertMarks();
+    void OnClearMarks();
+    void OnMakeUnread();
+    void OnBackToInbox();
+    // 1 received mail, 2 sent or forwarded mail, 0 no mail.
+    static int ClassifyMailKind(int32_t kind);
 
     // ---- History
     void PushHistory();
@@ -150,6 +170,14 @@ private:
     void RegisterCommands();
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
+    void RegisterEntryCommands();
+    const CItem* SelectedPlace() const;
+    bool IsSelectedPlaceInTrash() const;
+    // The shown entry's kind when one above the header is shown, else 0.
+    int32_t ShownKind() const;
+    // The subject tree's selected entry above the header, or -1.
+    int32_t SubjectSelection() const;
+    void ShowNewReservation(int32_t place, int32_t index, int pane);
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
     void DetachComDoc();

@@ -496,6 +496,17 @@ public:
     // From one place's list to another's; -1 for the same place or a list that
     // cannot be had.
     int32_t MoveItems(int32_t fromPlace, int32_t index, int32_t toPlace);
+    // ---- The mail assistant's sort (KavDocMailSort.cpp)
+    // Each received (sent) mail, only those of the current patrol when asked,
+    // into the mail folder of the first enabled rule that matches it.
+    void SortReceivedMail(bool onlyThisPatrol);
+    void SortSentMail(bool onlyThisPatrol);
+    // The menu's sort over all mail, the mail folders' lists held meanwhile.
+    void SortAllMail(bool received);
+    // The mail folder below the electronic mail with that number, or -1.
+    int32_t FindSortDestination(int32_t number) const;
+    template <typename Decide>
+    void SortMailPlace(int32_t place, bool onlyThisPatrol, Decide&& decide);
     // The entry's message-shortcut children, then the entry (never the header).
     void RemoveEntryWithShortcuts(CItemArray* list, int32_t index, bool views, bool deleteText, bool linked);
     // A message shortcut names its target by the unique ids of the place

@@ -30,14 +30,7 @@ class BrowserFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/velumin-browser-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        SetUserFolderString(m_dir + "/");
-        CComDoc::InstallMaker();
-        GetBrowserDefaults() = BrowserDefaults{};
-        m_doc = std::make_unique<CKavDoc>();
-        SetStoreDocument(m_doc.get());
+        StartDocument();
         CItemArray& tree = *m_doc->GetPlaceTree();
         tree.InsertItem(-1, 0, 0, "TOP", "KAVEX SERVE", KIND_ROOT, 0);
         m_mail = tree.InsertItem(0, 0, 0, "~M000001", Sjis("受信メール").c_str(), KIND_MAIL_FOLDER, 0);
@@ -49,6 +42,18 @@ protected:
         FillRoom();
         m_area.resize(900, 640);
         m_area.show();
+    }
+    // An empty document in a folder of its own, the store pointing at it.
+    void StartDocument()
+    {
+        char dir[] = "/tmp/velumin-browser-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+        SetUserFolderString(m_dir + "/");
+        CComDoc::InstallMaker();
+        GetBrowserDefaults() = BrowserDefaults{};
+        m_doc = std::make_unique<CKavDoc>();
+        SetStoreDocument(m_doc.get());
     }
     void TearDown() override
     {

@@ -224,7 +224,8 @@ TEST_F(BrowserTrashFixture, DisplayTogglesChangeThePaneAndTheSavedOptions)
     EXPECT_TRUE(enabled(*menu, 32897));
     EXPECT_FALSE(enabled(*menu, ID_RESTORE_SELECTED));
     EXPECT_FALSE(enabled(*menu, 32829)) << "properties are not built";
-    EXPECT_FALSE(enabled(*menu, 32872)) << "reservations are not built";
+    EXPECT_TRUE(enabled(*menu, 32872)) << "a post in a room";
+    EXPECT_FALSE(enabled(*menu, 32939)) << "the address book is not built";
     menu = BuildCommandMenu(&places, CPlaceView::ContextMenuRows(), {&places, frame});
     EXPECT_TRUE(enabled(*menu, ID_DELETE_SELECTED));
     EXPECT_TRUE(enabled(*menu, 32906));
