@@ -207,6 +207,29 @@ void CArchive::WriteDouble(double v)
     WriteUInt64(bits);
 }
 
+void CArchive::WriteStrings(std::initializer_list<std::string_view> strings)
+{
+    size_t total = 0;
+    for (std::string_view s : strings) {
+        if (s.size() > SHORT_STRING_MAX || m_loading) {
+            for (std::string_view each : strings)
+                WriteString(each);
+            return;
+        }
+        total += 1 + s.size();
+    }
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + total);
+    uint8_t* p = m_bytes.data() + at;
+    for (std::string_view s : strings) {
+        *p++ = static_cast<uint8_t>(s.size());
+        if (!s.empty())
+            std::memcpy(p, s.data(), s.size());
+        p += s.size();
+    }
+    AfterAppend();
+}
+
 void CArchive::WriteLongString(std::string_view s)
 {
     NeedStoring();

@@ -144,6 +144,9 @@ public:
             std::memcpy(m_bytes.data() + at + 1, s.data(), n);
         AfterAppend();
     }
+    // Strings one after another, appended at once when all are short (a
+    // record's strings).
+    void WriteStrings(std::initializer_list<std::string_view> strings);
     void WriteCount(uint32_t n);
     void WriteObject(const CObject* obj);  // none writes the null tag
     // The same for an object that its one owner writes once (a list's items): no

@@ -148,13 +148,27 @@ bool CBPlus::SendPacket(size_t length, int sequence, const uint8_t* data)
     return Flush() && ok;
 }
 
+// Waits until at most limit packets are unacknowledged. A failure packet ends
+// the wait: the host has given the transfer up and acknowledges nothing more,
+// and what it sends next (its failure notice and prompt) is text for the
+// patrol, which further waiting would swallow as line noise.
+bool CBPlus::WaitForAcknowledgements(int limit)
+{
+    BPlusState& s = m_state;
+    while (s.unacked > limit) {
+        if (!ReadPacket(true, false, true, true))
+            return false;
+        if (s.result == BPlusResult::PacketReceived && s.recvLength > 0 && s.recv[0] == 'F')
+            return false;
+    }
+    return true;
+}
+
 bool CBPlus::SendDataPacket(size_t length)
 {
     BPlusState& s = m_state;
-    while (s.unacked > s.window) {
-        if (!ReadPacket(true, false, true, true))
-            return false;
-    }
+    if (!WaitForAcknowledgements(s.window))
+        return false;
     BPlusState::Slot& slot = s.slots[(s.oldest + s.unacked) % BPlusState::SLOTS];
     slot.data.assign(s.send.begin(), s.send.begin() + static_cast<std::ptrdiff_t>(length));
     slot.length = length;
@@ -167,11 +181,7 @@ bool CBPlus::SendDataPacket(size_t length)
 
 bool CBPlus::FlushSendAhead()
 {
-    while (m_state.unacked > 0) {
-        if (!ReadPacket(true, false, true, true))
-            return false;
-    }
-    return true;
+    return WaitForAcknowledgements(0);
 }
 
 void CBPlus::SendFailure(char code, const std::string& text)

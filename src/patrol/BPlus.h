@@ -78,6 +78,7 @@ public:
     bool ReadPacket(bool timed, bool afterLeadIn, bool acknowledge, bool resend);
     bool SendDataPacket(size_t length);
     bool FlushSendAhead();
+    bool WaitForAcknowledgements(int limit);
     void SendFailure(char code, const std::string& text);
     bool SendAck();
     bool SendPacket(size_t length, int sequence, const uint8_t* data);

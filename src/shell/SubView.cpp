@@ -165,6 +165,33 @@ void CSubView::Rebuild()
         SelectMessage(selected);
 }
 
+std::vector<int32_t> CSubView::GetExportOrder()
+{
+    std::vector<int32_t> order;
+    if (m_pList == nullptr)
+        return order;
+    const bool limited = m_options.m_bLimit;
+    if (limited) {
+        m_options.m_bLimit = false;
+        Rebuild();
+    }
+    const size_t count = static_cast<size_t>(m_pList->GetCount());
+    const std::vector<int32_t>& top = ChildrenOf(0);
+    std::vector<int32_t> stack(top.rbegin(), top.rend());
+    while (!stack.empty() && order.size() < count) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        order.push_back(i);
+        const std::vector<int32_t> children = ChildrenOf(i);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    if (limited) {
+        m_options.m_bLimit = true;
+        Rebuild();
+    }
+    return order;
+}
+
 bool CSubView::IsShown(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_shown.size() && m_shown[static_cast<size_t>(index)] != 0;

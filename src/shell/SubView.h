@@ -44,6 +44,9 @@ public:
     bool SelectMessage(int32_t index);
     bool SelectByUniqueID(uint32_t uid);
     int32_t GetSelectedIndex() const;
+    // Every entry in the tree's order, each node expanded, the display limit set
+    // aside for the walk (the root left out): the order of an export.
+    std::vector<int32_t> GetExportOrder();
     // The first unread entry after the selection (from the top when none),
     // else the first entry.
     void GotoFirstOrNextUnread();

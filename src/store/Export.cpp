@@ -3,6 +3,9 @@
 
 #include "store/ItemArray.h"
 
+#include "store/ExportParams.h"
+#include "store/TrashOperation.h"
+
 #include "framework/AppState.h"
 #include "framework/File.h"
 #include "framework/MessageTable.h"
@@ -121,4 +124,13 @@ bool CItemArray::ExportBodies(const std::vector<int32_t>& selection, const std::
     if (dialog != nullptr)
         SendTo<WM_KAV_WORKPROGRESS>(*dialog, Code{0}, Code{100});
     return true;
+}
+
+bool CItemArray::ExportText(const ExportParams& params, CWnd* dialog, CEvent* cancel)
+{
+    const bool marked = params.which == 1;
+    std::vector<int32_t> selection =
+        SelectEntries(marked ? SELECT_MARKED : SELECT_ALL, marked && params.withComments, 0, 0, 0);
+    SortSelection(selection, params.sortKey, params.reverse);
+    return ExportBodies(selection, params.fullPath, params.existingMode == 1 ? 1 : 0, dialog, cancel);
 }

@@ -62,9 +62,22 @@ void CopyFieldBytes(char* dest, const char* src, size_t n)
     std::memcpy(dest + n - 8, src + n - 8, 8);
 }
 
-size_t FieldLength(const char* field, size_t size)
+// The text of a fixed field, up to its NUL; the whole field is readable, so it
+// is scanned a word at a time.
+template <size_t N>
+std::string_view FieldText(const char (&field)[N])
 {
-    return strnlen(field, size);
+    constexpr uint64_t ONES = 0x0101010101010101ull, TOPS = 0x8080808080808080ull;
+    size_t n = 0;
+    for (; n + 8 <= N; n += 8) {
+        uint64_t w;
+        std::memcpy(&w, field + n, 8);
+        if (((w - ONES) & ~w & TOPS) != 0)
+            break;
+    }
+    while (n < N && field[n] != '\0')
+        ++n;
+    return {field, n};
 }
 
 // Skips `count` further elements of at least `minBytes` each (a word, a time
@@ -312,10 +325,10 @@ int CItem::Validate() const
         {m_nRef < -1, 209},
         {m_nValue < 0, 210},
         {m_nTemplate < -1, 211},
-        {FieldLength(m_szCode, sizeof m_szCode) >= sizeof m_szCode, 212},
-        {FieldLength(m_szTitle, sizeof m_szTitle) >= sizeof m_szTitle, 213},
-        {FieldLength(m_szID, sizeof m_szID) >= sizeof m_szID, 214},
-        {FieldLength(m_szName, sizeof m_szName) >= sizeof m_szName, 215},
+        {FieldText(m_szCode).size() >= sizeof m_szCode, 212},
+        {FieldText(m_szTitle).size() >= sizeof m_szTitle, 213},
+        {FieldText(m_szID).size() >= sizeof m_szID, 214},
+        {FieldText(m_szName).size() >= sizeof m_szName, 215},
         {m_strText.size() >= MAX_TEXT, 216},
         {m_nRef2 < -1, 217},
         {m_strPath.size() >= MAX_PATH_TEXT, 218},
@@ -402,12 +415,8 @@ void CItem::Store(CArchive& ar) const
                      u(m_nNext), u(m_nPrev), u(m_nChild), u(m_nNumber), u(m_nOffset), u(m_nNew), u(m_nKind),
                      u(m_nReserve), m_dwFlags, u(m_nRef), u(m_nValue), u(m_nTemplate), u(m_nRef2), u(m_nPatrol),
                      m_nUID, u(m_nExtra), u(m_nExtra2), u(m_nLength), u(m_nDeleteRule), CURRENT_STRINGS});
-    ar.WriteString({m_szCode, FieldLength(m_szCode, sizeof m_szCode)});
-    ar.WriteString({m_szTitle, FieldLength(m_szTitle, sizeof m_szTitle)});
-    ar.WriteString({m_szName, FieldLength(m_szName, sizeof m_szName)});
-    ar.WriteString(m_strText);
-    ar.WriteString(m_strPath);
-    ar.WriteString(idPacked ? std::string_view() : std::string_view(m_szID, FieldLength(m_szID, sizeof m_szID)));
+    ar.WriteStrings({FieldText(m_szCode), FieldText(m_szTitle), FieldText(m_szName), m_strText.view(),
+                     m_strPath.view(), idPacked ? std::string_view() : FieldText(m_szID)});
     ar.WriteUInt32s({CURRENT_TIME_PAIRS, static_cast<uint32_t>(m_ftTime), static_cast<uint32_t>(m_ftTime >> 32),
                      static_cast<uint32_t>(m_ftTime2), static_cast<uint32_t>(m_ftTime2 >> 32)});
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 class CItemArray;
+struct ExportParams;
 
 // Names an item and carries a partial record: what to insert or assign, and which
 // fields (mask). For an insertion the index is the parent's.
@@ -294,6 +295,9 @@ public:
     // the run. false on failure (a partly written file stays).
     bool ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append, CWnd* dialog,
                       CEvent* cancel);
+    // The text export: all or the marked entries (with their comments when
+    // asked), sorted as chosen, to the full path (appended in mode 1).
+    bool ExportText(const ExportParams& params, CWnd* dialog, CEvent* cancel);
 
     // ---- Entries a delete, move-to-trash or restore takes (EntrySelection.cpp)
     // Entry indexes in index order; the header is never among them.

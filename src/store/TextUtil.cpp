@@ -339,7 +339,9 @@ std::string DecodeCaretNotation(std::string_view text)
 
 std::string QuoteCsvField(std::string_view text)
 {
-    if (text.find_first_of(",\"") == std::string_view::npos)
+    // A line break is quoted too, so that a reader taking the text line by line
+    // can tell it from the end of the record.
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
     return '"' + DoubleQuotes(text) + '"';
 }

@@ -99,7 +99,7 @@ std::string DecodeCaretNotation(std::string_view text);
 
 // ------------------------------------------------------------------------ CSV
 
-// The text as it is when it holds neither "," nor a double quote; else quoted,
+// The text as it is when it holds no ",", double quote or line break; else quoted,
 // with inner double quotes doubled.
 std::string QuoteCsvField(std::string_view text);
 std::string DoubleQuotes(std::string_view text);

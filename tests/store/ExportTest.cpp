@@ -2,6 +2,7 @@
 
 #include "framework/Messages.h"
 #include "framework/TestUiServices.h"
+#include "store/ExportParams.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,39 @@ TEST(Export, AFileThatCannotBeOpenedIsReported)
     EXPECT_EQ(asked.textId, 28689u);
     EXPECT_EQ(asked.style & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(asked.args, std::vector<std::string>{path});
+}
+
+TEST(Export, TheTextExportTakesAllOrTheMarkedWithTheirCommentsInTheChosenOrder)
+{
+    ExportList f;
+    const int32_t a = f.AddWithBody(0, KIND_MESSAGE, "<a>");
+    const int32_t b = f.AddWithBody(a, KIND_MESSAGE, "<b>");
+    f.AddWithBody(0, KIND_MESSAGE, "<c>");
+    f.list.SetMark(a);
+    struct Case {
+        int32_t which;
+        bool withComments, reverse;
+        int32_t existingMode;
+        const char* expect;
+    } cases[] = {
+        {0, false, false, 0, "<a><b><c>"},
+        {0, false, true, 0, "<c><b><a>"},
+        {1, false, false, 0, "<a>"},
+        {1, true, false, 0, "<a><b>"},
+        {1, true, true, 1, "<a><b><b><a>"},  // appended to the one before
+    };
+    for (const Case& c : cases) {
+        ExportParams params;
+        params.which = c.which;
+        params.withComments = c.withComments;
+        params.sortKey = CItemArray::SORT_INDEX;
+        params.reverse = c.reverse;
+        params.existingMode = c.existingMode;
+        params.fullPath = f.folder.Path("export.txt");
+        ASSERT_TRUE(f.list.ExportText(params, nullptr, nullptr));
+        EXPECT_EQ(f.folder.Read("export.txt"), c.expect) << c.which << c.withComments << c.reverse;
+    }
+    (void)b;
 }
 
 TEST(Export, SortOfTheSelection)

@@ -365,6 +365,7 @@ TEST(Csv, QuoteAndUnquote)
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"", ""},
         {ME "," A_KANJI, "\"" ME "," A_KANJI "\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QuoteCsvField(c.plain), c.quoted);
