@@ -1,5 +1,8 @@
 #include "mailtext/LogImport.h"
 
+#include "mailtext/LogImportRun.h"
+#include "mailtext/LogImportState.h"
+
 #include "framework/AppState.h"
 #include "framework/File.h"
 #include "framework/MessageTable.h"
@@ -21,8 +24,6 @@
 namespace {
 
 constexpr uint32_t IDS_CANNOT_OPEN = 28689;  // "%1 がｵｰﾌﾟﾝできません"
-// A message reaching this many lines is closed; later lines wait for the next head.
-constexpr size_t MAX_MESSAGE_LINES = 3099;
 constexpr int32_t LAST_OPEN_ROOM = 20;  // rooms above it are closed: any room's messages are theirs
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
@@ -103,35 +104,6 @@ void FindMimeBoundary(ItemCursor& cursor, const std::vector<std::string>& lines)
     }
 }
 
-// The state of one file's import into one place.
-struct PlaceImport {
-    CKavDoc& doc;
-    CItem& place;
-    CItemArray& list;
-    CItem item;
-    ItemCursor cursor;
-    std::vector<std::string> lines;
-    bool inMessage = false;
-    bool inUuencoded = false;
-    bool internetHead = false;
-
-    PlaceImport(CKavDoc& d, CItem& p, CItemArray& l) : doc(d), place(p), list(l) { cursor.m_pItem = &item; }
-
-    void Finish()
-    {
-        if (inMessage)
-            FinishImportedMessage(doc, cursor, lines, list);
-        inMessage = false;
-        lines.clear();
-    }
-    void Start()
-    {
-        inMessage = true;
-        inUuencoded = false;
-        lines.clear();
-    }
-};
-
 }  // namespace
 
 void FinishImportedMessage(CKavDoc& doc, ItemCursor& cursor, std::vector<std::string>& lines, CItemArray& list)
@@ -205,14 +177,133 @@ void FinishImportedMessage(CKavDoc& doc, ItemCursor& cursor, std::vector<std::st
     item.m_strPath.clear();
 }
 
-bool CLogImporter::ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t index)
+bool CLogReader::Open(const std::string& path)
 {
-    CMyFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary)) {
-        if (CUiServices* ui = GetApp().m_pUiServices)
-            ui->MessageBox(IDS_CANNOT_OPEN, MB_OK | MB_ICONEXCLAMATION, 0, path);
+    if (m_file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+        return true;
+    if (CUiServices* ui = GetApp().m_pUiServices)
+        ui->MessageBox(IDS_CANNOT_OPEN, MB_OK | MB_ICONEXCLAMATION, 0, path);
+    return false;
+}
+
+bool CLogReader::Next(std::string& line)
+{
+    if (m_cancelled)
         return false;
+    const int32_t n = m_file.ReadLine(m_buffer);
+    if (n == CMyFile::LINE_NO_MEMORY)
+        m_cut = true;
+    if (n < 0)
+        return false;
+    line.assign(m_buffer.data(), static_cast<size_t>(n));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (!m_progress.CountLine(line.size()))
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+void ImportedMessage::Finish()
+{
+    if (inMessage && list)
+        FinishImportedMessage(doc, cursor, lines, *list);
+    inMessage = false;
+    lines.clear();
+}
+
+void ImportedMessage::Drop()
+{
+    inMessage = false;
+    lines.clear();
+}
+
+void ImportedMessage::Start()
+{
+    inMessage = true;
+    inUuencoded = false;
+    lines.clear();
+}
+
+bool ImportedMessage::TakeEndMark(const std::string& line)
+{
+    if (!inMessage || line.size() < 2 || line.back() != '\b')
+        return false;
+    if (line.size() > 2)
+        lines.push_back(line.substr(0, line.size() - 2));
+    lines.emplace_back();
+    Finish();
+    return true;
+}
+
+void ImportedMessage::Collect(const std::string& line, const std::string& ahead)
+{
+    if (!inUuencoded)
+        inUuencoded = IsUuencodeBeginLine(line);
+    else if (line == "end")
+        item.m_dwFlags |= ITEM_UUENCODED;
+    if (internetHead && ParseMailFromLine(cursor, line))
+        internetHead = false;
+    lines.push_back(line);
+    if (!ahead.empty())
+        lines.push_back(ahead);
+}
+
+namespace {
+
+// One line of a conference or patio room's log. Rooms above 20 are closed
+// rooms, which take the messages of any room.
+void ConferenceLine(ImportedMessage& in, CLogReader& reader, const CItem& place, bool endMarksOnly,
+                    const std::string& line, std::string& ahead, bool& started, bool& ended)
+{
+    if (endMarksOnly && in.inMessage)
+        return;
+    const int column = line.size() > 20 ? MatchConferenceListLine(line) : 0;
+    if (column != 0) {
+        if (!reader.Next(ahead) || !IsConferenceMessageHead(ahead))
+            return;
+        in.Finish();
+        const int32_t room = std::atoi(ahead.substr(1, 2).c_str());
+        if (place.m_nNumber > LAST_OPEN_ROOM || place.m_nNumber == room) {
+            in.Reset();
+            started = ParseConferenceHead(in.cursor, line, ahead, column);
+        }
+    } else if (line.size() >= 7 && IsConferencePromptLine(line)) {
+        ended = true;
     }
+}
+
+void HomePartyLine(ImportedMessage& in, const std::string& separators, const std::string& line, bool& started,
+                   bool& ended)
+{
+    if (line.size() >= 38 && IsHomePartyListLine(line)) {
+        in.Finish();
+        in.Reset();
+        started = ParseHomePartyListLine(in.cursor, line, separators);
+    } else if (line.compare(0, 3, "HP>") == 0) {
+        ended = true;
+    }
+}
+
+}  // namespace
+
+bool MailHeadLine(ImportedMessage& in, CLogReader& reader, const std::string& line, std::string& ahead,
+                  bool& started)
+{
+    bool formFeed = false;
+    if (!MatchMailListLine(line, formFeed))
+        return false;
+    reader.Next(ahead);
+    in.Finish();
+    in.Reset();
+    started = ParseMailListLine(in.cursor, line, ahead, formFeed, in.internetHead);
+    return true;
+}
+
+bool ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t index, LogImportProgress& progress)
+{
+    CLogReader reader(progress);
+    if (!reader.Open(path))
+        return false;
     doc.RecordPatrolTime();
     CItem* place = doc.GetItem(index);
     CItemArray* list = place ? doc.LoadContents2(place) : nullptr;
@@ -225,87 +316,47 @@ bool CLogImporter::ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t
     const int32_t kind = place->m_nKind;
     const bool endMarksOnly = doc.m_nImportOption != 0;
     const std::string separators = (place->m_dwFlags & PLACE_SHOW_HANDLE_SEPARATOR) ? place->m_strText : "";
-    PlaceImport in(doc, *place, *list);
-    std::vector<char> buffer;
-    bool complete = true;  // false when a line too long for memory stopped the reading
-    auto next = [&](std::string& line) {
-        const int32_t n = file.ReadLine(buffer);
-        if (n == CMyFile::LINE_NO_MEMORY)
-            complete = false;
-        if (n < 0)
-            return false;
-        line.assign(buffer.data(), static_cast<size_t>(n));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    };
+    ImportedMessage in(doc);
+    in.list = list;
     std::string line, ahead;
-    while (next(line)) {
-        bool started = false, ended = false, consumed = false;
+    while (reader.Next(line)) {
+        bool started = false, ended = false;
         ahead.clear();
         if (kind == KIND_CONFERENCE_ROOM || kind == KIND_PATIO_ROOM) {
-            if (in.inMessage && line.size() >= 2 && line.back() == '\b') {
-                if (line.size() > 2)
-                    in.lines.push_back(line.substr(0, line.size() - 2));
-                in.lines.emplace_back();
-                ended = consumed = true;
-            } else if (!(endMarksOnly && in.inMessage)) {
-                const int column = line.size() > 20 ? MatchConferenceListLine(line) : 0;
-                if (column != 0 && next(ahead) && IsConferenceMessageHead(ahead)) {
-                    in.Finish();
-                    const int32_t room = std::atoi(ahead.substr(1, 2).c_str());
-                    if (place->m_nNumber > LAST_OPEN_ROOM || place->m_nNumber == room) {
-                        in.item = CItem();
-                        started = ParseConferenceHead(in.cursor, line, ahead, column);
-                    }
-                } else if (column == 0 && line.size() >= 7 && IsConferencePromptLine(line)) {
-                    ended = true;
-                }
-            }
+            if (in.TakeEndMark(line))
+                continue;
+            ConferenceLine(in, reader, *place, endMarksOnly, line, ahead, started, ended);
         } else if (kind == KIND_HOME_PARTY) {
-            if (line.size() >= 38 && IsHomePartyListLine(line)) {
-                in.Finish();
-                in.item = CItem();
-                started = ParseHomePartyListLine(in.cursor, line, separators);
-            } else if (line.compare(0, 3, "HP>") == 0) {
-                ended = true;
-            }
+            HomePartyLine(in, separators, line, started, ended);
         } else if (kind == KIND_RECEIVED_MAIL_FOLDER || kind == KIND_MAIL_FOLDER) {
-            bool formFeed = false;
-            if (MatchMailListLine(line, formFeed)) {
-                next(ahead);
-                in.Finish();
-                in.item = CItem();
-                started = ParseMailListLine(in.cursor, line, ahead, formFeed, in.internetHead);
-            } else if (IsMailEndLine(line)) {
-                ended = true;
-            }
+            if (!MailHeadLine(in, reader, line, ahead, started))
+                ended = IsMailEndLine(line);
         }
-        if (in.lines.size() >= MAX_MESSAGE_LINES)
-            ended = true;
-        if (ended)
+        if (reader.IsCancelled())
+            break;
+        if (in.IsFull() || ended)
             in.Finish();
         if (started)
             in.Start();
-        if (!in.inMessage || consumed)
-            continue;
-        if (!in.inUuencoded)
-            in.inUuencoded = IsUuencodeBeginLine(line);
-        else if (line == "end")
-            in.item.m_dwFlags |= ITEM_UUENCODED;
-        if (in.internetHead && ParseMailFromLine(in.cursor, line))
-            in.internetHead = false;
-        in.lines.push_back(line);
-        if (!ahead.empty())
-            in.lines.push_back(ahead);
+        if (in.inMessage)
+            in.Collect(line, ahead);
     }
+    if (reader.IsCancelled())
+        in.Drop();
     in.Finish();
     list->CloseDataFile();
     doc.ReleaseContents(list);
-    file.Close();
+    reader.Close();
+    if (reader.IsCancelled())
+        return false;
     if (kind == KIND_RECEIVED_MAIL_FOLDER)
-        SendToMain<WM_KAV_MAILSORT>(Code{1});
-    return complete;
+        SortImportedMail(doc);
+    return reader.IsComplete();
+}
+
+bool CLogImporter::ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t index, LogImportProgress& progress)
+{
+    return ::ImportLogPlace(doc, path, index, progress);
 }
 
 CLogImporter& GetMailTextLogImporter()

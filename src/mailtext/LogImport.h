@@ -15,7 +15,7 @@ struct ItemCursor;
 
 class CLogImporter : public ILogImporter {
 public:
-    bool ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t place) override;
+    bool ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t place, LogImportProgress& progress) override;
 };
 
 // One collected message into the list; the lines are cleared and the entry's

@@ -302,7 +302,8 @@ bool CKavDoc::ImportLogMail(const std::string& path, int32_t index)
         AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("通信ﾛｸﾞの取り込み"));
         return false;
     }
-    return importer->ImportLogPlace(*this, path, index);
+    LogImportProgress none;  // the rebuild shows no progress of its own
+    return importer->ImportLogPlace(*this, path, index, none);
 }
 
 WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log)
