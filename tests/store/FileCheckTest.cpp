@@ -95,15 +95,10 @@ protected:
     // it sent is kept.
     int Check(bool log = false, bool cancelled = false)
     {
-        CEvent cancel(true, cancelled);
-        CHandlerWnd page(m_scope.Queue(), [this](uint32_t message, WPARAM, LPARAM lParam) {
-            if (message == WM_KAV_WORKPROGRESS)
-                m_progress.push_back(static_cast<int>(lParam));
-            return LRESULT{0};
-        });
-        CWorkerContext context(&m_scope.Queue(), &page, &cancel);
-        m_progress.clear();
-        return m_doc->CheckFiles(context, log, &m_repaired);
+        ProgressRecorder recorder(m_scope.Queue(), cancelled);
+        const auto found = m_doc->CheckFiles(recorder.context, log, &m_repaired);
+        m_progress = recorder.percentages;
+        return found;
     }
     bool Logged(uint32_t id) const
     {

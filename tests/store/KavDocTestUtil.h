@@ -4,6 +4,8 @@
 // fail its writes and notices a load and a save of one list at the same time.
 
 #include "framework/AppState.h"
+#include "framework/MessageTable.h"
+#include "framework/WorkerThread.h"
 #include "framework/TestUiServices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -229,4 +231,25 @@ protected:
     FakeListFileStore m_files;
     std::string m_dir;
     std::unique_ptr<CKavDoc> m_doc;
+};
+
+// A worker's context on the test's UI thread whose page keeps the percentages
+// it was sent, with a cancel event set or clear from the start.
+struct ProgressRecorder {
+    ProgressRecorder(CMessageQueue& queue, bool cancelled)
+        : cancel(true, cancelled),
+          page(queue,
+               [this](uint32_t message, WPARAM, LPARAM lParam) {
+                   if (message == WM_KAV_WORKPROGRESS)
+                       percentages.push_back(static_cast<int>(lParam));
+                   return LRESULT{0};
+               }),
+          context(&queue, &page, &cancel)
+    {
+    }
+
+    std::vector<int> percentages;
+    CEvent cancel;
+    CHandlerWnd page;
+    CWorkerContext context;
 };

@@ -83,15 +83,10 @@ protected:
     // The run on this thread; the percentages it sent are kept.
     bool Run(const LogImportJob& job, bool cancelled = false)
     {
-        CEvent cancel(true, cancelled);
-        CHandlerWnd page(m_scope.Queue(), [this](uint32_t message, WPARAM, LPARAM lParam) {
-            if (message == WM_KAV_WORKPROGRESS)
-                m_progress.push_back(static_cast<int>(lParam));
-            return LRESULT{0};
-        });
-        CWorkerContext context(&m_scope.Queue(), &page, &cancel);
-        m_progress.clear();
-        return ImportLogs(*m_doc, job, context);
+        ProgressRecorder recorder(m_scope.Queue(), cancelled);
+        const auto done = ImportLogs(*m_doc, job, recorder.context);
+        m_progress = recorder.percentages;
+        return done;
     }
     LogImportJob AllPlaces(const std::vector<std::string>& files)
     {
