@@ -202,8 +202,12 @@ void ScreensImport::Line(const std::string& line)
     if (target.Known())
         Enter(target);
     if (started && m_changed) {
-        CloseList();
-        OpenList(m_kind == KIND_CONFERENCE_ROOM || m_kind == KIND_PATIO_ROOM ? FindOrMakeRoom() : m_place);
+        const int32_t place = m_kind == KIND_CONFERENCE_ROOM || m_kind == KIND_PATIO_ROOM ? FindOrMakeRoom() : m_place;
+        // Every mail of the list names the mail again: its list stays open.
+        if (m_in.list == nullptr || m_in.list->GetOwner() != m_doc.GetItem(place)) {
+            CloseList();
+            OpenList(place);
+        }
         m_changed = false;
     }
     if (started)

@@ -2,6 +2,7 @@
 
 #include "framework/UiServices.h"
 #include "settings/CheckWizard.h"
+#include "settings/ImportWizard.h"
 #include "settings/ConfirmPatrolWizard.h"
 #include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
@@ -33,4 +34,11 @@ int CDocSheetsOnScreen::RunFileCheckSheet(CKavDoc& doc)
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunFileCheckWizard(doc, m_pParent);
+}
+
+int CDocSheetsOnScreen::RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return RunImportWizard(doc, m_pParent, place, canOnePlace, folder);
 }

@@ -16,6 +16,7 @@ public:
     int RunConnectionSheet() override;
     int RunConfirmSheet(ConfirmSheetData& data) override;
     int RunFileCheckSheet(CKavDoc& doc) override;
+    int RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder) override;
 
 private:
     QWidget* m_pParent = nullptr;

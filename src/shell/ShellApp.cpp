@@ -53,6 +53,7 @@
 #include "store/KavDoc.h"
 #include "store/PlaceWizards.h"
 #include "store/ShellServices.h"
+#include "store/ShellUtil.h"
 #include "store/TextChecks.h"
 
 namespace {
@@ -677,6 +678,12 @@ void CShellApp::RegisterCommands()
             m_pDocument->OnFileCheck();
     });
     OnUpdateCommand(ID_FILE_CHECK, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_FILE_IMPORT, [this] {
+        if (m_pDocument && !IsAutoPatrolRunning())
+            m_pDocument->DoImport(-1, false, -1);
+    });
+    OnUpdateCommand(ID_FILE_IMPORT,
+                    [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr && !IsAutoPatrolRunning()); });
     RegisterInsertCommands();
     OnCommand(ID_OPT_CUSTOMIZE, [this] {
         if (m_pDocument)

@@ -171,6 +171,10 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    // The import wizard from this window (BrowserImportCommand.cpp).
+    void RegisterImportCommand();
+    bool CanImportOnePlace() const;
+    void OnImport();
     const CItem* SelectedPlace() const;
     bool IsSelectedPlaceInTrash() const;
     // The shown entry's kind when one above the header is shown, else 0.

@@ -93,6 +93,9 @@ public:
     // Runs the file check's wizard on the document; its result (Cancel where the
     // shell has none, or while another guarded sheet is open).
     virtual int RunFileCheckSheet(CKavDoc& doc) { return 2; }
+    // Runs the import wizard (see CKavDoc::DoImport); its result (Cancel where the
+    // shell has none, or while another guarded sheet is open).
+    virtual int RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

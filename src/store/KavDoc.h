@@ -646,6 +646,13 @@ public:
     // The log import's option: conference messages end only at their end marks
     // (a blank and a backspace). The import wizard sets it.
     int32_t m_nImportOption = 0;
+    // The import wizard's last mode and recycle option, offered again next time.
+    int32_t m_nImportMode = 0;
+    int32_t m_bImportRecycle = 0;
+    // "ｲﾝﾎﾟｰﾄ": the import wizard (IDocSheets) at the place (-1 none), offering the
+    // import into that place alone when canOnePlace, and a new room under the
+    // conference folder (-1 none).
+    void DoImport(int32_t place, bool canOnePlace, int32_t folder);
 
     // ---- Accessors
     CItemArray* GetPlaceTree() const { return m_pPlaceTree.get(); }

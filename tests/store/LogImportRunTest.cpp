@@ -5,6 +5,8 @@
 
 #include "KavDocTestUtil.h"
 
+#include "common/CapturedLog.h"
+
 #include "framework/MessageTable.h"
 #include "framework/WorkerThread.h"
 #include "mailtext/LogImport.h"
@@ -15,25 +17,14 @@
 #include "store/ShellServices.h"
 #include "store/StoreDocument.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-// The fixtures are written in UTF-8 with "{BS}" and "{FF}" for the control
-// bytes; the host sent Shift-JIS lines ended by CR LF.
 std::string Fixture(const char* name)
 {
-    std::ifstream in(std::string(VELUMIN_TEST_DATA) + "/" + name);
-    std::string text, line;
-    while (std::getline(in, line)) {
-        for (auto [token, byte] : {std::pair{"{BS}", '\b'}, std::pair{"{FF}", '\f'}})
-            for (size_t at; (at = line.find(token)) != std::string::npos;)
-                line.replace(at, std::strlen(token), 1, byte);
-        text += Utf8ToCp932(line) + "\r\n";
-    }
-    return text;
+    return ReadCapturedLog(std::string(VELUMIN_TEST_DATA) + "/" + name);
 }
 
 class RecordingShell : public IShellServices {
