@@ -305,14 +305,10 @@ bool ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t index, LogImp
     if (!reader.Open(path))
         return false;
     doc.RecordPatrolTime();
-    CItem* place = doc.GetItem(index);
-    CItemArray* list = place ? doc.LoadContents2(place) : nullptr;
+    CItemArray* list = OpenImportList(doc, index);
     if (list == nullptr)
         return false;
-    if (list->OpenDataFile(0) != 0) {
-        doc.ReleaseContents(list);
-        return false;
-    }
+    const CItem* place = doc.GetItem(index);
     const int32_t kind = place->m_nKind;
     const bool endMarksOnly = doc.m_nImportOption != 0;
     const std::string separators = (place->m_dwFlags & PLACE_SHOW_HANDLE_SEPARATOR) ? place->m_strText : "";
@@ -344,8 +340,7 @@ bool ImportLogPlace(CKavDoc& doc, const std::string& path, int32_t index, LogImp
     if (reader.IsCancelled())
         in.Drop();
     in.Finish();
-    list->CloseDataFile();
-    doc.ReleaseContents(list);
+    CloseImportList(doc, list);
     reader.Close();
     if (reader.IsCancelled())
         return false;

@@ -9,6 +9,24 @@
 
 #include <sys/stat.h>
 
+CItemArray* OpenImportList(CKavDoc& doc, int32_t index)
+{
+    CItem* place = doc.GetItem(index);
+    CItemArray* list = place ? doc.LoadContents2(place) : nullptr;
+    if (list && list->OpenDataFile(0) != 0) {
+        doc.ReleaseContents(list);
+        list = nullptr;
+    }
+    return list;
+}
+
+void CloseImportList(CKavDoc& doc, CItemArray* list)
+{
+    list->CloseDataFile();
+    doc.SaveContents(list);
+    doc.ReleaseContents(list);
+}
+
 int64_t SumOfFileSizes(const std::vector<std::string>& files)
 {
     int64_t total = 0;

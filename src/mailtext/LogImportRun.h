@@ -21,6 +21,13 @@ struct LogImportJob {
     std::vector<std::string> files;
 };
 
+class CItemArray;
+
+// The list of the place at the index with its body file open, for appending;
+// none when either cannot be had. Give it back with CloseImportList.
+CItemArray* OpenImportList(CKavDoc& doc, int32_t place);
+void CloseImportList(CKavDoc& doc, CItemArray* list);
+
 // The sum of the sizes of the files whose status can be read.
 int64_t SumOfFileSizes(const std::vector<std::string>& files);
 

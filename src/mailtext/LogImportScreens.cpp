@@ -309,22 +309,13 @@ int32_t ScreensImport::FindOrMakeRoom()
 
 void ScreensImport::OpenList(int32_t place)
 {
-    CItem* item = m_doc.GetItem(place);
-    CItemArray* list = item ? m_doc.LoadContents2(item) : nullptr;
-    if (list && list->OpenDataFile(0) != 0) {
-        m_doc.ReleaseContents(list);
-        list = nullptr;
-    }
-    m_in.list = list;
+    m_in.list = OpenImportList(m_doc, place);
 }
 
 void ScreensImport::CloseList()
 {
-    if (m_in.list == nullptr)
-        return;
-    m_in.list->CloseDataFile();
-    m_doc.SaveContents(m_in.list);
-    m_doc.ReleaseContents(m_in.list);
+    if (m_in.list != nullptr)
+        CloseImportList(m_doc, m_in.list);
     m_in.list = nullptr;
 }
 

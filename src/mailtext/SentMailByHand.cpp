@@ -1,5 +1,7 @@
 #include "mailtext/SentMailByHand.h"
 
+#include "mailtext/LogImportRun.h"
+
 #include "store/DateTime.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
@@ -18,18 +20,12 @@ bool AddSentMailByHand(CKavDoc& doc, int32_t index, const SentMailText& mail)
     if (lines >= SENT_MAIL_MAX_LINES)
         return false;
     doc.RecordPatrolTime();
-    CItem* place = doc.GetItem(index);
-    CItemArray* list = place ? doc.LoadContents2(place) : nullptr;
+    CItemArray* list = OpenImportList(doc, index);
     if (list == nullptr)
         return false;
-    if (list->OpenDataFile(0) != 0) {
-        doc.ReleaseContents(list);
-        return false;
-    }
     const int64_t offset = list->GetDataPosition();
     const bool written = offset >= 0 && offset + static_cast<int64_t>(mail.body.size()) <= INT32_MAX &&
                          list->WriteData(mail.body.data(), mail.body.size());
-    list->CloseDataFile();
     if (written) {
         CItem item;
         item.m_nOffset = static_cast<int32_t>(offset);
@@ -49,8 +45,7 @@ bool AddSentMailByHand(CKavDoc& doc, int32_t index, const SentMailText& mail)
         cursor.m_dwMask = IM_OFFSET | IM_NEW | IM_KIND | IM_TIME | IM_TITLE | IM_NAME | IM_TEXT | IM_PATROL | IM_LENGTH;
         list->InsertFromCursor(cursor);
         list->m_bModified = 1;
-        doc.SaveContents(list);
     }
-    doc.ReleaseContents(list);
+    CloseImportList(doc, list);
     return written;
 }

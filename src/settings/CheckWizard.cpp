@@ -10,7 +10,6 @@
 #include "framework/MessageTable.h"
 #include "framework/UiServices.h"
 #include "patrol/ConnectionSettings.h"
-#include "platform/Thread.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/SheetText.h"
 #include "store/KavDoc.h"
@@ -70,26 +69,15 @@ bool CCheckWiz1::OnSetActive()
 // ---------------------------------------------------------------- the check
 
 CCheckWiz2::CCheckWiz2(CKavDoc& doc, const CCheckWiz1& options, CMessageQueue& queue, CEvent* cancel)
-    : CMyPropertyPage(IDD, CHECK_WIZARD_CAPTION),
-      m_doc(doc),
-      m_options(options),
-      m_pCancel(cancel ? cancel : &m_ownCancel),
-      m_pReceiver(std::make_unique<CHandlerWnd>(
-          queue, [this](uint32_t message, WPARAM wParam, LPARAM lParam) { return OnWorkerMessage(message, wParam, lParam); }))
+    : CWorkerPage(IDD, CHECK_WIZARD_CAPTION, queue, cancel), m_doc(doc), m_options(options)
 {
     QVBoxLayout* layout = PageLayout(this);
     Text(this, layout, Tr("ﾌｧｲﾙの整合性をﾁｪｯｸしています..."));
-    m_ctlProgress = new QProgressBar(this);
     SetControlId(m_ctlProgress, IDC_PROGRESS);
-    m_ctlProgress->setRange(0, 100);
-    m_ctlProgress->setValue(0);
     layout->addWidget(m_ctlProgress);
     layout->addStretch(1);
     Text(this, layout, Tr("[ｷｬﾝｾﾙ] を押すと、ﾌｧｲﾙのﾁｪｯｸを中止します。"));
 }
-
-// A worker still running is stopped and waited for before the page goes.
-CCheckWiz2::~CCheckWiz2() = default;
 
 const HelpIdPair* CCheckWiz2::GetHelpIds() const
 {
@@ -99,47 +87,24 @@ const HelpIdPair* CCheckWiz2::GetHelpIds() const
 bool CCheckWiz2::OnSetActive()
 {
     GetSheet()->SetWizardButtons(0);
-    if (IsChecking())
+    if (IsWorking())
         return true;
     m_doc.BeginFileCheck();
-    m_ctlProgress->setRange(0, 100);
-    m_ctlProgress->setValue(0);
     m_bLog = m_options.m_bLog;
-    m_bChecking = true;
     const bool log = m_bLog != 0;
     CKavDoc& doc = m_doc;
-    if (!m_worker.Start(m_pReceiver.get(), m_pCancel,
-                        [&doc, log](CWorkerContext& context) { return FileCheckThreadProc(doc, context, log); })) {
-        // No thread: the check ends as stopped, and the page says so.
-        m_pReceiver->PostMessage(WM_KAV_WORKDONE, PackW<WM_KAV_WORKDONE>(Code{-1}), PackL<WM_KAV_WORKDONE>(Code{0}));
-    }
+    // No thread: the check ends as stopped, and the page says so.
+    StartWork([&doc, log](CWorkerContext& context) { return FileCheckThreadProc(doc, context, log); },
+              PackW<WM_KAV_WORKDONE>(Code{-1}));
     return true;
 }
 
-bool CCheckWiz2::OnQueryCancel()
+void CCheckWiz2::OnWorkDone(WPARAM result, LPARAM second)
 {
-    if (!IsChecking())
-        return true;
-    // The worker runs below normal: this thread steps back until it has stopped.
-    m_worker.Cancel();
-    SetCurrentThreadPriority(ThreadPriority::BelowNormal);
-    return false;
-}
-
-LRESULT CCheckWiz2::OnWorkerMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_KAV_WORKPROGRESS) {
-        m_ctlProgress->setValue(static_cast<int>(ReadL<WM_KAV_WORKPROGRESS>(lParam).value));
-    } else if (message == WM_KAV_WORKDONE) {
-        m_nFound = static_cast<int>(ReadW<WM_KAV_WORKDONE>(wParam).value);
-        m_nRepaired = static_cast<int>(ReadL<WM_KAV_WORKDONE>(lParam).value);
-        m_worker.Join();
-        m_bChecking = false;
-        GetApp().RestoreThreadPriority();
-        GetSheet()->SetActivePage(GetSheet()->FindPageByTemplate(CCheckWiz3::IDD));
-        m_doc.UpdateAllViews(HINT_END_BULK, nullptr);
-    }
-    return 0;
+    m_nFound = static_cast<int>(ReadW<WM_KAV_WORKDONE>(result).value);
+    m_nRepaired = static_cast<int>(ReadL<WM_KAV_WORKDONE>(second).value);
+    GetSheet()->SetActivePage(GetSheet()->FindPageByTemplate(CCheckWiz3::IDD));
+    m_doc.UpdateAllViews(HINT_END_BULK, nullptr);
 }
 
 // ---------------------------------------------------------------- the outcome

@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/WorkerThread.h"
 #include "settings/MyPropertyPage.h"
 #include "settings/MyPropertySheet.h"
+#include "settings/WorkerPage.h"
 
 class CKavDoc;
 class CMessageQueue;
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 
 inline constexpr const char* CHECK_WIZARD_CAPTION = "ﾌｧｲﾙのﾁｪｯｸのｳｨｻﾞｰﾄﾞ";
 
@@ -39,7 +38,7 @@ private:
     QCheckBox* m_pLog;
 };
 
-class CCheckWiz2 : public CMyPropertyPage {
+class CCheckWiz2 : public CWorkerPage {
     Q_OBJECT
 public:
     static constexpr uint32_t IDD = 20661;
@@ -48,28 +47,19 @@ public:
     // The worker reports through the UI thread's queue; cancel is the check's
     // own event (none: the page keeps one).
     CCheckWiz2(CKavDoc& doc, const CCheckWiz1& options, CMessageQueue& queue, CEvent* cancel);
-    ~CCheckWiz2() override;
     const HelpIdPair* GetHelpIds() const override;
     bool OnSetActive() override;
-    bool OnQueryCancel() override;
 
-    QProgressBar* m_ctlProgress;
     int m_nFound = 0;     // the findings, or -1 when the check was stopped
     int m_nRepaired = 0;
     int32_t m_bLog = 0;   // the first page's choice, taken when the check starts
 
-    bool IsChecking() const { return m_worker.IsRunning() || m_bChecking; }
+protected:
+    void OnWorkDone(WPARAM result, LPARAM second) override;
 
 private:
-    LRESULT OnWorkerMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
-
     CKavDoc& m_doc;
     const CCheckWiz1& m_options;
-    CEvent m_ownCancel{true, false};
-    CEvent* m_pCancel;
-    std::unique_ptr<CWnd> m_pReceiver;
-    CWorkerThread m_worker;
-    bool m_bChecking = false;  // from the start until the worker's end was taken
 };
 
 class CCheckWiz3 : public CMyPropertyPage {

@@ -22,7 +22,6 @@
 #include "mailtext/LogImportRun.h"
 #include "mailtext/SentMailByHand.h"
 #include "patrol/ConnectionSettings.h"
-#include "platform/Thread.h"
 #include "res/StringTable.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/SheetText.h"
@@ -355,27 +354,15 @@ bool CImportWiz3::OnKillActive()
 
 CImportWiz4::CImportWiz4(CKavDoc& doc, const CImportWiz1& kind, const CImportWiz2& files, CMessageQueue& queue,
                          CEvent* cancel)
-    : CMyPropertyPage(IDD, IMPORT_WIZARD_CAPTION),
-      m_doc(doc),
-      m_kind(kind),
-      m_files(files),
-      m_pCancel(cancel ? cancel : &m_ownCancel),
-      m_pReceiver(std::make_unique<CHandlerWnd>(
-          queue, [this](uint32_t message, WPARAM wParam, LPARAM lParam) { return OnWorkerMessage(message, wParam, lParam); }))
+    : CWorkerPage(IDD, IMPORT_WIZARD_CAPTION, queue, cancel), m_doc(doc), m_kind(kind), m_files(files)
 {
     QVBoxLayout* layout = PageLayout(this);
     Text(this, layout, "ｲﾝﾎﾟｰﾄしています...");
-    m_ctlProgress = new QProgressBar(this);
     SetControlId(m_ctlProgress, IDC_PROGRESS);
-    m_ctlProgress->setRange(0, 100);
-    m_ctlProgress->setValue(0);
     layout->addWidget(m_ctlProgress);
     layout->addStretch(1);
     Text(this, layout, "[ｷｬﾝｾﾙ] を押すと、ｲﾝﾎﾟｰﾄを中止します。");
 }
-
-// A worker still running is stopped and waited for before the page goes.
-CImportWiz4::~CImportWiz4() = default;
 
 const HelpIdPair* CImportWiz4::GetHelpIds() const
 {
@@ -403,10 +390,8 @@ int32_t CImportWiz4::MakeNewRoom()
 bool CImportWiz4::OnSetActive()
 {
     GetSheet()->SetWizardButtons(0);
-    if (IsImporting())
+    if (IsWorking())
         return true;
-    m_ctlProgress->setRange(0, 100);
-    m_ctlProgress->setValue(0);
     m_nMode = m_kind.m_nMode;
     if (m_nMode == CImportWiz1::MODE_NEW_ROOM)
         m_nTarget = MakeNewRoom();
@@ -421,46 +406,26 @@ bool CImportWiz4::OnSetActive()
         m_doc.UpdateAllViews(HINT_BEGIN_BULK, nullptr);
     } else if (const CItem* target = m_doc.GetItem(m_nTarget)) {
         BroadcastPlaceRecordHint(m_doc, HINT_LIST_REPLACED, UniqueId{target->m_nUID});
+    } else {
+        job.files.clear();  // no place to import into: nothing is read, and the end says so
     }
     m_nTotal = SumOfFileSizes(job.files);
-    m_bImporting = true;
     CKavDoc& doc = m_doc;
-    const bool started = (job.mode == LogImportJob::MODE_ALL_PLACES || m_doc.GetItem(m_nTarget) != nullptr) &&
-                         m_worker.Start(m_pReceiver.get(), m_pCancel, [&doc, job](CWorkerContext& context) {
-                             return WPARAM(ImportLogs(doc, job, context) ? 1 : 0);
-                         });
-    if (!started)
-        m_pReceiver->PostMessage(WM_KAV_WORKDONE, PackW<WM_KAV_WORKDONE>(Code{0}), PackL<WM_KAV_WORKDONE>(Code{0}));
+    const bool any = !job.files.empty();
+    StartWork([&doc, job, any](CWorkerContext& context) { return WPARAM(any && ImportLogs(doc, job, context)); },
+              WPARAM(0));
     return true;
 }
 
-bool CImportWiz4::OnQueryCancel()
+void CImportWiz4::OnWorkDone(WPARAM result, LPARAM)
 {
-    if (!IsImporting())
-        return true;
-    // The worker runs below normal: this thread steps back until it has stopped.
-    m_worker.Cancel();
-    SetCurrentThreadPriority(ThreadPriority::BelowNormal);
-    return false;
-}
-
-LRESULT CImportWiz4::OnWorkerMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_KAV_WORKPROGRESS) {
-        m_ctlProgress->setValue(static_cast<int>(ReadL<WM_KAV_WORKPROGRESS>(lParam).value));
-    } else if (message == WM_KAV_WORKDONE) {
-        m_bResult = ReadW<WM_KAV_WORKDONE>(wParam).value != 0;
-        m_worker.Join();
-        m_bImporting = false;
-        GetApp().RestoreThreadPriority();
-        if (m_nMode == CImportWiz1::MODE_ALL) {
-            m_doc.UpdateAllViews(HINT_END_BULK, nullptr);
-        } else if (const CItem* target = m_doc.GetItem(m_nTarget)) {
-            BroadcastPlaceRecordHint(m_doc, HINT_LIST_COUNTS, UniqueId{target->m_nUID});
-        }
-        GetSheet()->SetActivePage(GetSheet()->FindPageByTemplate(CImportWiz5::IDD));
+    m_bResult = ReadW<WM_KAV_WORKDONE>(result).value != 0;
+    if (m_nMode == CImportWiz1::MODE_ALL) {
+        m_doc.UpdateAllViews(HINT_END_BULK, nullptr);
+    } else if (const CItem* target = m_doc.GetItem(m_nTarget)) {
+        BroadcastPlaceRecordHint(m_doc, HINT_LIST_COUNTS, UniqueId{target->m_nUID});
     }
-    return 0;
+    GetSheet()->SetActivePage(GetSheet()->FindPageByTemplate(CImportWiz5::IDD));
 }
 
 // ---------------------------------------------------------------- the end

@@ -10,13 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/WorkerThread.h"
 #include "settings/MyPropertyPage.h"
 #include "settings/MyPropertySheet.h"
+#include "settings/WorkerPage.h"
 
 class CKavDoc;
 class CMessageQueue;
@@ -24,7 +23,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -129,7 +127,7 @@ private:
     QCheckBox* m_pDLM;
 };
 
-class CImportWiz4 : public CMyPropertyPage {
+class CImportWiz4 : public CWorkerPage {
     Q_OBJECT
 public:
     static constexpr uint32_t IDD = 20658;
@@ -139,32 +137,24 @@ public:
     // own event (none: the page keeps one).
     CImportWiz4(CKavDoc& doc, const CImportWiz1& kind, const CImportWiz2& files, CMessageQueue& queue,
                 CEvent* cancel);
-    ~CImportWiz4() override;
     const HelpIdPair* GetHelpIds() const override;
     bool OnSetActive() override;
-    bool OnQueryCancel() override;
 
-    QProgressBar* m_ctlProgress;
     int32_t m_nTarget = -1;  // the place imported into
     int32_t m_nFolder = -1;  // the forum's conference folder, -1 none
     int64_t m_nTotal = 0;
     bool m_bResult = true;   // the worker's result, true until it reports
 
-    bool IsImporting() const { return m_worker.IsRunning() || m_bImporting; }
+protected:
+    void OnWorkDone(WPARAM result, LPARAM second) override;
 
 private:
     int32_t MakeNewRoom();
-    LRESULT OnWorkerMessage(uint32_t message, WPARAM wParam, LPARAM lParam);
 
     CKavDoc& m_doc;
     const CImportWiz1& m_kind;
     const CImportWiz2& m_files;
-    CEvent m_ownCancel{true, false};
-    CEvent* m_pCancel;
-    std::unique_ptr<CWnd> m_pReceiver;
-    CWorkerThread m_worker;
     int32_t m_nMode = 0;
-    bool m_bImporting = false;  // from the start until the worker's end was taken
 };
 
 class CImportWiz5 : public CMyPropertyPage {
