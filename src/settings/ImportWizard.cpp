@@ -422,6 +422,7 @@ void CImportWiz4::OnWorkDone(WPARAM result, LPARAM)
     m_bResult = ReadW<WM_KAV_WORKDONE>(result).value != 0;
     if (m_nMode == CImportWiz1::MODE_ALL) {
         m_doc.UpdateAllViews(HINT_END_BULK, nullptr);
+        m_doc.UpdateAllViews(HINT_PLACE_RELOADED, nullptr);  // the places the screens showed are new
     } else if (const CItem* target = m_doc.GetItem(m_nTarget)) {
         BroadcastPlaceRecordHint(m_doc, HINT_LIST_COUNTS, UniqueId{target->m_nUID});
     }

@@ -24,6 +24,7 @@
 #include "shell/MainMenu.h"
 #include "shell/PlaceView.h"
 #include "shell/SplitterFrame.h"
+#include "framework/Hints.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -47,6 +48,7 @@ protected:
             const int32_t forum = doc->InsertItem(PLACE_FORUMS, "FABC", Sjis("写真").c_str(), KIND_FORUM, "", 0);
             m_folder = tree.FindChildByKind(forum, KIND_CONFERENCE_FOLDER);
             m_room = tree.InsertItem(m_folder, 3, 0, "FABC", Sjis("会議室３").c_str(), KIND_CONFERENCE_ROOM, 0);
+            doc->UpdateAllViews(HINT_PLACE_RELOADED, nullptr);
         }
         return doc;
     }
@@ -62,6 +64,13 @@ protected:
         // The store's tests keep the captured screens.
         const std::filesystem::path data = std::filesystem::path(VELUMIN_TEST_DATA).parent_path().parent_path();
         return ReadCapturedLog((data / "store/data/log-two-forums-rooms-and-banners.txt").string());
+    }
+    static CSplitterFrame* Browser(CKavDoc& doc)
+    {
+        for (CMyChildFrame* frame : CMyChildFrame::FramesOf(&doc))
+            if (frame->GetFrameKind() == FRAME_KIND_BROWSER)
+                return static_cast<CSplitterFrame*>(frame);
+        return nullptr;
     }
     static int32_t Entries(CKavDoc& doc, int32_t place)
     {
@@ -137,7 +146,12 @@ TEST_F(ImportWizard, TheMainWindowsCommandImportsIntoEveryPlaceAndTheChoicesAreK
     EXPECT_EQ(answers.SheetsRun(), 1);
     EXPECT_EQ(outcome, Screen("ｲﾝﾎﾟｰﾄが終了しました。"));
     EXPECT_EQ(Entries(*doc, m_room), 2);
-    EXPECT_GE(doc->GetPlaceTree()->FindByCodeAndKind("FTRAVEL", KIND_CONFERENCE_FOLDER), 0);
+    const int32_t made = doc->GetPlaceTree()->FindByCodeAndKind("FTRAVEL", KIND_CONFERENCE_FOLDER);
+    ASSERT_GE(made, 0);
+    CSplitterFrame* browser = Browser(*doc);
+    ASSERT_NE(browser, nullptr);
+    browser->GetPlaceView()->SelectItem(made);  // the browser's tree shows what the import made
+    EXPECT_EQ(browser->GetPlaceView()->GetSelectedIndex(), made);
     EXPECT_EQ(doc->m_nImportMode, 0);
     EXPECT_EQ(doc->m_bImportRecycle, 0);
     EXPECT_EQ(doc->m_szImportPath, DataRoot() + "/");
@@ -147,12 +161,10 @@ TEST_F(ImportWizard, TheBrowsersCommandOffersThePlaceAloneAndANewRoomOfItsForum)
 {
     CKavDoc* doc = Open();
     ASSERT_NE(doc, nullptr);
-    CSplitterFrame* browser = nullptr;
-    for (CMyChildFrame* frame : CMyChildFrame::FramesOf(doc))
-        if (frame->GetFrameKind() == FRAME_KIND_BROWSER)
-            browser = static_cast<CSplitterFrame*>(frame);
+    CSplitterFrame* browser = Browser(*doc);
     ASSERT_NE(browser, nullptr);
     browser->GetPlaceView()->SelectItem(m_room);
+    ASSERT_EQ(browser->GetPlaceView()->GetSelectedIndex(), m_room);
     const std::string path = WriteLog("room.log", ForumLog());
     SheetAnswers answers;
     answers.Queue([&](CMyPropertySheet& sheet) {
