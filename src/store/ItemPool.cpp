@@ -49,14 +49,10 @@ void CItemPool::Reserve(size_t n)
 
 void CItemPool::DestroyAll(const std::vector<CItem*>& items)
 {
-    for (CItem* item : items) {
-        if (item == nullptr)  // a slot whose item was never made
-            continue;
-        if (m_pending && m_pending->Holds(item) &&
-            !m_pending->made[static_cast<size_t>(item - m_pending->first)].load(std::memory_order_acquire))
-            continue;
-        item->~CItem();
-    }
+    // A slot whose item was never made, or is still pending, holds none.
+    for (CItem* item : items)
+        if (item != nullptr && PendingIndex(item) < 0)
+            item->~CItem();
     ReleaseBlocks();
 }
 
@@ -121,14 +117,6 @@ void CItemPool::ReadRecord(CArchive& view, uint64_t offset, CItem& into)
     } catch (const CArchiveException&) {
         into = CItem();
     }
-}
-
-std::ptrdiff_t CItemPool::PendingIndex(const CItem* item) const
-{
-    if (!m_pending || !m_pending->Holds(item))
-        return -1;
-    const std::ptrdiff_t i = item - m_pending->first;
-    return m_pending->made[static_cast<size_t>(i)].load(std::memory_order_acquire) ? -1 : i;
 }
 
 CItemPool::RecordReader::RecordReader(const CItemPool& pool)

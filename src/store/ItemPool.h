@@ -74,11 +74,8 @@ public:
     // The item, made from its record first if it has not been yet.
     CItem* Ready(CItem* item) const
     {
-        if (m_pending && m_pending->Holds(item)) {
-            const size_t i = static_cast<size_t>(item - m_pending->first);
-            if (!m_pending->made[i].load(std::memory_order_acquire))
-                Make(i);
-        }
+        if (const std::ptrdiff_t i = PendingIndex(item); i >= 0)
+            Make(static_cast<size_t>(i));
         return item;
     }
 
@@ -102,7 +99,13 @@ private:
     void Make(size_t pendingIndex) const;
     static void ReadRecord(CArchive& view, uint64_t offset, CItem& into);
     // The run's index of an item that has not been made yet, else -1.
-    std::ptrdiff_t PendingIndex(const CItem* item) const;
+    std::ptrdiff_t PendingIndex(const CItem* item) const
+    {
+        if (!m_pending || !m_pending->Holds(item))
+            return -1;
+        const std::ptrdiff_t i = item - m_pending->first;
+        return m_pending->made[static_cast<size_t>(i)].load(std::memory_order_acquire) ? -1 : i;
+    }
     CItem* NextPendingSlot();
 
     struct PendingRun {
