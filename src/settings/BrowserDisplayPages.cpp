@@ -87,6 +87,47 @@ CRadioChoice* AddSortGroup(QWidget* page, QLayout* layout, const char* title, in
     return choice;
 }
 
+// A check box of a page: its control, its text and the member it shows.
+template <class Page>
+struct CheckField {
+    int id;
+    const char* text;
+    int32_t Page::*member;
+};
+
+const CheckField<CPlaceSortPage> kPlaceChecks[] = {
+    {CPlaceSortPage::IDC_MAIL_FIRST, "電子ﾒｰﾙは最初(&M)", &CPlaceSortPage::m_bMailFirst},
+    {CPlaceSortPage::IDC_SHOW_NUMBER, "番号表示(&B)", &CPlaceSortPage::m_bShowNumber},
+    {CPlaceSortPage::IDC_NUMBER_FIRST, "番号順を優先(&P)", &CPlaceSortPage::m_bNumberFirst},
+    {CPlaceSortPage::IDC_SHOW_SHORT_NAME, "略名表示(&V)", &CPlaceSortPage::m_bShowShortName},
+    {CPlaceSortPage::IDC_SHOW_HIDDEN, "隠し属性の場所も表示(&H)", &CPlaceSortPage::m_bShowHidden},
+};
+
+const CheckField<CSubSortPage> kSubjectChecks[] = {
+    {CSubSortPage::IDC_SHOW_HANDLE, "ﾊﾝﾄﾞﾙ表示(&H)", &CSubSortPage::m_bShowHandle},
+    {CSubSortPage::IDC_OFFER_DELETE, "「このﾒｯｾｰｼﾞを削除」を常に選択可能(&M)", &CSubSortPage::m_bOfferDelete},
+    {CSubSortPage::IDC_DESCENDING, "逆に整列(&R)", &CSubSortPage::m_bDescending},
+    {CSubSortPage::IDC_SHOW_NUMBER, "番号表示(&U)", &CSubSortPage::m_bShowNumber},
+    {CSubSortPage::IDC_SHOW_DATE, "日付表示(&T)", &CSubSortPage::m_bShowDate},
+    {CSubSortPage::IDC_COMMENT_TREE, "ｺﾒﾝﾄﾂﾘｰで表示(&C)", &CSubSortPage::m_bCommentTree},
+    {CSubSortPage::IDC_SHOW_SIZE, "ｻｲｽﾞ表示(&Z)", &CSubSortPage::m_bShowSize},
+    {CSubSortPage::IDC_SHOW_REFCOUNT, "参照数表示(&F)", &CSubSortPage::m_bShowRefCount},
+    {CSubSortPage::IDC_SHOW_ID, "ID表示(&Y)", &CSubSortPage::m_bShowID},
+    {CSubSortPage::IDC_LIMIT, "表示数を制限(&B)", &CSubSortPage::m_bLimit},
+};
+
+const CheckField<CViewMsg> kMessageChecks[] = {
+    {CViewMsg::IDC_HEADER, "ﾍｯﾀﾞを表示(&H)", &CViewMsg::m_bHeaderBar},
+    {CViewMsg::IDC_TOOLBAR, "ﾂｰﾙﾊﾞｰを表示(&T)", &CViewMsg::m_bToolbar},
+};
+
+template <class Page, size_t N>
+void AddChecks(Page* page, QLayout* layout, const CheckField<Page> (&fields)[N])
+{
+    for (const auto& f : fields)
+        AddCheck(page, layout, f.id, f.text);
+}
+
 }  // namespace
 
 // ---- CBrowserViewPage
@@ -135,11 +176,7 @@ CPlaceSortPage::CPlaceSortPage() : CMyPropertyPage(IDD, "場所の表示")
     auto* layout = new QHBoxLayout(this);
     m_pSort = AddSortGroup(this, layout, "整列", IDC_FIRST_SORT, {"登録順(&N)", "名称順(&L)", "略名順(&S)"});
     auto* options = new QVBoxLayout;
-    AddCheck(this, options, IDC_MAIL_FIRST, "電子ﾒｰﾙは最初(&M)");
-    AddCheck(this, options, IDC_SHOW_NUMBER, "番号表示(&B)");
-    AddCheck(this, options, IDC_NUMBER_FIRST, "番号順を優先(&P)");
-    AddCheck(this, options, IDC_SHOW_SHORT_NAME, "略名表示(&V)");
-    AddCheck(this, options, IDC_SHOW_HIDDEN, "隠し属性の場所も表示(&H)");
+    AddChecks(this, options, kPlaceChecks);
     options->addStretch(1);
     layout->addLayout(options);
 }
@@ -162,11 +199,8 @@ QCheckBox* CPlaceSortPage::Check(int id) const
 bool CPlaceSortPage::DoDataExchange(bool save)
 {
     m_pSort->Exchange(m_nSortKey, save);
-    ExchangeCheck(Check(IDC_MAIL_FIRST), m_bMailFirst, save);
-    ExchangeCheck(Check(IDC_SHOW_NUMBER), m_bShowNumber, save);
-    ExchangeCheck(Check(IDC_NUMBER_FIRST), m_bNumberFirst, save);
-    ExchangeCheck(Check(IDC_SHOW_SHORT_NAME), m_bShowShortName, save);
-    ExchangeCheck(Check(IDC_SHOW_HIDDEN), m_bShowHidden, save);
+    for (const auto& f : kPlaceChecks)
+        ExchangeCheck(Check(f.id), this->*f.member, save);
     return true;
 }
 
@@ -178,16 +212,7 @@ CSubSortPage::CSubSortPage() : CMyPropertyPage(IDD, "題名の表示"), m_pLimit
     m_pSort = AddSortGroup(this, layout, "整列", IDC_FIRST_SORT,
                            {"登録順(&G)", "番号順(&N)", "名称順(&L)", "ID順(&I)", "ﾊﾝﾄﾞﾙ順(&S)", "日付順(&D)"});
     auto* options = new QVBoxLayout;
-    AddCheck(this, options, IDC_SHOW_HANDLE, "ﾊﾝﾄﾞﾙ表示(&H)");
-    AddCheck(this, options, IDC_OFFER_DELETE, "「このﾒｯｾｰｼﾞを削除」を常に選択可能(&M)");
-    AddCheck(this, options, IDC_DESCENDING, "逆に整列(&R)");
-    AddCheck(this, options, IDC_SHOW_NUMBER, "番号表示(&U)");
-    AddCheck(this, options, IDC_SHOW_DATE, "日付表示(&T)");
-    AddCheck(this, options, IDC_COMMENT_TREE, "ｺﾒﾝﾄﾂﾘｰで表示(&C)");
-    AddCheck(this, options, IDC_SHOW_SIZE, "ｻｲｽﾞ表示(&Z)");
-    AddCheck(this, options, IDC_SHOW_REFCOUNT, "参照数表示(&F)");
-    AddCheck(this, options, IDC_SHOW_ID, "ID表示(&Y)");
-    AddCheck(this, options, IDC_LIMIT, "表示数を制限(&B)");
+    AddChecks(this, options, kSubjectChecks);  // the limit last, with its count below
     auto* count = new QHBoxLayout;
     auto* label = new QLabel(Tr("個数(&X):"), this);
     label->setBuddy(m_pLimitCount);
@@ -235,16 +260,8 @@ void CSubSortPage::UpdateLimitEnabled()
 bool CSubSortPage::DoDataExchange(bool save)
 {
     m_pSort->Exchange(m_nSortKey, save);
-    ExchangeCheck(Check(IDC_SHOW_HANDLE), m_bShowHandle, save);
-    ExchangeCheck(Check(IDC_OFFER_DELETE), m_bOfferDelete, save);
-    ExchangeCheck(Check(IDC_DESCENDING), m_bDescending, save);
-    ExchangeCheck(Check(IDC_SHOW_NUMBER), m_bShowNumber, save);
-    ExchangeCheck(Check(IDC_SHOW_DATE), m_bShowDate, save);
-    ExchangeCheck(Check(IDC_COMMENT_TREE), m_bCommentTree, save);
-    ExchangeCheck(Check(IDC_SHOW_SIZE), m_bShowSize, save);
-    ExchangeCheck(Check(IDC_SHOW_REFCOUNT), m_bShowRefCount, save);
-    ExchangeCheck(Check(IDC_SHOW_ID), m_bShowID, save);
-    ExchangeCheck(Check(IDC_LIMIT), m_bLimit, save);
+    for (const auto& f : kSubjectChecks)
+        ExchangeCheck(Check(f.id), this->*f.member, save);
     // The count is checked even while the limit is off: the field keeps it
     // for the next time the limit is switched on.
     return ExchangeInt(m_pLimitCount, m_nLimitCount, save);
@@ -255,8 +272,7 @@ bool CSubSortPage::DoDataExchange(bool save)
 CViewMsg::CViewMsg() : CMyPropertyPage(IDD, "ﾒｯｾｰｼﾞの表示")
 {
     auto* layout = new QVBoxLayout(this);
-    AddCheck(this, layout, IDC_HEADER, "ﾍｯﾀﾞを表示(&H)");
-    AddCheck(this, layout, IDC_TOOLBAR, "ﾂｰﾙﾊﾞｰを表示(&T)");
+    AddChecks(this, layout, kMessageChecks);
     layout->addStretch(1);
 }
 
@@ -272,8 +288,8 @@ QCheckBox* CViewMsg::Check(int id) const
 
 bool CViewMsg::DoDataExchange(bool save)
 {
-    ExchangeCheck(Check(IDC_HEADER), m_bHeaderBar, save);
-    ExchangeCheck(Check(IDC_TOOLBAR), m_bToolbar, save);
+    for (const auto& f : kMessageChecks)
+        ExchangeCheck(Check(f.id), this->*f.member, save);
     return true;
 }
 

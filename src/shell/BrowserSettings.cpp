@@ -18,60 +18,63 @@ namespace {
 // The page the sheet closed on, for the next opening in this run.
 int g_nBrowserDisplayPage = 0;
 
+// The pages' check boxes and the panes' options they stand for.
+template <class Page, class Options>
+struct OptionField {
+    int32_t Page::*page;
+    bool Options::*option;
+};
+
+constexpr OptionField<CPlaceSortPage, PlacePaneOptions> kPlaceFields[] = {
+    {&CPlaceSortPage::m_bNumberFirst, &PlacePaneOptions::m_bNumberFirst},
+    {&CPlaceSortPage::m_bMailFirst, &PlacePaneOptions::m_bMailFirst},
+    {&CPlaceSortPage::m_bShowNumber, &PlacePaneOptions::m_bShowNumber},
+    {&CPlaceSortPage::m_bShowShortName, &PlacePaneOptions::m_bShowShortName},
+    {&CPlaceSortPage::m_bShowHidden, &PlacePaneOptions::m_bShowHidden},
+};
+// The options that the place page takes from the pane; the others come from
+// the defaults.
+constexpr bool PlacePaneOptions::*kPlaceOptionsOfThePane[] = {&PlacePaneOptions::m_bNumberFirst,
+                                                               &PlacePaneOptions::m_bMailFirst};
+
+constexpr OptionField<CSubSortPage, SubjectPaneOptions> kSubjectFields[] = {
+    {&CSubSortPage::m_bShowHandle, &SubjectPaneOptions::m_bShowHandle},
+    {&CSubSortPage::m_bOfferDelete, &SubjectPaneOptions::m_bOfferState7},
+    {&CSubSortPage::m_bDescending, &SubjectPaneOptions::m_bDescending},
+    {&CSubSortPage::m_bShowNumber, &SubjectPaneOptions::m_bShowNumber},
+    {&CSubSortPage::m_bShowDate, &SubjectPaneOptions::m_bShowDate},
+    {&CSubSortPage::m_bCommentTree, &SubjectPaneOptions::m_bCommentTree},
+    {&CSubSortPage::m_bShowSize, &SubjectPaneOptions::m_bShowSize},
+    {&CSubSortPage::m_bShowRefCount, &SubjectPaneOptions::m_bShowRefCount},
+    {&CSubSortPage::m_bShowID, &SubjectPaneOptions::m_bShowID},
+    {&CSubSortPage::m_bLimit, &SubjectPaneOptions::m_bLimit},
+};
+
+template <class Page, class Options, size_t N>
+void FillPage(Page& page, const Options& options, const OptionField<Page, Options> (&fields)[N])
+{
+    page.m_nSortKey = options.m_nSortKey;
+    for (const auto& f : fields)
+        page.*f.page = options.*f.option ? 1 : 0;
+}
+
+template <class Page, class Options, size_t N>
+Options OptionsOf(const Page& page, const OptionField<Page, Options> (&fields)[N])
+{
+    Options options;
+    options.m_nSortKey = page.m_nSortKey;
+    for (const auto& f : fields)
+        options.*f.option = page.*f.page != 0;
+    return options;
+}
+
 void FillPlacePage(CPlaceSortPage& page, const PlacePaneOptions& pane, const PlacePaneOptions& defaults)
 {
-    page.m_nSortKey = pane.m_nSortKey;
-    page.m_bNumberFirst = pane.m_bNumberFirst;
-    page.m_bMailFirst = pane.m_bMailFirst;
-    page.m_bShowNumber = defaults.m_bShowNumber;
-    page.m_bShowShortName = defaults.m_bShowShortName;
-    page.m_bShowHidden = defaults.m_bShowHidden;
-}
-
-PlacePaneOptions PlaceOptionsOf(const CPlaceSortPage& page)
-{
-    PlacePaneOptions o;
-    o.m_nSortKey = page.m_nSortKey;
-    o.m_bNumberFirst = page.m_bNumberFirst != 0;
-    o.m_bMailFirst = page.m_bMailFirst != 0;
-    o.m_bShowNumber = page.m_bShowNumber != 0;
-    o.m_bShowShortName = page.m_bShowShortName != 0;
-    o.m_bShowHidden = page.m_bShowHidden != 0;
-    return o;
-}
-
-void FillSubjectPage(CSubSortPage& page, const SubjectPaneOptions& o)
-{
-    page.m_nSortKey = o.m_nSortKey;
-    page.m_bShowHandle = o.m_bShowHandle;
-    page.m_bOfferDelete = o.m_bOfferState7;
-    page.m_bDescending = o.m_bDescending;
-    page.m_bShowNumber = o.m_bShowNumber;
-    page.m_bShowDate = o.m_bShowDate;
-    page.m_bCommentTree = o.m_bCommentTree;
-    page.m_bShowSize = o.m_bShowSize;
-    page.m_bShowRefCount = o.m_bShowRefCount;
-    page.m_bShowID = o.m_bShowID;
-    page.m_bLimit = o.m_bLimit;
-    page.m_nLimitCount = o.m_nLimitCount;
-}
-
-SubjectPaneOptions SubjectOptionsOf(const CSubSortPage& page)
-{
-    SubjectPaneOptions o;
-    o.m_nSortKey = page.m_nSortKey;
-    o.m_bShowHandle = page.m_bShowHandle != 0;
-    o.m_bOfferState7 = page.m_bOfferDelete != 0;
-    o.m_bDescending = page.m_bDescending != 0;
-    o.m_bShowNumber = page.m_bShowNumber != 0;
-    o.m_bShowDate = page.m_bShowDate != 0;
-    o.m_bCommentTree = page.m_bCommentTree != 0;
-    o.m_bShowSize = page.m_bShowSize != 0;
-    o.m_bShowRefCount = page.m_bShowRefCount != 0;
-    o.m_bShowID = page.m_bShowID != 0;
-    o.m_bLimit = page.m_bLimit != 0;
-    o.m_nLimitCount = page.m_nLimitCount;
-    return o;
+    PlacePaneOptions shown = defaults;
+    shown.m_nSortKey = pane.m_nSortKey;
+    for (bool PlacePaneOptions::*option : kPlaceOptionsOfThePane)
+        shown.*option = pane.*option;
+    FillPage(page, shown, kPlaceFields);
 }
 
 }  // namespace
@@ -83,7 +86,8 @@ void CSplitterFrame::OnBrowserSettings()
     CBrowserDisplaySheet sheet(this, g_nBrowserDisplayPage);
     sheet.LayoutPage().m_nLayout = m_nLayout;
     FillPlacePage(sheet.PlacePage(), m_pPlaceView->GetOptions(), defaults.m_place);
-    FillSubjectPage(sheet.SubjectPage(), m_pSubView->GetOptions());
+    FillPage(sheet.SubjectPage(), m_pSubView->GetOptions(), kSubjectFields);
+    sheet.SubjectPage().m_nLimitCount = m_pSubView->GetOptions().m_nLimitCount;
     sheet.MessagePage().m_bHeaderBar = m_pMsgFrame->IsHeaderBarVisible();
     sheet.MessagePage().m_bToolbar = m_pMsgFrame->IsToolBarVisible();
     const int result = sheet.DoModal();
@@ -97,8 +101,9 @@ void CSplitterFrame::TakeBrowserSettings(const CBrowserDisplaySheet& sheet)
     SaveSettings();
     BrowserDefaults& defaults = GetBrowserDefaults();
     const int32_t layout = sheet.LayoutPage().m_nLayout;
-    defaults.m_place = PlaceOptionsOf(sheet.PlacePage());
-    defaults.m_subject = SubjectOptionsOf(sheet.SubjectPage());
+    defaults.m_place = OptionsOf(sheet.PlacePage(), kPlaceFields);
+    defaults.m_subject = OptionsOf(sheet.SubjectPage(), kSubjectFields);
+    defaults.m_subject.m_nLimitCount = sheet.SubjectPage().m_nLimitCount;
     defaults.m_bHeaderBar = sheet.MessagePage().m_bHeaderBar != 0;
     defaults.m_bToolbar = sheet.MessagePage().m_bToolbar != 0;
     if (layout >= 0 && layout != m_nLayout) {
