@@ -296,6 +296,7 @@ void CSplitterFrame::RegisterCommands()
     RegisterDisplayToggles();
     RegisterNavigationCommands();
     RegisterReadOnCommands();
+    RegisterFindCommands();
     RegisterEntryCommands();
 }
 
