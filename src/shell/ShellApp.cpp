@@ -688,6 +688,11 @@ void CShellApp::RegisterCommands()
             m_pDocument->OnDefinitions();
     });
     OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_MAIL_ASSISTANT, [this] {
+        if (m_pDocument)
+            m_pDocument->OnMailAssistant();
+    });
+    OnUpdateCommand(ID_OPT_MAIL_ASSISTANT, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();

@@ -616,6 +616,12 @@ public:
     // "ﾌｧｲﾙのﾁｪｯｸ": the check's wizard (IDocSheets); nothing while another
     // guarded sheet is open.
     void OnFileCheck();
+
+    // ---- The mail assistant's sheet (KavDocMailAssistant.cpp)
+    // "ﾒｰﾙ ｱｼｽﾀﾝﾄ": both rule lists edited on copies (IDocSheets); OK replaces
+    // the document's. A request while the sheet is open is ignored; the result
+    // is the sheet's, or IDCANCEL then.
+    int OnMailAssistant();
     // The check, on the wizard's worker: the place tree, then the list of every
     // place, asking the member about each finding and repairing an unreadable
     // list on the member's word. The number of findings, or -1 when it was
