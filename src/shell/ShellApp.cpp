@@ -623,6 +623,8 @@ void CShellApp::CloseDocument()
     if (!m_pDocument)
         return;
     m_pWindows->CloseDocumentWindows(*m_pDocument);
+    if (m_pMainFrame)
+        m_pMainFrame->CloseAddressBook();
     m_pDocument->OnCloseDocument();
     m_pDocument.reset();
     if (m_pMainFrame)
