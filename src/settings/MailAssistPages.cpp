@@ -47,12 +47,6 @@ uint32_t KindMask(bool text, bool binary, bool naplps)
     return (text ? ASSIST_KIND_TEXT : 0) | (binary ? ASSIST_KIND_BINARY : 0) | (naplps ? ASSIST_KIND_NAPLPS : 0);
 }
 
-template <class Rule>
-void SwapIn(std::vector<std::unique_ptr<Rule>>& rules, int a, int b)
-{
-    std::swap(rules[static_cast<size_t>(a)], rules[static_cast<size_t>(b)]);
-}
-
 class CMailAssistantSheet : public CMyPropertySheet {
 public:
     CMailAssistantSheet(MailAssistantSheetData& data, QWidget* parent)
@@ -283,50 +277,21 @@ void CAssistRulePage::OnDown()
     Select(row + 1);
 }
 
-// ---- CPropMailAssist
-
-CPropMailAssist::CPropMailAssist(CKavDoc& doc, std::vector<std::unique_ptr<CAssist>>& rules)
-    : CAssistRulePage(IDD, "受信ﾒｰﾙの振り分け方法", doc), m_rules(rules)
+bool CAssistRulePage::RunConditionSheet(CMyPropertyPage* page, const std::function<void()>& take)
 {
-}
-
-std::string CPropMailAssist::RuleDescription(int row) const
-{
-    return m_rules[static_cast<size_t>(row)]->GetDescription(Doc());
-}
-
-bool CPropMailAssist::IsRuleEnabled(int row) const
-{
-    return m_rules[static_cast<size_t>(row)]->m_bEnabled != 0;
-}
-
-void CPropMailAssist::SetRuleEnabled(int row, bool enabled)
-{
-    m_rules[static_cast<size_t>(row)]->m_bEnabled = enabled ? 1 : 0;
-}
-
-void CPropMailAssist::SwapRules(int a, int b)
-{
-    SwapIn(m_rules, a, b);
-}
-
-void CPropMailAssist::DeleteRule(int row)
-{
-    m_rules.erase(m_rules.begin() + row);
-}
-
-bool CPropMailAssist::AddEditedRule()
-{
-    auto rule = std::make_unique<CAssist>();
-    if (!EditRule(*rule))
+    CMyPropertySheet sheet(TrId(IDS_RULE_PROPERTIES), this);
+    sheet.AddPage(page);
+    if (sheet.DoModal() != IDOK)
         return false;
-    m_rules.push_back(std::move(rule));
+    take();
     return true;
 }
 
-bool CPropMailAssist::EditRuleAt(int row)
+// ---- CPropMailAssist
+
+CPropMailAssist::CPropMailAssist(CKavDoc& doc, Rules& rules)
+    : CAssistRuleList(IDD, "受信ﾒｰﾙの振り分け方法", doc, rules)
 {
-    return EditRule(*m_rules[static_cast<size_t>(row)]);
 }
 
 bool CPropMailAssist::EditRule(CAssist& rule)
@@ -340,63 +305,21 @@ bool CPropMailAssist::EditRule(CAssist& rule)
     page->m_bBinary = (rule.m_dwKind & ASSIST_KIND_BINARY) != 0;
     page->m_bNaplps = (rule.m_dwKind & ASSIST_KIND_NAPLPS) != 0;
     page->m_nDestination = rule.m_nDestination;
-    CMyPropertySheet sheet(TrId(IDS_RULE_PROPERTIES), this);
-    sheet.AddPage(page);
-    if (sheet.DoModal() != IDOK)
-        return false;
-    rule.m_strSubject = page->m_strSubject;
-    rule.m_strName = page->m_strName;
-    rule.m_strID = page->m_strID;
-    rule.m_strReplyTo = page->m_strReplyTo;
-    rule.m_dwKind = KindMask(page->m_bText, page->m_bBinary, page->m_bNaplps);
-    rule.m_nDestination = page->m_nDestination;
-    return true;
+    return RunConditionSheet(page, [&] {
+        rule.m_strSubject = page->m_strSubject;
+        rule.m_strName = page->m_strName;
+        rule.m_strID = page->m_strID;
+        rule.m_strReplyTo = page->m_strReplyTo;
+        rule.m_dwKind = KindMask(page->m_bText, page->m_bBinary, page->m_bNaplps);
+        rule.m_nDestination = page->m_nDestination;
+    });
 }
 
 // ---- CPropMailAssistSend
 
-CPropMailAssistSend::CPropMailAssistSend(CKavDoc& doc, std::vector<std::unique_ptr<CAssistSend>>& rules)
-    : CAssistRulePage(IDD, "送信ﾒｰﾙの振り分け方法", doc), m_rules(rules)
+CPropMailAssistSend::CPropMailAssistSend(CKavDoc& doc, Rules& rules)
+    : CAssistRuleList(IDD, "送信ﾒｰﾙの振り分け方法", doc, rules)
 {
-}
-
-std::string CPropMailAssistSend::RuleDescription(int row) const
-{
-    return m_rules[static_cast<size_t>(row)]->GetDescription(Doc());
-}
-
-bool CPropMailAssistSend::IsRuleEnabled(int row) const
-{
-    return m_rules[static_cast<size_t>(row)]->m_bEnabled != 0;
-}
-
-void CPropMailAssistSend::SetRuleEnabled(int row, bool enabled)
-{
-    m_rules[static_cast<size_t>(row)]->m_bEnabled = enabled ? 1 : 0;
-}
-
-void CPropMailAssistSend::SwapRules(int a, int b)
-{
-    SwapIn(m_rules, a, b);
-}
-
-void CPropMailAssistSend::DeleteRule(int row)
-{
-    m_rules.erase(m_rules.begin() + row);
-}
-
-bool CPropMailAssistSend::AddEditedRule()
-{
-    auto rule = std::make_unique<CAssistSend>();
-    if (!EditRule(*rule))
-        return false;
-    m_rules.push_back(std::move(rule));
-    return true;
-}
-
-bool CPropMailAssistSend::EditRuleAt(int row)
-{
-    return EditRule(*m_rules[static_cast<size_t>(row)]);
 }
 
 bool CPropMailAssistSend::EditRule(CAssistSend& rule)
@@ -408,17 +331,14 @@ bool CPropMailAssistSend::EditRule(CAssistSend& rule)
     page->m_bBinary = (rule.m_dwKind & ASSIST_KIND_BINARY) != 0;
     page->m_nSource = rule.m_nSource;
     page->m_nDestination = rule.m_nDestination;
-    CMyPropertySheet sheet(TrId(IDS_RULE_PROPERTIES), this);
-    sheet.AddPage(page);
-    if (sheet.DoModal() != IDOK)
-        return false;
-    rule.m_strSubject = page->m_strSubject;
-    rule.m_strRecipient = page->m_strRecipient;
-    // Sent mail is never NAPLPS: the bit goes.
-    rule.m_dwKind = KindMask(page->m_bText, page->m_bBinary, false);
-    rule.m_nSource = page->m_nSource;
-    rule.m_nDestination = page->m_nDestination;
-    return true;
+    return RunConditionSheet(page, [&] {
+        rule.m_strSubject = page->m_strSubject;
+        rule.m_strRecipient = page->m_strRecipient;
+        // Sent mail is never NAPLPS: the bit goes.
+        rule.m_dwKind = KindMask(page->m_bText, page->m_bBinary, false);
+        rule.m_nSource = page->m_nSource;
+        rule.m_nDestination = page->m_nDestination;
+    });
 }
 
 int DoMailAssistantSheet(MailAssistantSheetData& data, QWidget* parent)

@@ -5,6 +5,7 @@
 // on the sheet's copies; editing a rule opens a second sheet with its
 // condition page (AssistCondition.h).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ protected:
     // appended; false when it was cancelled.
     virtual bool AddEditedRule() = 0;
     virtual bool EditRuleAt(int row) = 0;
+    // The condition sheet with its one page (the sheet owns it); after OK,
+    // take runs while the page still exists, and the result is true.
+    bool RunConditionSheet(CMyPropertyPage* page, const std::function<void()>& take);
 
 private:
     void Fill();
@@ -77,51 +81,56 @@ private:
     bool m_bDoubleClickOnCheck = false;
 };
 
-class CPropMailAssist : public CAssistRulePage {
+// The list of one rule type: the rules in priority order, owned by the
+// sheet's data and edited in place.
+template <class Rule>
+class CAssistRuleList : public CAssistRulePage {
+public:
+    using Rules = std::vector<std::unique_ptr<Rule>>;
+    CAssistRuleList(uint32_t templateId, const char* caption, CKavDoc& doc, Rules& rules)
+        : CAssistRulePage(templateId, caption, doc), m_rules(rules)
+    {
+    }
+    Rules& GetRules() const { return m_rules; }
+    // The condition sheet on the rule; true (the rule updated) after OK.
+    virtual bool EditRule(Rule& rule) = 0;
+
+protected:
+    int RuleCount() const override { return static_cast<int>(m_rules.size()); }
+    std::string RuleDescription(int row) const override { return At(row).GetDescription(Doc()); }
+    bool IsRuleEnabled(int row) const override { return At(row).m_bEnabled != 0; }
+    void SetRuleEnabled(int row, bool enabled) override { At(row).m_bEnabled = enabled ? 1 : 0; }
+    void SwapRules(int a, int b) override { std::swap(m_rules[static_cast<size_t>(a)], m_rules[static_cast<size_t>(b)]); }
+    void DeleteRule(int row) override { m_rules.erase(m_rules.begin() + row); }
+    bool AddEditedRule() override
+    {
+        auto rule = std::make_unique<Rule>();
+        if (!EditRule(*rule))
+            return false;
+        m_rules.push_back(std::move(rule));
+        return true;
+    }
+    bool EditRuleAt(int row) override { return EditRule(At(row)); }
+
+private:
+    Rule& At(int row) const { return *m_rules[static_cast<size_t>(row)]; }
+    Rules& m_rules;
+};
+
+class CPropMailAssist : public CAssistRuleList<CAssist> {
     Q_OBJECT
 public:
     static constexpr uint32_t IDD = 20619;
-    CPropMailAssist(CKavDoc& doc, std::vector<std::unique_ptr<CAssist>>& rules);
-
-    // The condition sheet on the rule; true (the rule updated) after OK.
-    bool EditRule(CAssist& rule);
-    std::vector<std::unique_ptr<CAssist>>& Rules() const { return m_rules; }
-
-protected:
-    int RuleCount() const override { return static_cast<int>(m_rules.size()); }
-    std::string RuleDescription(int row) const override;
-    bool IsRuleEnabled(int row) const override;
-    void SetRuleEnabled(int row, bool enabled) override;
-    void SwapRules(int a, int b) override;
-    void DeleteRule(int row) override;
-    bool AddEditedRule() override;
-    bool EditRuleAt(int row) override;
-
-private:
-    std::vector<std::unique_ptr<CAssist>>& m_rules;
+    CPropMailAssist(CKavDoc& doc, Rules& rules);
+    bool EditRule(CAssist& rule) override;
 };
 
-class CPropMailAssistSend : public CAssistRulePage {
+class CPropMailAssistSend : public CAssistRuleList<CAssistSend> {
     Q_OBJECT
 public:
     static constexpr uint32_t IDD = 20680;
-    CPropMailAssistSend(CKavDoc& doc, std::vector<std::unique_ptr<CAssistSend>>& rules);
-
-    bool EditRule(CAssistSend& rule);
-    std::vector<std::unique_ptr<CAssistSend>>& Rules() const { return m_rules; }
-
-protected:
-    int RuleCount() const override { return static_cast<int>(m_rules.size()); }
-    std::string RuleDescription(int row) const override;
-    bool IsRuleEnabled(int row) const override;
-    void SetRuleEnabled(int row, bool enabled) override;
-    void SwapRules(int a, int b) override;
-    void DeleteRule(int row) override;
-    bool AddEditedRule() override;
-    bool EditRuleAt(int row) override;
-
-private:
-    std::vector<std::unique_ptr<CAssistSend>>& m_rules;
+    CPropMailAssistSend(CKavDoc& doc, Rules& rules);
+    bool EditRule(CAssistSend& rule) override;
 };
 
 // Runs the outer sheet on the copies; IDOK or IDCANCEL, the last page left in

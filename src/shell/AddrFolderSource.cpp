@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 
 #include "store/AddrArray.h"
@@ -70,6 +71,11 @@ QIcon CAddrFolderSource::GetIcon(NodeId node) const
     return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
 }
 
+int32_t CAddrFolderSource::GetEntryCount() const
+{
+    return m_book.GetCount();
+}
+
 void CAddrFolderSource::SetExpanded(NodeId node, bool expanded)
 {
     const auto at = std::find(m_expanded.begin(), m_expanded.end(), node);
@@ -77,4 +83,39 @@ void CAddrFolderSource::SetExpanded(NodeId node, bool expanded)
         m_expanded.push_back(node);
     else if (!expanded && at != m_expanded.end())
         m_expanded.erase(at);
+}
+
+void FollowFolderExpansion(QTreeView& view, CLazyTreeModel& model, CAddrFolderSource& source)
+{
+    const auto follow = [&model, &source](const QModelIndex& index, bool expanded) {
+        source.SetExpanded(model.NodeOf(index), expanded);
+        model.NodeChanged(model.NodeOf(index));
+    };
+    QObject::connect(&view, &QTreeView::expanded, &view, [follow](const QModelIndex& i) { follow(i, true); });
+    QObject::connect(&view, &QTreeView::collapsed, &view, [follow](const QModelIndex& i) { follow(i, false); });
+}
+
+bool SelectFolderNode(QTreeView& view, CLazyTreeModel& model, const CAddrFolderSource& source, int32_t folder)
+{
+    // The parents from the top down: a node is named only once its parent's
+    // children were fetched. A damaged chain stops at the book's size.
+    std::vector<ITreeSource::NodeId> chain;
+    for (ITreeSource::NodeId n = folder; n != ITreeSource::kRoot; n = source.GetParent(n)) {
+        chain.insert(chain.begin(), n);
+        if (chain.size() > static_cast<size_t>(source.GetEntryCount()))
+            return false;
+    }
+    for (const ITreeSource::NodeId n : chain) {
+        const QModelIndex node = model.IndexOf(n);
+        if (!node.isValid())
+            return false;
+        if (n == folder) {
+            view.setCurrentIndex(node);
+            return true;
+        }
+        view.expand(node);
+        if (model.canFetchMore(node))
+            model.fetchMore(node);
+    }
+    return false;
 }

@@ -4,9 +4,12 @@
 // index, and its children are its folder children in sibling order. Shared by
 // the address book's tree pane and its move-to-folder dialog.
 
+#include <vector>
+
 #include "framework/qt/LazyTreeModel.h"
 
 class CAddrArray;
+class QTreeView;
 
 class CAddrFolderSource : public ITreeSource {
 public:
@@ -22,6 +25,7 @@ public:
     bool CanRename(NodeId node) const override { return false; }
     QIcon GetIcon(NodeId node) const override;
 
+    int32_t GetEntryCount() const;
     // The expanded state the icon follows (open or closed folder).
     void SetExpanded(NodeId node, bool expanded);
 
@@ -31,3 +35,9 @@ private:
     const CAddrArray& m_book;
     std::vector<int64_t> m_expanded;
 };
+
+// The view's expanding and collapsing drives the source's folder icons.
+void FollowFolderExpansion(QTreeView& view, CLazyTreeModel& model, CAddrFolderSource& source);
+// Makes the folder's node current, its parents fetched and expanded on the
+// way; false when the book has no such folder.
+bool SelectFolderNode(QTreeView& view, CLazyTreeModel& model, const CAddrFolderSource& source, int32_t folder);

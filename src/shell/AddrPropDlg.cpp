@@ -120,12 +120,7 @@ CFolderDlg::CFolderDlg(const CAddrArray& book, QWidget* parent)
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(m_pTree, 1, 0, 1, 2);
     connect(AddButtons(this, layout, 2), &QDialogButtonBox::accepted, this, &CFolderDlg::OnOK);
-    const auto follow = [this](const QModelIndex& index, bool expanded) {
-        m_pSource->SetExpanded(m_pModel->NodeOf(index), expanded);
-        m_pModel->NodeChanged(m_pModel->NodeOf(index));
-    };
-    connect(m_pTree, &QTreeView::expanded, this, [follow](const QModelIndex& i) { follow(i, true); });
-    connect(m_pTree, &QTreeView::collapsed, this, [follow](const QModelIndex& i) { follow(i, false); });
+    FollowFolderExpansion(*m_pTree, *m_pModel, *m_pSource);
 }
 
 CFolderDlg::~CFolderDlg()
@@ -148,23 +143,7 @@ bool CFolderDlg::OnInitDialog()
 
 bool CFolderDlg::SelectFolder(int32_t folder)
 {
-    // The parents are fetched from the top down before the node can be named.
-    std::vector<ITreeSource::NodeId> chain;
-    for (ITreeSource::NodeId n = folder; n != ITreeSource::kRoot && chain.size() < 10000; n = m_pSource->GetParent(n))
-        chain.insert(chain.begin(), n);
-    for (const ITreeSource::NodeId n : chain) {
-        const QModelIndex index = m_pModel->IndexOf(n);
-        if (!index.isValid())
-            return false;
-        if (n == folder) {
-            m_pTree->setCurrentIndex(index);
-            return true;
-        }
-        m_pTree->expand(index);
-        if (m_pModel->canFetchMore(index))
-            m_pModel->fetchMore(index);
-    }
-    return false;
+    return SelectFolderNode(*m_pTree, *m_pModel, *m_pSource, folder);
 }
 
 void CFolderDlg::OnOK()

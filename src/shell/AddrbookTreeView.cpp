@@ -27,12 +27,7 @@ CAddrbookTreeView::CAddrbookTreeView(CKavDoc& doc, CAddrbookFrame& frame, QWidge
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setFont(GetTreeFont());
-    const auto follow = [this](const QModelIndex& index, bool expanded) {
-        m_pSource->SetExpanded(m_pModel->NodeOf(index), expanded);
-        m_pModel->NodeChanged(m_pModel->NodeOf(index));
-    };
-    connect(this, &QTreeView::expanded, this, [follow](const QModelIndex& i) { follow(i, true); });
-    connect(this, &QTreeView::collapsed, this, [follow](const QModelIndex& i) { follow(i, false); });
+    FollowFolderExpansion(*this, *m_pModel, *m_pSource);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_pList != nullptr && current.isValid())
             m_pList->ShowFolder(static_cast<int32_t>(m_pModel->NodeOf(current)));
@@ -76,22 +71,7 @@ int32_t CAddrbookTreeView::GetSelectedFolder() const
 
 bool CAddrbookTreeView::SelectFolder(int32_t index)
 {
-    std::vector<ITreeSource::NodeId> chain;
-    for (ITreeSource::NodeId n = index; n != ITreeSource::kRoot && chain.size() < 10000; n = m_pSource->GetParent(n))
-        chain.insert(chain.begin(), n);
-    for (const ITreeSource::NodeId n : chain) {
-        const QModelIndex node = m_pModel->IndexOf(n);
-        if (!node.isValid())
-            return false;
-        if (n == index) {
-            setCurrentIndex(node);
-            return true;
-        }
-        expand(node);
-        if (m_pModel->canFetchMore(node))
-            m_pModel->fetchMore(node);
-    }
-    return false;
+    return SelectFolderNode(*this, *m_pModel, *m_pSource, index);
 }
 
 // ---- Commands

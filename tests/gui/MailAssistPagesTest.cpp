@@ -191,7 +191,7 @@ TEST_F(MailAssistPages, CancellingTheSheetAfterAddingDeletingAndReorderingLeaves
         ExpectButtons(page, true, false, false, "one left");
         OnConditions<CAssistCondition>([](CAssistCondition&, CMyPropertySheet& inner) { inner.PressOk(); });
         page.Button(CAssistRulePage::IDC_ADD)->click();
-        EXPECT_EQ(page.Rules().size(), 2u);
+        EXPECT_EQ(page.GetRules().size(), 2u);
         sheet.PressCancel();
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -215,10 +215,10 @@ TEST_F(MailAssistPages, TheCheckBoxTogglesARuleWithoutOpeningItAndADoubleClickEl
         const QPoint box =
             list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list).center();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box);
-        EXPECT_FALSE(page.Rules()[0]->m_bEnabled) << "a click on the box";
+        EXPECT_FALSE(page.GetRules()[0]->m_bEnabled) << "a click on the box";
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, box);
         EXPECT_EQ(m_answers.Left(), 0u) << "a double click on the box opens nothing";
-        EXPECT_EQ(page.Rules()[0]->m_bEnabled, list.topLevelItem(0)->checkState(0) == Qt::Checked);
+        EXPECT_EQ(page.GetRules()[0]->m_bEnabled, list.topLevelItem(0)->checkState(0) == Qt::Checked);
         bool opened = false;
         OnConditions<CAssistCondition>([&](CAssistCondition& cond, CMyPropertySheet& inner) {
             opened = true;
@@ -243,7 +243,7 @@ TEST_F(MailAssistPages, AReceiveRuleWhoseFolderWasDeletedOpensAtTheFirstEntryAnd
         });
         page.Select(0);
         page.Button(CAssistRulePage::IDC_PROPERTIES)->click();
-        EXPECT_EQ(page.Rules()[0]->m_nDestination, 0) << "the first entry is the received mail: no move";
+        EXPECT_EQ(page.GetRules()[0]->m_nDestination, 0) << "the first entry is the received mail: no move";
         EXPECT_EQ(Rows(*page.List())[0], "変更なし (もし題名に '一' が含まれている場合)");
         sheet.PressOk();
     });
