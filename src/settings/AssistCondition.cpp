@@ -103,6 +103,17 @@ QCheckBox* CAssistConditionBase::AddCheck(int id, const char* label)
     return box;
 }
 
+void CAssistConditionBase::AddKindRow(std::initializer_list<QCheckBox*> boxes)
+{
+    auto* grid = static_cast<QGridLayout*>(m_pConditions->layout());
+    auto* kinds = new QHBoxLayout;
+    for (QCheckBox* box : boxes)
+        kinds->addWidget(box);
+    kinds->addStretch(1);
+    grid->addWidget(new QLabel(Tr("種類:"), m_pConditions), m_nRow, 0);
+    grid->addLayout(kinds, m_nRow++, 1);
+}
+
 QComboBox* CAssistConditionBase::AddPlaceList(int id, const char* label)
 {
     auto* grid = static_cast<QGridLayout*>(m_pConditions->layout());
@@ -169,13 +180,7 @@ CAssistCondition::CAssistCondition(CKavDoc& doc) : CAssistConditionBase(IDD, "�
     m_pText = AddCheck(IDC_TEXT, "ﾃｷｽﾄ(&T)");
     m_pBinary = AddCheck(IDC_BINARY, "ﾊﾞｲﾅﾘ(&B)");
     m_pNaplps = AddCheck(IDC_NAPLPS, "NAPLPS(&P)");
-    auto* grid = static_cast<QGridLayout*>(m_pConditions->layout());
-    auto* kinds = new QHBoxLayout;
-    for (QCheckBox* box : {m_pText, m_pBinary, m_pNaplps})
-        kinds->addWidget(box);
-    kinds->addStretch(1);
-    grid->addWidget(new QLabel(Tr("種類:"), m_pConditions), m_nRow, 0);
-    grid->addLayout(kinds, m_nRow++, 1);
+    AddKindRow({m_pText, m_pBinary, m_pNaplps});
     m_pDestination = AddPlaceList(IDC_DESTINATION, "移動先(&M):");
 }
 
@@ -233,13 +238,7 @@ CAssistConditionSend::CAssistConditionSend(CKavDoc& doc) : CAssistConditionBase(
     m_pSource = AddPlaceList(IDC_SOURCE, "返信/転送元(&R):");
     m_pText = AddCheck(IDC_TEXT, "ﾃｷｽﾄ(&T)");
     m_pBinary = AddCheck(IDC_BINARY, "ﾊﾞｲﾅﾘ(&B)");
-    auto* grid = static_cast<QGridLayout*>(m_pConditions->layout());
-    auto* kinds = new QHBoxLayout;
-    kinds->addWidget(m_pText);
-    kinds->addWidget(m_pBinary);
-    kinds->addStretch(1);
-    grid->addWidget(new QLabel(Tr("種類:"), m_pConditions), m_nRow, 0);
-    grid->addLayout(kinds, m_nRow++, 1);
+    AddKindRow({m_pText, m_pBinary});
     m_pDestination = AddPlaceList(IDC_DESTINATION, "移動先(&M):");
 }
 

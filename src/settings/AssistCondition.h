@@ -5,6 +5,7 @@
 // index in the place tree; the rule keeps the folder's number.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "settings/MyPropertyPage.h"
@@ -35,6 +36,8 @@ protected:
     CKavDoc& Doc() const { return m_doc; }
     QLineEdit* AddEdit(int id, const char* label);
     QCheckBox* AddCheck(int id, const char* label);
+    // The "種類:" row of the sorts of mail.
+    void AddKindRow(std::initializer_list<QCheckBox*> boxes);
     QComboBox* AddPlaceList(int id, const char* label);
     // icon: 2 received mail, 3 sent mail, 4 mail folder, else none; place -1
     // for the entry that names no place.
