@@ -8,6 +8,7 @@
 #include "framework/CmdTarget.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
+#include "shell/BrowserCommands.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
@@ -297,6 +298,8 @@ void CSplitterFrame::RegisterEntryCommands()
     OnCommand(ID_FORWARD_MAIL, [this] { OnForwardMail(); });
     enableIf(ID_FORWARD_MAIL, &CSplitterFrame::CanForwardMail);
     OnCommand(ID_NEW_TEMPLATE, [this] { OnNewTemplate(); });
+    OnCommand(ID_ADD_TO_ADDRESS_BOOK, [this] { OnAddToAddressBook(); });
+    enableIf(ID_ADD_TO_ADDRESS_BOOK, &CSplitterFrame::CanAddToAddressBook);
 
     OnCommand(ID_TOGGLE_MARK, [this] { OnToggleMark(); });
     OnUpdateCommand(ID_TOGGLE_MARK, [this](CCmdUI& ui) {

@@ -117,6 +117,8 @@ void CMainFrame::RegisterCommands()
     OnUpdateCommand(ID_FILE_SAVE_ALL, needDoc);
     OnCommand(ID_APP_EXIT, [this] { close(); });
     OnCommand(ID_FILE_PROPERTIES, [this] { m_pProperties->Show(); });
+    OnCommand(ID_FILE_ADDRBOOK, [this] { ShowAddressBook(); });
+    OnUpdateCommand(ID_FILE_ADDRBOOK, [this](CCmdUI& ui) { ui.Enable(GetDocument() != nullptr); });
     OnUpdateCommand(ID_FILE_PROPERTIES, needDoc);
     OnCommand(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
     // The sorts move entries between lists: not while a patrol works on them.

@@ -9,6 +9,7 @@
 // wait for the windows and the key table.
 
 #include <QIcon>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "framework/qt/MainFrameBase.h"
 
+class CAddrbookFrame;
 class CDocumentLink;
 class CFlatToolBar;
 class CHintObject;
@@ -80,6 +82,20 @@ public:
     // The Properties window (made by its command).
     CPropertiesWindow& GetPropertiesWindow() const { return *m_pProperties; }
 
+    // The address book window (MainFrameAddrbook.cpp): made once for the
+    // document and brought to the front; null without a document. It goes
+    // when the member closes it, and with its document.
+    CAddrbookFrame* ShowAddressBook();
+    CAddrbookFrame* GetAddressBook() const;
+    void CloseAddressBook();
+    // To the address book window, when there is one.
+    void AddSender(const std::string& name, const std::string& address);
+    // The names to the Properties window's recipients; false when it has no
+    // page that writes a mail.
+    bool InsertAddressToProperties(const std::string& names);
+    // A new mail reservation to the recipients in the document's browser window.
+    void NewMailTo(const std::string& recipients);
+
     // The query result window (MainFrameQuery.cpp): made when first shown,
     // its list refilled when asked, shown without taking the focus and
     // brought to the front, the query highlight on.
@@ -142,6 +158,7 @@ private:
 
     CDocumentLink* m_pLink;
     std::unique_ptr<CPropertiesWindow> m_pProperties;
+    QPointer<CAddrbookFrame> m_pAddrbook;
     CQueryFrame* m_pQueryFrame = nullptr;  // a child window, made on first use
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;

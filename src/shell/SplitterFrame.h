@@ -191,6 +191,9 @@ private:
     int32_t ShownKind() const;
     // The subject tree's selected entry above the header, or -1.
     int32_t SubjectSelection() const;
+    // "ｱﾄﾞﾚｽ帳に追加" (BrowserAddrBook.cpp).
+    bool CanAddToAddressBook() const;
+    void OnAddToAddressBook();
     void ShowNewReservation(int32_t place, int32_t index, int pane);
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
