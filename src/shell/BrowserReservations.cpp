@@ -9,6 +9,7 @@
 #include "framework/UiServices.h"
 #include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
+#include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/DateTime.h"
 #include "store/ItemArray.h"
@@ -40,6 +41,13 @@ void CSplitterFrame::AnnounceEntry(int32_t hint, int32_t index)
 
 bool CSplitterFrame::ReserveDownload(int32_t number, bool withoutAsking)
 {
+    // A room never patrolled has no list yet: an empty one takes the entry.
+    if (m_pList == nullptr) {
+        CItemArray* list = m_doc.LoadContentsAt(m_pPlaceView->GetSelectedIndex());
+        if (list == nullptr)
+            return false;
+        ShowPlace(list);
+    }
     const CItem* owner = m_pList != nullptr ? m_pList->GetOwner() : nullptr;
     if (owner == nullptr || !TakesNumberReservations(owner->m_nKind))
         return false;

@@ -61,6 +61,9 @@ public:
     // qualifies, selected; false when there is none.
     bool SelectNextPlace(int mode);
     bool SelectPreviousPlace(int mode);
+    // The room (library in library mode) of that number in the forum or patio
+    // around the selection, selected; false when there is none.
+    bool JumpToConference(int32_t number, bool library);
 
     // ---- Reservation marks
     // -1 none, 1 an empty box, else the place's definition's icon + 2.

@@ -296,6 +296,7 @@ void CSplitterFrame::RegisterCommands()
     RegisterNavigationCommands();
     RegisterReadOnCommands();
     RegisterEntryCommands();
+    RegisterJumpCommands();
 }
 
 // ---- What is shown

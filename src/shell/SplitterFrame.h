@@ -133,6 +133,16 @@ public:
     // agreed, or without asking) a reservation to read or download it
     // (BrowserReservations.cpp); false when nothing was shown or reserved.
     bool ReserveDownload(int32_t number, bool withoutAsking);
+    // ---- Jumps by room and number (BrowserJump.cpp)
+    bool CanJump() const;
+    bool CanReserveDownload() const;
+    // The jump sheet: a room and message number of the current forum.
+    void OnJump();
+    // The download reservation sheet: a library and file number.
+    void OnReserveDownloadCmd();
+    // A library reference of a message ("DL#3-12"): the file reserved for
+    // download; false when nothing was shown or reserved.
+    bool OpenLibraryReference(const std::string& text);
     // ---- Commands on the shown place and entry (BrowserEntryCommands.cpp)
     bool CanInsertComment() const;
     bool CanInsertPost() const;
@@ -171,6 +181,11 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    void RegisterJumpCommands();
+    int32_t SelectedPlaceKind() const;
+    bool AskJumpNumbers(uint32_t caption, bool library, int32_t& room, int32_t& number);
+    bool JumpToRoom(int32_t room, bool library);
+    bool GoToNumberInRoom(int32_t room, int32_t number, bool library);
     const CItem* SelectedPlace() const;
     bool IsSelectedPlaceInTrash() const;
     // The shown entry's kind when one above the header is shown, else 0.
