@@ -15,6 +15,7 @@
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/ServiceLink.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ constexpr int32_t RESERVE_STATE_READ = 2;
 constexpr int32_t RESERVE_STATE_DOWNLOAD = 4;
 // Rooms above this number are the host's own (no reservation by number).
 constexpr int32_t kLastReservableRoom = 20;
-
-bool TakesNumberReservations(int32_t kind)
-{
-    return kind == KIND_CONFERENCE_ROOM || kind == KIND_LIBRARY || kind == KIND_PATIO_ROOM;
-}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ bool CSplitterFrame::ReserveDownload(int32_t number, bool withoutAsking)
         ShowPlace(list);
     }
     const CItem* owner = m_pList != nullptr ? m_pList->GetOwner() : nullptr;
-    if (owner == nullptr || !TakesNumberReservations(owner->m_nKind))
+    if (owner == nullptr || !TakesReservationsByNumber(owner->m_nKind))
         return false;
     const bool library = owner->m_nKind == KIND_LIBRARY;
     const int32_t found = m_pList->FindByNumber(number);

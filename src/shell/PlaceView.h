@@ -32,8 +32,10 @@ public:
     void OnInitialUpdate();
     void Rebuild();
     // Selects a place, making the nodes above it; a hidden place that is not
-    // shown fails.
-    bool SelectItem(int32_t index);
+    // shown fails, or with ask is shown after the member agreed to take its
+    // hidden mark off.
+    bool SelectItem(int32_t index) { return SelectItem(index, false); }
+    bool SelectItem(int32_t index, bool ask);
     int32_t GetSelectedIndex() const;
     std::string GetSelectedName() const;
 
@@ -121,6 +123,8 @@ private:
     int32_t ShowInserted(int32_t index);
     const std::vector<int32_t>& ChildrenOf(int32_t index) const;
     bool IsPlaceVisible(int32_t index) const;
+    // The hidden mark taken off the place after the member agreed.
+    bool OfferToUnhide(int32_t index);
     bool ComesBefore(int32_t a, int32_t b) const;
     bool LiesBelowFavorites(int32_t index) const;
     void OnSelectionChanged();

@@ -367,6 +367,11 @@ public:
     // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
+    // A shortcut to the place below the parent (a favorites folder), with the
+    // title; the new index, or -1 (KavDocShortcuts.cpp).
+    int32_t CreateShortcut(int32_t parent, int32_t place, const char* title);
+    // The tree index of the place a shortcut leads to, or -1.
+    int32_t ResolveShortcut(const CItem* shortcut) override;
 
     // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
     // A forum, patio, home party or unknown place may go below a folder or the

@@ -180,6 +180,11 @@ int32_t FindRoomAround(const CItemArray& tree, int32_t place, int32_t number, bo
     return -1;
 }
 
+bool TakesReservationsByNumber(int32_t kind)
+{
+    return kind == KIND_CONFERENCE_ROOM || kind == KIND_LIBRARY || kind == KIND_PATIO_ROOM;
+}
+
 std::optional<LibraryReference> ParseLibraryReference(const std::string& text)
 {
     size_t start = 0;

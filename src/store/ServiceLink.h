@@ -27,6 +27,10 @@ std::string CutServiceLinkAtArea(const std::string& path);
 // number in the forum or patio around a place; -1 when there is none.
 int32_t FindRoomAround(const CItemArray& tree, int32_t place, int32_t number, bool library);
 
+// The places whose entries can be reserved by number before the list holds
+// them: conferences, libraries and patio conferences.
+bool TakesReservationsByNumber(int32_t kind);
+
 // A library reference as written in a message ("DL#3-12", "LIB#12"): the
 // library number (0 when only a file is named) and the file number.
 struct LibraryReference {
