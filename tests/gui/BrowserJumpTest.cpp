@@ -19,11 +19,8 @@ class JumpTest : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        StartDocument();
-        m_doc->SetUpNewMember();
+        const int32_t rooms = StartNewMemberWithForum();
         CItemArray& tree = *m_doc->GetPlaceTree();
-        m_forum = m_doc->InsertItem(PLACE_FORUMS, "FABC", Sjis("写真フォーラム").c_str(), KIND_FORUM, "", 0);
-        const int32_t rooms = tree.FindChildByKind(m_forum, KIND_CONFERENCE_FOLDER);
         m_libraries = tree.FindChildByKind(m_forum, KIND_LIBRARY_FOLDER);
         m_room = tree.InsertItem(rooms, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
         m_hostRoom = tree.InsertItem(rooms, 25, 0, "FABC", Sjis("案内").c_str(), KIND_CONFERENCE_ROOM, 0);

@@ -11,12 +11,9 @@ class LinksTest : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        StartDocument();
-        m_doc->SetUpNewMember();
+        const int32_t rooms = StartNewMemberWithForum();
         CItemArray& tree = *m_doc->GetPlaceTree();
-        m_forum = m_doc->InsertItem(PLACE_FORUMS, "FABC", Sjis("写真フォーラム").c_str(), KIND_FORUM, "", 0);
-        m_rooms = tree.FindChildByKind(m_forum, KIND_CONFERENCE_FOLDER);
-        m_room = tree.InsertItem(m_rooms, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
+        m_room = tree.InsertItem(rooms, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
         m_board = tree.InsertItem(0, 0, 0, "", Sjis("掲示板").c_str(), KIND_BOARD, 0);
         tree.SetPath(m_board, "CLUB");
         m_hidden = tree.InsertItem(0, 0, 0, "", Sjis("隠れ家").c_str(), KIND_UNKNOWN_PLACE, 0);
@@ -27,11 +24,6 @@ protected:
         m_area.show();
         m_frame = OpenBrowser();
         ASSERT_TRUE(m_frame->GetPlaceView()->SelectItem(PLACE_RECEIVED_MAIL));
-    }
-    void TearDown() override
-    {
-        CSplitterFrame::SetBrowserOpener(nullptr);
-        BrowserFixture::TearDown();
     }
 
     std::pair<int32_t, int32_t> Shown(CSplitterFrame& frame) const
@@ -48,7 +40,7 @@ protected:
     CTestUiServices& Ui() { return m_scope.Ui(); }
 
     CSplitterFrame* m_frame = nullptr;
-    int32_t m_rooms = -1, m_board = -1, m_hidden = -1;
+    int32_t m_board = -1, m_hidden = -1;
 };
 
 }  // namespace
@@ -120,14 +112,7 @@ TEST_F(LinksTest, AHiddenPlaceIsShownOnlyAfterTheMemberAgrees)
 TEST_F(LinksTest, WithNewWindowsOnALinkOpensAnotherBrowser)
 {
     std::vector<CSplitterFrame*> opened;
-    CSplitterFrame::SetBrowserOpener([&](CKavDoc& doc) {
-        auto* frame = new CSplitterFrame(doc);
-        m_area.addSubWindow(frame);
-        frame->show();
-        opened.push_back(frame);
-        return frame;
-    });
-    m_doc->m_bNoNewBrowser = false;
+    OpenNewWindowsInto(opened);
     EXPECT_TRUE(m_frame->OpenLink("FABC/MES/1/2"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(Shown(*opened[0]), std::make_pair(m_room, 2));

@@ -19,14 +19,11 @@ class PlaceCommandsTest : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        StartDocument();
-        m_doc->SetUpNewMember();
+        const int32_t rooms = StartNewMemberWithForum();
         CItemArray& tree = *m_doc->GetPlaceTree();
-        m_forum = m_doc->InsertItem(PLACE_FORUMS, "FABC", Sjis("写真フォーラム").c_str(), KIND_FORUM, "", 0);
-        m_room = tree.InsertItem(tree.FindChildByKind(m_forum, KIND_CONFERENCE_FOLDER), 1, 0, "FABC",
-                                 Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
+        m_room = tree.InsertItem(rooms, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
         FillRoom();
-        m_room2 = tree.InsertItem(tree.GetParent(m_room), 2, 0, "FABC", Sjis("会議室２").c_str(),
+        m_room2 = tree.InsertItem(rooms, 2, 0, "FABC", Sjis("会議室２").c_str(),
                                   KIND_CONFERENCE_ROOM, 0);
         CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_room2));
         ASSERT_NE(list, nullptr);
@@ -42,7 +39,6 @@ protected:
     void TearDown() override
     {
         CFavoriteDlg::SetRunner(nullptr);
-        CSplitterFrame::SetBrowserOpener(nullptr);
         BrowserFixture::TearDown();
     }
     bool Enabled(uint32_t id)
@@ -138,14 +134,7 @@ TEST_F(PlaceCommandsTest, RebuildMakesTheListAnewFromItsMessageFile)
 TEST_F(PlaceCommandsTest, WithNewWindowsOnANewReservationOpensAnotherBrowser)
 {
     std::vector<CSplitterFrame*> opened;
-    CSplitterFrame::SetBrowserOpener([&](CKavDoc& doc) {
-        auto* frame = new CSplitterFrame(doc);
-        m_area.addSubWindow(frame);
-        frame->show();
-        opened.push_back(frame);
-        return frame;
-    });
-    m_doc->m_bNoNewBrowser = false;
+    OpenNewWindowsInto(opened);
     ASSERT_TRUE(m_frame->GetPlaceView()->SelectItem(m_room));
     ASSERT_TRUE(m_frame->OnCmdMsg(ID_NEW_MAIL, nullptr));
     ASSERT_EQ(opened.size(), 1u);
