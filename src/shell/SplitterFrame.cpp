@@ -293,6 +293,7 @@ void CSplitterFrame::RegisterCommands()
     RegisterDisplayToggles();
     RegisterNavigationCommands();
     RegisterReadOnCommands();
+    RegisterFindCommands();
     RegisterEntryCommands();
     RegisterJumpCommands();
     RegisterPlaceCommands();
