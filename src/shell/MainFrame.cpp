@@ -22,6 +22,7 @@
 #include "shell/MainMenu.h"
 #include "shell/PatrolBar.h"
 #include "shell/PropertiesWindow.h"
+#include "store/JumpMenus.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
 #include "store/ShellUtil.h"
@@ -152,6 +153,8 @@ void CMainFrame::RegisterCommands()
         RegisterLinkCommand(id);
     RegisterBarCommands();
     RegisterQueryCommands();
+    RegisterDropDownCommands();
+    RegisterViewCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -308,6 +311,8 @@ void CMainFrame::UpdateFrameTitle()
 
 void CMainFrame::OnDocumentChanged()
 {
+    m_pJumpMenus.reset();
+    m_pJumpDoc = nullptr;
     UpdateFrameTitle();
     DropQueryFrameOfOtherDocument();
     if (GetDocument())

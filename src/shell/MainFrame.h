@@ -18,6 +18,9 @@
 #include "framework/qt/MainFrameBase.h"
 
 class CDocumentLink;
+class CJumpMenus;
+class QMenu;
+struct JumpMenuItem;
 class CFlatToolBar;
 class CHintObject;
 class CKavDoc;
@@ -118,6 +121,13 @@ public:
     int32_t HidePatrolBar(bool stopAnimation);  // the previous visibility, -1 when minimised
     void SetPatrolBarText(const std::string& sjis);
 
+    // The drop-down buttons' menus (MainFrameDropDowns.cpp): the menu of a
+    // drop-down command, built from the document; it opens only under the
+    // button the cursor is on.
+    std::vector<JumpMenuItem> DropDownItems(uint32_t id);
+    std::unique_ptr<QMenu> BuildDropDownMenu(uint32_t id);
+    void OnDropDown(uint32_t id);
+
 protected:
     void changeEvent(QEvent* event) override;
     void OnTimer(uint32_t id) override;
@@ -128,6 +138,10 @@ private:
     void RegisterCommands();
     void RegisterLinkCommand(uint32_t id);
     void RegisterQueryCommands();
+    void RegisterDropDownCommands();
+    void RegisterViewCommands();
+    bool DropDownCorner(uint32_t id, QPoint& corner) const;
+    void OrganizeFavorites();
     void DropQueryFrameOfOtherDocument();
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
@@ -140,6 +154,8 @@ private:
     CDocumentLink* m_pLink;
     std::unique_ptr<CPropertiesWindow> m_pProperties;
     CQueryFrame* m_pQueryFrame = nullptr;  // a child window, made on first use
+    std::unique_ptr<CJumpMenus> m_pJumpMenus;  // the drop-down menu built last, over m_pJumpDoc
+    CKavDoc* m_pJumpDoc = nullptr;
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;

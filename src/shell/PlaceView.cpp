@@ -64,6 +64,7 @@ CPlaceView::CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     RegisterInsertCommands();
+    RegisterFolderCommands();
     RegisterCommands();
 }
 

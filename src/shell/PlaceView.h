@@ -108,6 +108,14 @@ public:
     int32_t OnInsertPatio();
     int32_t OnInsertHomeParty();
     int32_t OnInsertUnknownPlace();
+    // The folder commands (PlaceViewFolders.cpp): the new folder's index, or -1.
+    int32_t OnNewFolder();
+    int32_t OnNewMailFolder();
+    // A shortcut's place, in this window or a new one; false when it leads
+    // nowhere.
+    bool OpenShortcut(int32_t index);
+    // Selects the place and opens its node.
+    void ExpandItem(int32_t index);
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -118,6 +126,8 @@ protected:
 
 private:
     void RegisterInsertCommands();
+    void RegisterFolderCommands();
+    int32_t ShowNewFolder(int32_t index);
     bool SelectAlongPlaces(int mode, bool forward);
     int32_t InsertTarget(int32_t defaultIndex, bool selectDefault);
     int32_t ShowInserted(int32_t index);

@@ -373,6 +373,11 @@ public:
     int32_t CreateShortcut(int32_t parent, int32_t place, const char* title);
     // The tree index of the place a shortcut leads to, or -1.
     int32_t ResolveShortcut(const CItem* shortcut) override;
+    // A folder may be made below the root, a folder or a favorites folder,
+    // never below the fixed mail places (KavDocFolders.cpp).
+    bool CanCreateFolderAt(int32_t index) const;
+    // The electronic mail or a folder below it.
+    bool IsInMailArea(int32_t index) const;
 
     // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
     // A forum, patio, home party or unknown place may go below a folder or the
