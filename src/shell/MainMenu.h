@@ -53,6 +53,8 @@ inline constexpr uint32_t ID_OPT_CONNECTION = 32831;
 inline constexpr uint32_t ID_OPT_CUSTOMIZE = 32833;
 inline constexpr uint32_t ID_OPT_DEFINITIONS = 32910;
 inline constexpr uint32_t ID_OPT_MAIL_ASSISTANT = 32957;
+inline constexpr uint32_t ID_OPT_CUSTOMIZE_PRINT = 32837;  // no menu: the customise sheet's print page
+inline constexpr int kCustomizePrintPage = 6;
 // Window.
 inline constexpr uint32_t ID_WINDOW_BROWSER = 32846;
 inline constexpr uint32_t ID_WINDOW_NEW_BROWSER = 32923;
