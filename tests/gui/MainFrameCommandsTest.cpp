@@ -18,26 +18,12 @@
 #include "shell/PatrolLink.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
-#include "store/DocBrowser.h"
+#include "common/RecordingBrowser.h"
 #include "store/JumpMenus.h"
 #include "store/KavDoc.h"
 
 namespace {
 
-struct Shown {
-    int32_t place, entry;
-    bool firstUnread;
-    bool operator==(const Shown&) const = default;
-};
-
-class RecordingBrowser : public IDocBrowser {
-public:
-    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool, bool firstUnread) override
-    {
-        shown.push_back({place, entry, firstUnread});
-    }
-    std::vector<Shown> shown;
-};
 
 std::vector<QString> ActionTexts(const QMenu& menu)
 {
@@ -115,7 +101,8 @@ TEST_F(MainFrameCommands, TheFavoritesButtonsMenuLeadsToTheShortcutsPlaces)
                                                          QString::fromUtf8("お気に入りの整理(&E)"),
                                                          QStringLiteral("-"), QStringLiteral("R&&D")}));
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{room, -1, true}}));
+    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{room, -1, false}}));
+    EXPECT_EQ(m_browser.firstUnreadAsked, (std::vector<bool>{true}));
 }
 
 TEST_F(MainFrameCommands, TheDefinitionOfNewIsChosenFromItsButtonsMenu)
@@ -135,7 +122,8 @@ TEST_F(MainFrameCommands, TheDefinitionOfNewIsChosenFromItsButtonsMenu)
 TEST_F(MainFrameCommands, TheReceivedMailAndTheRelaysOfPostedCommands)
 {
     EXPECT_TRUE(m_frame->ExecuteCommand(ID_VIEW_RECEIVED_MAIL));
-    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{PLACE_RECEIVED_MAIL, -1, true}}));
+    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{PLACE_RECEIVED_MAIL, -1, false}}));
+    EXPECT_EQ(m_browser.firstUnreadAsked, (std::vector<bool>{true}));
 
     LPARAM given = 0;
     int ran = 0;

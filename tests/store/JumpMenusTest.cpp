@@ -4,26 +4,12 @@
 
 #include "TrashFixture.h"
 
-#include "store/DocBrowser.h"
+#include "common/RecordingBrowser.h"
 #include "store/DateTime.h"
 #include "store/JumpMenus.h"
 
 namespace {
 
-struct Shown {
-    int32_t place, entry;
-    bool firstUnread;
-    bool operator==(const Shown&) const = default;
-};
-
-class RecordingBrowser : public IDocBrowser {
-public:
-    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool, bool firstUnread) override
-    {
-        shown.push_back({place, entry, firstUnread});
-    }
-    std::vector<Shown> shown;
-};
 
 class JumpMenusTest : public TrashFixture {
 protected:
@@ -82,6 +68,7 @@ TEST_F(JumpMenusTest, EntriesBeingWrittenAndMarkedLeadToTheirEntry)
     EXPECT_TRUE(menus.Choose(composed[0].id));
     EXPECT_TRUE(menus.Choose(marked[0].id));
     EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{m_room, m_post, false}, {m_room, m_message, false}}));
+    EXPECT_EQ(m_browser.firstUnreadAsked, (std::vector<bool>{false, false}));
     EXPECT_FALSE(menus.Choose(composed[0].id + 1));  // no such item
 }
 
@@ -109,7 +96,8 @@ TEST_F(JumpMenusTest, AReservedPlaceShowsItsFullTitleAndLeadsToItsFirstUnread)
     ASSERT_EQ(reserved.size(), 1u);
     EXPECT_EQ(reserved[0].text, Sjis("会議室３") + " (" + Tree().GetFullTitle(m_room) + ")");
     EXPECT_TRUE(menus.Choose(reserved[0].id));
-    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{m_room, -1, true}}));
+    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{m_room, -1, false}}));
+    EXPECT_EQ(m_browser.firstUnreadAsked, (std::vector<bool>{true}));
 }
 
 TEST_F(JumpMenusTest, FavoritesKeepTheirFoldersAsSubMenus)
@@ -128,7 +116,8 @@ TEST_F(JumpMenusTest, FavoritesKeepTheirFoldersAsSubMenus)
     ASSERT_EQ(Texts(items[1].popup), std::vector<std::string>{"フォーラム"});
     EXPECT_TRUE(menus.Choose(items[1].popup[0].id));
     EXPECT_TRUE(menus.Choose(items[0].id));
-    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{m_forum, -1, true}, {m_room, -1, true}}));
+    EXPECT_EQ(m_browser.shown, (std::vector<Shown>{{m_forum, -1, false}, {m_room, -1, false}}));
+    EXPECT_EQ(m_browser.firstUnreadAsked, (std::vector<bool>{true, true}));
     // A shortcut whose place is gone leads nowhere.
     Tree().GetItem(shortcut)->m_nNumber = 0x7FFFFFF0;
     EXPECT_FALSE(menus.Choose(items[0].id));
