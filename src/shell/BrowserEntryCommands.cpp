@@ -145,12 +145,12 @@ bool CSplitterFrame::CanMakeUnread() const
 
 void CSplitterFrame::ShowNewReservation(int32_t place, int32_t index, int pane)
 {
-    // The new entry is shown in this window.
-    if (m_pPlaceView->GetSelectedIndex() != place)
-        m_pPlaceView->SelectItem(place);
-    if (m_pPlaceView->GetSelectedIndex() == place)
-        m_pSubView->SelectMessage(index);
-    SetActivePane(pane);
+    CSplitterFrame& window = *WindowForNewView();
+    if (window.m_pPlaceView->GetSelectedIndex() != place)
+        window.m_pPlaceView->SelectItem(place);
+    if (window.m_pPlaceView->GetSelectedIndex() == place)
+        window.m_pSubView->SelectMessage(index);
+    window.SetActivePane(pane);
 }
 
 void CSplitterFrame::InsertMessageReservation(bool comment)

@@ -20,6 +20,9 @@
 
 class CAddrbookFrame;
 class CDocumentLink;
+class CJumpMenus;
+class QMenu;
+struct JumpMenuItem;
 class CFlatToolBar;
 class CHintObject;
 class CKavDoc;
@@ -134,6 +137,13 @@ public:
     int32_t HidePatrolBar(bool stopAnimation);  // the previous visibility, -1 when minimised
     void SetPatrolBarText(const std::string& sjis);
 
+    // The drop-down buttons' menus (MainFrameDropDowns.cpp): the menu of a
+    // drop-down command, built from the document; it opens only under the
+    // button the cursor is on.
+    std::vector<JumpMenuItem> DropDownItems(uint32_t id);
+    std::unique_ptr<QMenu> BuildDropDownMenu(uint32_t id);
+    void OnDropDown(uint32_t id);
+
 protected:
     void changeEvent(QEvent* event) override;
     void OnTimer(uint32_t id) override;
@@ -144,6 +154,10 @@ private:
     void RegisterCommands();
     void RegisterLinkCommand(uint32_t id);
     void RegisterQueryCommands();
+    void RegisterDropDownCommands();
+    void RegisterViewCommands();
+    bool DropDownCorner(uint32_t id, QPoint& corner) const;
+    void OrganizeFavorites();
     void DropQueryFrameOfOtherDocument();
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
@@ -160,6 +174,8 @@ private:
     std::unique_ptr<CPropertiesWindow> m_pProperties;
     QPointer<CAddrbookFrame> m_pAddrbook;
     CQueryFrame* m_pQueryFrame = nullptr;  // a child window, made on first use
+    std::unique_ptr<CJumpMenus> m_pJumpMenus;  // the drop-down menu built last, over m_pJumpDoc
+    CKavDoc* m_pJumpDoc = nullptr;
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;

@@ -688,6 +688,10 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_CUSTOMIZE_PRINT, [this] {
+        if (m_pDocument)
+            DoCustomize(*m_pDocument, kCustomizePrintPage, m_pMainFrame.get());
+    });
     OnCommand(ID_OPT_DEFINITIONS, [this] {
         if (m_pDocument)
             m_pDocument->OnDefinitions();

@@ -301,6 +301,10 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
     }
     if (m_pOwner != nullptr && nNew >= 1)
         SetHasUnread();
+    // A reservation being written counts as unsent from the start, as one read
+    // in from a cursor does: the place shows it and the walks find it.
+    if (m_pOwner != nullptr && GetItem(index)->IsUnsentKind() && ++m_nUnsent == 1)
+        SetOwnerFlag(PLACE_HAS_UNSENT, true);
     return index;
 }
 

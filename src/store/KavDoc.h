@@ -368,6 +368,16 @@ public:
     // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
+    // A shortcut to the place below the parent (a favorites folder), with the
+    // title; the new index, or -1 (KavDocShortcuts.cpp).
+    int32_t CreateShortcut(int32_t parent, int32_t place, const char* title);
+    // The tree index of the place a shortcut leads to, or -1.
+    int32_t ResolveShortcut(const CItem* shortcut) override;
+    // A folder may be made below the root, a folder or a favorites folder,
+    // never below the fixed mail places (KavDocFolders.cpp).
+    bool CanCreateFolderAt(int32_t index) const;
+    // The electronic mail or a folder below it.
+    bool IsInMailArea(int32_t index) const;
 
     // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
     // A forum, patio, home party or unknown place may go below a folder or the
