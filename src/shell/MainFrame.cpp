@@ -364,6 +364,21 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// Escape before any window of the main window sees it: it hides the query
+// results or the Properties window when one is shown, else it goes on.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0 &&
+            widget != nullptr && widget->window() == this &&
+            (HideQueryResultsIfVisible() || m_pProperties->HideIfVisible()))
+            return true;
+    }
+    return CMainFrameBase::eventFilter(watched, event);
+}
+
 // ---- The workers' messages ----
 
 void CMainFrame::Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object)

@@ -4,9 +4,9 @@
 // connection and the patrol talk to. Their requests and notices arrive here on
 // the UI thread and become calls on the current document or update hints.
 //
-// TODO(properties and query windows, member's keys): Escape hides those
-// windows and the member's own key table is tried after the menus' keys; both
-// wait for the windows and the key table.
+// Escape in the main window hides the query result window, else the
+// Properties window. TODO(member's keys): the member's own key table is tried
+// after the menus' keys; it waits for the key table.
 
 #include <QIcon>
 #include <QPointer>
@@ -149,6 +149,7 @@ protected:
     void OnTimer(uint32_t id) override;
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RegisterCommands();
