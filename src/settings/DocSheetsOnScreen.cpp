@@ -6,6 +6,7 @@
 #include "settings/ConfirmPatrolWizard.h"
 #include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
+#include "settings/MailAssistPages.h"
 #include "settings/MyPropertySheet.h"
 
 int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData& data)
@@ -41,4 +42,11 @@ int CDocSheetsOnScreen::RunImportSheet(CKavDoc& doc, int32_t place, bool canOneP
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunImportWizard(doc, m_pParent, place, canOnePlace, folder);
+}
+
+int CDocSheetsOnScreen::RunMailAssistantSheet(MailAssistantSheetData& data)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoMailAssistantSheet(data, m_pParent);
 }

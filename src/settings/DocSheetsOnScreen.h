@@ -1,6 +1,6 @@
 #pragma once
 // The document's sheets that the store and the patrol open through IDocSheets,
-// on the screen. Of the definitions sheet only the auto-delete pages are built.
+// on the screen.
 
 #include "store/DocSheets.h"
 
@@ -17,6 +17,7 @@ public:
     int RunConfirmSheet(ConfirmSheetData& data) override;
     int RunFileCheckSheet(CKavDoc& doc) override;
     int RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder) override;
+    int RunMailAssistantSheet(MailAssistantSheetData& data) override;
 
 private:
     QWidget* m_pParent = nullptr;

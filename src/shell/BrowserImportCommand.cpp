@@ -1,5 +1,5 @@
 // "ｲﾝﾎﾟｰﾄ(&I)..." of the browser: the import wizard at the selected place, with
-// the import into that place alone when it holds messages or mail, and a new
+// the import into that place alone where a rebuild could be made, and a new
 // conference room when it lies in a forum.
 
 #include "shell/SplitterFrame.h"
@@ -21,23 +21,6 @@ bool IsPatrolRunning(const CKavDoc& doc)
 
 }  // namespace
 
-bool CSplitterFrame::CanImportOnePlace() const
-{
-    const CItem* place = SelectedPlace();
-    if (place == nullptr || IsPatrolRunning(m_doc))
-        return false;
-    switch (place->m_nKind) {
-    case KIND_RECEIVED_MAIL_FOLDER:
-    case KIND_CONFERENCE_ROOM:
-    case KIND_PATIO_ROOM:
-    case KIND_HOME_PARTY:
-    case KIND_MAIL_FOLDER:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CSplitterFrame::OnImport()
 {
     if (IsPatrolRunning(m_doc))
@@ -45,7 +28,7 @@ void CSplitterFrame::OnImport()
     const int32_t place = m_pPlaceView->GetSelectedIndex();
     const int32_t forum = m_doc.FindForumOf(place);
     const int32_t folder = forum >= 0 ? m_doc.GetPlaceTree()->FindChildByKind(forum, KIND_CONFERENCE_FOLDER) : -1;
-    m_doc.DoImport(place, CanImportOnePlace(), folder);
+    m_doc.DoImport(place, CanRebuild(), folder);
 }
 
 void CSplitterFrame::RegisterImportCommand()

@@ -63,6 +63,10 @@ void CMsgView::RecalcMessageBars()
 
 void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
 {
+    if (hint == HINT_REDRAW_TEXT) {
+        viewport()->update();
+        return;
+    }
     if (hint == HINT_ITEM_HEADER) {
         if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
             frame->SetHeader(m_pFrame->GetCurrentMessageRecord());
@@ -151,7 +155,7 @@ void CMsgView::ExecuteLink(const MessageLink& link)
                 Opener()(url);
             break;
         }
-        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        m_pFrame->InsertReservation(true, false, link.m_strText);
         break;
     case ATTR_SERVICE_LINK:
         m_pFrame->OpenLink(ServiceLinkPath(link.m_strText));
@@ -160,10 +164,10 @@ void CMsgView::ExecuteLink(const MessageLink& link)
         m_pFrame->GotoNumber(std::atoi(link.m_strText.c_str() + 1));
         break;
     case ATTR_USER_ID:
-        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        m_pFrame->InsertReservation(true, false, link.m_strText);
         break;
     case ATTR_LIBRARY_REF:
-        m_pFrame->NoteNotBuilt("ﾀﾞｳﾝﾛｰﾄﾞ予約");
+        m_pFrame->OpenLibraryReference(link.m_strText);
         break;
     default:
         break;

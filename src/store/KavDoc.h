@@ -62,6 +62,7 @@ class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
 struct ConfirmSheetData;
+struct QueryDateRange;
 struct ReservedEntryRecord;
 struct ForumWizardData;
 struct PatioWizardData;
@@ -367,6 +368,16 @@ public:
     // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
+    // A shortcut to the place below the parent (a favorites folder), with the
+    // title; the new index, or -1 (KavDocShortcuts.cpp).
+    int32_t CreateShortcut(int32_t parent, int32_t place, const char* title);
+    // The tree index of the place a shortcut leads to, or -1.
+    int32_t ResolveShortcut(const CItem* shortcut) override;
+    // A folder may be made below the root, a folder or a favorites folder,
+    // never below the fixed mail places (KavDocFolders.cpp).
+    bool CanCreateFolderAt(int32_t index) const;
+    // The electronic mail or a folder below it.
+    bool IsInMailArea(int32_t index) const;
 
     // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
     // A forum, patio, home party or unknown place may go below a folder or the
@@ -612,6 +623,37 @@ public:
     // a place or message, or nothing. Nothing while a patrol runs.
     void OnConfirmAndPatrol();
 
+    // ---- The mail assistant's sheet (KavDocMailAssistant.cpp)
+    // "ﾒｰﾙ ｱｼｽﾀﾝﾄ": both rule lists edited on copies (IDocSheets); OK replaces
+    // the document's. A request while the sheet is open is ignored; the result
+    // is the sheet's, or IDCANCEL then.
+    int OnMailAssistant();
+
+    // ---- The address book (KavDocAddrBook.cpp)
+    // Each change marks the document modified and tells the views with a
+    // CUpdateHint (first: the folder concerned, index: the entry or -1):
+    // HINT_ADDR_ADDED, HINT_ADDR_CHANGED (fields), HINT_ADDR_REBUILT (entries
+    // removed or moved; views build themselves again).
+    // An address or a folder (fields.m_nKind) as the last child of the folder;
+    // its index, or -1 when parent is no folder. The name is made unique.
+    int32_t AddAddrEntry(CView* sender, int32_t parent, const CAddr& fields);
+    // The five texts as given (the name is not made unique).
+    bool SetAddrFields(CView* sender, int32_t index, const CAddr& fields);
+    // Not the root, and no folder that holds entries.
+    bool CanRemoveAddrEntry(int32_t index) const;
+    // Removes all of them, or none when one may not go.
+    bool RemoveAddrEntries(CView* sender, const std::vector<int32_t>& indexes);
+    // The two entries' contents change places; the links stay.
+    bool SwapAddrEntries(CView* sender, int32_t a, int32_t b);
+    // The addresses become the last children of the folder, in the order of
+    // their indexes from the highest down; false (nothing moved) when one is
+    // not an address or folder no folder.
+    bool MoveAddrEntries(CView* sender, const std::vector<int32_t>& indexes, int32_t folder);
+    // The CSV file's lines as addresses under the root: how many, or -1 when
+    // the file could not be read. Writing every address: false when it could not.
+    int ImportAddrBook(CView* sender, const std::string& path);
+    bool ExportAddrBook(const std::string& path) const;
+
     // ---- The file check (KavDocFileCheck.cpp)
     // "ﾌｧｲﾙのﾁｪｯｸ": the check's wizard (IDocSheets); nothing while another
     // guarded sheet is open.
@@ -733,6 +775,29 @@ public:
     int32_t m_bSearchActive = 0;
     std::vector<std::pair<int32_t, int32_t>> m_arrSearchResults;
     CEvent m_hSearchStop{true, false};
+    // The rest of the query (KavDocQuery.cpp, store/Query.h): kept for the
+    // session, not in the document file.
+    int32_t m_nQueryPlace = 0;  // the start place's tree index
+    int32_t m_nQueryDateMode = 0;
+    FileTime m_ftQueryFrom = 0;
+    FileTime m_ftQueryTo = 0;
+    int32_t m_nQueryMonths = 1;
+    int32_t m_nQueryDays = 1;
+    int32_t m_nQueryKind = -1;  // never chosen: the first kind
+    // The test of one entry: its kind, its time against from and to (a
+    // QueryDateRange), then the text in its title and, unless subjectsOnly,
+    // in its body or composed text. Also the browser's find across messages.
+    bool EntryMatchesQuery(int32_t index, CItemArray* list, const std::string& text, bool matchCase,
+                           bool subjectsOnly, int32_t dateMode, FileTime from, FileTime to, int32_t kind);
+    // A new query's text: the stop event cleared, the highlight on, the text at
+    // the head of the recent words (an equal one, case aside, goes), the
+    // results emptied.
+    void RememberQuery(const std::string& text);
+    // The search on the query thread from m_nQueryPlace with the stored
+    // settings, the results appended to m_arrSearchResults (which nobody else
+    // touches until it ends); a QueryOutcome.
+    int RunQuery();
+    int RunQueryAt(FileTime now);
 
     // ---- Keyboard
     std::vector<AccelEntry> m_pAccel;
@@ -816,6 +881,12 @@ public:
 public:
 
 private:
+    // Marks the document modified and broadcasts the address-book hint.
+    void AddrBookChanged(CView* sender, int32_t hint, int32_t parent, int32_t index);
+    // The query's steps (KavDocQuery.cpp).
+    bool BodyContainsQuery(CItemArray& list, int32_t index, const std::string& text, bool matchCase);
+    int SearchQueryPlace(int32_t index, const QueryDateRange& range, int32_t& steps);
+    bool SearchQueryList(CItemArray& list, uint32_t placeUid, const QueryDateRange& range);
     bool FindLinkedEntry(uint32_t placeUid, uint32_t entryUid, int32_t* place, int32_t* entry);
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
     void FillConfirmSheet(ConfirmSheetData& data);
@@ -950,3 +1021,7 @@ private:
 // The file check's worker body: the check on the document, its findings as the
 // result and the repairs as the second result of WM_KAV_WORKDONE.
 WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log);
+
+// The query thread's body: CKavDoc::RunQuery, its outcome the result of
+// WM_KAV_WORKDONE; the worker's cancel event is the document's m_hSearchStop.
+WPARAM QueryThreadProc(CKavDoc& doc, CWorkerContext& context);
