@@ -176,6 +176,18 @@ TEST_F(QueryWindow, TheBrowsersQueryListsWhatItFoundAndWalksThroughIt)
     EXPECT_FALSE(Results()->isVisible());
 }
 
+TEST_F(QueryWindow, TheRelayCommandOpensTheSheetLater)
+{
+    CKavDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    Browser(*doc)->ActivateFrame();
+    SheetAnswers answers;
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });
+    ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(36879));
+    EXPECT_EQ(answers.SheetsRun(), 0);
+    EXPECT_TRUE(RunEventsUntil([&] { return answers.SheetsRun() == 1; }));
+}
+
 TEST_F(QueryWindow, BadDatesAndASearchWithoutResultsKeepTheSheetOpen)
 {
     CKavDoc* doc = Open();
