@@ -460,6 +460,10 @@ LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
             m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
         return 0;
     }
+    if (message == WM_KAV_CLOSEVIEW) {
+        OnCloseView();
+        return 0;
+    }
     CKavDoc* doc = GetDocument();
     if (doc == nullptr)
         return DefaultResult(message);

@@ -132,6 +132,9 @@ private:
     void DropQueryFrameOfOtherDocument();
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
+    // A browser's new layout: the active window gives way to a new browser
+    // window in its place (MainFrameCloseView.cpp).
+    void OnCloseView();
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
     void RegisterBarCommands();
     void CreatePatrolBar();

@@ -25,6 +25,7 @@ class CSubView;
 class CMsgView;
 class CMsgFrame;
 class CEnclosureView;
+class CBrowserDisplaySheet;
 struct AttributeRuns;
 struct SubjectPaneOptions;
 struct PlacePaneOptions;
@@ -37,6 +38,7 @@ inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
 inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
 inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
 inline constexpr uint32_t ID_HISTORY_BACK = 32921;
+inline constexpr uint32_t ID_BROWSER_SETTINGS = 32864;
 
 class CSplitterFrame : public CMyChildFrame {
     Q_OBJECT
@@ -66,6 +68,8 @@ public:
     std::pair<int, int> GetRememberedSizes() const { return {m_nRemembered[0], m_nRemembered[1]}; }
     void OnZoom();
     bool IsZoomed() const;
+    // The browser display sheet over this window (BrowserSettings.cpp).
+    void OnBrowserSettings();
     void SaveSettings();
     std::vector<int32_t> GetBrowserState() const;
 
@@ -190,6 +194,7 @@ private:
     void ShowNewReservation(int32_t place, int32_t index, int pane);
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
+    void TakeBrowserSettings(const CBrowserDisplaySheet& sheet);
     void DetachComDoc();
     void RegisterNavigationCommands();
     void RegisterReadOnCommands();
