@@ -8,6 +8,8 @@
 #include "framework/CmdTarget.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
+#include "framework/qt/CommonCommands.h"
+#include "shell/MsgView.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
@@ -297,6 +299,15 @@ void CSplitterFrame::RegisterEntryCommands()
     OnCommand(ID_FORWARD_MAIL, [this] { OnForwardMail(); });
     enableIf(ID_FORWARD_MAIL, &CSplitterFrame::CanForwardMail);
     OnCommand(ID_NEW_TEMPLATE, [this] { OnNewTemplate(); });
+    // The trees print what the message pane shows.
+    OnCommand(ID_FILE_PRINT, [this] {
+        if (CMsgView* view = GetMsgView())
+            view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    });
+    OnUpdateCommand(ID_FILE_PRINT, [this](CCmdUI& ui) {
+        CMsgView* view = GetMsgView();
+        ui.Enable(view != nullptr && view->GetLineCount() > 0);
+    });
 
     OnCommand(ID_TOGGLE_MARK, [this] { OnToggleMark(); });
     OnUpdateCommand(ID_TOGGLE_MARK, [this](CCmdUI& ui) {

@@ -9,10 +9,12 @@
 #include <cstdlib>
 
 #include "framework/Hints.h"
+#include "framework/qt/CommonCommands.h"
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
 #include "shell/MsgFrame.h"
 #include "shell/SplitterFrame.h"
+#include "shell/TextViewPrinting.h"
 #include "store/KavDoc.h"
 
 CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), m_pFrame(frame)
@@ -20,7 +22,13 @@ CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), 
     SetPageMode(true);
     SetSelectable(true);
     SetWidthInColumns(0);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
+    m_dragScroll.setInterval(20);
+    connect(&m_dragScroll, &QTimer::timeout, this, [this] { OnDragScrollTimer(); });
     RegisterCommands();
+    RegisterEditCommands();
 }
 
 std::string CMsgView::GetLine(int line) const
@@ -68,11 +76,22 @@ void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
             frame->SetHeader(m_pFrame->GetCurrentMessageRecord());
         return;
     }
+    if (hint == HINT_COMDOC_EDIT) {
+        OnComDocEdit(hintObject);
+        return;
+    }
+    if (hint == HINT_COMMIT_EDIT) {
+        if (GetEditedDoc() != nullptr)
+            m_pFrame->CommitEdit();
+        return;
+    }
     CTextView::OnUpdate(sender, hint, hintObject);
 }
 
 void CMsgView::UpdateCaret(int firstLine)
 {
+    m_nPendingLead = 0;
+    SetPreferredColumn(-1);
     ClearSelection();
     SetWidthInColumns(m_pFrame->GetMode() != 0 ? TEXT_DEFAULT_WIDTH : 0);
     UpdateScrollSizes();
@@ -206,6 +225,8 @@ void CMsgView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton && m_pFrame->OnMiddleButton(event->modifiers()))
         return;
+    if (BeginDragAt(*event))
+        return;
     CTextView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && !m_pFrame->GetKavDoc().m_bDoubleClickOnly)
         OpenLinkAt(ClientToText(event->position().toPoint()));
@@ -263,6 +284,8 @@ void CMsgView::RegisterCommands()
     OnUpdateCommand(ID_OPEN_LINK, [this](CCmdUI& ui) {
         ui.Enable(m_menuLink.has_value() && IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
     });
+    OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(*this, GetPrintTitle()); });
+    OnUpdateCommand(ID_FILE_PRINT, [this](CCmdUI& ui) { ui.Enable(GetLineCount() > 0); });
     OnCommand(ID_EDIT_SELECT_ALL, [this] {
         SetSelection({0, 0}, {0, GetLineCount()});
         viewport()->update();

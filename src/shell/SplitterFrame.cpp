@@ -483,12 +483,31 @@ CItem* CSplitterFrame::GetCurrentMessageRecord() const
     return m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetItem(m_nCurrent) : nullptr;
 }
 
+void CSplitterFrame::CommitEdit()
+{
+    if (m_pComDoc == nullptr || m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    // Marked modified only when it changed, so that looking at a composed
+    // entry does not make its list be written again.
+    if (m_pList->GetNewCount(m_nCurrent) != m_pComDoc->GetLineCount())
+        m_pList->SetNewCount(m_nCurrent, m_pComDoc->GetLineCount());
+}
+
+void CSplitterFrame::ReloadEditedText()
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    m_pList->SetTemplate(m_nCurrent, 0);
+    // Changed, not selected again: the edit that let the template go goes on.
+    CUpdateHint hint(m_pList->GetOwner(), m_nCurrent, 0);
+    m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
+}
+
 void CSplitterFrame::DetachComDoc()
 {
     if (m_pComDoc == nullptr)
         return;
-    if (m_pList != nullptr && HasEntry(m_pList, m_nCurrent))
-        m_pList->GetItem(m_nCurrent)->m_nNew = m_pComDoc->GetLineCount();
+    CommitEdit();
     m_pComDoc->DetachView(m_pMsgView, m_pComDoc->m_bLocked);
     m_pComDoc = nullptr;
 }

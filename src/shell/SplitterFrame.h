@@ -93,6 +93,10 @@ public:
     void ShowEnclosurePane();
     void HideEnclosurePane();
     CComDoc* GetComDoc() const { return m_pComDoc; }
+    // The edited text's line count becomes the entry's.
+    void CommitEdit();
+    // The compose document let its template go: the entry follows.
+    void ReloadEditedText();
     std::string GetMessageLine(int line) const;
     int GetMessageLineCount() const;
     bool IsTemplateLine(int line) const;

@@ -424,9 +424,34 @@ void CTextView::OnUpdate(CView*, LPARAM hint, CHintObject*)
 void CTextView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && HasText())
+    if (event->button() == Qt::LeftButton && HasText()) {
+        const bool extend = m_bSelectable && (event->modifiers() & Qt::ShiftModifier);
+        const TextPoint from = m_bSelection ? m_ptSelStart : m_ptCaret;
         SetCaretPos(ClientToText(event->position().toPoint()));
+        m_nPreferredColumn = m_ptCaret.column;
+        if (extend) {
+            SetSelection(from, m_ptCaret);
+        } else {
+            ClearSelection();
+            m_ptAnchor = m_ptCaret;
+        }
+    }
     QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !m_bSelectable || !HasText()) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    const TextPoint before = m_ptCaret;
+    SetCaretPos(ClientToText(event->position().toPoint()));
+    if (m_ptCaret == before)
+        return;
+    SetSelection(m_bSelection ? m_ptSelStart : m_ptAnchor, m_ptCaret);
+    if (!m_bSelection)
+        HighlightCaretLine();
 }
 
 void CTextView::focusInEvent(QFocusEvent* event)
