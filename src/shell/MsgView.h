@@ -98,6 +98,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool event(QEvent* event) override;
+    // Tab types in a composed text rather than moving the focus on.
+    bool focusNextPrevChild(bool next) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // Drag and drop of text (MsgViewDrag.cpp).
@@ -114,6 +116,8 @@ private:
     // A locked compose document (the patrol sends it) takes no edit: a beep.
     bool RefusesEdit() const;
     void DeleteSelection();
+    // Tab and Shift+Tab over a selection: its lines in or out by one tab stop.
+    void ShiftSelectedLines(bool indent);
     void OnComDocEdit(CHintObject* hintObject);
     bool IsEditKey(const QKeyEvent& event) const;
     bool CaretKey(const QKeyEvent& event);

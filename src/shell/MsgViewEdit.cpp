@@ -156,6 +156,16 @@ void CMsgView::DeleteAtCaret()
     AfterEdit(GetEditedDoc()->DeleteChar(ToView(GetCaretPos())));
 }
 
+void CMsgView::ShiftSelectedLines(bool indent)
+{
+    CComDoc* doc = GetEditedDoc();
+    TextPoint from, to;
+    GetOrderedSelection(from, to);
+    ViewPoint start = ToView(from);
+    const ViewPoint end = indent ? doc->IndentLines(start, ToView(to)) : doc->UnindentLines(start, ToView(to));
+    SetSelection(ToText(start), ToText(end));
+}
+
 void CMsgView::TypeChar(uint32_t ch, bool shift)
 {
     CComDoc* doc = GetEditedDoc();
@@ -171,11 +181,7 @@ void CMsgView::TypeChar(uint32_t ch, bool shift)
     }
     if (ch == '\t' && shift) {
         if (HasSelection()) {
-            TextPoint from, to;
-            GetOrderedSelection(from, to);
-            ViewPoint start = ToView(from);
-            const ViewPoint end = doc->UnindentLines(start, ToView(to));
-            SetSelection(ToText(start), ToText(end));
+            ShiftSelectedLines(false);
             return;
         }
         const int tab = std::max(1, static_cast<int>(GetProcessSettings().m_nTabWidth));
@@ -185,11 +191,7 @@ void CMsgView::TypeChar(uint32_t ch, bool shift)
         return;
     }
     if (ch == '\t' && HasSelection()) {
-        TextPoint from, to;
-        GetOrderedSelection(from, to);
-        ViewPoint start = ToView(from);
-        const ViewPoint end = doc->IndentLines(start, ToView(to));
-        SetSelection(ToText(start), ToText(end));
+        ShiftSelectedLines(true);
         return;
     }
     const bool inserts = ch >= 0x20 || ch == '\n' || ch == '\t';
@@ -342,47 +344,42 @@ bool CMsgView::IsEditKey(const QKeyEvent& event) const
     return text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F;
 }
 
+namespace {
+
+// The caret command of a key: plain, with Shift, with Ctrl, with Ctrl+Shift.
+// Ctrl with Up or Down scrolls instead (0).
+struct CaretKeyCommands {
+    int key;
+    int commands[4];
+};
+constexpr CaretKeyCommands kCaretKeys[] = {
+    {Qt::Key_Up, {CARET_UP, CARET_UP_SELECT, 0, 0}},
+    {Qt::Key_Down, {CARET_DOWN, CARET_DOWN_SELECT, 0, 0}},
+    {Qt::Key_Left, {CARET_PREV_CHAR, CARET_PREV_CHAR_SELECT, CARET_PREV_WORD, CARET_PREV_WORD_SELECT}},
+    {Qt::Key_Right, {CARET_NEXT_CHAR, CARET_NEXT_CHAR_SELECT, CARET_NEXT_WORD, CARET_NEXT_WORD_SELECT}},
+    {Qt::Key_PageUp, {CARET_PAGE_UP, CARET_PAGE_UP_SELECT, CARET_PAGE_UP, CARET_PAGE_UP_SELECT}},
+    {Qt::Key_PageDown, {CARET_PAGE_DOWN, CARET_PAGE_DOWN_SELECT, CARET_PAGE_DOWN, CARET_PAGE_DOWN_SELECT}},
+    {Qt::Key_Home, {CARET_LINE_START, CARET_LINE_START_SELECT, CARET_TEXT_START, CARET_TEXT_START_SELECT}},
+    {Qt::Key_End, {CARET_LINE_END, CARET_LINE_END_SELECT, CARET_TEXT_END, CARET_TEXT_END_SELECT}},
+};
+
+}  // namespace
+
 bool CMsgView::CaretKey(const QKeyEvent& event)
 {
     const bool shift = event.modifiers() & Qt::ShiftModifier;
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
-    const auto pick = [shift](int plain, int extending) { return shift ? extending : plain; };
-    int command = 0;
-    switch (event.key()) {
-    case Qt::Key_Up:
-        if (ctrl) {
-            ScrollVert(SB_LINEUP);
-            return true;
-        }
-        command = pick(CARET_UP, CARET_UP_SELECT);
-        break;
-    case Qt::Key_Down:
-        if (ctrl) {
-            ScrollVert(SB_LINEDOWN);
-            return true;
-        }
-        command = pick(CARET_DOWN, CARET_DOWN_SELECT);
-        break;
-    case Qt::Key_Left:
-        command = ctrl ? pick(CARET_PREV_WORD, CARET_PREV_WORD_SELECT) : pick(CARET_PREV_CHAR, CARET_PREV_CHAR_SELECT);
-        break;
-    case Qt::Key_Right:
-        command = ctrl ? pick(CARET_NEXT_WORD, CARET_NEXT_WORD_SELECT) : pick(CARET_NEXT_CHAR, CARET_NEXT_CHAR_SELECT);
-        break;
-    case Qt::Key_PageUp: command = pick(CARET_PAGE_UP, CARET_PAGE_UP_SELECT); break;
-    case Qt::Key_PageDown: command = pick(CARET_PAGE_DOWN, CARET_PAGE_DOWN_SELECT); break;
-    case Qt::Key_Home:
-        command = ctrl ? pick(CARET_TEXT_START, CARET_TEXT_START_SELECT) : pick(CARET_LINE_START, CARET_LINE_START_SELECT);
-        break;
-    case Qt::Key_End:
-        command = ctrl ? pick(CARET_TEXT_END, CARET_TEXT_END_SELECT) : pick(CARET_LINE_END, CARET_LINE_END_SELECT);
-        break;
-    default:
-        return false;
+    for (const CaretKeyCommands& entry : kCaretKeys) {
+        if (entry.key != event.key())
+            continue;
+        const int command = entry.commands[(ctrl ? 2 : 0) + (shift ? 1 : 0)];
+        if (command == 0)
+            ScrollVert(event.key() == Qt::Key_Up ? SB_LINEUP : SB_LINEDOWN);
+        else if (m_pFrame->GetMode() != 0)
+            ExecuteCaretCommand(command);
+        return true;
     }
-    if (m_pFrame->GetMode() != 0)
-        ExecuteCaretCommand(command);
-    return true;
+    return false;
 }
 
 void CMsgView::keyPressEvent(QKeyEvent* event)
@@ -434,6 +431,11 @@ bool CMsgView::event(QEvent* e)
     return CTextView::event(e);
 }
 
+bool CMsgView::focusNextPrevChild(bool next)
+{
+    return GetEditedDoc() == nullptr && CTextView::focusNextPrevChild(next);
+}
+
 // ---- Commands
 
 void CMsgView::RegisterEditCommands()
@@ -448,12 +450,14 @@ void CMsgView::RegisterEditCommands()
     });
     OnCommand(ID_EDIT_CUT, [this] { Cut(); });
     OnUpdateCommand(ID_EDIT_CUT, [this](CCmdUI& ui) { ui.Enable(GetEditedDoc() != nullptr && HasSelection()); });
-    OnCommand(ID_EDIT_UNDO, [this] { UndoRedo(false); });
-    OnUpdateCommand(ID_EDIT_UNDO,
-                    [this](CCmdUI& ui) { ui.Enable(GetEditedDoc() != nullptr && GetEditedDoc()->GetUndoCount() > 0); });
-    OnCommand(ID_EDIT_REDO, [this] { UndoRedo(true); });
-    OnUpdateCommand(ID_EDIT_REDO,
-                    [this](CCmdUI& ui) { ui.Enable(GetEditedDoc() != nullptr && GetEditedDoc()->GetRedoCount() > 0); });
+    for (const bool redo : {false, true}) {
+        const uint32_t id = redo ? ID_EDIT_REDO : ID_EDIT_UNDO;
+        OnCommand(id, [this, redo] { UndoRedo(redo); });
+        OnUpdateCommand(id, [this, redo](CCmdUI& ui) {
+            const CComDoc* doc = GetEditedDoc();
+            ui.Enable(doc != nullptr && (redo ? doc->GetRedoCount() : doc->GetUndoCount()) > 0);
+        });
+    }
     OnCommand(ID_INSERT_FIELD, [this] { m_pFrame->NoteNotBuilt("ﾌｨｰﾙﾄﾞの挿入"); });
     OnUpdateCommand(ID_INSERT_FIELD, editing);
 }

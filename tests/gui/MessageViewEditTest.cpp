@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BrowserFixture.h"
 #include "GuiTestSupport.h"
 #include "framework/CaretCommands.h"
 #include "framework/TestUiServices.h"
@@ -46,50 +47,34 @@ std::string ReadFile(const std::string& path)
     return out.str();
 }
 
-class MessageViewEditFixture : public ::testing::Test {
+class MessageViewEditFixture : public BrowserFixture {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/velumin-msgedit-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
-        SetUserFolderString(m_dir + "/");
-        CComDoc::InstallMaker();
+        BrowserFixture::SetUp();
         CComDoc::SetClipboardReader([]() -> std::optional<std::string> {
             return Utf8ToCp932(QApplication::clipboard()->text().toStdString());
         });
-        GetBrowserDefaults() = BrowserDefaults{};
-        m_doc = std::make_unique<CKavDoc>();
-        SetStoreDocument(m_doc.get());
-        CItemArray& tree = *m_doc->GetPlaceTree();
-        tree.InsertItem(-1, 0, 0, "TOP", "KAVEX SERVE", KIND_ROOT, 0);
-        m_mail = tree.InsertItem(0, 0, 0, "~M000001", Sjis("メール").c_str(), KIND_MAIL_FOLDER, 0);
-        m_room = tree.InsertItem(0, 1, 0, "FABC", Sjis("会議室").c_str(), KIND_CONFERENCE_ROOM, 0);
-        tree.SetPath(m_room, "FABC/MES");
-        AddMessage(Sjis("一行目のテキスト\r\nsecond line\r\nthird\r\n"));
+        CItemArray* room = m_doc->LoadContents2(m_doc->GetItem(m_room));
+        ASSERT_NE(room, nullptr);
+        m_message = AddEntry(*room, 0, 4, "read", "一行目のテキスト\r\nsecond line\r\nthird\r\n");
+        ASSERT_TRUE(m_doc->SaveContents(room));
+        m_doc->ReleaseContents(room);
         CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_mail));
         ASSERT_NE(list, nullptr);
         m_composed = list->InsertItem(0, kNumber, 0, "", Sjis("送るメール").c_str(), KIND_MAIL_TO_SEND, 0);
         m_other = list->InsertItem(0, kNumber + 1, 0, "", "other", KIND_MAIL_TO_SEND, 0);
-        CComDoc* text = CComDoc::From(m_doc->GetComDoc(kNumber, KIND_MAIL_TO_SEND));
-        ASSERT_NE(text, nullptr);
+        ASSERT_NE(CComDoc::From(m_doc->GetComDoc(kNumber, KIND_MAIL_TO_SEND)), nullptr);
         ResetText();
         list->m_bModified = 1;
         ASSERT_TRUE(m_doc->SaveContents(list));
         m_doc->ReleaseContents(list);
-        m_area.resize(900, 640);
-        m_area.show();
     }
     void TearDown() override
     {
         CMsgView::SetDragRunner(nullptr);
         CComDoc::SetClipboardReader(nullptr);
-        for (CMyChildFrame* frame : CMyChildFrame::FramesOf(m_doc.get()))
-            delete frame;
-        SetStoreDocument(nullptr);
-        m_doc.reset();
-        SetUserFolderString({});
-        std::system(("rm -rf '" + m_dir + "'").c_str());
+        BrowserFixture::TearDown();
     }
     // The composed entry's text as every test starts from it.
     void ResetText()
@@ -99,25 +84,9 @@ protected:
         text->InsertTextBlock({0, 0}, "abcd\r\nefgh", false);
         text->DoFileSave();
     }
-    void AddMessage(const std::string& body)
-    {
-        CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_room));
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->OpenDataFile(0), 0);
-        const int64_t offset = list->GetDataPosition();
-        list->WriteDataText(body);
-        list->CloseDataFile();
-        m_message = list->InsertItemEx(0, 1, static_cast<int32_t>(offset), "", "read", KIND_MESSAGE, 3, 0, "", "", 0, 0);
-        list->GetItem(m_message)->m_nLength = static_cast<int32_t>(body.size());
-        list->m_bModified = 1;
-        m_doc->ReleaseContents(list);
-    }
     CSplitterFrame* Open(int32_t place, int32_t entry)
     {
-        auto* frame = new CSplitterFrame(*m_doc);
-        m_area.addSubWindow(frame);
-        frame->show();
-        RunEventsFor(20);
+        CSplitterFrame* frame = OpenBrowser();
         EXPECT_TRUE(frame->GetPlaceView()->SelectItem(place));
         EXPECT_TRUE(frame->GetSubView()->SelectMessage(entry));
         frame->GetMsgView()->setFocus();
@@ -133,11 +102,7 @@ protected:
     std::string StoredText() const { return ReadFile(m_doc->GetComDoc(kNumber, KIND_MAIL_TO_SEND)->GetPathName()); }
 
     static constexpr int32_t kNumber = 7;
-    CTestUiScope m_scope;
-    std::string m_dir;
-    std::unique_ptr<CKavDoc> m_doc;
-    QMdiArea m_area;
-    int32_t m_mail = -1, m_room = -1, m_message = -1, m_composed = -1, m_other = -1;
+    int32_t m_message = -1, m_composed = -1, m_other = -1;
 };
 
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
@@ -234,6 +199,24 @@ TEST_F(MessageViewEditFixture, TypingOverASelectionIsUndoneInOneStep)
     EXPECT_EQ(text.GetText(), "\nefgh");
     view.OnCmdMsg(ID_EDIT_UNDO, nullptr);
     EXPECT_EQ(text.GetText(), "aXd\nefgh");
+}
+
+TEST_F(MessageViewEditFixture, TabOverASelectionIndentsItsLinesAndShiftTabTakesThemBack)
+{
+    CSplitterFrame* frame = OpenComposed();
+    CMsgView& view = *frame->GetMsgView();
+    Keys(view, {{Qt::Key_Right, kNone}, {Qt::Key_Down, kShift}});
+    Keys(view, {{Qt::Key_Tab, kNone}});
+    EXPECT_EQ(Text(frame), "\tabcd\n\tefgh");
+    EXPECT_TRUE(view.HasSelection());
+    Keys(view, {{Qt::Key_Backtab, kShift}});
+    EXPECT_EQ(Text(frame), "abcd\nefgh");
+    // Without a selection Shift+Tab only moves the caret to the previous stop.
+    Keys(view, {{Qt::Key_Home, kNone}, {Qt::Key_End, kNone}});
+    ASSERT_EQ(view.GetCaretPos().column, 4);
+    Keys(view, {{Qt::Key_Backtab, kShift}});
+    EXPECT_EQ(Text(frame), "abcd\nefgh");
+    EXPECT_EQ(view.GetCaretPos().column, 0);
 }
 
 TEST_F(MessageViewEditFixture, ADoubleByteCharacterTypedInTwoHalvesGoesInOnce)
