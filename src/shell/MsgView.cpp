@@ -12,9 +12,12 @@
 #include "framework/qt/CommonCommands.h"
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
+#include "shell/CommandMenu.h"
 #include "shell/MsgFrame.h"
 #include "shell/SplitterFrame.h"
 #include "shell/TextViewPrinting.h"
+#include "store/ItemArray.h"
+#include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 
 CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), m_pFrame(frame)
@@ -252,22 +255,67 @@ bool CMsgView::viewportEvent(QEvent* event)
     return handled;
 }
 
+namespace {
+
+// The menus of a read message, of a composed text and of a template.
+const std::vector<CommandMenuRow>& MenuRows(int which)
+{
+    static const std::vector<CommandMenuRow> tail = {
+        {}, {57607, "印刷"}, {}, {32927, "ｽﾞｰﾑ"}, {33012, "ﾍｯﾀﾞ"}, {33013, "ﾂｰﾙﾊﾞｰ"}, {}, {32829, "ﾌﾟﾛﾊﾟﾃｨ"},
+    };
+    const auto with = [](std::vector<CommandMenuRow> rows) {
+        rows.insert(rows.end(), tail.begin(), tail.end());
+        return rows;
+    };
+    static const std::vector<CommandMenuRow> read = with({
+        {57634, "ｺﾋﾟｰ"}, {32825, "引用付きｺﾋﾟｰ"}, {57642, "すべて選択"}, {},
+        {0, "添付ﾌｧｲﾙの保存"}, {ID_SAVE_ATTACHMENT_FIRST, "(なし)"}, {MENU_END},
+        {0, "添付ﾌｧｲﾙを開く"}, {ID_OPEN_ATTACHMENT_FIRST, "(なし)"}, {MENU_END},
+    });
+    static const std::vector<CommandMenuRow> composed = with({
+        {57643, "元に戻す"}, {57644, "やり直し"}, {}, {57635, "切り取り"}, {57634, "ｺﾋﾟｰ"},
+        {32825, "引用付きｺﾋﾟｰ"}, {57637, "貼り付け"}, {}, {57642, "すべて選択"}, {}, {32977, "添付ﾌｧｲﾙを追加..."},
+    });
+    static const std::vector<CommandMenuRow> templ = with({
+        {57643, "元に戻す"}, {57644, "やり直し"}, {}, {57635, "切り取り"}, {57634, "ｺﾋﾟｰ"},
+        {32825, "引用付きｺﾋﾟｰ"}, {57637, "貼り付け"}, {}, {32845, "ﾌｨｰﾙﾄﾞの挿入"}, {}, {57642, "すべて選択"},
+    });
+    return which == 0 ? read : which == 1 ? composed : templ;
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> CMsgView::BuildContextMenu()
+{
+    const CItem* entry = m_pFrame->GetCurrentMessageRecord();
+    const int which = GetEditedDoc() == nullptr ? 0 : entry != nullptr && entry->m_nKind == KIND_TEMPLATE ? 2 : 1;
+    std::unique_ptr<QMenu> menu =
+        BuildCommandMenu(this, MenuRows(which), {this, m_pFrame, dynamic_cast<CCmdTarget*>(window())});
+    m_pFrame->FillEntryPopups(*menu);
+    if (m_menuLink) {
+        QAction* first = menu->actions().value(0);
+        const QString link = QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText));
+        auto* copy = new QAction(link + QString::fromUtf8(" をｺﾋﾟｰ"), menu.get());
+        connect(copy, &QAction::triggered, this, [this] { OnCmdMsg(ID_COPY_LINK, nullptr); });
+        auto* open = new QAction(QString::fromStdString(Cp932ToUtf8(LinkMenuText(*m_menuLink))), menu.get());
+        connect(open, &QAction::triggered, this, [this] { OnCmdMsg(ID_OPEN_LINK, nullptr); });
+        open->setEnabled(IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
+        menu->insertActions(first, {copy, open});
+        menu->insertSeparator(first);
+    }
+    return menu;
+}
+
 void CMsgView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_pFrame->GetMode() == 0)
         return;
-    SetMenuPoint(ClientToText(event->pos()));
-    QMenu menu(this);
-    if (m_menuLink) {
-        const QString link = QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText));
-        menu.addAction(link + QString::fromUtf8(" をｺﾋﾟｰ"), this, [this] { OnCmdMsg(ID_COPY_LINK, nullptr); });
-        QAction* open = menu.addAction(QString::fromStdString(Cp932ToUtf8(LinkMenuText(*m_menuLink))), this,
-                                       [this] { OnCmdMsg(ID_OPEN_LINK, nullptr); });
-        open->setEnabled(IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
-        menu.addSeparator();
-    }
-    menu.addAction(QString::fromUtf8("すべて選択"), this, [this] { OnCmdMsg(ID_EDIT_SELECT_ALL, nullptr); });
-    menu.exec(event->globalPos());
+    // From the keyboard the menu opens below the caret.
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->pos()
+                          : TextToClient({GetCaretPos().column, GetCaretPos().line + 1}) - QPoint(0, 1);
+    SetMenuPoint(ClientToText(at));
+    BuildContextMenu()->exec(viewport()->mapToGlobal(at));
 }
 
 void CMsgView::RegisterCommands()

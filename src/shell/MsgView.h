@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "framework/qt/TextView.h"
@@ -15,6 +16,7 @@
 class CSplitterFrame;
 class CComDoc;
 class QDrag;
+class QMenu;
 struct ViewPoint;
 
 inline constexpr uint32_t ID_COPY_LINK = 32981;
@@ -61,6 +63,9 @@ public:
     std::string StatusTextAt(TextPoint point) const;
     // The link the context menu was opened on.
     void SetMenuPoint(TextPoint point);
+    // The context menu for what is shown (a read message, a composed text, a
+    // template), the link at the menu point first.
+    std::unique_ptr<QMenu> BuildContextMenu();
     const std::optional<MessageLink>& GetMenuLink() const { return m_menuLink; }
     const std::string& GetStatusLink() const { return m_strStatusLink; }
 
@@ -116,6 +121,8 @@ private:
     // A locked compose document (the patrol sends it) takes no edit: a beep.
     bool RefusesEdit() const;
     void DeleteSelection();
+    // A selection goes first, then the insertion at the caret, as one undo step.
+    void ReplaceSelection(const std::function<ViewPoint(CComDoc&, ViewPoint)>& insert);
     // Tab and Shift+Tab over a selection: its lines in or out by one tab stop.
     void ShiftSelectedLines(bool indent);
     void OnComDocEdit(CHintObject* hintObject);

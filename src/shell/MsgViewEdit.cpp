@@ -19,6 +19,7 @@
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
+#include "store/ItemKinds.h"
 #include "store/ProcessSettings.h"
 
 namespace {
@@ -195,23 +196,17 @@ void CMsgView::TypeChar(uint32_t ch, bool shift)
         return;
     }
     const bool inserts = ch >= 0x20 || ch == '\n' || ch == '\t';
+    if (inserts) {
+        ReplaceSelection([ch](CComDoc& d, ViewPoint at) { return d.InsertChar(at, ch); });
+        return;
+    }
+    // Backspace and the other control characters over a selection only delete it.
     if (HasSelection()) {
-        // The deletion and the character that replaces it are undone as one.
-        if (inserts)
-            doc->BeginCompoundEdit();
         DeleteSelection();
-        if (!inserts) {
-            doc->EndCompoundEdit();
-            return;
-        }
-        AfterEdit(doc->InsertChar(ToView(GetCaretPos()), ch));
-        doc->EndCompoundEdit();
         return;
     }
     if (ch == '\b')
         AfterEdit(doc->Backspace(ToView(GetCaretPos())));
-    else if (inserts)
-        AfterEdit(doc->InsertChar(ToView(GetCaretPos()), ch));
 }
 
 void CMsgView::TypeText(const std::string& sjis)
@@ -227,32 +222,29 @@ void CMsgView::TypeText(const std::string& sjis)
     }
 }
 
-void CMsgView::InsertTextAtCaret(const std::string& block)
+void CMsgView::ReplaceSelection(const std::function<ViewPoint(CComDoc&, ViewPoint)>& insert)
 {
     CComDoc* doc = GetEditedDoc();
     if (doc == nullptr || RefusesEdit())
         return;
+    // The deletion and what replaces it are undone as one.
     if (HasSelection()) {
         doc->BeginCompoundEdit();
         DeleteSelection();
     }
-    AfterEdit(doc->InsertTextBlock(ToView(GetCaretPos()), block, false));
+    const ViewPoint caret = insert(*doc, ToView(GetCaretPos()));
     doc->EndCompoundEdit();
+    AfterEdit(caret);
+}
+
+void CMsgView::InsertTextAtCaret(const std::string& block)
+{
+    ReplaceSelection([&block](CComDoc& doc, ViewPoint at) { return doc.InsertTextBlock(at, block, false); });
 }
 
 void CMsgView::Paste()
 {
-    CComDoc* doc = GetEditedDoc();
-    if (doc == nullptr || RefusesEdit())
-        return;
-    if (HasSelection()) {
-        doc->BeginCompoundEdit();
-        DeleteSelection();
-    }
-    const ViewPoint caret = doc->PasteFromClipboard(ToView(GetCaretPos()));
-    doc->EndCompoundEdit();
-    ClearSelection();
-    AfterEdit(caret);
+    ReplaceSelection([](CComDoc& doc, ViewPoint at) { return doc.PasteFromClipboard(at); });
 }
 
 void CMsgView::Cut()
@@ -441,7 +433,6 @@ bool CMsgView::focusNextPrevChild(bool next)
 void CMsgView::RegisterEditCommands()
 {
     RegisterCopyCommands();
-    const auto editing = [this](CCmdUI& ui) { ui.Enable(GetEditedDoc() != nullptr); };
     OnCommand(ID_EDIT_PASTE, [this] { Paste(); });
     OnUpdateCommand(ID_EDIT_PASTE, [this](CCmdUI& ui) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -459,5 +450,8 @@ void CMsgView::RegisterEditCommands()
         });
     }
     OnCommand(ID_INSERT_FIELD, [this] { m_pFrame->NoteNotBuilt("ﾌｨｰﾙﾄﾞの挿入"); });
-    OnUpdateCommand(ID_INSERT_FIELD, editing);
+    OnUpdateCommand(ID_INSERT_FIELD, [this](CCmdUI& ui) {
+        const CItem* entry = m_pFrame->GetCurrentMessageRecord();
+        ui.Enable(GetEditedDoc() != nullptr && entry != nullptr && entry->m_nKind == KIND_TEMPLATE);
+    });
 }

@@ -8,7 +8,9 @@
 #include "framework/UpdateHint.h"
 #include "framework/qt/MainFrameBase.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/TemplateFields.h"
 #include "platform/Codepage.h"
+#include "platform/Cp932.h"
 #include "shell/EnclosureView.h"
 #include "shell/MessageAttributes.h"
 #include "shell/MsgFrame.h"
@@ -371,8 +373,10 @@ void CSplitterFrame::ShowMessage(int32_t index)
             m_pComDoc = CComDoc::From(m_doc.GetComDoc(entry.m_nNumber, entry.m_nKind));
             if (m_pComDoc == nullptr)
                 m_nMode = 0;
-            else
+            else {
+                firstLine = SetupTemplateFields();
                 m_pComDoc->AttachView(m_pMsgView);
+            }
         } else if (m_nMode == 1) {
             m_lines.LayText(m_pList->GetMailText(index, m_attachments));
             const bool wasRead = m_pList->IsRead(index);
@@ -481,6 +485,17 @@ void CSplitterFrame::HideEnclosurePane()
 CItem* CSplitterFrame::GetCurrentMessageRecord() const
 {
     return m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetItem(m_nCurrent) : nullptr;
+}
+
+int32_t CSplitterFrame::SetupTemplateFields()
+{
+    ItemCursor cursor;
+    cursor.m_nIndex = m_nCurrent;
+    cursor.m_pItem = m_pList->GetItem(m_nCurrent);
+    cursor.m_pList = m_pList;
+    const std::string handle = m_doc.GetPlaceHandle(m_pPlaceView->GetSelectedIndex());
+    handle.copy(cursor.m_szHandle, Cp932CutLength(handle, sizeof cursor.m_szHandle - 1));
+    return AttachTemplateFields(m_doc, cursor, m_pComDoc);
 }
 
 void CSplitterFrame::CommitEdit()

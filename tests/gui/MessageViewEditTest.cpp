@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTest>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "BrowserFixture.h"
@@ -373,6 +375,37 @@ TEST_F(MessageViewDragFixture, NothingDropsOnAReadMessageOrALockedText)
     DragSelection(from);
     composed->GetComDoc()->m_bLocked = false;
     EXPECT_EQ(Text(composed), "abcd\nefgh");
+}
+
+TEST_F(MessageViewEditFixture, TheContextMenuOffersWhatTheShownTextTakes)
+{
+    const auto texts = [](QMenu& menu) {
+        std::map<std::string, bool> enabled;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                enabled[action->text().toStdString()] = action->isEnabled();
+        return enabled;
+    };
+    CSplitterFrame* reader = Open(m_room, m_message);
+    std::unique_ptr<QMenu> read = reader->GetMsgView()->BuildContextMenu();
+    std::map<std::string, bool> items = texts(*read);
+    EXPECT_FALSE(items.at("ｺﾋﾟｰ"));  // nothing selected
+    EXPECT_TRUE(items.at("すべて選択"));
+    EXPECT_TRUE(items.at("印刷"));
+    EXPECT_EQ(items.count("貼り付け"), 0u);
+    // The attachment popups of a mail without attachments offer nothing.
+    for (QAction* action : read->actions())
+        if (action->menu() != nullptr && action->text() == QString::fromUtf8("添付ﾌｧｲﾙの保存"))
+            EXPECT_FALSE(action->menu()->actions().value(0)->isEnabled());
+
+    CSplitterFrame* composed = OpenComposed();
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    std::unique_ptr<QMenu> edit = composed->GetMsgView()->BuildContextMenu();
+    items = texts(*edit);
+    EXPECT_TRUE(items.at("貼り付け"));
+    EXPECT_TRUE(items.at("添付ﾌｧｲﾙを追加..."));
+    EXPECT_FALSE(items.at("切り取り"));
+    EXPECT_EQ(items.count("ﾌｨｰﾙﾄﾞの挿入"), 0u);
 }
 
 // ---- Quoting and printing

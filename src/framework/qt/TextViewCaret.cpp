@@ -58,7 +58,8 @@ TextPoint CTextView::MoveCaretPos(TextPoint caret, int columns, int rows, int co
     case CARET_NEXT_CHAR_SELECT:
         if (caret.column < length)
             return {NextCharColumn(text, caret.column), caret.line};
-        return caret.line < lastLine ? TextPoint{0, caret.line + 1} : caret;
+        // Only a plain move runs on into the next line; a selection stops.
+        return caret.line < lastLine && command == CARET_NEXT_CHAR ? TextPoint{0, caret.line + 1} : caret;
     case CARET_PREV_CHAR:
     case CARET_PREV_CHAR_SELECT:
         if (caret.column > 0)
@@ -109,7 +110,7 @@ TextPoint CTextView::MoveCaretPos(TextPoint caret, int columns, int rows, int co
         return {0, 0};
     case CARET_TEXT_END:
     case CARET_TEXT_END_SELECT:
-        return {static_cast<int>(GetExpandedLine(lastLine).size()), lastLine};
+        return ClampPosition(caret.column, lastLine);
     default:
         return caret;
     }
