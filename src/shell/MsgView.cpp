@@ -291,8 +291,7 @@ const std::vector<CommandMenuRow>& MenuRows(int which)
 
 std::unique_ptr<QMenu> CMsgView::BuildContextMenu()
 {
-    const CItem* entry = m_pFrame->GetCurrentMessageRecord();
-    const int which = GetEditedDoc() == nullptr ? 0 : entry != nullptr && entry->m_nKind == KIND_TEMPLATE ? 2 : 1;
+    const int which = GetEditedDoc() == nullptr ? 0 : IsTemplateShown() ? 2 : 1;
     std::unique_ptr<QMenu> menu =
         BuildCommandMenu(this, MenuRows(which), {this, m_pFrame, dynamic_cast<CCmdTarget*>(window())});
     m_pFrame->FillEntryPopups(*menu);

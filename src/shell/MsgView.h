@@ -35,6 +35,8 @@ public:
     TextPoint ClampPosition(int column, int line) const override;
     void ParseLineAttributes(const std::string& line, AttributeRuns& runs) const override;
     bool IsTemplateLine(int line) const override;
+    // A composed text marks where its paragraphs end.
+    void DrawLineEnd(QPainter& painter, int line) override;
     TextPoint MoveCaretPos(TextPoint caret, int columns, int rows, int command) const override;
     TextPoint AdjustCaretPoint(int column, int line) const override;
     std::string GetSelectedText(bool quote) const override;
@@ -84,6 +86,10 @@ public:
     void Paste();
     void Cut();
     void UndoRedo(bool redo);
+    // A template is edited: fields may go in.
+    bool IsTemplateShown() const;
+    // A field code of the kind (with the format for dates and times) at the caret.
+    void InsertFieldAtCaret(int kind, const std::string& format);
     // What the print command prints under: the subject tree's entry's title.
     std::string GetPrintTitle() const;
 

@@ -15,6 +15,7 @@
 #include "framework/qt/CommonCommands.h"
 #include "mailtext/ComDoc.h"
 #include "platform/Codepage.h"
+#include "shell/InsertFieldDlg.h"
 #include "shell/MsgView.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
@@ -125,6 +126,17 @@ void CMsgView::ExecuteCaretCommand(int command)
     SetCaretPos(IsBackwardCaretCommand(command) ? from : to);
     SetPreferredColumn(GetCaretPos().column);
     EnsureCaretVisible();
+}
+
+void CMsgView::DrawLineEnd(QPainter& painter, int line)
+{
+    const CComDoc* doc = GetEditedDoc();
+    if (doc == nullptr) {
+        CTextView::DrawLineEnd(painter, line);
+        return;
+    }
+    if (doc->IsParagraphEnd(line) && doc->GetLineLength(line) < TEXT_RIGHT_EDGE)
+        DrawBreakMark(painter, line, line == doc->GetLineCount() - 1);
 }
 
 // ---- Edits
@@ -245,6 +257,18 @@ void CMsgView::InsertTextAtCaret(const std::string& block)
 void CMsgView::Paste()
 {
     ReplaceSelection([](CComDoc& doc, ViewPoint at) { return doc.PasteFromClipboard(at); });
+}
+
+bool CMsgView::IsTemplateShown() const
+{
+    const CItem* entry = m_pFrame->GetCurrentMessageRecord();
+    return GetEditedDoc() != nullptr && entry != nullptr && entry->m_nKind == KIND_TEMPLATE;
+}
+
+void CMsgView::InsertFieldAtCaret(int kind, const std::string& format)
+{
+    if (IsTemplateShown())
+        ReplaceSelection([kind, &format](CComDoc& doc, ViewPoint at) { return doc.InsertField(kind, format, at); });
 }
 
 void CMsgView::Cut()
@@ -449,9 +473,12 @@ void CMsgView::RegisterEditCommands()
             ui.Enable(doc != nullptr && (redo ? doc->GetRedoCount() : doc->GetUndoCount()) > 0);
         });
     }
-    OnCommand(ID_INSERT_FIELD, [this] { m_pFrame->NoteNotBuilt("ﾌｨｰﾙﾄﾞの挿入"); });
-    OnUpdateCommand(ID_INSERT_FIELD, [this](CCmdUI& ui) {
-        const CItem* entry = m_pFrame->GetCurrentMessageRecord();
-        ui.Enable(GetEditedDoc() != nullptr && entry != nullptr && entry->m_nKind == KIND_TEMPLATE);
+    OnCommand(ID_INSERT_FIELD, [this] {
+        if (!IsTemplateShown())
+            return;
+        CInsertFieldDlg dialog(this);
+        if (dialog.DoModal() == IDOK)
+            InsertFieldAtCaret(dialog.GetKind(), dialog.GetFormat());
     });
+    OnUpdateCommand(ID_INSERT_FIELD, [this](CCmdUI& ui) { ui.Enable(IsTemplateShown()); });
 }

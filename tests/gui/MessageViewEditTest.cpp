@@ -6,7 +6,10 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QFile>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -21,13 +24,16 @@
 
 #include "BrowserFixture.h"
 #include "GuiTestSupport.h"
+#include "ShellTestSupport.h"
 #include "framework/CaretCommands.h"
 #include "framework/TestUiServices.h"
 #include "framework/qt/CommonCommands.h"
 #include "framework/qt/TextView.h"
 #include "mailtext/ComDoc.h"
 #include "platform/Codepage.h"
+#include "mailtext/TemplateFields.h"
 #include "shell/BrowserDefaults.h"
+#include "shell/InsertFieldDlg.h"
 #include "shell/MsgView.h"
 #include "shell/PlaceView.h"
 #include "shell/SplitterFrame.h"
@@ -406,6 +412,69 @@ TEST_F(MessageViewEditFixture, TheContextMenuOffersWhatTheShownTextTakes)
     EXPECT_TRUE(items.at("添付ﾌｧｲﾙを追加..."));
     EXPECT_FALSE(items.at("切り取り"));
     EXPECT_EQ(items.count("ﾌｨｰﾙﾄﾞの挿入"), 0u);
+}
+
+TEST_F(MessageViewEditFixture, AFieldGoesIntoATemplateOnlyAsTheDialogChoseIt)
+{
+    CInsertFieldDlg dialog;
+    const int result = AnswerDialog(dialog, [&dialog] {
+        EXPECT_EQ(dialog.GetKindList()->count(), TEMPLATE_FIELD_KINDS);
+        EXPECT_TRUE(dialog.GetFormatBox()->isEnabled());  // the first kind is a date
+        EXPECT_FALSE(dialog.GetSample()->text().isEmpty());
+        dialog.GetKindList()->setCurrentRow(FIELD_PARTNER_HANDLE);
+        EXPECT_FALSE(dialog.GetFormatBox()->isEnabled());
+        EXPECT_TRUE(dialog.GetSample()->text().isEmpty());
+        dialog.GetKindList()->setCurrentRow(FIELD_CREATION_TIME);
+        dialog.GetFormatBox()->setEditText(QStringLiteral("HH:mm"));
+        EXPECT_EQ(dialog.GetSample()->text().size(), 5);
+        dialog.OnOK();
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetKind(), FIELD_CREATION_TIME);
+    EXPECT_EQ(dialog.GetFormat(), "HH:mm");
+
+    // A mail takes no field; a template does, as one undo step.
+    CSplitterFrame* mail = OpenComposed();
+    mail->GetMsgView()->InsertFieldAtCaret(FIELD_MY_ID, "");
+    EXPECT_EQ(Text(mail), "abcd\nefgh");
+    CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_mail));
+    ASSERT_NE(list, nullptr);
+    const int32_t tmpl = list->InsertItem(0, 3, 0, "", "template", KIND_TEMPLATE, 0);
+    m_doc->ReleaseContents(list);
+    CSplitterFrame* frame = Open(m_mail, tmpl);
+    ASSERT_EQ(frame->GetMode(), 2);
+    CMsgView& view = *frame->GetMsgView();
+    ASSERT_TRUE(view.IsTemplateShown());
+    QTest::keyClicks(&view, "ID:");
+    view.InsertFieldAtCaret(FIELD_MY_ID, "");
+    EXPECT_EQ(Text(frame), "ID:" + MakeFieldCode(FIELD_MY_ID, ""));
+    view.OnCmdMsg(ID_EDIT_UNDO, nullptr);
+    EXPECT_EQ(Text(frame), "ID:");
+}
+
+// Pixels of the cell after a line's text that differ from the empty cells
+// further right.
+int MarkPixels(CMsgView& view, int line)
+{
+    view.viewport()->repaint();
+    const QImage image = view.viewport()->grab().toImage();
+    const QPoint at = view.TextToClient({static_cast<int>(view.GetExpandedLine(line).size()), line});
+    const int cell = view.TextToClient({1, 0}).x() - view.TextToClient({0, 0}).x();
+    const int height = view.TextToClient({0, 1}).y() - view.TextToClient({0, 0}).y();
+    const QRgb empty = image.pixel(at.x() + 4 * cell, at.y() + 1);
+    int marked = 0;
+    for (int y = at.y(); y < at.y() + height - 1; ++y)
+        for (int x = at.x(); x < at.x() + cell; ++x)
+            marked += image.pixel(x, y) != empty ? 1 : 0;
+    return marked;
+}
+
+TEST_F(MessageViewEditFixture, AComposedTextMarksWhereItsParagraphsEnd)
+{
+    CSplitterFrame* composed = OpenComposed();
+    EXPECT_GT(MarkPixels(*composed->GetMsgView(), 1), 0);
+    CSplitterFrame* reader = Open(m_room, m_message);
+    EXPECT_EQ(MarkPixels(*reader->GetMsgView(), 1), 0);
 }
 
 // ---- Quoting and printing

@@ -596,6 +596,31 @@ void CTextView::DrawLineEnd(QPainter& painter, int line)
         painter.fillRect(QRect(at.x(), at.y(), F().cellWidth / 2, F().fontHeight), m_curBack);
 }
 
+void CTextView::DrawBreakMark(QPainter& painter, int line, bool lastLine)
+{
+    const QPoint at = TextToClient({static_cast<int>(GetExpandedLine(line).size()), line});
+    if (at.y() == OFF_SCREEN_Y)
+        return;
+    const int cell = F().cellWidth;
+    const int q = F().fontHeight / 4;
+    const int h = cell / 2;
+    const TextAttribute& mark = Attr(ATTR_LINE_END);
+    painter.fillRect(QRect(at.x(), at.y(), cell, F().fontHeight), m_nCurAttr == ATTR_SELECTION ? m_curBack : mark.back);
+    painter.save();
+    painter.setPen(QPen(mark.text, 1));
+    const int top = at.y();
+    if (lastLine) {
+        painter.drawLine(at.x(), top + 2 * q, at.x() + cell, top + 2 * q);
+        painter.drawLine(at.x(), top + 2 * q, at.x() + h, top + q);
+        painter.drawLine(at.x(), top + 2 * q, at.x() + h, top + 3 * q);
+    } else {
+        painter.drawLine(at.x() + h, top + q, at.x() + h, top + 3 * q);
+        painter.drawLine(at.x() + h, top + 3 * q, at.x(), top + 2 * q);
+        painter.drawLine(at.x() + h, top + 3 * q, at.x() + cell, top + 2 * q);
+    }
+    painter.restore();
+}
+
 void CTextView::DrawSegment(QPainter& painter, const std::string& text, int startColumn, int line,
                             const AttributeRuns& runs, int baseAttribute, bool endOfLine)
 {

@@ -197,6 +197,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     // The copy commands, for the views that offer them.
     void RegisterCopyCommands();
+    // After the last character of a paragraph: the cell cleared in the line-end
+    // colours (the selection's inside it) and a down arrow, or on the text's
+    // last line a left arrow that marks its end.
+    void DrawBreakMark(QPainter& painter, int line, bool lastLine);
 
     // Draws the text from the start column at its place, run by run.
     void DrawSegment(QPainter& painter, const std::string& text, int startColumn, int line, const AttributeRuns& runs,
