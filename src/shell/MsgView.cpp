@@ -104,6 +104,7 @@ void CMsgView::UpdateCaret(int firstLine)
     UpdateScrollSizes();
     ScrollTo(0, 0);
     SetCaretPos({0, firstLine});
+    EnsureCaretVisible();
     viewport()->update();
 }
 
@@ -241,9 +242,11 @@ void CMsgView::mousePressEvent(QMouseEvent* event)
 
 void CMsgView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A link that opens on a double-click takes it whole: no word is selected.
+    if (event->button() == Qt::LeftButton && m_pFrame->GetKavDoc().m_bDoubleClickOnly &&
+        OpenLinkAt(ClientToText(event->position().toPoint())))
+        return;
     CTextView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && m_pFrame->GetKavDoc().m_bDoubleClickOnly)
-        OpenLinkAt(ClientToText(event->position().toPoint()));
 }
 
 bool CMsgView::viewportEvent(QEvent* event)

@@ -477,6 +477,31 @@ TEST_F(MessageViewEditFixture, AComposedTextMarksWhereItsParagraphsEnd)
     EXPECT_EQ(MarkPixels(*reader->GetMsgView(), 1), 0);
 }
 
+TEST_F(MessageViewEditFixture, ADoubleClickSelectsTheRunOfOneKindOfCharacter)
+{
+    struct Case {
+        TextPoint at;
+        std::string word;
+    };
+    // "一行目のテキスト": kanji, then kana; "second line".
+    const Case cases[] = {
+        {{1, 0}, Sjis("一行目")},  // a trail byte: the word of its character
+        {{10, 0}, Sjis("のテキスト")},
+        {{2, 1}, "second"},
+        {{6, 1}, " "},
+        {{11, 1}, ""},  // the line's end
+    };
+    CSplitterFrame* frame = Open(m_room, m_message);
+    CMsgView& view = *frame->GetMsgView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        view.SelectWordAt(c.at);
+        EXPECT_EQ(view.GetSelectedText(false), c.word);
+        if (!c.word.empty())
+            EXPECT_EQ(view.GetCaretPos().column, view.GetSelectionEnd().column);
+    }
+}
+
 // ---- Quoting and printing
 
 TEST_F(MessageViewEditFixture, QuotedTextOfASelectionOrOfTheLinesFromOneOn)

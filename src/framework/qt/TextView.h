@@ -149,6 +149,9 @@ public:
     TextPoint GetSelectionStart() const { return m_ptSelStart; }
     TextPoint GetSelectionEnd() const { return m_ptSelEnd; }
     bool IsInSelection(TextPoint point) const;
+    // The run of characters of one class around the point becomes the
+    // selection (up to column 80), the caret at its end; nothing at a line's end.
+    void SelectWordAt(TextPoint point);
     int GetPreferredColumn() const { return m_nPreferredColumn; }
     void SetPreferredColumn(int column) { m_nPreferredColumn = column; }
 
@@ -195,6 +198,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // The copy commands, for the views that offer them.
     void RegisterCopyCommands();
     // After the last character of a paragraph: the cell cleared in the line-end

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -166,6 +167,45 @@ bool CTextView::IsInSelection(TextPoint point) const
     TextPoint from, to;
     GetOrderedSelection(from, to);
     return !(point < from) && point < to;
+}
+
+void CTextView::SelectWordAt(TextPoint point)
+{
+    ClearSelection();
+    if (point.column < 0)
+        return;
+    const TextPoint at = ClampPosition(point.column, point.line);
+    const std::string text = GetExpandedLine(at.line);
+    int column = at.column;
+    if (CharClassAt(text, column) == 9)
+        --column;
+    const int cls = CharClassAt(text, column);
+    if (cls == CHARCLASS_END)
+        return;
+    const auto same = [&](int c) {
+        const int k = CharClassAt(text, c);
+        return k != CHARCLASS_END && (k == cls || k == 9);
+    };
+    int end = column;
+    while (end < TEXT_RIGHT_EDGE && same(end))
+        ++end;
+    int start = column;
+    while (start > 0 && same(start - 1))
+        --start;
+    // A trail byte reached on the way left belongs to a character of another class.
+    if (CharClassAt(text, start) == 9)
+        ++start;
+    SetSelection({start, at.line}, {end, at.line});
+    SetCaretPos({end, at.line});
+}
+
+void CTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_bSelectable || !HasText()) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    SelectWordAt(ClientToText(event->position().toPoint()));
 }
 
 std::string CTextView::GetSelectedText(bool quote) const
