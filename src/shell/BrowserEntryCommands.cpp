@@ -9,6 +9,7 @@
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
 #include "framework/qt/CommonCommands.h"
+#include "shell/BrowserCommands.h"
 #include "shell/MsgView.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
@@ -150,12 +151,12 @@ bool CSplitterFrame::CanMakeUnread() const
 
 void CSplitterFrame::ShowNewReservation(int32_t place, int32_t index, int pane)
 {
-    // The new entry is shown in this window.
-    if (m_pPlaceView->GetSelectedIndex() != place)
-        m_pPlaceView->SelectItem(place);
-    if (m_pPlaceView->GetSelectedIndex() == place)
-        m_pSubView->SelectMessage(index);
-    SetActivePane(pane);
+    CSplitterFrame& window = *WindowForNewView();
+    if (window.m_pPlaceView->GetSelectedIndex() != place)
+        window.m_pPlaceView->SelectItem(place);
+    if (window.m_pPlaceView->GetSelectedIndex() == place)
+        window.m_pSubView->SelectMessage(index);
+    window.SetActivePane(pane);
 }
 
 void CSplitterFrame::InsertMessageReservation(bool comment)
@@ -342,6 +343,8 @@ void CSplitterFrame::RegisterEntryCommands()
         CMsgView* view = GetMsgView();
         ui.Enable(view != nullptr && view->GetLineCount() > 0);
     });
+    OnCommand(ID_ADD_TO_ADDRESS_BOOK, [this] { OnAddToAddressBook(); });
+    enableIf(ID_ADD_TO_ADDRESS_BOOK, &CSplitterFrame::CanAddToAddressBook);
 
     OnCommand(ID_TOGGLE_MARK, [this] { OnToggleMark(); });
     OnUpdateCommand(ID_TOGGLE_MARK, [this](CCmdUI& ui) {
