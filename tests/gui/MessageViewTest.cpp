@@ -207,6 +207,21 @@ TEST_F(MessageViewFixture, OnlyInternetLinksOfTheAllowedSchemesOpenAndOnlyThroug
     EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/"}));
 }
 
+TEST_F(MessageViewFixture, ADoubleClickOnALinkOpensItAndSelectsNothing)
+{
+    m_doc->m_bDoubleClickOnly = true;
+    CSplitterFrame* frame = OpenOnEntry();
+    CMsgView& view = *frame->GetMsgView();
+    Click(view, {6, 0});
+    EXPECT_TRUE(m_opened.empty());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.TextToClient({6, 0}) + QPoint(2, 4));
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/"}));
+    EXPECT_FALSE(view.HasSelection());
+    // Elsewhere a double-click selects the word.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.TextToClient({0, 0}) + QPoint(2, 4));
+    EXPECT_EQ(view.GetSelectedText(false), Sjis("見"));  // the kanji, not the kana after it
+}
+
 TEST_F(MessageViewFixture, OneRuleForDrawingClicksPointerStatusAndMenu)
 {
     m_doc->m_bUrlOpensBrowser = m_doc->m_bIdReservesMail = m_doc->m_bNumberJumps = m_doc->m_bDlReserves =
