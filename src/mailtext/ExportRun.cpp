@@ -31,6 +31,11 @@ std::string DefaultExportFileName(const std::string& placeTitle, FileTime today)
     return MakeSafeFileName(placeTitle, false) + FormatFileTimeString(FFT_YYMMDD, today) + ".LOG";
 }
 
+std::string ExportFullPath(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? std::string() : MakeSafeChildPath(ExpandEnvironment(folder), name);
+}
+
 std::string WithoutExtension(const std::string& name)
 {
     // "." is never the trail byte of a double-byte character.

@@ -25,6 +25,10 @@ inline constexpr int32_t EXPORT_DELETE_NOW = 5;
 // (it comes from the host, so it never names a folder), today as "yymmdd" and
 // ".LOG".
 std::string DefaultExportFileName(const std::string& placeTitle, FileTime today);
+// The export file: the name's last component in the folder (environment
+// expanded), so that whatever the name holds the file stays there; empty
+// without a folder.
+std::string ExportFullPath(const std::string& folder, const std::string& name);
 // The name without its extension (from the last "."): the HTML site's base.
 std::string WithoutExtension(const std::string& name);
 // What happens to the exported entries: kept, moved to the trash, or deleted

@@ -151,6 +151,9 @@ public:
     void OnClearMarks();
     void OnMakeUnread();
     void OnBackToInbox();
+    // The export wizard over the shown place (BrowserExport.cpp).
+    bool CanExport() const;
+    void OnExport();
     // 1 received mail, 2 sent or forwarded mail, 0 no mail.
     static int ClassifyMailKind(int32_t kind);
 
@@ -171,6 +174,7 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    void RegisterExportCommand();
     const CItem* SelectedPlace() const;
     bool IsSelectedPlaceInTrash() const;
     // The shown entry's kind when one above the header is shown, else 0.
