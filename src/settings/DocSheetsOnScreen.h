@@ -1,6 +1,6 @@
 #pragma once
 // The document's sheets that the store and the patrol open through IDocSheets,
-// on the screen. Of the definitions sheet only the auto-delete pages are built.
+// on the screen.
 
 #include "store/DocSheets.h"
 

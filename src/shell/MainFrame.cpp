@@ -150,6 +150,7 @@ void CMainFrame::RegisterCommands()
     for (uint32_t id : kLinkCommands)
         RegisterLinkCommand(id);
     RegisterBarCommands();
+    RegisterQueryCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -307,6 +308,7 @@ void CMainFrame::UpdateFrameTitle()
 void CMainFrame::OnDocumentChanged()
 {
     UpdateFrameTitle();
+    DropQueryFrameOfOtherDocument();
     if (GetDocument())
         LoadToolBars();
     RequestIdle();
@@ -441,6 +443,10 @@ LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
     if (message == WM_KAV_PATROLSTEP) {
         if (m_pPatrolBar)
             m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
+        return 0;
+    }
+    if (message == WM_KAV_CLOSEVIEW) {
+        OnCloseView();
         return 0;
     }
     CKavDoc* doc = GetDocument();

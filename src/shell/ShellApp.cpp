@@ -59,6 +59,9 @@ namespace {
 
 constexpr const char* kSettings = "Settings";
 constexpr int kPumpIdleEvery = 0x3FFF;  // idle work on every 16,384th pump
+// The definitions sheet's pages, by the commands that open them.
+constexpr std::pair<uint32_t, int32_t> kDefinitionPageCommands[] = {
+    {32818, 0}, {32819, 1}, {32827, 2}, {32828, 3}, {32834, 4}};
 
 bool FileExists(const std::string& path)
 {
@@ -688,6 +691,17 @@ void CShellApp::RegisterCommands()
             m_pDocument->OnDefinitions();
     });
     OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    // The commands without a menu item that open the definitions sheet on one
+    // of its pages; the reservation page takes a place kind from the sender.
+    for (const auto [id, page] : kDefinitionPageCommands) {
+        OnCommand(id, [this, page = page] {
+            if (!m_pDocument)
+                return;
+            const LPARAM kind = page == 0 && m_pMainFrame ? m_pMainFrame->GetCommandLParam() : 0;
+            m_pDocument->DoDefinitionsSheet(page, kind != 0 ? static_cast<int32_t>(kind) : -1);
+        });
+        OnUpdateCommand(id, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    }
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();

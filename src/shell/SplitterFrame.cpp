@@ -287,6 +287,7 @@ void CSplitterFrame::RegisterCommands()
     OnUpdateCommand(ID_MSG_TOOLBAR, [this](CCmdUI& ui) { ui.SetCheck(m_pMsgFrame->IsToolBarVisible() ? 1 : 0); });
     OnCommand(ID_MSG_TOOLBAR_CUSTOMIZE, [this] { m_pMsgFrame->CustomizeToolBar(&m_doc); });
     OnCommand(ID_VIEW_ZOOM, [this] { OnZoom(); });
+    OnCommand(ID_BROWSER_SETTINGS, [this] { OnBrowserSettings(); });
     OnUpdateCommand(ID_VIEW_ZOOM, [this](CCmdUI& ui) { ui.SetCheck(IsZoomed() ? 1 : 0); });
     OnCommand(ID_GO_SERVICE_ROOT, [this] { m_pPlaceView->SelectItem(0); });
     OnCommand(ID_HISTORY_BACK, [this] { GoBack(); });
@@ -296,6 +297,7 @@ void CSplitterFrame::RegisterCommands()
     RegisterDisplayToggles();
     RegisterNavigationCommands();
     RegisterReadOnCommands();
+    RegisterFindCommands();
     RegisterEntryCommands();
 }
 

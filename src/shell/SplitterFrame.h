@@ -25,6 +25,7 @@ class CSubView;
 class CMsgView;
 class CMsgFrame;
 class CEnclosureView;
+class CBrowserDisplaySheet;
 struct AttributeRuns;
 struct SubjectPaneOptions;
 struct PlacePaneOptions;
@@ -37,6 +38,7 @@ inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
 inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
 inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
 inline constexpr uint32_t ID_HISTORY_BACK = 32921;
+inline constexpr uint32_t ID_BROWSER_SETTINGS = 32864;
 
 class CSplitterFrame : public CMyChildFrame {
     Q_OBJECT
@@ -66,6 +68,8 @@ public:
     std::pair<int, int> GetRememberedSizes() const { return {m_nRemembered[0], m_nRemembered[1]}; }
     void OnZoom();
     bool IsZoomed() const;
+    // The browser display sheet over this window (BrowserSettings.cpp).
+    void OnBrowserSettings();
     void SaveSettings();
     std::vector<int32_t> GetBrowserState() const;
 
@@ -133,6 +137,16 @@ public:
     // agreed, or without asking) a reservation to read or download it
     // (BrowserReservations.cpp); false when nothing was shown or reserved.
     bool ReserveDownload(int32_t number, bool withoutAsking);
+    // ---- Find across messages and the query (BrowserFind.cpp)
+    // The find dialog, its searches going to this window.
+    void OnEditFind();
+    // Keeps the text, the way and the case rule as the find state, looks for
+    // the text from the shown message on and turns the find highlight on.
+    void OnFindNext(const std::string& text, bool forward, bool matchCase);
+    void OnFindNextCmd();
+    void OnFindPrevCmd();
+    // The query from the selected place with the message view's selection.
+    void OnQuery();
     // ---- Commands on the shown place and entry (BrowserEntryCommands.cpp)
     bool CanInsertComment() const;
     bool CanInsertPost() const;
@@ -184,9 +198,16 @@ private:
     void ShowNewReservation(int32_t place, int32_t index, int pane);
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
+    void TakeBrowserSettings(const CBrowserDisplaySheet& sheet);
     void DetachComDoc();
     void RegisterNavigationCommands();
     void RegisterReadOnCommands();
+    void RegisterFindCommands();
+    bool MessageContains(int32_t index, const std::string& text, bool matchCase);
+    bool FindInShownMessage(const std::string& text, bool forward, bool matchCase);
+    int32_t FindEntryInPlace(int32_t from, const std::string& text, bool forward, bool matchCase);
+    void FindInMessages(bool forward, bool matchCase);
+    bool FindAcrossPlaces(const std::string& text, bool forward, bool matchCase);
     void AnnounceEntry(int32_t hint, int32_t index);
     HistoryEntry CurrentPosition() const;
     bool WalkPlace(bool forward, int mode);

@@ -25,6 +25,7 @@ struct DefinitionsSheetData {
     // Default-template page: the number of entries of the template list (1 when
     // there is none), and per situation the chosen index in that list and the flag.
     int32_t m_nTemplateCount = 1;
+    std::vector<std::string> m_templateTitles;  // the list's entries 1 upwards
     std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_nTemplateIndex{};
     std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_bTemplateShowProps{};
     // Keyboard page.
