@@ -322,7 +322,8 @@ TEST_F(ExportWizardFixture, CancelDuringTheWorkStopsItAndTheOutcomeSaysSo)
 TEST_F(ExportWizardFixture, TheCommandSitsInTheFileMenuAndNotOnTemplatesOrSendRecords)
 {
     bool inFileMenu = false;
-    for (const MenuEntry& e : MainFrameMenus().front().children)
+    const std::vector<MenuEntry> menus = MainFrameMenus();
+    for (const MenuEntry& e : menus.front().children)
         inFileMenu = inFileMenu || e.id == ID_FILE_EXPORT;
     EXPECT_TRUE(inFileMenu);
     EXPECT_TRUE(m_frame->CanExport());
