@@ -5,6 +5,7 @@
 #include "settings/ConfirmPatrolWizard.h"
 #include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
+#include "settings/MailAssistPages.h"
 #include "settings/MyPropertySheet.h"
 
 int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData& data)
@@ -33,4 +34,11 @@ int CDocSheetsOnScreen::RunFileCheckSheet(CKavDoc& doc)
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunFileCheckWizard(doc, m_pParent);
+}
+
+int CDocSheetsOnScreen::RunMailAssistantSheet(MailAssistantSheetData& data)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoMailAssistantSheet(data, m_pParent);
 }

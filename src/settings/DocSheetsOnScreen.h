@@ -16,6 +16,7 @@ public:
     int RunConnectionSheet() override;
     int RunConfirmSheet(ConfirmSheetData& data) override;
     int RunFileCheckSheet(CKavDoc& doc) override;
+    int RunMailAssistantSheet(MailAssistantSheetData& data) override;
 
 private:
     QWidget* m_pParent = nullptr;

@@ -67,6 +67,14 @@ const CommandText kCommands[] = {
     {ID_HELP_INDEX, "ﾄﾋﾟｯｸの検索(&S)", "", "ﾍﾙﾌﾟのﾄﾋﾟｯｸを検索します"},
     {ID_HELP_WEB, "ﾃﾞｭﾊﾞｰﾝのﾎｰﾑﾍﾟｰｼﾞ(&W)", "", "ﾃﾞｭﾊﾞｰﾝのﾎｰﾑﾍﾟｰｼﾞを開きます"},
     {ID_APP_ABOUT, "ﾊﾞｰｼﾞｮﾝ情報(&A)...", "", "ﾌﾟﾛｸﾞﾗﾑの名前と版を表示します"},
+    {ID_DROP_FAVORITES, "お気に入り", "", "お気に入りの場所を表示します"},
+    {ID_DROP_NEW_DEFINITION, "新着の定義", "", "何回前の巡回までを新着とするかを選びます"},
+    {ID_DROP_COMPOSED, "作文中のﾒｯｾｰｼﾞ", "", "作文中のﾒｯｾｰｼﾞを表示します"},
+    {ID_DROP_MARKED, "ﾏｰｸしたﾒｯｾｰｼﾞ", "", "ﾏｰｸしたﾒｯｾｰｼﾞを表示します"},
+    {ID_DROP_RESERVED, "予約した場所", "", "予約した場所を表示します"},
+    {ID_ADD_TO_FAVORITES, "お気に入りに追加(&A)...", "", "選択されている場所をお気に入りに追加します"},
+    {ID_ORGANIZE_FAVORITES, "お気に入りの整理(&E)", "", "お気に入りのﾌｫﾙﾀﾞを開きます"},
+    {ID_CLOSE_PROPERTIES, "ﾌﾟﾛﾊﾟﾃｨを閉じる", "", "ﾌﾟﾛﾊﾟﾃｨ ｳｨﾝﾄﾞｳを閉じます"},
 };
 
 std::string S(const char* utf8)
@@ -109,8 +117,8 @@ std::vector<MenuEntry> MainFrameMenus()
     const auto C = MenuCommand;
     const auto Sep = MenuSeparator;
     return {
-        Popup("ﾌｧｲﾙ(&F)", {C(ID_FILE_PROPERTIES), Sep(), C(ID_FILE_OTHERID), C(ID_FILE_IMPORT), C(ID_FILE_EXPORT), C(ID_FILE_LOG),
-                           C(ID_FILE_SAVE_ALL), Sep(), C(ID_FILE_ADDRBOOK), C(ID_FILE_PASSWORD), C(ID_FILE_CHECK),
+        Popup("ﾌｧｲﾙ(&F)", {C(ID_FILE_PROPERTIES), Sep(), C(ID_FILE_OTHERID), C(ID_FILE_IMPORT), C(ID_FILE_EXPORT),
+                           C(ID_FILE_LOG), C(ID_FILE_SAVE_ALL), Sep(), C(ID_FILE_ADDRBOOK), C(ID_FILE_PASSWORD), C(ID_FILE_CHECK),
                            Sep(), C(ID_APP_EXIT)}),
         Popup("編集(&E)", {C(ID_EDIT_SORT_RECEIVED), C(ID_EDIT_SORT_SENT), Sep(), C(ID_EDIT_QUERY_RESULTS),
                            C(ID_EDIT_CLEAR_HIGHLIGHT), Sep(), C(ID_EMPTY_TRASH)}),

@@ -626,6 +626,8 @@ void CShellApp::CloseDocument()
     if (!m_pDocument)
         return;
     m_pWindows->CloseDocumentWindows(*m_pDocument);
+    if (m_pMainFrame)
+        m_pMainFrame->CloseAddressBook();
     m_pDocument->OnCloseDocument();
     m_pDocument.reset();
     if (m_pMainFrame)
@@ -686,11 +688,20 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_CUSTOMIZE_PRINT, [this] {
+        if (m_pDocument)
+            DoCustomize(*m_pDocument, kCustomizePrintPage, m_pMainFrame.get());
+    });
     OnCommand(ID_OPT_DEFINITIONS, [this] {
         if (m_pDocument)
             m_pDocument->OnDefinitions();
     });
     OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_MAIL_ASSISTANT, [this] {
+        if (m_pDocument)
+            m_pDocument->OnMailAssistant();
+    });
+    OnUpdateCommand(ID_OPT_MAIL_ASSISTANT, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     // The commands without a menu item that open the definitions sheet on one
     // of its pages; the reservation page takes a place kind from the sender.
     for (const auto [id, page] : kDefinitionPageCommands) {

@@ -4,12 +4,14 @@
 // the record back when the member pressed OK. The pages themselves are the
 // shell's; a document without a shell (tests, start-up) gets Cancel.
 
+#include "store/Assist.h"
 #include "store/Delete.h"
 #include "store/Reserve.h"
 #include "store/ShellServices.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,15 @@ struct ConfirmSheetData {
     std::string m_strHandle;  // at most 16 bytes on the page
 };
 
+// What the mail-assistant sheet edits: copies of both rule lists in priority
+// order, and the page to open at (the sheet leaves its last page here).
+struct MailAssistantSheetData {
+    CKavDoc* m_pDoc = nullptr;  // the place tree the rules name their folders in
+    int32_t m_nStartPage = 0;
+    std::vector<std::unique_ptr<CAssist>> m_receive;
+    std::vector<std::unique_ptr<CAssistSend>> m_send;
+};
+
 class IDocSheets {
 public:
     virtual ~IDocSheets() = default;
@@ -94,6 +105,8 @@ public:
     // Runs the file check's wizard on the document; its result (Cancel where the
     // shell has none, or while another guarded sheet is open).
     virtual int RunFileCheckSheet(CKavDoc& doc) { return 2; }
+    // Runs the mail-assistant sheet on the copies; IDOK or IDCANCEL.
+    virtual int RunMailAssistantSheet(MailAssistantSheetData& data) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

@@ -8,8 +8,11 @@
 #include "ShellTestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRadioButton>
 
 #include "framework/qt/MyChildFrame.h"
@@ -144,6 +147,7 @@ protected:
 
 TEST_F(BrowserLayoutChange, ANewLayoutReplacesTheWindowInItsPlace)
 {
+    GetBrowserDefaults() = BrowserDefaults{};
     CreateMember("KAV00001", "pass1234");
     CShellApp& app = MakeApp();
     ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
@@ -165,16 +169,23 @@ TEST_F(BrowserLayoutChange, ANewLayoutReplacesTheWindowInItsPlace)
     RunEventsFor(20);
     const QRect where = old->GetPlacement().normal;
 
+    ASSERT_EQ(old->GetLayout(), 0);
     m_answers.Queue([](CMyPropertySheet& sheet) {
         sheet.SetActivePage(0);
         PageOf<CBrowserViewPage>(sheet)->LayoutButton(2)->click();
         sheet.PressOk();
     });
+    const QPointer<CSplitterFrame> closing(old);
     old->OnBrowserSettings();
-    RunEventsFor(50);
+    // The main window takes the posted request, and the closed window goes
+    // once its deletion comes round.
+    for (int waited = 0; waited < 3000 && (closing || browsers().size() != 1); waited += 20) {
+        RunEventsFor(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(closing.isNull()) << "the old window gave way";
     const std::vector<CSplitterFrame*> now = browsers();
-    ASSERT_EQ(now.size(), 1u) << "the old window gave way";
-    EXPECT_NE(now[0], old);
+    ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0]->GetLayout(), 2);
     EXPECT_EQ(now[0]->GetPlacement().normal, where);
     EXPECT_EQ(now[0]->GetPaneSizes(), std::make_pair(100, 100)) << "the new layout's own sizes";

@@ -6,6 +6,7 @@
 
 #include "BrowserFixture.h"
 #include "SheetTestSupport.h"
+#include "ShellTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "settings/KeyboardPage.h"
 #include "settings/ReserveDefinitionDlg.h"
 #include "settings/SelectReserve.h"
+#include "shell/MainFrame.h"
 #include "shell/QtShellServices.h"
 #include "store/DocSheets.h"
 #include "store/KindTables.h"
@@ -428,6 +430,85 @@ TEST_F(DefinitionsSheet, AKeyAssignedElsewhereMovesAndResetAndCancelUndoIt)
     const std::unique_ptr<CKavDoc> read = SavedAndRead();
     ASSERT_EQ(read->m_pAccel.size(), before.size() + 1);
     EXPECT_EQ(read->m_pAccel.back().cmd, 57607);
+}
+
+// ---- The commands that open the sheet on a page
+
+class DefinitionCommands : public testing::Test, public ShellFixture {
+protected:
+    SheetAnswers m_answers;
+};
+
+TEST_F(DefinitionCommands, EachOpensItsPageAndTheReservationsOneTakesTheSendersKind)
+{
+    CreateMember("KAV00001", "pass1234");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+    CMainFrame& main = *app.GetMainFrame();
+    const struct {
+        uint32_t command;
+        LPARAM kind;
+        int page;
+        int list;  // the reservation list shown first, -1 none
+    } cases[] = {
+        {32818, 0, RESERVE_PAGE, -1},
+        {32818, KIND_CONFERENCE_ROOM, RESERVE_PAGE, LIST_CONFERENCE},
+        {32819, 0, TEMPLATE_PAGE, -1},
+        {32827, 0, KEYBOARD_PAGE, -1},
+        {32828, 0, 3, -1},
+        {32834, 0, 4, -1},
+    };
+    for (const auto& c : cases) {
+        m_answers.Queue([&](CMyPropertySheet& sheet) {
+            EXPECT_EQ(sheet.GetActiveIndex(), c.page) << c.command;
+            if (c.page == RESERVE_PAGE)
+                EXPECT_EQ(SelectedListRow(*PageOf<CSelectReserve>(sheet)->Kinds()), c.list) << c.kind;
+            sheet.PressCancel();
+        });
+        EXPECT_TRUE(main.ExecuteCommand(c.command, c.kind)) << c.command;
+    }
+    EXPECT_EQ(m_answers.Left(), 0u);
+    EXPECT_TRUE(CloseMainWindow());
+    DestroyApp();
+}
+
+// ---- The member's keys in the main window
+
+TEST_F(DefinitionCommands, TheMembersKeysRunTheirCommandsAndAKeyTakenAwayDoesNothing)
+{
+    CreateMember("KAV00001", "pass1234");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+    CMainFrame& main = *app.GetMainFrame();
+    main.show();
+    RunEventsFor(20);
+    CKavDoc& doc = *app.GetDocument();
+    // Shift+F9 opens the definitions sheet; Ctrl+S, the program's save key,
+    // now opens it too and no longer saves.
+    for (AccelEntry& entry : doc.m_pAccel)
+        if (entry.cmd == 57603)
+            entry.cmd = 32910;
+    doc.m_pAccel.push_back({FNOINVERT | FVIRTKEY | FSHIFT, 0x78, 32910});
+    doc.m_nAccel = static_cast<int32_t>(doc.m_pAccel.size());
+    doc.RebuildAccelerators();
+    QWidget* target = main.GetMdiArea();
+    ASSERT_NE(target, nullptr);
+    int opened = 0;
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F9, Qt::ShiftModifier}, {Qt::Key_S, Qt::ControlModifier}}) {
+        m_answers.Queue([&](CMyPropertySheet& sheet) {
+            ++opened;
+            sheet.PressCancel();
+        });
+        QTest::keyClick(target, key, modifiers);
+        RunEventsFor(20);
+    }
+    EXPECT_EQ(opened, 2);
+    // F9 alone is in no table: nothing opens.
+    QTest::keyClick(target, Qt::Key_F9);
+    RunEventsFor(20);
+    EXPECT_EQ(m_answers.SheetsRun(), 2);
+    EXPECT_TRUE(CloseMainWindow());
+    DestroyApp();
 }
 
 }  // namespace

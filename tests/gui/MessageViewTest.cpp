@@ -75,6 +75,22 @@ TEST(MessageAttributes, RunsOfTypicalLines)
         EXPECT_EQ(RunsOf(c.text, Defaults()), c.expected) << c.name;
 }
 
+TEST(MessageAttributes, TheQueryTextBeforeTheFoundTextBeforeTheHighlightedWords)
+{
+    MessageAttributeSettings s = Defaults();
+    s.m_strQueryUpper = "AGENDA";
+    s.m_strFindUpper = "XYZ";
+    // Case aside, each occurrence right after the first too; the query wins
+    // over the found text and both over the member's words.
+    EXPECT_EQ(RunsOf("an Agendaagenda xyz", s), (Runs{{3, 4}, {9, 4}, {15, 0}, {16, 3}, {19, -1}}));
+    s.m_strQueryUpper = "XYZ";
+    EXPECT_EQ(RunsOf("xyz", s), (Runs{{0, 4}, {3, -1}}));
+    // A double-byte character's second byte is never the start of a match.
+    s.m_strQueryUpper.clear();
+    s.m_strFindUpper = "A";
+    EXPECT_EQ(RunsOf(Sjis("ア"), s), (Runs{{2, -1}}));
+}
+
 TEST(MessageAttributes, EachLinkKindFollowsItsOwnSetting)
 {
     const std::string line = "http://a KAVEX:X #5 ABC12345 a@b.jp DL#1-2";
