@@ -6,6 +6,9 @@
 #include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
 #include "settings/MyPropertySheet.h"
+#include "settings/PasswordDialogs.h"
+#include "settings/RsrvPatDlg.h"
+#include "store/PasswordChange.h"
 
 int CDocSheetsOnScreen::RunDefinitionsSheet(DefinitionsSheetData& data)
 {
@@ -33,4 +36,38 @@ int CDocSheetsOnScreen::RunFileCheckSheet(CKavDoc& doc)
     if (m_bUnattended && !CMyPropertySheet::HasRunner())
         return IDCANCEL;
     return RunFileCheckWizard(doc, m_pParent);
+}
+
+int CDocSheetsOnScreen::RunChangePasswordDialog(ChangePasswordRequest& request)
+{
+    if (m_bUnattended)
+        return IDCANCEL;
+    CChangePasswordDlg dialog(m_pParent);
+    dialog.m_bShort = request.m_bShort;
+    dialog.m_bNoCurrent = request.m_bNoCurrent;
+    if (dialog.DoModal() != IDOK)
+        return IDCANCEL;
+    request.m_strCurrent.swap(dialog.m_strCurrent);
+    request.m_strNew.swap(dialog.m_strNew);
+    request.m_bAlreadyChanged = dialog.m_bAlreadyChanged;
+    return IDOK;
+}
+
+int CDocSheetsOnScreen::RunConfirmPasswordDialog(std::string& text)
+{
+    if (m_bUnattended)
+        return IDCANCEL;
+    CConfirmPasswordDlg dialog(m_pParent);
+    if (dialog.DoModal() != IDOK)
+        return IDCANCEL;
+    text.swap(dialog.m_strPassword);
+    return IDOK;
+}
+
+int CDocSheetsOnScreen::RunReservationPatternDialog(CKavDoc& doc)
+{
+    if (m_bUnattended)
+        return IDCANCEL;
+    CRsrvPatDlg dialog(doc, m_pParent);
+    return dialog.DoModal();
 }

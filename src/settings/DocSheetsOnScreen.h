@@ -16,6 +16,9 @@ public:
     int RunConnectionSheet() override;
     int RunConfirmSheet(ConfirmSheetData& data) override;
     int RunFileCheckSheet(CKavDoc& doc) override;
+    int RunChangePasswordDialog(ChangePasswordRequest& request) override;
+    int RunConfirmPasswordDialog(std::string& text) override;
+    int RunReservationPatternDialog(CKavDoc& doc) override;
 
 private:
     QWidget* m_pParent = nullptr;

@@ -43,6 +43,7 @@ struct DefinitionsSheetData {
 class CItem;
 class CItemArray;
 class CKavDoc;
+struct ChangePasswordRequest;
 
 // One reserved entry as the reservation confirmation lists it. The record
 // holds one use of its list until CKavDoc::FreeReservedMessageList.
@@ -93,6 +94,14 @@ public:
     // Runs the file check's wizard on the document; its result (Cancel where the
     // shell has none, or while another guarded sheet is open).
     virtual int RunFileCheckSheet(CKavDoc& doc) { return 2; }
+    // The change-password dialog on the request (store/PasswordChange.h): IDOK
+    // with the typed texts in it, or IDCANCEL.
+    virtual int RunChangePasswordDialog(ChangePasswordRequest& request) { return 2; }
+    // The password confirmation: IDOK with the typed text in text, or IDCANCEL.
+    virtual int RunConfirmPasswordDialog(std::string& text) { return 2; }
+    // The reservation-pattern dialog on the document's patterns; it acts on the
+    // document at once and has no cancel.
+    virtual int RunReservationPatternDialog(CKavDoc& doc) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

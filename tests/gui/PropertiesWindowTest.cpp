@@ -43,7 +43,9 @@
 #include "shell/PropertiesWindow.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
+#include "store/DocSheets.h"
 #include "store/ItemArray.h"
+#include "store/PasswordChange.h"
 #include "store/Maintenance.h"
 #include "store/KavDoc.h"
 #include "store/ShellUtil.h"
@@ -743,6 +745,69 @@ TEST_F(PropertiesWindow, TheOwnPatiosAdministrationIsPreparedForTheNextPatrol)
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 1);
     reject->StepState(0);
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 0);
+}
+
+namespace {
+
+// The password dialogs, filled in as the member would.
+class MaintenancePasswordSheets : public IDocSheets {
+public:
+    int RunDefinitionsSheet(DefinitionsSheetData&) override { return IDCANCEL; }
+    int RunChangePasswordDialog(ChangePasswordRequest& request) override
+    {
+        seenShort = request.m_bShort;
+        seenNoCurrent = request.m_bNoCurrent;
+        request.m_strCurrent = current;
+        request.m_strNew = next;
+        return IDOK;
+    }
+    int RunConfirmPasswordDialog(std::string& text) override
+    {
+        text = next;
+        return IDOK;
+    }
+    std::string current, next;
+    bool seenShort = false, seenNoCurrent = false;
+};
+
+}  // namespace
+
+// The first maintenance password is set at once; a later one waits for the
+// next patrol, and only with the right current password. A forum whose record
+// is missing offers no change.
+TEST_F(PropertiesWindow, TheMaintenancePasswordIsSetThenReservedForThePatrol)
+{
+    MaintenancePasswordSheets dialogs;
+    SetDocSheets(&dialogs);
+    SelectPlace(m_patioSom);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = MainPage<CPropPlaceSom>(sheet);
+    ASSERT_NE(page, nullptr);
+    OwnPatioMaintenance& own = m_doc.m_OwnMaintenance;
+    ASSERT_TRUE(page->ChangeButton()->isEnabled());
+    dialogs.next = "som123";
+    page->ChangeButton()->click();
+    EXPECT_TRUE(dialogs.seenShort);
+    EXPECT_TRUE(dialogs.seenNoCurrent);
+    EXPECT_EQ(own.m_szPassword, "som123");
+    EXPECT_EQ(own.m_szNewPassword, "");
+
+    dialogs.current = "som124";
+    dialogs.next = "som456";
+    page->ChangeButton()->click();
+    EXPECT_FALSE(dialogs.seenNoCurrent);
+    EXPECT_TRUE(m_scope.Ui().WasAsked(28685));
+    EXPECT_EQ(own.m_szNewPassword, "");
+    dialogs.current = "som123";
+    page->ChangeButton()->click();
+    EXPECT_EQ(own.m_szPassword, "som123");
+    EXPECT_EQ(own.m_szNewPassword, "som456");
+
+    SelectPlace(m_maintenance);
+    auto* forumPage = MainPage<CPropPlaceSom>(sheet);
+    ASSERT_NE(forumPage, nullptr);
+    EXPECT_FALSE(forumPage->ChangeButton()->isEnabled());
+    SetDocSheets(nullptr);
 }
 
 TEST_F(PropertiesWindow, InAdvancedModeAMessageIsCorrectedAndMovesBelowTheMessageItCommentsOn)
