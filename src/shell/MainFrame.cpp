@@ -150,6 +150,7 @@ void CMainFrame::RegisterCommands()
     for (uint32_t id : kLinkCommands)
         RegisterLinkCommand(id);
     RegisterBarCommands();
+    RegisterQueryCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -307,6 +308,7 @@ void CMainFrame::UpdateFrameTitle()
 void CMainFrame::OnDocumentChanged()
 {
     UpdateFrameTitle();
+    DropQueryFrameOfOtherDocument();
     if (GetDocument())
         LoadToolBars();
     RequestIdle();

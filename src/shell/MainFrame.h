@@ -23,6 +23,7 @@ class CHintObject;
 class CKavDoc;
 class CPatrolBar;
 class CPropertiesWindow;
+class CQueryFrame;
 
 inline constexpr uint32_t TIMER_BREAK = 2;
 inline constexpr uint32_t TIMER_COMM_TICK = 3;
@@ -79,6 +80,17 @@ public:
     // The Properties window (made by its command).
     CPropertiesWindow& GetPropertiesWindow() const { return *m_pProperties; }
 
+    // The query result window (MainFrameQuery.cpp): made when first shown,
+    // its list refilled when asked, shown without taking the focus and
+    // brought to the front, the query highlight on.
+    void ShowQueryResults(bool refill);
+    void HideQueryResults();
+    // Its list anew, when the window exists.
+    void RefreshQueryResults();
+    // Escape in the main window: true when a visible window was hidden.
+    bool HideQueryResultsIfVisible();
+    CQueryFrame* GetQueryFrame() const { return m_pQueryFrame; }
+
     // The program's icon (also the version dialog's).
     static QIcon ProgramIcon();
 
@@ -115,6 +127,8 @@ protected:
 private:
     void RegisterCommands();
     void RegisterLinkCommand(uint32_t id);
+    void RegisterQueryCommands();
+    void DropQueryFrameOfOtherDocument();
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
@@ -125,6 +139,7 @@ private:
 
     CDocumentLink* m_pLink;
     std::unique_ptr<CPropertiesWindow> m_pProperties;
+    CQueryFrame* m_pQueryFrame = nullptr;  // a child window, made on first use
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;

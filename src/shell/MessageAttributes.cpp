@@ -96,6 +96,15 @@ size_t MatchWord(const std::string& upper, size_t at, const MessageAttributeSett
     return 0;
 }
 
+std::pair<std::string_view, int> SearchTextAt(const std::string& upper, size_t at, const MessageAttributeSettings& s)
+{
+    if (!s.m_strQueryUpper.empty() && upper.compare(at, s.m_strQueryUpper.size(), s.m_strQueryUpper) == 0)
+        return {s.m_strQueryUpper, ATTR_QUERY};
+    if (!s.m_strFindUpper.empty() && upper.compare(at, s.m_strFindUpper.size(), s.m_strFindUpper) == 0)
+        return {s.m_strFindUpper, ATTR_FIND};
+    return {};
+}
+
 std::vector<Mark> FindMarks(const std::string& line, const MessageAttributeSettings& s)
 {
     const std::string u = Upper(line);
@@ -135,6 +144,16 @@ std::vector<Mark> FindMarks(const std::string& line, const MessageAttributeSetti
                 continue;
             }
             closeLibrary(i);
+        }
+        // The query's text, else the find's, each with the same text right
+        // after it, before the member's highlighted words.
+        if (const auto [text, attribute] = SearchTextAt(u, i, s); !text.empty()) {
+            libState = 0;
+            while (i < n && u.compare(i, text.size(), text) == 0) {
+                marks.push_back({i, i + text.size(), attribute});
+                i += text.size();
+            }
+            continue;
         }
         int group = 0;
         if (s.m_bHighlight && MatchWord(u, i, s, group) > 0) {
@@ -248,6 +267,10 @@ MessageAttributeSettings MessageAttributeSettingsOf(const CKavDoc& doc)
     s.m_bHighlight = doc.m_bHighlight;
     s.m_words = doc.m_listHighlight;
     s.m_strQuoteMarks = doc.m_strQuoteMarks;
+    if (doc.m_bSearchActive != 0)
+        s.m_strQueryUpper = Upper(doc.m_strSearch);
+    if (const TextFindState& find = GetTextFindState(); find.highlightOn)
+        s.m_strFindUpper = Upper(find.highlightText);
     return s;
 }
 

@@ -35,6 +35,10 @@ struct MessageAttributeSettings {
     bool m_bHighlight = true;
     std::vector<HighlightWord> m_words;
     std::string m_strQuoteMarks;  // Shift-JIS characters
+    // The query's text while its highlight is on, and the text found last
+    // while the find highlight is on; upper-cased, empty when off.
+    std::string m_strQueryUpper;
+    std::string m_strFindUpper;
     // Whether any kind of link is looked for at all.
     bool AnyLinks() const
     {

@@ -63,6 +63,10 @@ void CMsgView::RecalcMessageBars()
 
 void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
 {
+    if (hint == HINT_REDRAW_TEXT) {
+        viewport()->update();
+        return;
+    }
     if (hint == HINT_ITEM_HEADER) {
         if (CMsgFrame* frame = m_pFrame->GetMsgFrame())
             frame->SetHeader(m_pFrame->GetCurrentMessageRecord());

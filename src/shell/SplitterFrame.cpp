@@ -295,6 +295,7 @@ void CSplitterFrame::RegisterCommands()
     RegisterDisplayToggles();
     RegisterNavigationCommands();
     RegisterReadOnCommands();
+    RegisterFindCommands();
     RegisterEntryCommands();
 }
 

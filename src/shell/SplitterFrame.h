@@ -133,6 +133,16 @@ public:
     // agreed, or without asking) a reservation to read or download it
     // (BrowserReservations.cpp); false when nothing was shown or reserved.
     bool ReserveDownload(int32_t number, bool withoutAsking);
+    // ---- Find across messages and the query (BrowserFind.cpp)
+    // The find dialog, its searches going to this window.
+    void OnEditFind();
+    // Keeps the text, the way and the case rule as the find state, looks for
+    // the text from the shown message on and turns the find highlight on.
+    void OnFindNext(const std::string& text, bool forward, bool matchCase);
+    void OnFindNextCmd();
+    void OnFindPrevCmd();
+    // The query from the selected place with the message view's selection.
+    void OnQuery();
     // ---- Commands on the shown place and entry (BrowserEntryCommands.cpp)
     bool CanInsertComment() const;
     bool CanInsertPost() const;
@@ -183,6 +193,12 @@ private:
     void DetachComDoc();
     void RegisterNavigationCommands();
     void RegisterReadOnCommands();
+    void RegisterFindCommands();
+    bool MessageContains(int32_t index, const std::string& text, bool matchCase);
+    bool FindInShownMessage(const std::string& text, bool forward, bool matchCase);
+    int32_t FindEntryInPlace(int32_t from, const std::string& text, bool forward, bool matchCase);
+    void FindInMessages(bool forward, bool matchCase);
+    bool FindAcrossPlaces(const std::string& text, bool forward, bool matchCase);
     void AnnounceEntry(int32_t hint, int32_t index);
     HistoryEntry CurrentPosition() const;
     bool WalkPlace(bool forward, int mode);

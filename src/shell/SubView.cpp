@@ -46,6 +46,7 @@ bool IsPostOrShortcut(int32_t kind)
     return kind == KIND_POST || kind == KIND_MESSAGE_SHORTCUT;
 }
 
+}  // namespace
 
 QIcon EntryIcon(bool folder, int overlay)
 {
@@ -67,8 +68,6 @@ QIcon EntryIcon(bool folder, int overlay)
     }
     return cache.emplace(key, QIcon(pixmap)).first->second;
 }
-
-}  // namespace
 
 bool HasEntry(const CItemArray* list, int32_t index)
 {

@@ -24,6 +24,9 @@ class CSplitterFrame;
 
 // Whether the list holds an entry at the index.
 bool HasEntry(const CItemArray* list, int32_t index);
+// An entry's picture: a folder (the list header, an entry with comments) or
+// a message, with the overlay's coloured dot (GetOverlay).
+QIcon EntryIcon(bool folder, int overlay);
 
 class CSubView : public CMyTreeView, public ITreeSource {
     Q_OBJECT

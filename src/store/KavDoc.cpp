@@ -188,6 +188,11 @@ void CKavDoc::DeleteContents()
     m_bSearchOptions = {1, 0, 0};
     m_bSearchActive = 0;
     m_rcSearchWindow = {};
+    m_nQueryPlace = 0;
+    m_nQueryDateMode = 0;
+    m_ftQueryFrom = m_ftQueryTo = 0;
+    m_nQueryMonths = m_nQueryDays = 1;
+    m_nQueryKind = -1;
 
     m_ftPatrols.fill(0);
     m_ftSaved = m_ftLineCut = m_ftLastLogin = m_ftFirstPatrol = m_ftAutoDelete = 0;

@@ -62,6 +62,7 @@ class AccessPointRecord;
 class CKavDoc;
 struct DefinitionsSheetData;
 struct ConfirmSheetData;
+struct QueryDateRange;
 struct ReservedEntryRecord;
 struct ForumWizardData;
 struct PatioWizardData;
@@ -749,6 +750,29 @@ public:
     int32_t m_bSearchActive = 0;
     std::vector<std::pair<int32_t, int32_t>> m_arrSearchResults;
     CEvent m_hSearchStop{true, false};
+    // The rest of the query (KavDocQuery.cpp, store/Query.h): kept for the
+    // session, not in the document file.
+    int32_t m_nQueryPlace = 0;  // the start place's tree index
+    int32_t m_nQueryDateMode = 0;
+    FileTime m_ftQueryFrom = 0;
+    FileTime m_ftQueryTo = 0;
+    int32_t m_nQueryMonths = 1;
+    int32_t m_nQueryDays = 1;
+    int32_t m_nQueryKind = -1;  // never chosen: the first kind
+    // The test of one entry: its kind, its time against from and to (a
+    // QueryDateRange), then the text in its title and, unless subjectsOnly,
+    // in its body or composed text. Also the browser's find across messages.
+    bool EntryMatchesQuery(int32_t index, CItemArray* list, const std::string& text, bool matchCase,
+                           bool subjectsOnly, int32_t dateMode, FileTime from, FileTime to, int32_t kind);
+    // A new query's text: the stop event cleared, the highlight on, the text at
+    // the head of the recent words (an equal one, case aside, goes), the
+    // results emptied.
+    void RememberQuery(const std::string& text);
+    // The search on the query thread from m_nQueryPlace with the stored
+    // settings, the results appended to m_arrSearchResults (which nobody else
+    // touches until it ends); a QueryOutcome.
+    int RunQuery();
+    int RunQueryAt(FileTime now);
 
     // ---- Keyboard
     std::vector<AccelEntry> m_pAccel;
@@ -832,6 +856,10 @@ public:
 public:
 
 private:
+    // The query's steps (KavDocQuery.cpp).
+    bool BodyContainsQuery(CItemArray& list, int32_t index, const std::string& text, bool matchCase);
+    int SearchQueryPlace(int32_t index, const QueryDateRange& range, int32_t& steps);
+    bool SearchQueryList(CItemArray& list, uint32_t placeUid, const QueryDateRange& range);
     bool FindLinkedEntry(uint32_t placeUid, uint32_t entryUid, int32_t* place, int32_t* entry);
     void TakeDefinitionsSheet(DefinitionsSheetData& data, const CItemArray* templates);
     void FillConfirmSheet(ConfirmSheetData& data);
@@ -966,3 +994,7 @@ private:
 // The file check's worker body: the check on the document, its findings as the
 // result and the repairs as the second result of WM_KAV_WORKDONE.
 WPARAM FileCheckThreadProc(CKavDoc& doc, CWorkerContext& context, bool log);
+
+// The query thread's body: CKavDoc::RunQuery, its outcome the result of
+// WM_KAV_WORKDONE; the worker's cancel event is the document's m_hSearchStop.
+WPARAM QueryThreadProc(CKavDoc& doc, CWorkerContext& context);
