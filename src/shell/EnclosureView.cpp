@@ -19,7 +19,7 @@
 #include "shell/AttachedFiles.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
-#include "store/AttachmentDecoder.h"
+#include "store/AttachmentFiles.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -30,7 +30,6 @@
 namespace {
 
 constexpr uint32_t IDS_DELETE_FILE_TOO = 18305;  // "ﾌｧｲﾙ本体も削除しますか?"
-constexpr uint32_t IDS_BROKEN_ATTACHMENT = 1148;  // "添付ﾌｧｲﾙが壊れています"
 constexpr uint32_t MAIL_FILE_FLAGS = 0x20 | 0x800 | 0x1000;
 constexpr size_t kPathMax = 259;
 constexpr int kIconSize = 32;
@@ -171,15 +170,7 @@ int CEnclosureView::GetItemCount() const
 
 int CEnclosureView::RecordSizeKB(const AttachmentRecord& r)
 {
-    const auto length = static_cast<int64_t>(r.m_strContent.size());
-    int64_t crs = 0;
-    for (char c : r.m_strContent)
-        crs += c == '\r';
-    // Each CR stands for a line end of the encoded text: a uuencoded line also
-    // loses its count character.
-    const int64_t perLine = r.m_nEncoding == ATTACH_UUENCODE ? 3 : 2;
-    const int64_t kb = (length - perLine * crs) * 3 / 4 / 1024;
-    return static_cast<int>(std::max<int64_t>(0, kb));
+    return AttachmentSizeKB(r);
 }
 
 std::string CEnclosureView::GetItemText(int i) const
@@ -231,9 +222,7 @@ void CEnclosureView::OnOpen()
         return;
     if (m_bRecordMode) {
         const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
-        CreateTempCopy(r.m_strFileName, [&r](const std::string& path) {
-            return DecodeAttachmentToFile(r.m_nEncoding, path, r.m_strContent);
-        });
+        OpenAttachmentCopy(r);
         return;
     }
     OpenWithShell(m_names[static_cast<size_t>(i)], GetUserFolderString());
@@ -246,9 +235,7 @@ void CEnclosureView::OnSaveAs()
         return;
     const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
     CKavDoc& doc = m_pFrame->GetKavDoc();
-    const std::string path = BrowseForFile(r.m_strFileName, doc.m_szSaveEnclosurePath);
-    if (!path.empty() && !DecodeAttachmentToFile(r.m_nEncoding, path, r.m_strContent))
-        Ask(IDS_BROKEN_ATTACHMENT, MB_ICONEXCLAMATION);
+    SaveAttachmentAs(r, doc.m_szSaveEnclosurePath);
 }
 
 void CEnclosureView::WriteNamesBack()
