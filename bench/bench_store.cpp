@@ -5,6 +5,11 @@
 // rotate from the second run on. Medians of seven runs; --quick runs once on
 // lists and documents of 10,000 (for CI).
 //
+// A load reads the file whole and checks every record, but makes each entry
+// only when it is first used: beside the load the bench times a load followed
+// by the use of every entry (what a view showing the whole list costs), so the
+// work the load leaves for later is counted too.
+//
 // The peak memory of each load is measured in a child process of its own (this
 // program started again): its maxrss before and after the load.
 
@@ -286,6 +291,22 @@ int main(int argc, char** argv)
     std::printf("place list: %d entries, %ju bytes, medians of %d runs (%s)\n", size,
                 static_cast<uintmax_t>(std::filesystem::file_size(listPath)), runs, ok ? "ok" : "FAILED");
     Print("LoadFile", list.load, list.read, 3);
+    {
+        std::vector<double> used, read;
+        for (int run = 0; run < runs; ++run) {
+            auto t = Clock::now();
+            CItemArray loaded;
+            ok = store.Load(loaded, listPath, &owner) == CItemArray::LOAD_OK && ok;
+            for (int32_t i = 0; i < loaded.GetCount(); ++i)
+                ok = loaded.GetItem(i) != nullptr && ok;
+            used.push_back(Ms(t));
+            t = Clock::now();
+            ok = ReadOnce(listPath) > 0 && ok;
+            read.push_back(Ms(t));
+        }
+        std::printf("  %-28s %8.1f ms   plain %8.1f ms   x%5.2f\n", "load and every entry used", Median(used),
+                    Median(read), Median(used) / Median(read));
+    }
     Print("SaveFile (flushed)", list.save, list.write, 2);
     {
         // What of the save is the archive's own work, before any file I/O.
@@ -344,6 +365,24 @@ int main(int argc, char** argv)
     std::printf("document: %d places, %ju bytes, medians of %d runs (%s)\n", places,
                 static_cast<uintmax_t>(std::filesystem::file_size(docPath)), runs, ok ? "ok" : "FAILED");
     Print("LoadDocumentFile", doc.load, doc.read, 3);
+    {
+        std::vector<double> used, read;
+        for (int run = 0; run < runs; ++run) {
+            auto t = Clock::now();
+            CKavDoc reader;
+            SetUpReader(reader);
+            ok = reader.LoadDocumentFile(docPath) && ok;
+            CItemArray& tree = *reader.GetPlaceTree();
+            for (int32_t i = 0; i < tree.GetCount(); ++i)
+                ok = tree.GetItem(i) != nullptr && ok;
+            used.push_back(Ms(t));
+            t = Clock::now();
+            ok = ReadOnce(docPath) > 0 && ok;
+            read.push_back(Ms(t));
+        }
+        std::printf("  %-28s %8.1f ms   plain %8.1f ms   x%5.2f\n", "load and every place used", Median(used),
+                    Median(read), Median(used) / Median(read));
+    }
     Print("SaveDocumentFile (3 backups)", doc.save, doc.write, 2);
     PrintPeak(self, "document", docPath, folder);
 

@@ -1,5 +1,7 @@
 #include "framework/Archive.h"
 
+#include "platform/BigBuffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -121,8 +123,40 @@ bool CArchive::StoreTo(Sink sink, const std::function<void(CArchive&)>& store)
 CArchive CArchive::ForLoading(std::vector<uint8_t> bytes)
 {
     CArchive ar(true);
-    ar.m_bytes = std::move(bytes);
-    ar.m_total = ar.m_bytes.size();
+    const auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    ar.m_whole = std::shared_ptr<const uint8_t>(owner, owner->data());
+    ar.m_in = owner->data();
+    ar.m_inSize = ar.m_total = owner->size();
+    return ar;
+}
+
+CArchive CArchive::ForLoadingView(const uint8_t* data, size_t n)
+{
+    CArchive ar(true);
+    ar.m_in = data;
+    ar.m_inSize = ar.m_total = n;
+    return ar;
+}
+
+CArchive CArchive::ForLoadingWholeFile(const std::string& path, uint64_t maxBytes)
+{
+    CArchive file = ForLoadingFile(path, maxBytes);
+    const size_t size = file.m_total;
+    // Not filled first: every byte is read over.
+    const std::shared_ptr<uint8_t> bytes = MakeBigBuffer(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(file.m_file.fd, bytes.get() + got, size - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            throw CArchiveException("archive: the file became shorter while it was read");
+        got += static_cast<size_t>(r);
+    }
+    CArchive ar(true);
+    ar.m_in = bytes.get();
+    ar.m_inSize = ar.m_total = size;
+    ar.m_whole = bytes;
     return ar;
 }
 
@@ -159,12 +193,15 @@ void CArchive::NeedMore(size_t n)
         throw CArchiveException("archive: unexpected end");
     // The window moves on: what is left of it goes to the front, and the file's
     // next bytes follow, at least n of them (a long string takes a wider window).
+    if (m_file.fd < 0)
+        throw CArchiveException("archive: unexpected end");
     const size_t kept = m_bytes.size() - m_pos;
     std::memmove(m_bytes.data(), m_bytes.data() + m_pos, kept);
     m_windowStart += m_pos;
     m_pos = 0;
     const size_t want = std::min(std::max(n, FILE_WINDOW), m_total - m_windowStart);
     m_bytes.resize(want);
+    ViewWindow();
     size_t got = kept;
     while (got < want) {
         const ssize_t r = ::read(m_file.fd, m_bytes.data() + got, want - got);
@@ -175,6 +212,7 @@ void CArchive::NeedMore(size_t n)
         got += static_cast<size_t>(r);
     }
     m_bytes.resize(got);
+    ViewWindow();
     if (n > got)
         throw CArchiveException("archive: the file became shorter while it was read");
 }
@@ -334,7 +372,7 @@ void CArchive::WriteOwnedObject(const CObject* obj)
 uint16_t CArchive::ReadUInt16()
 {
     Need(2);
-    const uint8_t* p = &m_bytes[m_pos];
+    const uint8_t* p = m_in + m_pos;
     m_pos += 2;
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -352,7 +390,7 @@ void CArchive::ReadBytes(void* data, size_t n)
 {
     Need(n);
     if (n)
-        std::memcpy(data, &m_bytes[m_pos], n);
+        std::memcpy(data, m_in + m_pos, n);
     m_pos += n;
 }
 
@@ -369,7 +407,7 @@ std::string_view CArchive::ReadStringViewSlowly()
             n = ReadUInt32();
     }
     Need(n);
-    const std::string_view s(reinterpret_cast<const char*>(m_bytes.data() + m_pos), n);
+    const std::string_view s(reinterpret_cast<const char*>(m_in + m_pos), n);
     m_pos += n;
     return s;
 }
@@ -491,19 +529,45 @@ void CArchive::DropObjectsFrom(size_t loadEntry)
                  m_load.end());
 }
 
-bool CArchive::ReadOwnedObjectInto(CObject& obj)
+void CArchive::Seek(size_t position)
+{
+    NeedLoading();
+    if (m_file.fd >= 0 || position > m_inSize)
+        throw CArchiveException("archive: a position outside the bytes");
+    m_pos = position;
+}
+
+uint32_t CArchive::ReadOwnedTag(const CRuntimeClass* cls)
 {
     NeedLoading();
     const Tag tag = ReadTag();
     if (tag.reference != nullptr)
         throw CArchiveException("archive: a reference where an object of its own belongs");
-    const uint32_t classIndex = tag.classIndex;
+    if (tag.classIndex != 0)
+        CheckedClass(tag.classIndex, cls);
+    return tag.classIndex;
+}
+
+bool CArchive::ReadOwnedObjectInto(CObject& obj)
+{
+    const uint32_t classIndex = ReadOwnedTag(obj.GetRuntimeClass());
     if (classIndex == 0)
         return false;
-    CheckedClass(classIndex, obj.GetRuntimeClass());
     const size_t before = m_load.size();
     ReadFields(obj, FindLoaded(classIndex)->schema);
     DropObjectsFrom(before);
+    return true;
+}
+
+bool CArchive::BeginOwnedRecord(const CRuntimeClass* cls, uint16_t& schema)
+{
+    const uint32_t classIndex = ReadOwnedTag(cls);
+    if (classIndex == 0)
+        return false;
+    schema = FindLoaded(classIndex)->schema;
+    // The record takes its index as an object read in would; nothing can refer
+    // back to it (an owned object's entry goes as soon as it is read).
+    NextIndex();
     return true;
 }
 

@@ -75,6 +75,14 @@ public:
     // or the sink refused a part.
     static bool StoreTo(Sink sink, const std::function<void(CArchive&)>& store);
     static CArchive ForLoading(std::vector<uint8_t> bytes);
+    // A loading archive over bytes that the caller keeps alive and unchanged for
+    // the archive's life (a record read again from the bytes it was found in).
+    static CArchive ForLoadingView(const uint8_t* data, size_t n);
+    // The whole file in one read, held by the archive and shared with whoever
+    // asks for SharedBytes (a list whose entries are made from their records
+    // when first used). Refused above maxBytes; throws CArchiveException when the
+    // file cannot be opened or read whole.
+    static CArchive ForLoadingWholeFile(const std::string& path, uint64_t maxBytes);
     // A loading archive that reads the file part by part as the load asks for its
     // bytes, so the whole file is never held beside what is made of it. Its size
     // is the file's when opened (refused above maxBytes); a file cut short while
@@ -158,13 +166,13 @@ public:
     uint8_t ReadByte()
     {
         Need(1);
-        return m_bytes[m_pos++];
+        return m_in[m_pos++];
     }
     uint16_t ReadUInt16();
     uint32_t ReadUInt32()
     {
         Need(4);
-        const uint8_t* p = m_bytes.data() + m_pos;
+        const uint8_t* p = m_in + m_pos;
         m_pos += 4;
         return LoadUInt32(p);
     }
@@ -172,8 +180,8 @@ public:
     uint64_t ReadUInt64()
     {
         Need(8);
-        const uint64_t low = LoadUInt32(m_bytes.data() + m_pos);
-        const uint64_t high = LoadUInt32(m_bytes.data() + m_pos + 4);
+        const uint64_t low = LoadUInt32(m_in + m_pos);
+        const uint64_t high = LoadUInt32(m_in + m_pos + 4);
         m_pos += 8;
         return low | (high << 32);
     }
@@ -183,7 +191,7 @@ public:
     const uint8_t* ReadSpan(size_t n)
     {
         Need(n);
-        const uint8_t* p = m_bytes.data() + m_pos;
+        const uint8_t* p = m_in + m_pos;
         m_pos += n;
         return p;
     }
@@ -198,10 +206,10 @@ public:
     std::string_view ReadStringView()
     {
         // A string with a one-byte length that lies whole in the window: nearly all.
-        if (m_loading && m_pos < m_bytes.size()) {
-            const size_t n = m_bytes[m_pos];
-            if (n <= SHORT_STRING_MAX && n < m_bytes.size() - m_pos) {
-                const std::string_view s(reinterpret_cast<const char*>(m_bytes.data() + m_pos + 1), n);
+        if (m_loading && m_pos < m_inSize) {
+            const size_t n = m_in[m_pos];
+            if (n <= SHORT_STRING_MAX && n < m_inSize - m_pos) {
+                const std::string_view s(reinterpret_cast<const char*>(m_in + m_pos + 1), n);
                 m_pos += 1 + n;
                 return s;
             }
@@ -225,6 +233,39 @@ public:
     // whatever happens: the tag must name the object's own class. false for the
     // null tag, with nothing read into it.
     bool ReadOwnedObjectInto(CObject& obj);
+    // The same tag rules and index for an owned object of the class whose record
+    // `read` takes from the archive itself (read on, skipped or made later).
+    template <class Read>
+    bool ReadOwnedRecord(const CRuntimeClass* cls, Read&& read)
+    {
+        uint16_t schema = 0;
+        if (!BeginOwnedRecord(cls, schema))
+            return false;
+        struct Restore {
+            CArchive& ar;
+            uint16_t outerSchema;
+            ~Restore()
+            {
+                --ar.m_loadDepth;
+                ar.m_currentSchema = outerSchema;
+            }
+        } restore{*this, std::exchange(m_currentSchema, schema)};
+        ++m_loadDepth;
+        read(*this);
+        return true;
+    }
+    // Goes to a position of an archive that holds its bytes whole (or views
+    // them); throws CArchiveException for a position past its end.
+    void Seek(size_t position);
+    // The next n bytes without reading them when they lie in what the archive
+    // holds now, else none.
+    const uint8_t* PeekSpan(size_t n) const { return m_loading && n <= m_inSize - m_pos ? m_in + m_pos : nullptr; }
+    // The next word without reading it.
+    uint32_t PeekUInt32()
+    {
+        Need(4);
+        return LoadUInt32(m_in + m_pos);
+    }
     // Room for n more objects (and bytes) ahead of a long run of them written, so
     // that the archive's tables are not grown and rehashed step by step. Loading
     // needs none.
@@ -237,6 +278,10 @@ public:
     size_t Position() const { return m_windowStart + m_pos; }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
     std::vector<uint8_t> TakeBytes() { return std::move(m_bytes); }
+    // A loading archive's bytes when it holds them whole (made by ForLoading or
+    // ForLoadingWholeFile), else none; Position() is then an offset into them.
+    // They are Position() + Remaining() bytes long.
+    const std::shared_ptr<const uint8_t>& SharedBytes() const { return m_whole; }
 
 private:
     // The longest string with a one-byte length (0xFF marks a longer one).
@@ -244,12 +289,17 @@ private:
     explicit CArchive(bool loading) : m_loading(loading) {}
     void Need(size_t n)
     {
-        if (!m_loading || n > m_bytes.size() - m_pos)
+        if (!m_loading || n > m_inSize - m_pos)
             NeedMore(n);
     }
     // Refuses the read, or brings the next part of the file into the window.
     void NeedMore(size_t n);
     std::string_view ReadStringViewSlowly();
+    void ViewWindow()
+    {
+        m_in = m_bytes.data();
+        m_inSize = m_bytes.size();
+    }
     void AfterAppend()
     {
         if (m_bytes.size() >= m_flushAt)
@@ -271,6 +321,9 @@ private:
     CObject* ReadNewObject(uint32_t classIndex, const CRuntimeClass* expected);
     const CRuntimeClass* CheckedClass(uint32_t classIndex, const CRuntimeClass* expected);
     void ReadFields(CObject& obj, uint16_t schema);
+    // The tag of an owned object of the class: its class index, 0 for none.
+    uint32_t ReadOwnedTag(const CRuntimeClass* cls);
+    bool BeginOwnedRecord(const CRuntimeClass* cls, uint16_t& schema);
     // What an object tag names: the class of a new object, an object read before,
     // or neither (the null tag).
     struct Tag {
@@ -284,9 +337,13 @@ private:
     LoadEntry* FindLoaded(uint32_t index);
 
     bool m_loading;
-    // Storing: every byte written. Loading: the bytes from m_windowStart of the
-    // m_total bytes read (all of them unless read from a file).
+    // Storing: every byte written. Loading from a file part by part: the bytes
+    // from m_windowStart of the m_total bytes of the file.
     std::vector<uint8_t> m_bytes;
+    // Loading: the bytes being read (the window, the whole bytes or a view).
+    const uint8_t* m_in = nullptr;
+    size_t m_inSize = 0;
+    std::shared_ptr<const uint8_t> m_whole;
     // Storing to a sink: the bytes go on once this many are gathered.
     Sink m_sink;
     size_t m_flushAt = SIZE_MAX;

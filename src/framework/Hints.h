@@ -49,7 +49,11 @@ inline constexpr int32_t HINT_COMDOC_EDIT = 80;  // a change record of the compo
 inline constexpr int32_t HINT_EVENTLOG = 100;          // an entry was added at the index
 inline constexpr int32_t HINT_EVENTLOG_CLEARED = 101;  // every entry was deleted
 inline constexpr int32_t HINT_EVENTLOG_TRIMMED = 102;  // the limit was lowered; the oldest went
-inline constexpr int32_t HINT_EVENTLOG_ROLLED = 103;   // an entry was added at the index, the oldest went
+inline constexpr int32_t HINT_EVENTLOG_ROLLED = 103;
+// The address book (a CUpdateHint: m_nFirst the folder, m_nIndex the entry or -1).
+inline constexpr int32_t HINT_ADDR_ADDED = 110;    // an entry was added to the folder
+inline constexpr int32_t HINT_ADDR_CHANGED = 111;  // the entry's texts changed
+inline constexpr int32_t HINT_ADDR_REBUILT = 112;  // entries were removed or moved   // an entry was added at the index, the oldest went
 
 // The terminal's hints pack everything into the hint number: a code in bits 24
 // to 30, a column in bits 16 to 23 and a row or a count in bits 0 to 15. A

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +25,7 @@
 #include "res/StringTable.h"
 #include "settings/LabelEditWatch.h"
 #include "settings/LogFont.h"
+#include "settings/MyFontDialog.h"
 #include "settings/SheetPaths.h"
 #include "settings/SheetText.h"
 #include "store/PathUtil.h"
@@ -109,15 +109,6 @@ QLabel* MakePreview(QWidget* parent)
     return preview;
 }
 
-bool ChooseFont(QWidget* parent, LogFontBytes& bytes, uint8_t charset, bool fixedOnly)
-{
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, FontFromLogFont(bytes), parent, QString(),
-                                              fixedOnly ? QFontDialog::MonospacedFonts : QFontDialog::FontDialogOptions());
-    if (ok)
-        bytes = LogFontFromFont(chosen, charset, fixedOnly);
-    return ok;
-}
 
 }  // namespace
 
@@ -440,7 +431,7 @@ CShowPage::CShowPage(CustomizeData& data) : CCustomizePage(IDD, "ﾃｷｽﾄ表
         Refresh();
     });
     connect(font, &QPushButton::clicked, this, [this] {
-        if (ChooseFont(this, m_data.m_process.m_fonts[kFontText], FONT_CHARSET_SHIFTJIS, true))
+        if (ChooseFont(this, m_data.m_process.m_fonts[kFontText], true))
             Refresh();
     });
 }
@@ -503,7 +494,7 @@ CFontPage::CFontPage(CustomizeData& data) : CCustomizePage(IDD, "ﾂﾘｰ表示
     layout->addStretch(1);
     layout->addLayout(ResetRow(MakeResetButton()));
     connect(font, &QPushButton::clicked, this, [this] {
-        if (ChooseFont(this, m_data.m_process.m_fonts[kFontTree], FONT_CHARSET_SHIFTJIS, false))
+        if (ChooseFont(this, m_data.m_process.m_fonts[kFontTree], false))
             ShowFont(m_pPreview, m_data.m_process.m_fonts[kFontTree]);
     });
 }
@@ -550,7 +541,7 @@ CPrintPage::CPrintPage(CustomizeData& data) : CCustomizePage(IDD, "印刷", data
     layout->addWidget(font, 0, Qt::AlignLeft);
     layout->addLayout(ResetRow(MakeResetButton()));
     connect(font, &QPushButton::clicked, this, [this] {
-        if (ChooseFont(this, m_data.m_process.m_fonts[kFontPrint], FONT_CHARSET_DEFAULT, true))
+        if (ChooseFont(this, m_data.m_process.m_fonts[kFontPrint], true))
             ShowFont(m_pPreview, m_data.m_process.m_fonts[kFontPrint]);
     });
 }

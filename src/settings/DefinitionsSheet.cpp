@@ -2,24 +2,25 @@
 
 #include <algorithm>
 
+#include "settings/DefaultTemplate.h"
 #include "settings/DeleteRulePages.h"
+#include "settings/KeyboardPage.h"
+#include "settings/SelectReserve.h"
 #include "settings/SheetText.h"
 #include "store/DocSheets.h"
 
 namespace {
 
-constexpr int BUILT_PAGES = 2;
-
-int BuiltIndex(int page)
-{
-    return std::clamp(page - CDefinitionsSheet::FIRST_BUILT_PAGE, 0, BUILT_PAGES - 1);
-}
+constexpr int PAGES = 5;
 
 }  // namespace
 
 CDefinitionsSheet::CDefinitionsSheet(QWidget* parent, DefinitionsSheetData& data)
-    : CMyPropertySheet(Tr("定義"), parent, BuiltIndex(data.m_nStartPage))
+    : CMyPropertySheet(Tr("定義"), parent, std::clamp(data.m_nStartPage, 0, PAGES - 1))
 {
+    AddPage(new CSelectReserve(data));
+    AddPage(new CDefaultTemplate(data));
+    AddPage(new CKeyboardPage(data));
     auto* list = new CDeleteList(data.m_rules);
     auto* defaults = new CDefaultDelete(data, *list);
     list->SetDefaultsPage(defaults);
@@ -27,15 +28,10 @@ CDefinitionsSheet::CDefinitionsSheet(QWidget* parent, DefinitionsSheetData& data
     AddPage(defaults);
 }
 
-int CDefinitionsSheet::GetDefinitionsPage() const
-{
-    return FIRST_BUILT_PAGE + GetLastActivePage();
-}
-
 int DoDefinitionsSheet(DefinitionsSheetData& data, QWidget* parent)
 {
     CDefinitionsSheet sheet(parent, data);
     const int result = sheet.DoModal();
-    data.m_nStartPage = sheet.GetDefinitionsPage();
+    data.m_nStartPage = sheet.GetLastActivePage();
     return result == IDOK ? IDOK : IDCANCEL;
 }

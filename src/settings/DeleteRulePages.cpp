@@ -12,6 +12,8 @@
 
 #include "platform/Codepage.h"
 #include "settings/DeletePropDlg.h"
+#include "settings/ReportList.h"
+#include "settings/SheetImages.h"
 #include "settings/SheetText.h"
 #include "store/DocSheets.h"
 #include "store/ItemKinds.h"
@@ -35,45 +37,6 @@ QIcon RuleIcon()
     return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
 }
 
-QIcon KindIcon(int32_t kind)
-{
-    const bool folderLike = kind == KIND_FORUM || kind == KIND_ROOT || kind == KIND_CONFERENCE_FOLDER ||
-                            kind == KIND_LIBRARY_FOLDER || kind == KIND_MAIL_FOLDER;
-    return QApplication::style()->standardIcon(folderLike ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-}
-
-QTreeWidget* MakeReportList(QWidget* parent, int id, std::initializer_list<std::pair<const char*, int>> columns)
-{
-    auto* list = new QTreeWidget(parent);
-    CMyDialog::SetControlId(list, id);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setUniformRowHeights(true);
-    QStringList titles;
-    for (const auto& column : columns)
-        titles << Tr(column.first);
-    list->setHeaderLabels(titles);
-    int i = 0;
-    for (const auto& column : columns)
-        list->setColumnWidth(i++, column.second);
-    return list;
-}
-
-int SelectedRow(const QTreeWidget* list)
-{
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
-}
-
-void SelectRow(QTreeWidget* list, int row)
-{
-    if (QTreeWidgetItem* item = list->topLevelItem(row)) {
-        list->setCurrentItem(item);
-        item->setSelected(true);
-        list->scrollToItem(item);
-    }
-}
-
 }  // namespace
 
 // ---- CDeleteList
@@ -84,17 +47,7 @@ CDeleteList::CDeleteList(CDeleteArray& rules) : CMyPropertyPage(IDD, "自動削�
     m_pList = MakeReportList(this, IDC_LIST, {{"自動削除", 212}, {"説明", 200}});
     m_pList->setMinimumSize(420, 200);
     layout->addWidget(m_pList, 0, 0, 1, 4);
-    const struct {
-        int id;
-        const char* text;
-    } buttons[] = {{IDC_ADD, "追加(&D)..."}, {IDC_DELETE, "削除(&R)"}, {IDC_PROPERTIES, "ﾌﾟﾛﾊﾟﾃｨ(&P)"}};
-    int column = 1;
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(Tr(b.text), this);
-        button->setAutoDefault(false);
-        SetControlId(button, b.id);
-        layout->addWidget(button, 1, column++);
-    }
+    AddButtonRow(this, layout, 1, 1, {{IDC_ADD, "追加(&D)..."}, {IDC_DELETE, "削除(&R)"}, {IDC_PROPERTIES, "ﾌﾟﾛﾊﾟﾃｨ(&P)"}});
     Button(IDC_DELETE)->setEnabled(false);
     Button(IDC_PROPERTIES)->setEnabled(false);
     connect(Button(IDC_ADD), &QPushButton::clicked, this, &CDeleteList::OnAdd);
@@ -305,7 +258,7 @@ void CDefaultDelete::FillKinds()
     for (int kind = 0; kind < AUTO_DELETE_KIND_COUNT; ++kind) {
         auto* item = new QTreeWidgetItem(m_pKinds, {ScreenSjis(AutoDeleteKindName(kind))});
         item->setData(0, Qt::UserRole, kind);
-        item->setIcon(0, KindIcon(DeleteIndexToKind(kind)));
+        item->setIcon(0, PlaceKindIcon(DeleteIndexToKind(kind)));
     }
     m_nCurKind = -1;
 }

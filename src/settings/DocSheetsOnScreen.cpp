@@ -5,6 +5,7 @@
 #include "settings/ConfirmPatrolWizard.h"
 #include "settings/DefinitionsSheet.h"
 #include "settings/HowToConnectSheet.h"
+#include "settings/MailAssistPages.h"
 #include "settings/MyPropertySheet.h"
 #include "settings/PasswordDialogs.h"
 #include "settings/RsrvPatDlg.h"
@@ -70,4 +71,11 @@ int CDocSheetsOnScreen::RunReservationPatternDialog(CKavDoc& doc)
         return IDCANCEL;
     CRsrvPatDlg dialog(doc, m_pParent);
     return dialog.DoModal();
+}
+
+int CDocSheetsOnScreen::RunMailAssistantSheet(MailAssistantSheetData& data)
+{
+    if (m_bUnattended && !CMyPropertySheet::HasRunner())
+        return IDCANCEL;
+    return DoMailAssistantSheet(data, m_pParent);
 }

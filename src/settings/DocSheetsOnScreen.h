@@ -1,6 +1,6 @@
 #pragma once
 // The document's sheets that the store and the patrol open through IDocSheets,
-// on the screen. Of the definitions sheet only the auto-delete pages are built.
+// on the screen.
 
 #include "store/DocSheets.h"
 
@@ -19,6 +19,7 @@ public:
     int RunChangePasswordDialog(ChangePasswordRequest& request) override;
     int RunConfirmPasswordDialog(std::string& text) override;
     int RunReservationPatternDialog(CKavDoc& doc) override;
+    int RunMailAssistantSheet(MailAssistantSheetData& data) override;
 
 private:
     QWidget* m_pParent = nullptr;

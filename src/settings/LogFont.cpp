@@ -59,6 +59,11 @@ QFont FontFromLogFont(const LogFontBytes& bytes)
     return font;
 }
 
+uint8_t CharsetOfLogFont(const LogFontBytes& bytes)
+{
+    return bytes[kCharset];
+}
+
 LogFontBytes LogFontFromFont(const QFont& font, uint8_t charset, bool fixedPitch)
 {
     LogFontBytes b{};

@@ -11,6 +11,7 @@ inline constexpr uint8_t FONT_CHARSET_SHIFTJIS = 128;
 inline constexpr uint8_t FONT_CHARSET_DEFAULT = 1;
 
 QFont FontFromLogFont(const LogFontBytes& bytes);
+uint8_t CharsetOfLogFont(const LogFontBytes& bytes);
 // charset and fixedPitch as the record shall say; the height from the points.
 LogFontBytes LogFontFromFont(const QFont& font, uint8_t charset, bool fixedPitch);
 LogFontBytes MakeLogFont(const char* faceUtf8, int points, uint8_t charset, bool fixedPitch);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/AppState.h"
+#include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
 #include "settings/ModelessPropSheet.h"
 #include "settings/SheetText.h"
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr size_t kTitleBytes = 40;
-constexpr uint32_t IDS_NOT_IN_THIS_VERSION = 30301;
+constexpr uint32_t ID_OPEN_ADDRESS_BOOK = 32938;  // the main window's address book command
 constexpr uint32_t TEMPLATE_RE_TWO = 0x1000;
 constexpr uint32_t TEMPLATE_QUOTE = 0x800;
 constexpr uint32_t TYPE_NAPLPS = 0x800;
@@ -60,9 +61,9 @@ void CPropComposed::AddRecipients(const char* label)
     m_pAddressBook = AddButton(IDC_ADDRESS_BOOK, "...");
     OnEdited(m_pRecipients, [this] { StoreText(m_strRecipients, RecipientsFillTemplate()); });
     connect(m_pAddressBook, &QPushButton::clicked, this, [this] {
-        // The address book window comes with its own step of the work.
-        if (CKavDoc* doc = Document())
-            doc->AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("ｱﾄﾞﾚｽ帳"));
+        // The main window's address book command.
+        if (auto* main = dynamic_cast<CMainFrameBase*>(GetApp().GetMainWnd()))
+            main->ExecuteCommand(ID_OPEN_ADDRESS_BOOK);
     });
 }
 

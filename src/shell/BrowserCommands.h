@@ -14,3 +14,4 @@ inline constexpr uint32_t ID_MARK_ALL_READ = 32885;
 inline constexpr uint32_t ID_MARK_NEW_UNREAD = 36892;
 inline constexpr uint32_t ID_CYCLE_RESERVATION = 32964;  // keyboard only
 inline constexpr uint32_t ID_EMPTY_TRASH = 32816;
+inline constexpr uint32_t ID_ADD_TO_ADDRESS_BOOK = 32939;

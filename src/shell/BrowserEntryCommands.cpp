@@ -8,6 +8,7 @@
 #include "framework/CmdTarget.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
+#include "shell/BrowserCommands.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
@@ -144,12 +145,12 @@ bool CSplitterFrame::CanMakeUnread() const
 
 void CSplitterFrame::ShowNewReservation(int32_t place, int32_t index, int pane)
 {
-    // The new entry is shown in this window.
-    if (m_pPlaceView->GetSelectedIndex() != place)
-        m_pPlaceView->SelectItem(place);
-    if (m_pPlaceView->GetSelectedIndex() == place)
-        m_pSubView->SelectMessage(index);
-    SetActivePane(pane);
+    CSplitterFrame& window = *WindowForNewView();
+    if (window.m_pPlaceView->GetSelectedIndex() != place)
+        window.m_pPlaceView->SelectItem(place);
+    if (window.m_pPlaceView->GetSelectedIndex() == place)
+        window.m_pSubView->SelectMessage(index);
+    window.SetActivePane(pane);
 }
 
 void CSplitterFrame::InsertMessageReservation(bool comment)
@@ -297,6 +298,8 @@ void CSplitterFrame::RegisterEntryCommands()
     OnCommand(ID_FORWARD_MAIL, [this] { OnForwardMail(); });
     enableIf(ID_FORWARD_MAIL, &CSplitterFrame::CanForwardMail);
     OnCommand(ID_NEW_TEMPLATE, [this] { OnNewTemplate(); });
+    OnCommand(ID_ADD_TO_ADDRESS_BOOK, [this] { OnAddToAddressBook(); });
+    enableIf(ID_ADD_TO_ADDRESS_BOOK, &CSplitterFrame::CanAddToAddressBook);
 
     OnCommand(ID_TOGGLE_MARK, [this] { OnToggleMark(); });
     OnUpdateCommand(ID_TOGGLE_MARK, [this](CCmdUI& ui) {

@@ -9,11 +9,13 @@
 #include "framework/UiServices.h"
 #include "framework/UpdateHint.h"
 #include "platform/Codepage.h"
+#include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/DateTime.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/ServiceLink.h"
 
 namespace {
 
@@ -25,11 +27,6 @@ constexpr int32_t RESERVE_STATE_DOWNLOAD = 4;
 // Rooms above this number are the host's own (no reservation by number).
 constexpr int32_t kLastReservableRoom = 20;
 
-bool TakesNumberReservations(int32_t kind)
-{
-    return kind == KIND_CONFERENCE_ROOM || kind == KIND_LIBRARY || kind == KIND_PATIO_ROOM;
-}
-
 }  // namespace
 
 void CSplitterFrame::AnnounceEntry(int32_t hint, int32_t index)
@@ -40,8 +37,15 @@ void CSplitterFrame::AnnounceEntry(int32_t hint, int32_t index)
 
 bool CSplitterFrame::ReserveDownload(int32_t number, bool withoutAsking)
 {
+    // A room never patrolled has no list yet: an empty one takes the entry.
+    if (m_pList == nullptr) {
+        CItemArray* list = m_doc.LoadContentsAt(m_pPlaceView->GetSelectedIndex());
+        if (list == nullptr)
+            return false;
+        ShowPlace(list);
+    }
     const CItem* owner = m_pList != nullptr ? m_pList->GetOwner() : nullptr;
-    if (owner == nullptr || !TakesNumberReservations(owner->m_nKind))
+    if (owner == nullptr || !TakesReservationsByNumber(owner->m_nKind))
         return false;
     const bool library = owner->m_nKind == KIND_LIBRARY;
     const int32_t found = m_pList->FindByNumber(number);

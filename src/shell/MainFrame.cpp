@@ -22,6 +22,7 @@
 #include "shell/MainMenu.h"
 #include "shell/PatrolBar.h"
 #include "shell/PropertiesWindow.h"
+#include "store/JumpMenus.h"
 #include "store/KavDoc.h"
 #include "store/NoticeHints.h"
 #include "store/ShellUtil.h"
@@ -38,7 +39,8 @@ const char kTimeSample[] = "000分00秒";
 // The commands that the document's line and patrol carry out.
 constexpr uint32_t kLinkCommands[] = {ID_COMM_AUTOPATROL, ID_COMM_CONFIRM_PATROL, ID_COMM_LOGIN_ONLY,
                                       ID_COMM_BREAK,      ID_COMM_SKIP,           ID_COMM_SEND_TEXT,
-                                      ID_COMM_ABORT,      ID_COMM_NO_LOGOUT,      ID_COMM_FORUM_LIST};
+                                      ID_COMM_ABORT,      ID_COMM_NO_LOGOUT,      ID_COMM_FORUM_LIST,
+                                      ID_FILE_LOG};
 
 // The messages that answer 1 whether or not a document is open.
 LRESULT DefaultResult(uint32_t message)
@@ -117,6 +119,8 @@ void CMainFrame::RegisterCommands()
     OnUpdateCommand(ID_FILE_SAVE_ALL, needDoc);
     OnCommand(ID_APP_EXIT, [this] { close(); });
     OnCommand(ID_FILE_PROPERTIES, [this] { m_pProperties->Show(); });
+    OnCommand(ID_FILE_ADDRBOOK, [this] { ShowAddressBook(); });
+    OnUpdateCommand(ID_FILE_ADDRBOOK, [this](CCmdUI& ui) { ui.Enable(GetDocument() != nullptr); });
     OnUpdateCommand(ID_FILE_PROPERTIES, needDoc);
     OnCommand(ID_CONTEXT_HELP, [] { QWhatsThis::enterWhatsThisMode(); });
     // The sorts move entries between lists: not while a patrol works on them.
@@ -151,6 +155,8 @@ void CMainFrame::RegisterCommands()
         RegisterLinkCommand(id);
     RegisterBarCommands();
     RegisterQueryCommands();
+    RegisterDropDownCommands();
+    RegisterViewCommands();
 
     OnCommand(ID_PATROL_END, [this] {
         if (CKavDoc* doc = GetDocument())
@@ -307,6 +313,8 @@ void CMainFrame::UpdateFrameTitle()
 
 void CMainFrame::OnDocumentChanged()
 {
+    m_pJumpMenus.reset();
+    m_pJumpDoc = nullptr;
     UpdateFrameTitle();
     DropQueryFrameOfOtherDocument();
     if (GetDocument())
@@ -354,6 +362,21 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     KillTimer(TIMER_COMM_TICK);
     event->accept();
+}
+
+// Escape before any window of the main window sees it: it hides the query
+// results or the Properties window when one is shown, else it goes on.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == 0 &&
+            widget != nullptr && widget->window() == this &&
+            (HideQueryResultsIfVisible() || m_pProperties->HideIfVisible()))
+            return true;
+    }
+    return CMainFrameBase::eventFilter(watched, event);
 }
 
 // ---- The workers' messages ----
@@ -443,6 +466,10 @@ LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
     if (message == WM_KAV_PATROLSTEP) {
         if (m_pPatrolBar)
             m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
+        return 0;
+    }
+    if (message == WM_KAV_CLOSEVIEW) {
+        OnCloseView();
         return 0;
     }
     CKavDoc* doc = GetDocument();

@@ -4,11 +4,12 @@
 // connection and the patrol talk to. Their requests and notices arrive here on
 // the UI thread and become calls on the current document or update hints.
 //
-// TODO(properties and query windows, member's keys): Escape hides those
-// windows and the member's own key table is tried after the menus' keys; both
-// wait for the windows and the key table.
+// Escape in the main window hides the query result window, else the
+// Properties window. TODO(member's keys): the member's own key table is tried
+// after the menus' keys; it waits for the key table.
 
 #include <QIcon>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,7 +18,11 @@
 
 #include "framework/qt/MainFrameBase.h"
 
+class CAddrbookFrame;
 class CDocumentLink;
+class CJumpMenus;
+class QMenu;
+struct JumpMenuItem;
 class CFlatToolBar;
 class CHintObject;
 class CKavDoc;
@@ -80,6 +85,20 @@ public:
     // The Properties window (made by its command).
     CPropertiesWindow& GetPropertiesWindow() const { return *m_pProperties; }
 
+    // The address book window (MainFrameAddrbook.cpp): made once for the
+    // document and brought to the front; null without a document. It goes
+    // when the member closes it, and with its document.
+    CAddrbookFrame* ShowAddressBook();
+    CAddrbookFrame* GetAddressBook() const;
+    void CloseAddressBook();
+    // To the address book window, when there is one.
+    void AddSender(const std::string& name, const std::string& address);
+    // The names to the Properties window's recipients; false when it has no
+    // page that writes a mail.
+    bool InsertAddressToProperties(const std::string& names);
+    // A new mail reservation to the recipients in the document's browser window.
+    void NewMailTo(const std::string& recipients);
+
     // The query result window (MainFrameQuery.cpp): made when first shown,
     // its list refilled when asked, shown without taking the focus and
     // brought to the front, the query highlight on.
@@ -118,19 +137,34 @@ public:
     int32_t HidePatrolBar(bool stopAnimation);  // the previous visibility, -1 when minimised
     void SetPatrolBarText(const std::string& sjis);
 
+    // The drop-down buttons' menus (MainFrameDropDowns.cpp): the menu of a
+    // drop-down command, built from the document; it opens only under the
+    // button the cursor is on.
+    std::vector<JumpMenuItem> DropDownItems(uint32_t id);
+    std::unique_ptr<QMenu> BuildDropDownMenu(uint32_t id);
+    void OnDropDown(uint32_t id);
+
 protected:
     void changeEvent(QEvent* event) override;
     void OnTimer(uint32_t id) override;
     LRESULT OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RegisterCommands();
     void RegisterLinkCommand(uint32_t id);
     void RegisterQueryCommands();
+    void RegisterDropDownCommands();
+    void RegisterViewCommands();
+    bool DropDownCorner(uint32_t id, QPoint& corner) const;
+    void OrganizeFavorites();
     void DropQueryFrameOfOtherDocument();
     // The shell's own messages and the store's that become update hints.
     bool RelayHint(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam);
+    // A browser's new layout: the active window gives way to a new browser
+    // window in its place (MainFrameCloseView.cpp).
+    void OnCloseView();
     void Broadcast(CKavDoc& doc, int32_t hint, CHintObject* object = nullptr);
     void RegisterBarCommands();
     void CreatePatrolBar();
@@ -139,7 +173,10 @@ private:
 
     CDocumentLink* m_pLink;
     std::unique_ptr<CPropertiesWindow> m_pProperties;
+    QPointer<CAddrbookFrame> m_pAddrbook;
     CQueryFrame* m_pQueryFrame = nullptr;  // a child window, made on first use
+    std::unique_ptr<CJumpMenus> m_pJumpMenus;  // the drop-down menu built last, over m_pJumpDoc
+    CKavDoc* m_pJumpDoc = nullptr;
     CloseQuery m_closeQuery;
     uint32_t m_nConnectStart = 0;
     uint32_t m_nConnectStop = 0;

@@ -53,6 +53,8 @@ inline constexpr uint32_t ID_OPT_CONNECTION = 32831;
 inline constexpr uint32_t ID_OPT_CUSTOMIZE = 32833;
 inline constexpr uint32_t ID_OPT_DEFINITIONS = 32910;
 inline constexpr uint32_t ID_OPT_MAIL_ASSISTANT = 32957;
+inline constexpr uint32_t ID_OPT_CUSTOMIZE_PRINT = 32837;  // no menu: the customise sheet's print page
+inline constexpr int kCustomizePrintPage = 6;
 // Window.
 inline constexpr uint32_t ID_WINDOW_BROWSER = 32846;
 inline constexpr uint32_t ID_WINDOW_NEW_BROWSER = 32923;
@@ -64,6 +66,17 @@ inline constexpr uint32_t ID_WINDOW_NEW_EVENTLOG = 32925;
 inline constexpr uint32_t ID_APP_ABOUT = 57664;
 inline constexpr uint32_t ID_HELP_INDEX = 57666;
 inline constexpr uint32_t ID_HELP_WEB = 36907;
+
+// Toolbar drop-down buttons and what their menus hold besides the jump items.
+inline constexpr uint32_t ID_DROP_FAVORITES = 144;
+inline constexpr uint32_t ID_DROP_NEW_DEFINITION = 145;
+inline constexpr uint32_t ID_DROP_COMPOSED = 150;
+inline constexpr uint32_t ID_DROP_MARKED = 151;
+inline constexpr uint32_t ID_DROP_RESERVED = 152;
+inline constexpr uint32_t ID_ADD_TO_FAVORITES = 32917;
+inline constexpr uint32_t ID_ORGANIZE_FAVORITES = 32918;
+inline constexpr uint32_t ID_CLOSE_PROPERTIES = 32926;
+inline constexpr uint32_t ID_HELP = 57670;
 
 // Status panes.
 inline constexpr uint32_t ID_INDICATOR_CARET = 2566;

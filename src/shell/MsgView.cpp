@@ -155,7 +155,7 @@ void CMsgView::ExecuteLink(const MessageLink& link)
                 Opener()(url);
             break;
         }
-        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        m_pFrame->InsertReservation(true, false, link.m_strText);
         break;
     case ATTR_SERVICE_LINK:
         m_pFrame->OpenLink(ServiceLinkPath(link.m_strText));
@@ -164,10 +164,10 @@ void CMsgView::ExecuteLink(const MessageLink& link)
         m_pFrame->GotoNumber(std::atoi(link.m_strText.c_str() + 1));
         break;
     case ATTR_USER_ID:
-        m_pFrame->NoteNotBuilt("ﾒｰﾙ送信の予約");
+        m_pFrame->InsertReservation(true, false, link.m_strText);
         break;
     case ATTR_LIBRARY_REF:
-        m_pFrame->NoteNotBuilt("ﾀﾞｳﾝﾛｰﾄﾞ予約");
+        m_pFrame->OpenLibraryReference(link.m_strText);
         break;
     default:
         break;

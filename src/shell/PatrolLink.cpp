@@ -131,6 +131,12 @@ bool CPatrolLink::OnDocCommand(CKavDoc& doc, uint32_t id)
     case ID_COMM_SKIP: doc.OnSkip(); return true;
     case ID_COMM_BREAK: doc.SendBreak(); return true;
     case ID_COMM_SEND_TEXT: OnSendText(doc); return true;
+    case ID_COMM_NO_LOGOUT: doc.ToggleNoLogout(); return true;
+    case ID_COMM_FORUM_LIST: doc.ToggleGetForumList(); return true;
+    case ID_FILE_LOG:
+        if (doc.IsOnline())
+            InstallReceivePath(doc).m_rawLog.ToggleLog();
+        return true;
     default: return false;
     }
 }
@@ -145,7 +151,18 @@ void CPatrolLink::OnUpdateDocCommand(CKavDoc& doc, CCmdUI& cmdUI)
     case ID_COMM_SKIP: cmdUI.Enable(doc.CanSkip()); break;
     case ID_COMM_BREAK: cmdUI.Enable(doc.CanSendBreak()); break;
     case ID_COMM_SEND_TEXT: cmdUI.Enable(CanSendText(doc)); break;
-    // The no-logout and forum-list switches come with their own parts.
+    case ID_COMM_NO_LOGOUT:
+        cmdUI.Enable(true);
+        cmdUI.SetCheck(doc.GetNoLogout() ? 1 : 0);
+        break;
+    case ID_COMM_FORUM_LIST:
+        cmdUI.Enable(true);
+        cmdUI.SetCheck(doc.GetGetForumList() ? 1 : 0);
+        break;
+    case ID_FILE_LOG:
+        cmdUI.Enable(doc.IsOnline());
+        cmdUI.SetCheck(InstallReceivePath(doc).m_rawLog.IsOpen() ? 1 : 0);
+        break;
     default: cmdUI.Enable(false); break;
     }
 }

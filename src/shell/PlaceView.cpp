@@ -36,6 +36,7 @@ constexpr int kSubjectPane = 2;
 constexpr int kMessagePane = 3;
 
 constexpr const char* kPlaceMime = "application/x-velumin-place";
+constexpr uint32_t IDS_ASK_UNHIDE = 1238;  // "表示しようとする場所には隠し属性が付いているため表示できません。…"
 
 
 QIcon MakeIcon(QStyle::StandardPixmap base, int overlay)
@@ -63,6 +64,7 @@ CPlaceView::CPlaceView(CKavDoc& doc, CSplitterFrame* frame, QWidget* parent)
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     RegisterInsertCommands();
+    RegisterFolderCommands();
     RegisterCommands();
 }
 
@@ -312,15 +314,19 @@ QIcon CPlaceView::GetIcon(NodeId node) const
     return found->second;
 }
 
-bool CPlaceView::SelectItem(int32_t index)
+bool CPlaceView::SelectItem(int32_t index, bool ask)
 {
     if (m_doc.GetItem(index) == nullptr || m_model == nullptr)
         return false;
     std::vector<int32_t> chain;
     int32_t steps = 0;
     for (int32_t p = index; p >= 0 && steps++ <= m_doc.GetItemCount(); p = m_doc.GetItemParent(p)) {
-        if (!IsPlaceVisible(p))
-            return false;
+        if (!IsPlaceVisible(p)) {
+            // The member is asked once: a second hidden place above stays hidden.
+            if (!ask || !OfferToUnhide(p))
+                return false;
+            ask = false;
+        }
         chain.push_back(p);
     }
     std::reverse(chain.begin(), chain.end());
@@ -337,6 +343,17 @@ bool CPlaceView::SelectItem(int32_t index)
         return false;
     setCurrentIndex(target);
     scrollTo(target);
+    return true;
+}
+
+bool CPlaceView::OfferToUnhide(int32_t index)
+{
+    CUiServices* ui = GetApp().m_pUiServices;
+    if (ui == nullptr || ui->MessageBox(IDS_ASK_UNHIDE, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    m_doc.UnhidePlace(index);
+    m_doc.SetModifiedFlag();
+    Rebuild();
     return true;
 }
 

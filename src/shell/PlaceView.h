@@ -32,8 +32,10 @@ public:
     void OnInitialUpdate();
     void Rebuild();
     // Selects a place, making the nodes above it; a hidden place that is not
-    // shown fails.
-    bool SelectItem(int32_t index);
+    // shown fails, or with ask is shown after the member agreed to take its
+    // hidden mark off.
+    bool SelectItem(int32_t index) { return SelectItem(index, false); }
+    bool SelectItem(int32_t index, bool ask);
     int32_t GetSelectedIndex() const;
     std::string GetSelectedName() const;
 
@@ -61,6 +63,9 @@ public:
     // qualifies, selected; false when there is none.
     bool SelectNextPlace(int mode);
     bool SelectPreviousPlace(int mode);
+    // The room (library in library mode) of that number in the forum or patio
+    // around the selection, selected; false when there is none.
+    bool JumpToConference(int32_t number, bool library);
 
     // ---- Reservation marks
     // -1 none, 1 an empty box, else the place's definition's icon + 2.
@@ -103,6 +108,14 @@ public:
     int32_t OnInsertPatio();
     int32_t OnInsertHomeParty();
     int32_t OnInsertUnknownPlace();
+    // The folder commands (PlaceViewFolders.cpp): the new folder's index, or -1.
+    int32_t OnNewFolder();
+    int32_t OnNewMailFolder();
+    // A shortcut's place, in this window or a new one; false when it leads
+    // nowhere.
+    bool OpenShortcut(int32_t index);
+    // Selects the place and opens its node.
+    void ExpandItem(int32_t index);
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -113,11 +126,15 @@ protected:
 
 private:
     void RegisterInsertCommands();
+    void RegisterFolderCommands();
+    int32_t ShowNewFolder(int32_t index);
     bool SelectAlongPlaces(int mode, bool forward);
     int32_t InsertTarget(int32_t defaultIndex, bool selectDefault);
     int32_t ShowInserted(int32_t index);
     const std::vector<int32_t>& ChildrenOf(int32_t index) const;
     bool IsPlaceVisible(int32_t index) const;
+    // The hidden mark taken off the place after the member agreed.
+    bool OfferToUnhide(int32_t index);
     bool ComesBefore(int32_t a, int32_t b) const;
     bool LiesBelowFavorites(int32_t index) const;
     void OnSelectionChanged();

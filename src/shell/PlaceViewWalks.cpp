@@ -8,6 +8,7 @@
 #include "shell/TreeOrder.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/ServiceLink.h"
 
 bool CPlaceView::QualifiesForWalk(int32_t index, int mode) const
 {
@@ -58,4 +59,10 @@ bool CPlaceView::SelectNextPlace(int mode)
 bool CPlaceView::SelectPreviousPlace(int mode)
 {
     return SelectAlongPlaces(mode, false);
+}
+
+bool CPlaceView::JumpToConference(int32_t number, bool library)
+{
+    const int32_t room = FindRoomAround(*m_doc.GetPlaceTree(), GetSelectedIndex(), number, library);
+    return room >= 0 && SelectItem(room);
 }

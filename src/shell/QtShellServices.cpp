@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "framework/AppState.h"
+#include "framework/qt/VirtualKeys.h"
 #include "platform/Codepage.h"
 #include "res/StringTable.h"
 #include "shell/MainMenu.h"
@@ -23,25 +24,6 @@ QString PathOnScreen(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
-
-struct VirtualKey {
-    uint32_t vk;
-    int key;
-};
-
-const VirtualKey kVirtualKeys[] = {
-    {0x08, Qt::Key_Backspace}, {0x09, Qt::Key_Tab},      {0x0D, Qt::Key_Return},   {0x10, Qt::Key_Shift},
-    {0x11, Qt::Key_Control},   {0x12, Qt::Key_Alt},      {0x13, Qt::Key_Pause},    {0x14, Qt::Key_CapsLock},
-    {0x1B, Qt::Key_Escape},    {0x20, Qt::Key_Space},    {0x21, Qt::Key_PageUp},   {0x22, Qt::Key_PageDown},
-    {0x23, Qt::Key_End},       {0x24, Qt::Key_Home},     {0x25, Qt::Key_Left},     {0x26, Qt::Key_Up},
-    {0x27, Qt::Key_Right},     {0x28, Qt::Key_Down},     {0x2C, Qt::Key_Print},    {0x2D, Qt::Key_Insert},
-    {0x2E, Qt::Key_Delete},    {0x5D, Qt::Key_Menu},     {0x6A, Qt::Key_Asterisk}, {0x6B, Qt::Key_Plus},
-    {0x6D, Qt::Key_Minus},     {0x6E, Qt::Key_Period},   {0x6F, Qt::Key_Slash},    {0x90, Qt::Key_NumLock},
-    {0x91, Qt::Key_ScrollLock}, {0xBA, Qt::Key_Semicolon}, {0xBB, Qt::Key_Equal},  {0xBC, Qt::Key_Comma},
-    {0xBD, Qt::Key_Minus},     {0xBE, Qt::Key_Period},   {0xBF, Qt::Key_Slash},    {0xC0, Qt::Key_QuoteLeft},
-    {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight},
-    {0xDE, Qt::Key_Apostrophe},
-};
 
 bool IsAllowedScheme(const QString& scheme)
 {
@@ -122,16 +104,7 @@ std::string CQtShellServices::BrowseForSaveFile(const std::string& fileName, con
 
 int CQtShellServices::QtKeyOfVirtualKey(uint32_t vk)
 {
-    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
-        return static_cast<int>(vk);
-    if (vk >= 0x60 && vk <= 0x69)
-        return Qt::Key_0 + static_cast<int>(vk - 0x60);
-    if (vk >= 0x70 && vk <= 0x87)
-        return Qt::Key_F1 + static_cast<int>(vk - 0x70);
-    for (const VirtualKey& k : kVirtualKeys)
-        if (k.vk == vk)
-            return k.key;
-    return 0;
+    return ::QtKeyOfVirtualKey(vk);
 }
 
 std::string CQtShellServices::GetKeyName(uint32_t virtualKey)

@@ -59,6 +59,9 @@ namespace {
 
 constexpr const char* kSettings = "Settings";
 constexpr int kPumpIdleEvery = 0x3FFF;  // idle work on every 16,384th pump
+// The definitions sheet's pages, by the commands that open them.
+constexpr std::pair<uint32_t, int32_t> kDefinitionPageCommands[] = {
+    {32818, 0}, {32819, 1}, {32827, 2}, {32828, 3}, {32834, 4}};
 
 bool FileExists(const std::string& path)
 {
@@ -623,6 +626,8 @@ void CShellApp::CloseDocument()
     if (!m_pDocument)
         return;
     m_pWindows->CloseDocumentWindows(*m_pDocument);
+    if (m_pMainFrame)
+        m_pMainFrame->CloseAddressBook();
     m_pDocument->OnCloseDocument();
     m_pDocument.reset();
     if (m_pMainFrame)
@@ -694,11 +699,31 @@ void CShellApp::RegisterCommands()
             DoCustomize(*m_pDocument, -1, m_pMainFrame.get());
     });
     OnUpdateCommand(ID_OPT_CUSTOMIZE, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_CUSTOMIZE_PRINT, [this] {
+        if (m_pDocument)
+            DoCustomize(*m_pDocument, kCustomizePrintPage, m_pMainFrame.get());
+    });
     OnCommand(ID_OPT_DEFINITIONS, [this] {
         if (m_pDocument)
             m_pDocument->OnDefinitions();
     });
     OnUpdateCommand(ID_OPT_DEFINITIONS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    OnCommand(ID_OPT_MAIL_ASSISTANT, [this] {
+        if (m_pDocument)
+            m_pDocument->OnMailAssistant();
+    });
+    OnUpdateCommand(ID_OPT_MAIL_ASSISTANT, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    // The commands without a menu item that open the definitions sheet on one
+    // of its pages; the reservation page takes a place kind from the sender.
+    for (const auto [id, page] : kDefinitionPageCommands) {
+        OnCommand(id, [this, page = page] {
+            if (!m_pDocument)
+                return;
+            const LPARAM kind = page == 0 && m_pMainFrame ? m_pMainFrame->GetCommandLParam() : 0;
+            m_pDocument->DoDefinitionsSheet(page, kind != 0 ? static_cast<int32_t>(kind) : -1);
+        });
+        OnUpdateCommand(id, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
+    }
     OnCommand(ID_EMPTY_TRASH, [this] {
         if (m_pDocument)
             m_pDocument->OnEmptyTrash();

@@ -32,9 +32,13 @@ CShellWindows::CShellWindows()
       m_eventLog(IDR_EVENTLOG_TEMPLATE, CEventLogFrame::TitleText(), MakeKavDoc,
                  [](CDocument& doc) -> CMyChildFrame* { return new CEventLogFrame(static_cast<CKavDoc&>(doc)); })
 {
+    CSplitterFrame::SetBrowserOpener([this](CKavDoc& doc) { return OpenBrowser(doc); });
 }
 
-CShellWindows::~CShellWindows() = default;
+CShellWindows::~CShellWindows()
+{
+    CSplitterFrame::SetBrowserOpener(nullptr);
+}
 
 void CShellWindows::SetMdiArea(QMdiArea* area)
 {

@@ -25,8 +25,6 @@ namespace {
 
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 constexpr int kEnclosureHeight = 74;  // the attachment list's row below the message frame
-constexpr uint32_t IDS_LINK_NOT_FOUND = 1042;         // "%1 が見つかりません"
-constexpr uint32_t IDS_ADD_LINKED_PLACE = 1201;       // "'%1' は見つかりませんでした。追加しますか?"
 
 // The layouts' default sizes of the two adjustable panes.
 int DefaultSize(int layout, int which, int frameHeight)
@@ -286,6 +284,7 @@ void CSplitterFrame::RegisterCommands()
     OnUpdateCommand(ID_MSG_TOOLBAR, [this](CCmdUI& ui) { ui.SetCheck(m_pMsgFrame->IsToolBarVisible() ? 1 : 0); });
     OnCommand(ID_MSG_TOOLBAR_CUSTOMIZE, [this] { m_pMsgFrame->CustomizeToolBar(&m_doc); });
     OnCommand(ID_VIEW_ZOOM, [this] { OnZoom(); });
+    OnCommand(ID_BROWSER_SETTINGS, [this] { OnBrowserSettings(); });
     OnUpdateCommand(ID_VIEW_ZOOM, [this](CCmdUI& ui) { ui.SetCheck(IsZoomed() ? 1 : 0); });
     OnCommand(ID_GO_SERVICE_ROOT, [this] { m_pPlaceView->SelectItem(0); });
     OnCommand(ID_HISTORY_BACK, [this] { GoBack(); });
@@ -297,6 +296,8 @@ void CSplitterFrame::RegisterCommands()
     RegisterReadOnCommands();
     RegisterFindCommands();
     RegisterEntryCommands();
+    RegisterJumpCommands();
+    RegisterPlaceCommands();
 }
 
 // ---- What is shown
@@ -520,44 +521,6 @@ bool CSplitterFrame::IsTemplateLine(int line) const
 void CSplitterFrame::FindLineAttributes(const std::string& line, AttributeRuns& runs) const
 {
     FindMessageAttributes(line, MessageAttributeSettingsOf(m_doc), runs);
-}
-
-// ---- Links
-
-bool CSplitterFrame::OpenLink(const std::string& path)
-{
-    CItemArray& tree = *m_doc.GetPlaceTree();
-    for (std::string at = path; !at.empty();) {
-        const int32_t place = tree.FindByPathName(at);
-        if (place >= 0)
-            return m_pPlaceView->SelectItem(place);
-        const size_t slash = at.rfind('/');
-        at = slash == std::string::npos ? std::string() : at.substr(0, slash);
-    }
-    return OfferUnknownPlace(path);
-}
-
-bool CSplitterFrame::OfferUnknownPlace(const std::string& path)
-{
-    // While a patrol runs the place tree is the patrol's: nothing is asked.
-    CUiServices* ui = GetApp().m_pUiServices;
-    if (path.empty() || IsAutoPatrolRunning() || ui == nullptr)
-        return false;
-    const std::string link = "KAVEX:" + path;
-    ui->Beep();
-    m_doc.AddEventLogFormat(IDS_LINK_NOT_FOUND, link);
-    if (ui->MessageBox(IDS_ADD_LINKED_PLACE, MB_YESNO | MB_ICONEXCLAMATION, 0, link) != IDYES)
-        return false;
-    const int32_t index = m_doc.InsertUnknownPlace(0, path.c_str());
-    return index >= 0 && m_pPlaceView->SelectItem(index);
-}
-
-bool CSplitterFrame::GotoNumber(int32_t number)
-{
-    if (m_pList == nullptr || number <= 0)
-        return false;
-    const int32_t index = m_pList->FindByNumber(number);
-    return index >= 0 ? m_pSubView->SelectMessage(index) : ReserveDownload(number, false);
 }
 
 void CSplitterFrame::NoteNotBuilt(const char* utf8)

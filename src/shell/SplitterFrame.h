@@ -5,6 +5,7 @@
 // lines or its compose document) and the history of entries shown.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ class CSubView;
 class CMsgView;
 class CMsgFrame;
 class CEnclosureView;
+class CBrowserDisplaySheet;
 struct AttributeRuns;
 struct SubjectPaneOptions;
 struct PlacePaneOptions;
+struct ServiceLinkTarget;
 
 inline constexpr uint32_t ID_PANE_PLACES = 32990;
 inline constexpr uint32_t ID_PANE_SUBJECTS = 32991;
@@ -37,6 +40,7 @@ inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
 inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
 inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
 inline constexpr uint32_t ID_HISTORY_BACK = 32921;
+inline constexpr uint32_t ID_BROWSER_SETTINGS = 32864;
 
 class CSplitterFrame : public CMyChildFrame {
     Q_OBJECT
@@ -66,6 +70,8 @@ public:
     std::pair<int, int> GetRememberedSizes() const { return {m_nRemembered[0], m_nRemembered[1]}; }
     void OnZoom();
     bool IsZoomed() const;
+    // The browser display sheet over this window (BrowserSettings.cpp).
+    void OnBrowserSettings();
     void SaveSettings();
     std::vector<int32_t> GetBrowserState() const;
 
@@ -98,13 +104,25 @@ public:
     bool IsTemplateLine(int line) const;
     void FindLineAttributes(const std::string& line, AttributeRuns& runs) const;
 
-    // ---- Links from the message pane
-    // The place a service link names (the nearest place above it when the
-    // path goes deeper than the tree); false when none is known.
+    // ---- Links from the message pane (BrowserLinks.cpp)
+    // What following a service link came to.
+    enum LinkResult { LINK_NOT_SHOWN = 0, LINK_DONE = 1, LINK_NOT_FOUND = 2, LINK_MESSAGE_MISSING = 3 };
+    // The place (and message) a service link's path names, shown in this
+    // window or, when the member wants new windows, in a new one.
+    int ResolveLink(const std::string& path);
+    // The link followed; one to a room the tree does not hold opens the forum
+    // around it, one to no known place is offered as an unknown place. True
+    // when a place was shown.
     bool OpenLink(const std::string& path);
     // A link to no known place: after the member agreed, the unknown-place
     // wizard with the link's path as its GO command; the new place is selected.
     bool OfferUnknownPlace(const std::string& path);
+    // What opens a new browser window on the document (the program's window
+    // list); none: everything is shown in this window.
+    using BrowserOpener = std::function<CSplitterFrame*(CKavDoc& doc)>;
+    static void SetBrowserOpener(BrowserOpener opener);
+    // This window, or a new one when the member does not keep to one browser.
+    CSplitterFrame* WindowForNewView();
     // The entry of that number in the shown place.
     bool GotoNumber(int32_t number);
     // A step that is not built yet says so in the event log.
@@ -133,6 +151,22 @@ public:
     // agreed, or without asking) a reservation to read or download it
     // (BrowserReservations.cpp); false when nothing was shown or reserved.
     bool ReserveDownload(int32_t number, bool withoutAsking);
+    // ---- Jumps by room and number (BrowserJump.cpp)
+    bool CanJump() const;
+    bool CanReserveDownload() const;
+    // The jump sheet: a room and message number of the current forum.
+    void OnJump();
+    // The download reservation sheet: a library and file number.
+    void OnReserveDownloadCmd();
+    // A library reference of a message ("DL#3-12"): the file reserved for
+    // download; false when nothing was shown or reserved.
+    bool OpenLibraryReference(const std::string& text);
+    // ---- Commands on the selected place (BrowserPlaceCommands.cpp)
+    bool CanRebuild() const;
+    // The favorites dialog, then a shortcut in the favorites: its index, or -1.
+    int32_t OnAddToFavorites();
+    // After the member agreed, the list made anew from the message file.
+    void OnRebuild();
     // ---- Find across messages and the query (BrowserFind.cpp)
     // The find dialog, its searches going to this window.
     void OnEditFind();
@@ -181,15 +215,27 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    void RegisterJumpCommands();
+    int32_t SelectedPlaceKind() const;
+    bool AskJumpNumbers(uint32_t caption, bool library, int32_t& room, int32_t& number);
+    bool JumpToRoom(int32_t room, bool library);
+    bool GoToNumberInRoom(int32_t room, int32_t number, bool library);
+    void RegisterPlaceCommands();
+    int ShowLinkTarget(const ServiceLinkTarget& target, const std::string& path);
+    void ReportLinkNotFound(const std::string& path);
     const CItem* SelectedPlace() const;
     bool IsSelectedPlaceInTrash() const;
     // The shown entry's kind when one above the header is shown, else 0.
     int32_t ShownKind() const;
     // The subject tree's selected entry above the header, or -1.
     int32_t SubjectSelection() const;
+    // "ｱﾄﾞﾚｽ帳に追加" (BrowserAddrBook.cpp).
+    bool CanAddToAddressBook() const;
+    void OnAddToAddressBook();
     void ShowNewReservation(int32_t place, int32_t index, int pane);
     void SetSubjectOptions(const SubjectPaneOptions& options, uint32_t changedBy);
     void SetPlaceOptions(const PlacePaneOptions& options);
+    void TakeBrowserSettings(const CBrowserDisplaySheet& sheet);
     void DetachComDoc();
     void RegisterNavigationCommands();
     void RegisterReadOnCommands();

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "platform/Codepage.h"
+#include "store/ItemArray.h"
+#include "store/KavDoc.h"
+
 IMPLEMENT_SERIAL_CLASS(CAssist, 1)
 IMPLEMENT_SERIAL_CLASS(CAssistSend, 1)
 
@@ -65,4 +69,53 @@ bool CAssistSend::Match(const std::string& subject, const std::string& recipient
     if (m_nSource != -1 ? source != m_nSource : m_strSubject.empty() && m_strRecipient.empty())
         return false;
     return (m_dwKind & kindBit) != 0;
+}
+
+namespace {
+
+std::string Sjis(const char* utf8)
+{
+    return Utf8ToCp932(utf8);
+}
+
+// "<folder> へ移動" for a destination that still exists, else "変更なし".
+std::string DestinationText(const CKavDoc& doc, int32_t destination)
+{
+    const int32_t place = doc.FindSortDestination(destination);
+    if (place < 0)
+        return Sjis("変更なし");
+    return doc.GetPlaceTree()->GetItem(place)->m_szTitle + Sjis(" へ移動");
+}
+
+void AddCondition(std::string& text, const char* label, const std::string& condition)
+{
+    if (condition.empty())
+        return;
+    text += Sjis(label);
+    text += condition;
+    text += Sjis("' が含まれて");
+}
+
+}  // namespace
+
+std::string CAssist::GetDescription(const CKavDoc& doc) const
+{
+    std::string text = DestinationText(doc, m_nDestination) + Sjis(" (もし");
+    AddCondition(text, "題名に '", m_strSubject);
+    AddCondition(text, "名前に '", m_strName);
+    AddCondition(text, "IDに '", m_strID);
+    AddCondition(text, "返信先に '", m_strReplyTo);
+    return text + Sjis("いる場合)");
+}
+
+std::string CAssistSend::GetDescription(const CKavDoc& doc) const
+{
+    std::string text = DestinationText(doc, m_nDestination) + Sjis(" (もし");
+    AddCondition(text, "題名に '", m_strSubject);
+    AddCondition(text, "宛先に '", m_strRecipient);
+    if (m_nSource == 0)
+        return text + Sjis("返信/転送元が受信ﾒｰﾙの場合)");
+    if (const int32_t place = m_nSource != -1 ? doc.FindSortDestination(m_nSource) : -1; place >= 0)
+        return text + Sjis("返信/転送元が ") + doc.GetPlaceTree()->GetItem(place)->m_szTitle + Sjis(" の場合)");
+    return text + Sjis("いる場合)");
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class CKavDoc;
+
 // The sorts of mail a rule applies to.
 inline constexpr uint32_t ASSIST_KIND_TEXT = 0x10;
 inline constexpr uint32_t ASSIST_KIND_BINARY = 0x20;
@@ -23,6 +25,9 @@ public:
     // the mail's kind bit is in the mask.
     bool Match(const std::string& subject, const std::string& name, const std::string& id,
                const std::string& replyTo, uint32_t kindBit) const;
+    // The one line the rule pages list: where the mail goes and the conditions
+    // (the destination's title from the member's place tree).
+    std::string GetDescription(const CKavDoc& doc) const;
 
     std::string m_strID;
     std::string m_strName;
@@ -42,6 +47,7 @@ public:
     // As CAssist::Match, and a rule with a source matches only mail of that
     // source; one with no source and no strings matches nothing.
     bool Match(const std::string& subject, const std::string& recipients, int32_t source, uint32_t kindBit) const;
+    std::string GetDescription(const CKavDoc& doc) const;
 
     std::string m_strRecipient;
     std::string m_strSubject;

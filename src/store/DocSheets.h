@@ -4,12 +4,14 @@
 // the record back when the member pressed OK. The pages themselves are the
 // shell's; a document without a shell (tests, start-up) gets Cancel.
 
+#include "store/Assist.h"
 #include "store/Delete.h"
 #include "store/Reserve.h"
 #include "store/ShellServices.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct DefinitionsSheetData {
     // Default-template page: the number of entries of the template list (1 when
     // there is none), and per situation the chosen index in that list and the flag.
     int32_t m_nTemplateCount = 1;
+    std::vector<std::string> m_templateTitles;  // the list's entries 1 upwards
     std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_nTemplateIndex{};
     std::array<int32_t, SHEET_TEMPLATE_SITUATIONS> m_bTemplateShowProps{};
     // Keyboard page.
@@ -80,6 +83,15 @@ struct ConfirmSheetData {
     std::string m_strHandle;  // at most 16 bytes on the page
 };
 
+// What the mail-assistant sheet edits: copies of both rule lists in priority
+// order, and the page to open at (the sheet leaves its last page here).
+struct MailAssistantSheetData {
+    CKavDoc* m_pDoc = nullptr;  // the place tree the rules name their folders in
+    int32_t m_nStartPage = 0;
+    std::vector<std::unique_ptr<CAssist>> m_receive;
+    std::vector<std::unique_ptr<CAssistSend>> m_send;
+};
+
 class IDocSheets {
 public:
     virtual ~IDocSheets() = default;
@@ -102,6 +114,8 @@ public:
     // The reservation-pattern dialog on the document's patterns; it acts on the
     // document at once and has no cancel.
     virtual int RunReservationPatternDialog(CKavDoc& doc) { return 2; }
+    // Runs the mail-assistant sheet on the copies; IDOK or IDCANCEL.
+    virtual int RunMailAssistantSheet(MailAssistantSheetData& data) { return 2; }
 };
 
 // The shell's sheets, or none. Not owned.

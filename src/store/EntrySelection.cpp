@@ -15,7 +15,7 @@ std::vector<int32_t> CItemArray::SelectEntries(int32_t mode, bool thread, int32_
     CSingleLock lock(m_arrayLock);
     const FileTime threshold = now - static_cast<FileTime>(days) * FILETIME_PER_DAY;
     auto chosen = [&](int32_t i) {
-        const CItem& it = *m_items[static_cast<size_t>(i)];
+        const CItem& it = *Item(static_cast<size_t>(i));
         switch (mode) {
         case SELECT_ALL:
             return true;

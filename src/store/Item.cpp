@@ -525,6 +525,55 @@ void CItem::LoadCurrentForm(CArchive& ar)
         SkipTimePairs(ar, uint64_t(pairs) - CURRENT_TIME_PAIRS);
 }
 
+bool CItem::SkipCurrentRecord(CArchive& ar, int32_t (&links)[4])
+{
+    if (ar.PeekUInt32() != CURRENT_FORM_MARK)
+        return false;
+    constexpr size_t LINKS_AT = 4 * 5;  // the mark, version, word count and packed pair before them
+    constexpr size_t FIXED_WORDS_BYTES = 4 * (3 + CURRENT_WORDS_ALWAYS_READ);
+    // A record as this program writes it (its counts, short strings) that lies
+    // whole in the bytes, however long its strings: read over in one step.
+    constexpr size_t LONGEST_WRITTEN = FIXED_WORDS_BYTES + 4 + 4 + CURRENT_STRINGS * (1 + 254) + 4 + 16;
+    if (const uint8_t* p = ar.PeekSpan(LONGEST_WRITTEN);
+        p != nullptr && CArchive::LoadUInt32(p + 8) == CURRENT_WORDS &&
+        CArchive::LoadUInt32(p + FIXED_WORDS_BYTES + 4) == CURRENT_STRINGS) {
+        const uint8_t* q = p + FIXED_WORDS_BYTES + 8;
+        bool shortStrings = true;
+        for (uint32_t k = 0; k < CURRENT_STRINGS && shortStrings; ++k) {
+            shortStrings = *q != 0xFF;
+            q += 1 + *q;
+        }
+        if (shortStrings && CArchive::LoadUInt32(q) == CURRENT_TIME_PAIRS) {
+            for (size_t k = 0; k < 4; ++k)
+                links[k] = static_cast<int32_t>(CArchive::LoadUInt32(p + LINKS_AT + 4 * k));
+            ar.ReadSpan(static_cast<size_t>(q + 4 + 16 - p));
+            return true;
+        }
+    }
+    // Any other record: the reads of Load and LoadCurrentForm, in their order,
+    // keeping nothing but the links.
+    const uint8_t* p = ar.ReadSpan(FIXED_WORDS_BYTES);
+    const uint32_t words = CArchive::LoadUInt32(p + 8);
+    for (size_t k = 0; k < 4; ++k)
+        links[k] = static_cast<int32_t>(CArchive::LoadUInt32(p + LINKS_AT + 4 * k));
+    if (words > CURRENT_WORDS_ALWAYS_READ) {
+        ar.ReadInt32();
+        if (words > CURRENT_WORDS)
+            SkipWords(ar, uint64_t(words) - CURRENT_WORDS);
+    }
+    const uint32_t strings = ar.ReadUInt32();
+    for (uint32_t k = 0; k < CURRENT_STRINGS; ++k)
+        ar.ReadStringView();
+    if (strings > CURRENT_STRINGS)
+        SkipStrings(ar, uint64_t(strings) - CURRENT_STRINGS);
+    const uint32_t pairs = ar.ReadUInt32();
+    ar.ReadUInt64();
+    ar.ReadUInt64();
+    if (pairs > CURRENT_TIME_PAIRS)
+        SkipTimePairs(ar, uint64_t(pairs) - CURRENT_TIME_PAIRS);
+    return true;
+}
+
 void CItem::LoadOlderForm(CArchive& ar, uint32_t words)
 {
     const uint32_t packed1 = ar.ReadUInt32();

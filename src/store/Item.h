@@ -33,6 +33,11 @@ public:
     // Stores the current form; loads the current or the older form. A truncated or
     // damaged record throws CArchiveException.
     void Serialize(CArchive& ar) override;
+    // Reads past a record of the current form that starts at the archive's
+    // position, with every check its load makes, and gives its four links
+    // (parent, next, previous, child); false, with nothing read, for a record of
+    // the older form.
+    static bool SkipCurrentRecord(CArchive& ar, int32_t (&links)[4]);
 
     void AssignMasked(const CItem& src, uint32_t mask);
     bool CompareMasked(const CItem& other, uint32_t mask) const;

@@ -121,7 +121,7 @@ CItem* CItemArray::GetItem(int32_t index) const
     CSingleLock lock(m_arrayLock);
     // None outside the array: an index from a damaged file or a stale view must
     // never reach past the items.
-    return IsIndex(index) ? m_items[static_cast<size_t>(index)] : nullptr;
+    return IsIndex(index) ? Item(static_cast<size_t>(index)) : nullptr;
 }
 
 int32_t CItemArray::GetFirstChild(int32_t i) const
@@ -200,7 +200,7 @@ void CItemArray::SetTime(int32_t i, FileTime t)
 int32_t CItemArray::GetReservationId(int32_t i) const
 {
     CSingleLock lock(m_arrayLock);
-    return IsIndex(i) ? m_items[static_cast<size_t>(i)]->m_nReserve : -1;
+    return IsIndex(i) ? Item(static_cast<size_t>(i))->m_nReserve : -1;
 }
 
 // ---- Unique ids -----------------------------------------------------------------
@@ -229,7 +229,7 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
 {
     if (parent == -1)
         return -1;
-    CItem& p = *m_items[static_cast<size_t>(parent)];
+    CItem& p = *Item(static_cast<size_t>(parent));
     // A child link outside the array (a damaged list) is replaced, never followed.
     if (!IsIndex(p.m_nChild)) {
         p.m_nChild = index;
@@ -237,7 +237,7 @@ int32_t CItemArray::LinkAsLastChild(int32_t parent, int32_t index)
     }
     const int32_t known = LastChildFromHint(parent, index);
     const int32_t last = known != -1 ? known : GetLastChild(parent);
-    m_items[static_cast<size_t>(last)]->m_nNext = index;
+    Item(static_cast<size_t>(last))->m_nNext = index;
     return last;
 }
 
@@ -252,7 +252,7 @@ int32_t CItemArray::LastChildFromHint(int32_t parent, int32_t index) const
     constexpr int MAX_HINT_CLIMB = 8;
     int32_t i = m_nLastAppended;
     for (int steps = 0; IsIndex(i) && i != index && steps < MAX_HINT_CLIMB; ++steps) {
-        const CItem& it = *m_items[static_cast<size_t>(i)];
+        const CItem& it = *Item(static_cast<size_t>(i));
         if (it.m_nParent == parent)
             return it.m_nNext == -1 ? i : -1;
         i = it.m_nParent;
@@ -301,6 +301,10 @@ int32_t CItemArray::InsertItemEx(int32_t parent, int32_t number, int32_t offset,
     }
     if (m_pOwner != nullptr && nNew >= 1)
         SetHasUnread();
+    // A reservation being written counts as unsent from the start, as one read
+    // in from a cursor does: the place shows it and the walks find it.
+    if (m_pOwner != nullptr && GetItem(index)->IsUnsentKind() && ++m_nUnsent == 1)
+        SetOwnerFlag(PLACE_HAS_UNSENT, true);
     return index;
 }
 
@@ -404,13 +408,13 @@ int32_t CItemArray::FindMatching(const ItemCursor& cursor) const
 void CItemArray::Unlink(int32_t index)
 {
     m_nLastAppended = -1;  // moves and removals change whose chain ends where
-    CItem& it = *m_items[static_cast<size_t>(index)];
+    CItem& it = *Item(static_cast<size_t>(index));
     if (IsIndex(it.m_nNext))
-        m_items[static_cast<size_t>(it.m_nNext)]->m_nPrev = it.m_nPrev;
+        Item(static_cast<size_t>(it.m_nNext))->m_nPrev = it.m_nPrev;
     if (IsIndex(it.m_nPrev))
-        m_items[static_cast<size_t>(it.m_nPrev)]->m_nNext = it.m_nNext;
-    if (IsIndex(it.m_nParent) && m_items[static_cast<size_t>(it.m_nParent)]->m_nChild == index)
-        m_items[static_cast<size_t>(it.m_nParent)]->m_nChild = it.m_nNext;
+        Item(static_cast<size_t>(it.m_nPrev))->m_nNext = it.m_nNext;
+    if (IsIndex(it.m_nParent) && Item(static_cast<size_t>(it.m_nParent))->m_nChild == index)
+        Item(static_cast<size_t>(it.m_nParent))->m_nChild = it.m_nNext;
 }
 
 bool CItemArray::MoveItem(int32_t newParent, int32_t index)
@@ -419,7 +423,7 @@ bool CItemArray::MoveItem(int32_t newParent, int32_t index)
     if (!IsIndex(newParent) || !IsIndex(index) || newParent == index || IsDescendantOf(newParent, index))
         return false;
     Unlink(index);
-    CItem& it = *m_items[static_cast<size_t>(index)];
+    CItem& it = *Item(static_cast<size_t>(index));
     it.m_nNext = -1;
     it.m_nPrev = LinkAsLastChild(newParent, index);
     it.m_nParent = newParent;
@@ -434,9 +438,9 @@ bool CItemArray::MoveChildrenById(int32_t newParent, int32_t value)
         return false;
     bool moved = false;
     size_t steps = 0;
-    for (int32_t i = m_items[0]->m_nChild; IsIndex(i) && steps++ < m_items.size();) {
-        const int32_t next = m_items[static_cast<size_t>(i)]->m_nNext;
-        if (m_items[static_cast<size_t>(i)]->m_nRef2 == value && MoveItem(newParent, i))
+    for (int32_t i = Item(0)->m_nChild; IsIndex(i) && steps++ < m_items.size();) {
+        const int32_t next = Item(static_cast<size_t>(i))->m_nNext;
+        if (Item(static_cast<size_t>(i))->m_nRef2 == value && MoveItem(newParent, i))
             moved = true;
         i = next;
     }
@@ -446,11 +450,11 @@ bool CItemArray::MoveChildrenById(int32_t newParent, int32_t value)
 int CItemArray::MoveChildrenToRoot(int32_t parent)
 {
     CSingleLock lock(m_arrayLock);
-    if (!IsIndex(parent) || m_items[static_cast<size_t>(parent)]->m_nChild == -1)
+    if (!IsIndex(parent) || Item(static_cast<size_t>(parent))->m_nChild == -1)
         return 0;
     size_t steps = 0;
-    for (int32_t i = m_items[static_cast<size_t>(parent)]->m_nChild; IsIndex(i) && steps++ < m_items.size();) {
-        const int32_t next = m_items[static_cast<size_t>(i)]->m_nNext;
+    for (int32_t i = Item(static_cast<size_t>(parent))->m_nChild; IsIndex(i) && steps++ < m_items.size();) {
+        const int32_t next = Item(static_cast<size_t>(i))->m_nNext;
         MoveItem(0, i);
         i = next;
     }
@@ -465,7 +469,7 @@ void CItemArray::RemoveItem(int32_t index)
     // Children left in place would point at whatever item moves into this index.
     if (index != 0)
         MoveChildrenToRoot(index);
-    CItem& it = *m_items[static_cast<size_t>(index)];
+    CItem& it = *Item(static_cast<size_t>(index));
     if (it.IsUnsentKind())
         DecUnsentCount();
     else if (m_pOwner != nullptr && it.m_nLength > 0 && it.m_nKind != KIND_MESSAGE_SHORTCUT)
@@ -475,7 +479,7 @@ void CItemArray::RemoveItem(int32_t index)
         ToggleMark(index);
     m_items.erase(m_items.begin() + index);
     m_pool.Free(&it);
-    for (auto& other : m_items)
+    for (CItem* other : ReadyItems())
         other->AdjustIndexes(index);
     if (m_nFirstReserved > 0 && m_nFirstReserved > index)
         --m_nFirstReserved;
@@ -513,7 +517,7 @@ void CItemArray::CutBody(int32_t index)
     CSingleLock bodyLock(m_bodyLock);
     if (!m_pBodyFile || !m_pBodyFile->Open())
         return;  // the body stays in the file; no entry points to it any more
-    const CItem& it = *m_items[static_cast<size_t>(index)];
+    const CItem& it = *Item(static_cast<size_t>(index));
     const uint64_t start = static_cast<uint64_t>(it.m_nOffset);
     const uint64_t length = static_cast<uint64_t>(it.m_nLength);
     const uint64_t end = start + length;
@@ -525,7 +529,7 @@ void CItemArray::CutBody(int32_t index)
                 // that began inside the cut (damaged data) now begins where the cut
                 // did; it never makes the others move by less.
                 for (size_t j = 0; j < m_items.size(); ++j) {
-                    CItem& other = *m_items[j];
+                    CItem& other = *Item(j);
                     if (static_cast<int32_t>(j) == index || other.m_nKind == KIND_MESSAGE_SHORTCUT)
                         continue;
                     const uint64_t off = static_cast<uint64_t>(other.m_nOffset);
@@ -549,12 +553,12 @@ int32_t CItemArray::GetLastChild(int32_t parent) const
     if (parent == -1)
         i = m_items.empty() ? -1 : 0;
     else
-        i = IsIndex(parent) ? m_items[static_cast<size_t>(parent)]->m_nChild : -1;
+        i = IsIndex(parent) ? Item(static_cast<size_t>(parent))->m_nChild : -1;
     if (!IsIndex(i))
         return -1;
     // Bounded by the count: a damaged chain that loops must not hang the caller.
     for (size_t steps = 0; steps < m_items.size(); ++steps) {
-        const int32_t next = m_items[static_cast<size_t>(i)]->m_nNext;
+        const int32_t next = Item(static_cast<size_t>(i))->m_nNext;
         if (!IsIndex(next))
             break;
         i = next;
@@ -567,7 +571,7 @@ bool CItemArray::IsDescendantOf(int32_t index, int32_t candidate) const
     CSingleLock lock(m_arrayLock);
     int32_t i = index;
     for (size_t steps = 0; IsIndex(i) && steps <= m_items.size(); ++steps) {
-        const int32_t parent = m_items[static_cast<size_t>(i)]->m_nParent;
+        const int32_t parent = Item(static_cast<size_t>(i))->m_nParent;
         if (parent == candidate)
             return true;
         if (parent <= 0)
@@ -582,7 +586,7 @@ int CItemArray::GetDepth(int32_t index) const
     CSingleLock lock(m_arrayLock);
     int depth = 0;
     for (int32_t i = index; i > 0 && IsIndex(i) && depth <= static_cast<int>(m_items.size()); ++depth)
-        i = m_items[static_cast<size_t>(i)]->m_nParent;
+        i = Item(static_cast<size_t>(i))->m_nParent;
     return depth;
 }
 
@@ -591,15 +595,15 @@ std::string CItemArray::GetFullTitle(int32_t index) const
     CSingleLock lock(m_arrayLock);
     if (!IsIndex(index))
         return std::string();
-    int32_t current = m_items[static_cast<size_t>(index)]->m_nParent;
+    int32_t current = Item(static_cast<size_t>(index))->m_nParent;
     if (!IsIndex(current))
         return std::string();
-    std::string title = m_items[static_cast<size_t>(current)]->m_szTitle;
+    std::string title = Item(static_cast<size_t>(current))->m_szTitle;
     for (size_t steps = 0; steps < m_items.size(); ++steps) {
-        const int32_t up = m_items[static_cast<size_t>(current)]->m_nParent;
-        if (up < 1 || !IsIndex(up) || m_items[static_cast<size_t>(up)]->m_nKind == KIND_FOLDER)
+        const int32_t up = Item(static_cast<size_t>(current))->m_nParent;
+        if (up < 1 || !IsIndex(up) || Item(static_cast<size_t>(up))->m_nKind == KIND_FOLDER)
             break;
-        title = std::string(m_items[static_cast<size_t>(up)]->m_szTitle) + " / " + title;
+        title = std::string(Item(static_cast<size_t>(up))->m_szTitle) + " / " + title;
         current = up;
     }
     return title;
@@ -699,7 +703,7 @@ void CItemArray::ToggleMark(int32_t index)
     CSingleLock lock(m_arrayLock);
     if (!IsIndex(index))
         return;
-    CItem& it = *m_items[static_cast<size_t>(index)];
+    CItem& it = *Item(static_cast<size_t>(index));
     it.m_dwFlags ^= ITEM_MARKED;
     if (it.m_dwFlags & ITEM_MARKED) {
         if (++m_nMarked == 1)
@@ -854,7 +858,7 @@ int32_t CItemArray::FindForward(int32_t from, Pred pred) const
 {
     CSingleLock lock(m_arrayLock);
     for (int32_t i = from; IsIndex(i); ++i)
-        if (pred(*m_items[static_cast<size_t>(i)]))
+        if (pred(*Item(static_cast<size_t>(i))))
             return i;
     return -1;
 }
@@ -864,7 +868,7 @@ int32_t CItemArray::FindBackward(int32_t downTo, Pred pred) const
 {
     CSingleLock lock(m_arrayLock);
     for (int32_t i = static_cast<int32_t>(m_items.size()) - 1; i >= downTo && i >= 0; --i)
-        if (pred(*m_items[static_cast<size_t>(i)]))
+        if (pred(*Item(static_cast<size_t>(i))))
             return i;
     return -1;
 }
@@ -874,11 +878,11 @@ int32_t CItemArray::FindChild(int32_t parent, Pred pred) const
 {
     CSingleLock lock(m_arrayLock);
     int32_t i = parent == -1 ? (m_items.empty() ? -1 : 0)
-                             : (IsIndex(parent) ? m_items[static_cast<size_t>(parent)]->m_nChild : -1);
+                             : (IsIndex(parent) ? Item(static_cast<size_t>(parent))->m_nChild : -1);
     for (size_t steps = 0; IsIndex(i) && steps < m_items.size(); ++steps) {
-        if (pred(*m_items[static_cast<size_t>(i)]))
+        if (pred(*Item(static_cast<size_t>(i))))
             return i;
-        i = m_items[static_cast<size_t>(i)]->m_nNext;
+        i = Item(static_cast<size_t>(i))->m_nNext;
     }
     return -1;
 }
@@ -890,7 +894,7 @@ int32_t CItemArray::FindDeep(int32_t parent, Pred pred) const
 {
     CSingleLock lock(m_arrayLock);
     const int32_t start = parent == -1 ? (m_items.empty() ? -1 : 0)
-                                       : (IsIndex(parent) ? m_items[static_cast<size_t>(parent)]->m_nChild : -1);
+                                       : (IsIndex(parent) ? Item(static_cast<size_t>(parent))->m_nChild : -1);
     std::vector<int32_t> pending;  // the next siblings still to visit
     int32_t i = start;
     for (size_t steps = 0; steps <= m_items.size();) {
@@ -902,7 +906,7 @@ int32_t CItemArray::FindDeep(int32_t parent, Pred pred) const
             continue;
         }
         ++steps;
-        const CItem& it = *m_items[static_cast<size_t>(i)];
+        const CItem& it = *Item(static_cast<size_t>(i));
         if (pred(it))
             return i;
         if (IsIndex(it.m_nNext))
@@ -1046,7 +1050,7 @@ int32_t CItemArray::FindByPathName(const std::string& path) const
     {
         CSingleLock lock(m_arrayLock);
         for (int32_t i = 0; IsIndex(i); ++i) {
-            const CItem& it = *m_items[static_cast<size_t>(i)];
+            const CItem& it = *Item(static_cast<size_t>(i));
             if (it.m_nKind != KIND_HOME_PARTY && !InTrash(it) && it.m_strPath == path && IsHighRoom(it))
                 highRoom = i;
         }
@@ -1134,25 +1138,13 @@ int BrokenLinkOf(const std::vector<CItemArray::Links>& links, int32_t i)
     return 0;
 }
 
-// Runs once every item's own links hold and no loop was found: a sibling that names another parent
-// would be moved or removed under the wrong parent, and a removal could then
-// make an entry its own parent. Reported as a child whose parent is not the
-// chain's (103).
-int SiblingOfAnotherParent(const std::vector<CItemArray::Links>& links)
-{
-    for (const auto& it : links)
-        if (it.next != -1 && links[static_cast<size_t>(it.next)].parent != it.parent)
-            return 103;
-    return 0;
-}
-
 }  // namespace
 
 std::vector<CItemArray::Links> CItemArray::CollectLinks() const
 {
     std::vector<Links> links;
     links.reserve(m_items.size());
-    for (const auto& it : m_items)
+    for (CItem* it : ReadyItems())
         links.push_back({it->m_nParent, it->m_nNext, it->m_nPrev, it->m_nChild});
     return links;
 }
@@ -1172,7 +1164,7 @@ int CheckLinksOf(const std::vector<CItemArray::Links>& links, Validate validate)
     }
     if (const int code = CItemArray::CheckLinkCycles(links))
         return code;
-    return SiblingOfAnotherParent(links);
+    return CItemArray::SiblingOfAnotherParent(links);
 }
 
 }  // namespace
@@ -1180,7 +1172,7 @@ int CheckLinksOf(const std::vector<CItemArray::Links>& links, Validate validate)
 int CItemArray::CheckLinks() const
 {
     CSingleLock lock(m_arrayLock);
-    return CheckLinksOf(CollectLinks(), [&](int32_t i) { return m_items[static_cast<size_t>(i)]->Validate(); });
+    return CheckLinksOf(CollectLinks(), [&](int32_t i) { return Item(static_cast<size_t>(i))->Validate(); });
 }
 
 int CItemArray::CheckLinkStructure() const
@@ -1256,8 +1248,12 @@ void CItemArray::StoreList(CArchive& ar)
     ar.ReserveObjects(m_items.size());
     ar.ReserveBytes(m_items.size() * TYPICAL_ITEM_BYTES);
     ar.WriteCount(static_cast<uint32_t>(m_items.size()));
-    for (const auto& item : m_items)
-        ar.WriteOwnedObject(item);
+    // An entry not made since the load is written from its record, read into
+    // one copy, rather than made for good.
+    CItemPool::RecordReader records(m_pool);
+    CItem copy;
+    for (const CItem* item : m_items)
+        ar.WriteOwnedObject(records.ReadIfPending(item, copy) ? &copy : item);
     ar.WriteUInt32(TRAILER_MARK);
     ar.WriteUInt32(LIST_VERSION);
     ar.WriteUInt32(TRAILER_WORDS);
@@ -1277,7 +1273,13 @@ void CItemArray::LoadList(CArchive& ar, std::vector<Links>* links)
     // Room for what the rest of the file can hold, not for what a damaged count says.
     const size_t room = std::min<size_t>(count, ar.Remaining() / MIN_ITEM_BYTES);
     m_items.reserve(room);
-    m_pool.Reserve(room);
+    // Bytes held whole are kept for the entries, each made when first used; a
+    // file read part by part is made into entries as it is read.
+    const bool pending = ar.SharedBytes() != nullptr;
+    if (pending)
+        m_pool.BeginPending(ar.SharedBytes(), ar.Position() + ar.Remaining(), room);
+    else
+        m_pool.Reserve(room);
     if (links != nullptr)
         links->reserve(room);
     for (uint32_t i = 0; i < count; ++i) {
@@ -1285,11 +1287,8 @@ void CItemArray::LoadList(CArchive& ar, std::vector<Links>* links)
         // (one item owned twice) is refused by the archive, and an empty slot
         // would leave a hole: the list is damaged.
         m_items.push_back(nullptr);
-        CItem* item = m_items.back() = m_pool.Make();
-        if (!ar.ReadOwnedObjectInto(*item))
+        if (!(pending ? ReadPendingListItem(ar, links) : ReadListItem(ar, links)))
             throw CArchiveException("list: empty item slot");
-        if (links != nullptr)
-            links->push_back({item->m_nParent, item->m_nNext, item->m_nPrev, item->m_nChild});
     }
 
     m_nVersion = 0;
@@ -1327,6 +1326,39 @@ void CItemArray::LoadList(CArchive& ar, std::vector<Links>* links)
         m_nFirstReserved = FindFirstReserved();
 }
 
+bool CItemArray::ReadListItem(CArchive& ar, std::vector<Links>* links)
+{
+    CItem* item = m_items.back() = m_pool.Make();
+    if (!ar.ReadOwnedObjectInto(*item))
+        return false;
+    if (links != nullptr)
+        links->push_back({item->m_nParent, item->m_nNext, item->m_nPrev, item->m_nChild});
+    return true;
+}
+
+bool CItemArray::ReadPendingListItem(CArchive& ar, std::vector<Links>* links)
+{
+    return ar.ReadOwnedRecord(&CItem::classCItem, [&](CArchive& in) {
+        const size_t at = in.Position();
+        int32_t l[4];
+        if (CItem::SkipCurrentRecord(in, l)) {
+            m_items.back() = m_pool.Pending(at);
+            if (links != nullptr)
+                links->push_back({l[0], l[1], l[2], l[3]});
+        } else {
+            // A record of the older form is converted now, as it is read.
+            CItem* item = m_items.back() = m_pool.MadeInPending();
+            if (item != nullptr)
+                item->Serialize(in);
+            if (links != nullptr && item != nullptr)
+                links->push_back({item->m_nParent, item->m_nNext, item->m_nPrev, item->m_nChild});
+        }
+        // Each record takes at least the room the run was made for.
+        if (m_items.back() == nullptr)
+            throw CArchiveException("list: more entries than the file can hold");
+    });
+}
+
 void CItemArray::LoadOlderTrailer(CArchive& ar, uint32_t version)
 {
     const uint32_t words = ar.ReadUInt32();
@@ -1344,18 +1376,18 @@ void CItemArray::LoadOlderTrailer(CArchive& ar, uint32_t version)
         SkipListWords(ar, uint64_t(words) - 2 - std::size(later));
 
     if (words < 4) {
-        for (auto& item : m_items)
+        for (CItem* item : ReadyItems())
             item->m_nUID = TakeUniqueID();
     }
     if (words < 5) {
         m_nMarked = 0;
         for (size_t i = 1; i < m_items.size(); ++i)
-            m_nMarked += (m_items[i]->m_dwFlags & ITEM_MARKED) ? 1 : 0;
+            m_nMarked += (Item(i)->m_dwFlags & ITEM_MARKED) ? 1 : 0;
     }
     if (words < 6) {
         m_nUnsent = 0;
         for (size_t i = 1; i < m_items.size(); ++i)
-            m_nUnsent += m_items[i]->IsUnsentKind() ? 1 : 0;
+            m_nUnsent += Item(i)->IsUnsentKind() ? 1 : 0;
     }
 
     SkipListStrings(ar, ar.ReadUInt32());
@@ -1413,7 +1445,7 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
         return LOAD_NO_FILE;
     int linkCode = 0;
     try {
-        CArchive ar = CArchive::ForLoadingFile(path, UINT64_MAX);
+        CArchive ar = CArchive::ForLoadingWholeFile(path, UINT64_MAX);
         linkCode = LoadAndCheckLinks(ar);
     } catch (const CArchiveException&) {
         ResetListState();
@@ -1441,12 +1473,12 @@ CItemArray::LoadResult CItemArray::LoadFile(const std::string& path, CItem* owne
 // lengths: both are rebuilt from what the list does hold.
 void CItemArray::RepairOlderList()
 {
-    for (auto& item : m_items) {
+    for (CItem* item : ReadyItems()) {
         if (item->m_nRef2 != -1)
             continue;
         item->m_nRef2 = item->m_nParent < 1 || !IsIndex(item->m_nParent)
                             ? 0
-                            : m_items[static_cast<size_t>(item->m_nParent)]->m_nNumber;
+                            : Item(static_cast<size_t>(item->m_nParent))->m_nNumber;
         m_bModified = 1;
     }
     CSingleLock bodyLock(m_bodyLock);
@@ -1465,12 +1497,12 @@ void CItemArray::RepairOlderList()
     const int64_t f = static_cast<int64_t>(fileLength);
     std::vector<int32_t> starts;
     starts.reserve(m_items.size());
-    for (const auto& item : m_items) {
+    for (CItem* item : ReadyItems()) {
         if (item->m_nKind != KIND_MESSAGE_SHORTCUT && item->m_nOffset >= 0)
             starts.push_back(item->m_nOffset);
     }
     std::sort(starts.begin(), starts.end());
-    for (auto& item : m_items) {
+    for (CItem* item : ReadyItems()) {
         if (item->m_nLength != -1)
             continue;
         if (item->m_nNew < 1 || item->m_nKind == KIND_MESSAGE_SHORTCUT) {
@@ -1495,7 +1527,7 @@ void CItemArray::RepairRoomReadMark()
         owner.m_nRef2 = m_nReadMark;
     } else if (m_items.size() > 1) {
         owner.m_nRef2 = m_nReadMark;
-        m_nReadMark = m_items.back()->m_nNumber;
+        m_nReadMark = Item(m_items.size() - 1)->m_nNumber;
     }
     owner.RaiseReadFloor(READ_FLOOR_SPAN);
 }

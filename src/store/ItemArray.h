@@ -212,6 +212,11 @@ public:
     std::vector<Links> CollectLinks() const;
     // Loops among links that each hold on their own (0, or the list check's code).
     static int CheckLinkCycles(const std::vector<Links>& links);
+    // Runs once every item's own links hold and no loop was found: a sibling that
+    // names another parent would be moved or removed under the wrong parent, and
+    // a removal could then make an entry its own parent. Reported as a child
+    // whose parent is not the chain's (103).
+    static int SiblingOfAnotherParent(const std::vector<Links>& links);
     // CheckLinks, then the rules of places (300, 301, 500-506) on the place tree;
     // asks before it removes a dead favorites shortcut or a second trash.
     int CheckPlaceTree();
@@ -365,6 +370,31 @@ private:
     int32_t FindChild(int32_t parent, Pred pred) const;
     template <class Pred>
     int32_t FindDeep(int32_t parent, Pred pred) const;
+
+    // The item at an index of the array, made from its record first if the load
+    // left it pending: every use of an item goes through here.
+    CItem* Item(size_t i) const { return m_pool.Ready(m_items[i]); }
+    struct ReadyItemRange {
+        const CItemArray* array;
+        struct Iterator {
+            const CItemArray* array;
+            size_t i;
+            CItem* operator*() const { return array->Item(i); }
+            Iterator& operator++()
+            {
+                ++i;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return i != other.i; }
+        };
+        Iterator begin() const { return {array, 0}; }
+        Iterator end() const { return {array, array->m_items.size()}; }
+    };
+    // The items in index order, each through Item.
+    ReadyItemRange ReadyItems() const { return {this}; }
+    // One entry of a list being read; false for an empty slot.
+    bool ReadListItem(CArchive& ar, std::vector<Links>* links);
+    bool ReadPendingListItem(CArchive& ar, std::vector<Links>* links);
 
     // Index to item; the items themselves lie in the pool's blocks.
     std::vector<CItem*> m_items;

@@ -101,7 +101,7 @@ void CItemArray::MarkAllRead()
 {
     {
         CSingleLock lock(m_arrayLock);
-        for (auto& item : m_items)
+        for (CItem* item : ReadyItems())
             if (item->m_nNew > 0)
                 item->m_dwFlags |= ITEM_READ;
         m_bHasUnread = 0;
@@ -130,7 +130,7 @@ void CItemArray::ClearAllMarks()
 {
     CSingleLock lock(m_arrayLock);
     for (int32_t i = 0; IsIndex(i) && m_nMarked > 0; ++i)
-        if (m_items[static_cast<size_t>(i)]->m_dwFlags & ITEM_MARKED)
+        if (Item(static_cast<size_t>(i))->m_dwFlags & ITEM_MARKED)
             ToggleMark(i);
 }
 
@@ -140,9 +140,9 @@ bool CItemArray::IsInMarkedThread(int32_t index) const
     if (!IsIndex(index))
         return false;
     // Bounded by the count: a damaged parent chain that loops must not hang.
-    int32_t i = m_items[static_cast<size_t>(index)]->m_nParent;
+    int32_t i = Item(static_cast<size_t>(index))->m_nParent;
     for (size_t steps = 0; i >= 1 && IsIndex(i) && steps < m_items.size(); ++steps) {
-        const CItem& it = *m_items[static_cast<size_t>(i)];
+        const CItem& it = *Item(static_cast<size_t>(i));
         if (it.m_dwFlags & ITEM_MARKED)
             return true;
         i = it.m_nParent;

@@ -368,6 +368,16 @@ public:
     // A mail folder titled "新しいﾒｰﾙ ﾌｫﾙﾀﾞ" with the next "~M" code, its number in
     // m_nRef2; the new index, or -1 when no number is free.
     int32_t NewMailFolder(int32_t parent);
+    // A shortcut to the place below the parent (a favorites folder), with the
+    // title; the new index, or -1 (KavDocShortcuts.cpp).
+    int32_t CreateShortcut(int32_t parent, int32_t place, const char* title);
+    // The tree index of the place a shortcut leads to, or -1.
+    int32_t ResolveShortcut(const CItem* shortcut) override;
+    // A folder may be made below the root, a folder or a favorites folder,
+    // never below the fixed mail places (KavDocFolders.cpp).
+    bool CanCreateFolderAt(int32_t index) const;
+    // The electronic mail or a folder below it.
+    bool IsInMailArea(int32_t index) const;
 
     // ---- Inserting places (KavDocInsert.cpp): the insert-place wizards' ends.
     // A forum, patio, home party or unknown place may go below a folder or the
@@ -636,6 +646,37 @@ public:
     // a place or message, or nothing. Nothing while a patrol runs.
     void OnConfirmAndPatrol();
 
+    // ---- The mail assistant's sheet (KavDocMailAssistant.cpp)
+    // "ﾒｰﾙ ｱｼｽﾀﾝﾄ": both rule lists edited on copies (IDocSheets); OK replaces
+    // the document's. A request while the sheet is open is ignored; the result
+    // is the sheet's, or IDCANCEL then.
+    int OnMailAssistant();
+
+    // ---- The address book (KavDocAddrBook.cpp)
+    // Each change marks the document modified and tells the views with a
+    // CUpdateHint (first: the folder concerned, index: the entry or -1):
+    // HINT_ADDR_ADDED, HINT_ADDR_CHANGED (fields), HINT_ADDR_REBUILT (entries
+    // removed or moved; views build themselves again).
+    // An address or a folder (fields.m_nKind) as the last child of the folder;
+    // its index, or -1 when parent is no folder. The name is made unique.
+    int32_t AddAddrEntry(CView* sender, int32_t parent, const CAddr& fields);
+    // The five texts as given (the name is not made unique).
+    bool SetAddrFields(CView* sender, int32_t index, const CAddr& fields);
+    // Not the root, and no folder that holds entries.
+    bool CanRemoveAddrEntry(int32_t index) const;
+    // Removes all of them, or none when one may not go.
+    bool RemoveAddrEntries(CView* sender, const std::vector<int32_t>& indexes);
+    // The two entries' contents change places; the links stay.
+    bool SwapAddrEntries(CView* sender, int32_t a, int32_t b);
+    // The addresses become the last children of the folder, in the order of
+    // their indexes from the highest down; false (nothing moved) when one is
+    // not an address or folder no folder.
+    bool MoveAddrEntries(CView* sender, const std::vector<int32_t>& indexes, int32_t folder);
+    // The CSV file's lines as addresses under the root: how many, or -1 when
+    // the file could not be read. Writing every address: false when it could not.
+    int ImportAddrBook(CView* sender, const std::string& path);
+    bool ExportAddrBook(const std::string& path) const;
+
     // ---- The file check (KavDocFileCheck.cpp)
     // "ﾌｧｲﾙのﾁｪｯｸ": the check's wizard (IDocSheets); nothing while another
     // guarded sheet is open.
@@ -856,6 +897,8 @@ public:
 public:
 
 private:
+    // Marks the document modified and broadcasts the address-book hint.
+    void AddrBookChanged(CView* sender, int32_t hint, int32_t parent, int32_t index);
     // The query's steps (KavDocQuery.cpp).
     bool BodyContainsQuery(CItemArray& list, int32_t index, const std::string& text, bool matchCase);
     int SearchQueryPlace(int32_t index, const QueryDateRange& range, int32_t& steps);

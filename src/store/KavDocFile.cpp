@@ -758,7 +758,7 @@ CKavDoc::DocumentLoad CKavDoc::ReadDocumentFile(const std::string& path, std::st
     // A file that cannot be opened leaves the open document as it is.
     std::optional<CArchive> ar;
     try {
-        ar.emplace(CArchive::ForLoadingFile(path, MAX_DOCUMENT_FILE_BYTES));
+        ar.emplace(CArchive::ForLoadingWholeFile(path, MAX_DOCUMENT_FILE_BYTES));
     } catch (const CArchiveException&) {
         return DOCUMENT_DAMAGED;
     }

@@ -101,6 +101,8 @@ int CKavDoc::DoDefinitionsSheet(int32_t page, int32_t kind)
     }
     CItemArray* templates = LoadTemplateList();
     data.m_nTemplateCount = templates ? templates->GetCount() : 1;
+    for (int32_t i = 1; i < data.m_nTemplateCount; ++i)
+        data.m_templateTitles.emplace_back(templates->GetItem(i)->m_szTitle);
     for (int s = 0; s < SHEET_TEMPLATE_SITUATIONS; ++s) {
         data.m_nTemplateIndex[static_cast<size_t>(s)] = TemplateIndexOf(templates, m_nDefaultTemplate[static_cast<size_t>(s)]);
         data.m_bTemplateShowProps[static_cast<size_t>(s)] = m_bTemplateShowProps[static_cast<size_t>(s)];

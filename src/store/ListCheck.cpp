@@ -153,37 +153,67 @@ bool LinksLoop(size_t count, Next next)
 
 }  // namespace
 
+namespace {
+
+// The walk the views and finders make: item 0 and its siblings, each item's
+// children before its next sibling. No item may be reached twice; `reached`
+// counts the items the walk came to.
+int WalkFromRoot(const std::vector<CItemArray::Links>& links, size_t& reached)
+{
+    const size_t count = links.size();
+    std::vector<uint8_t> seen(count, 0);
+    std::vector<int32_t> pending;
+    reached = 0;
+    if (count > 0) {
+        pending.push_back(0);
+        seen[0] = 1;
+        reached = 1;
+    }
+    while (!pending.empty()) {
+        const CItemArray::Links& it = links[static_cast<size_t>(pending.back())];
+        pending.pop_back();
+        for (const auto& [link, code] : {std::pair{it.next, LINK_LOOP_SIBLING}, std::pair{it.child, LINK_LOOP_ANCESTOR}}) {
+            if (link < 0)
+                continue;
+            if (seen[static_cast<size_t>(link)])
+                return code;
+            seen[static_cast<size_t>(link)] = 1;
+            ++reached;
+            pending.push_back(link);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 // Runs after the per-item rules, so every link is an index of the array or -1 and
 // every child and sibling link is answered by its back link. Loops can still
 // pass those rules, and a walk of the tree would then never end.
 int CItemArray::CheckLinkCycles(const std::vector<Links>& links)
 {
+    size_t reached = 0;
+    const int walk = WalkFromRoot(links, reached);
+    // A sound tree, the usual case, needs no more than the one walk: when it
+    // reaches every item once, the root has no parent and every sibling shares
+    // its chain's parent, each item's parent was reached before the item, so no
+    // chain of parents can come back round.
+    if (walk == 0 && reached == links.size() && (links.empty() || links[0].parent == -1) &&
+        SiblingOfAnotherParent(links) == 0)
+        return 0;
     const size_t count = links.size();
     if (LinksLoop(count, [&](size_t i) { return links[i].parent; }))
         return LINK_LOOP_ANCESTOR;
     if (LinksLoop(count, [&](size_t i) { return links[i].next; }))
         return LINK_LOOP_SIBLING;
+    return walk;
+}
 
-    // The walk the views and finders make: item 0 and its siblings, each item's
-    // children before its next sibling. No item may be reached twice.
-    std::vector<bool> reached(count, false);
-    std::vector<int32_t> pending;
-    if (count > 0) {
-        pending.push_back(0);
-        reached[0] = true;
-    }
-    while (!pending.empty()) {
-        const Links& it = links[static_cast<size_t>(pending.back())];
-        pending.pop_back();
-        for (const auto& [link, code] : {std::pair{it.next, LINK_LOOP_SIBLING}, std::pair{it.child, LINK_LOOP_ANCESTOR}}) {
-            if (link < 0)
-                continue;
-            if (reached[static_cast<size_t>(link)])
-                return code;
-            reached[static_cast<size_t>(link)] = true;
-            pending.push_back(link);
-        }
-    }
+int CItemArray::SiblingOfAnotherParent(const std::vector<Links>& links)
+{
+    for (const auto& it : links)
+        if (it.next != -1 && links[static_cast<size_t>(it.next)].parent != it.parent)
+            return 103;
     return 0;
 }
 

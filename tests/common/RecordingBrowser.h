@@ -14,9 +14,11 @@ struct Shown {
 
 class RecordingBrowser : public IDocBrowser {
 public:
-    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool properties, bool) override
+    void ShowPlace(CKavDoc&, int32_t place, int32_t entry, bool properties, bool firstUnread) override
     {
         shown.push_back({place, entry, properties});
+        firstUnreadAsked.push_back(firstUnread);
     }
     std::vector<Shown> shown;
+    std::vector<bool> firstUnreadAsked;  // for each of shown
 };

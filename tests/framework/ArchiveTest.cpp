@@ -504,6 +504,57 @@ TEST(Archive, AFileIsReadPartByPartAsFromMemory)
     EXPECT_THROW(CArchive::ForLoadingFile(path, UINT64_MAX), CArchiveException);
 }
 
+// Read whole in one go, the file gives what it gives read part by part, and
+// shares its bytes: a position is an offset into them, a view of them reads the
+// same, and no read or seek gets past their end.
+TEST(Archive, AFileReadWholeSharesItsBytes)
+{
+    const Bytes bytes = ManyObjects();
+    const auto path = WriteTemp(bytes);
+    CArchive whole = CArchive::ForLoadingWholeFile(path, UINT64_MAX);
+    CArchive fromMemory = Load(bytes);
+    ASSERT_NE(whole.SharedBytes(), nullptr);
+    EXPECT_EQ(Bytes(whole.SharedBytes().get(), whole.SharedBytes().get() + bytes.size()), bytes);
+    EXPECT_EQ(ReadManyObjects(whole), ReadManyObjects(fromMemory));
+    EXPECT_THROW(whole.ReadByte(), CArchiveException);
+    EXPECT_EQ(whole.PeekSpan(1), nullptr);
+
+    CArchive view = CArchive::ForLoadingView(whole.SharedBytes().get(), bytes.size());
+    CArchive again = Load(bytes);
+    EXPECT_EQ(ReadManyObjects(view), ReadManyObjects(again));
+    view.Seek(4);
+    EXPECT_EQ(view.Position(), 4u);
+    EXPECT_THROW(view.Seek(bytes.size() + 1), CArchiveException);
+    EXPECT_EQ(CArchive::ForLoadingFile(path, UINT64_MAX).SharedBytes(), nullptr);
+
+    EXPECT_THROW(CArchive::ForLoadingWholeFile(path, bytes.size() - 1), CArchiveException);
+    std::filesystem::remove(path);
+    EXPECT_THROW(CArchive::ForLoadingWholeFile(path, UINT64_MAX), CArchiveException);
+}
+
+// A record an owned object's reader takes itself keeps the tag rules of an
+// owned object and its place among the indexes.
+TEST(Archive, AnOwnedRecordKeepsTheTagRulesAndTheIndexes)
+{
+    CTestLeaf a(3), b(4);
+    CArchive out = CArchive::ForStoring();
+    out.WriteObject(&a);
+    out.WriteObject(nullptr);
+    out.WriteObject(&b);
+    out.WriteObject(&b);  // a reference back
+    CArchive in = Load(out.Bytes());
+    std::vector<int32_t> values;
+    const auto read = [&](CArchive& ar) { values.push_back(ar.ReadInt32()); };
+    EXPECT_TRUE(in.ReadOwnedRecord(&CTestLeaf::classInfo, read));
+    EXPECT_FALSE(in.ReadOwnedRecord(&CTestLeaf::classInfo, read));
+    EXPECT_TRUE(in.ReadOwnedRecord(&CTestLeaf::classInfo, read));
+    EXPECT_THROW(in.ReadOwnedRecord(&CTestLeaf::classInfo, read), CArchiveException);
+    EXPECT_EQ(values, (std::vector<int32_t>{3, 4}));
+
+    CArchive other = Load(out.Bytes());
+    EXPECT_THROW(other.ReadOwnedRecord(&CTestNode::classInfo, read), CArchiveException);
+}
+
 // A store handed on part by part (to a file as it is made) writes the bytes an
 // archive held whole would; a part the sink refuses fails the store, and nothing
 // more is handed on.

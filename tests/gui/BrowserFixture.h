@@ -55,8 +55,30 @@ protected:
         m_doc = std::make_unique<CKavDoc>();
         SetStoreDocument(m_doc.get());
     }
+    // A new member's places with the forum FABC: its conference folder.
+    int32_t StartNewMemberWithForum()
+    {
+        StartDocument();
+        m_doc->SetUpNewMember();
+        m_forum = m_doc->InsertItem(PLACE_FORUMS, "FABC", Sjis("写真フォーラム").c_str(), KIND_FORUM, "", 0);
+        return m_doc->GetPlaceTree()->FindChildByKind(m_forum, KIND_CONFERENCE_FOLDER);
+    }
+    // From now on the member wants new browser windows: they open in the area
+    // and are kept in the list, in the order opened.
+    void OpenNewWindowsInto(std::vector<CSplitterFrame*>& opened)
+    {
+        CSplitterFrame::SetBrowserOpener([this, &opened](CKavDoc& doc) {
+            auto* frame = new CSplitterFrame(doc);
+            m_area.addSubWindow(frame);
+            frame->show();
+            opened.push_back(frame);
+            return frame;
+        });
+        m_doc->m_bNoNewBrowser = false;
+    }
     void TearDown() override
     {
+        CSplitterFrame::SetBrowserOpener(nullptr);
         for (CMyChildFrame* frame : CMyChildFrame::FramesOf(m_doc.get()))
             delete frame;
         SetStoreDocument(nullptr);

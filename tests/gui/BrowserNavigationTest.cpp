@@ -1,5 +1,6 @@
 // The browser's walks to the next and previous, unread, new, marked entries
-// and reserved places, over a forum with two rooms.
+// and reserved places, and its find across messages, over a forum with two
+// rooms.
 
 #include "BrowserFixture.h"
 
@@ -348,6 +349,74 @@ TEST_F(NavigationFixture, ShiftWithAnArrowMarksTheEntryItLeaves)
     QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_TRUE(list.IsMarked(m_first));
     EXPECT_EQ(list.m_nMarked, 1);
+}
+
+// ---- Find across messages: the shown message first, then the entries in the
+// subject tree's order, then, on the member's word, the next places.
+
+std::string SelectedText(CSplitterFrame& frame)
+{
+    CMsgView* view = frame.GetMsgView();
+    TextPoint from, to;
+    view->GetOrderedSelection(from, to);
+    if (!view->HasSelection() || from.line != to.line)
+        return {};
+    return Cp932ToUtf8(view->GetLine(from.line).substr(from.column, to.column - from.column));
+}
+
+TEST_F(NavigationFixture, FindLooksInTheShownMessageThenTheNextEntriesInTreeOrder)
+{
+    Show(m_room, m_first);
+    m_frame->OnFindNext(Sjis("引用"), true, false);
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_first));
+    EXPECT_EQ(SelectedText(*m_frame), "引用");
+    EXPECT_TRUE(GetTextFindState().highlightOn);
+    EXPECT_EQ(GetTextFindState().highlightText, Sjis("引用"));
+
+    // Case aside, in the entry after the comment.
+    m_frame->OnFindNext("abc12345", true, false);
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_second));
+    EXPECT_EQ(SelectedText(*m_frame), "ABC12345");
+    // Backwards from there to the comment, by its title.
+    m_frame->OnFindNext(Sjis("コメント"), false, false);
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_comment));
+    EXPECT_TRUE(Ui().AskedIds().empty());
+    // The find-next command goes on with the text kept, and with its case rule.
+    Show(m_room, m_first);
+    m_frame->OnFindNextCmd();
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_comment));
+    m_frame->OnFindNext("abc12345", true, true);
+    EXPECT_TRUE(Ui().WasAsked(1060));
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_comment));
+}
+
+TEST_F(NavigationFixture, FindGoesToOtherPlacesOnTheMembersWordAndBackToTheStartWhenNotFound)
+{
+    Show(m_room, m_first);
+    Ui().QueueReply(IDYES);
+    m_frame->OnFindNext(Sjis("本文"), true, false);
+    EXPECT_TRUE(Ui().WasAsked(1060));  // "この場所には見つかりませんでした。次の場所を検索しますか?"
+    EXPECT_EQ(Shown(), std::make_pair(m_room2, m_third));
+    EXPECT_EQ(SelectedText(*m_frame), "本文");
+
+    // Backwards into the room before: its last entries first.
+    Ui().Clear();
+    Ui().QueueReply(IDYES);
+    m_frame->OnFindNext(Sjis("こんにちは"), false, false);
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_first));
+
+    // Declined: back on the start, the miss in the event log with a beep.
+    Ui().Clear();
+    Ui().QueueReply(IDNO);
+    const size_t beeps = Ui().BeepCount();
+    m_frame->OnFindNext(Sjis("どこにもない"), true, false);
+    EXPECT_TRUE(Ui().WasAsked(1060));
+    EXPECT_EQ(Shown(), std::make_pair(m_room, m_first));
+    EXPECT_EQ(LastLogged(), 1042u);  // "%1 が見つかりません"
+    EXPECT_NE(m_doc->GetEventLog().GetEventLogEntry(m_doc->GetEventLog().GetEventLogCount() - 1)->m_strText.find(
+                  Sjis("どこにもない")),
+              std::string::npos);
+    EXPECT_EQ(Ui().BeepCount(), beeps + 1);
 }
 
 }  // namespace

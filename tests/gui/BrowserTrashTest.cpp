@@ -225,7 +225,7 @@ TEST_F(BrowserTrashFixture, DisplayTogglesChangeThePaneAndTheSavedOptions)
     EXPECT_FALSE(enabled(*menu, ID_RESTORE_SELECTED));
     EXPECT_FALSE(enabled(*menu, 32829)) << "properties are not built";
     EXPECT_TRUE(enabled(*menu, 32872)) << "a post in a room";
-    EXPECT_FALSE(enabled(*menu, 32939)) << "the address book is not built";
+    EXPECT_TRUE(enabled(*menu, 32939)) << "a message's sender goes to the address book";
     menu = BuildCommandMenu(&places, CPlaceView::ContextMenuRows(), {&places, frame});
     EXPECT_TRUE(enabled(*menu, ID_DELETE_SELECTED));
     EXPECT_TRUE(enabled(*menu, 32906));

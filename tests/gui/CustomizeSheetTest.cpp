@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@
 #include "framework/qt/MyTreeView.h"
 #include "framework/qt/TextView.h"
 #include "framework/qt/TextViewSettings.h"
+#include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
 #include "shell/PlaceView.h"
 #include "shell/ShellApp.h"
 #include "shell/ShellWindows.h"
@@ -70,6 +73,21 @@ TEST_F(CustomizeSheet, EveryPageHasAPicture)
         sheet.PressCancel();
     });
     DoCustomize(*m_doc, 0, nullptr);
+}
+
+TEST_F(CustomizeSheet, ThePrintCommandsOpenTheSheetOnItsPrintPage)
+{
+    // The print setup's command, and its relay that others post.
+    for (const uint32_t id : {ID_OPT_CUSTOMIZE_PRINT, uint32_t{36881}}) {
+        bool onPrintPage = false;
+        m_answers.Queue([&](CMyPropertySheet& sheet) {
+            onPrintPage = dynamic_cast<CPrintPage*>(sheet.GetActivePage()) != nullptr;
+            sheet.PressCancel();
+        });
+        ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(id)) << id;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(onPrintPage) << id;
+    }
 }
 
 TEST_F(CustomizeSheet, EditorNumbersAreBoundedWithTheRangeMessage)

@@ -42,18 +42,6 @@ protected:
         m_answers.Queue(act);
         return m_doc->DoDefinitionsSheet(page, kind);
     }
-    static std::vector<std::string> Column(const QTreeWidget& list, int column = 0)
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            texts.push_back(list.topLevelItem(i)->text(column).toStdString());
-        return texts;
-    }
-    static int Selected(const QTreeWidget& list)
-    {
-        const QList<QTreeWidgetItem*> rows = list.selectedItems();
-        return rows.isEmpty() ? -1 : list.indexOfTopLevelItem(rows.first());
-    }
     int32_t& DefaultOf(int kindIndex) { return m_doc->m_nDefaultDeleteRule[static_cast<size_t>(kindIndex)]; }
     uint32_t RuleId(int index) { return m_doc->GetDeleteRules()->GetIdAt(index); }
 
@@ -66,7 +54,7 @@ TEST_F(DeleteRulePagesFixture, ANewRuleStartsAtFourteenDaysAndACancelledOneGives
     const int result = OnSheet(LIST_PAGE, -1, [](CMyPropertySheet& sheet) {
         CDeleteList& list = *PageOf<CDeleteList>(sheet);
         EXPECT_EQ(sheet.GetActivePage(), &list);
-        EXPECT_EQ(Column(*list.List(), 1)[1], "30日後、ごみ箱に移動");
+        EXPECT_EQ(ListColumn(*list.List(), 1)[1], "30日後、ごみ箱に移動");
         EXPECT_FALSE(list.Button(CDeleteList::IDC_DELETE)->isEnabled()) << "nothing selected yet";
         std::vector<std::tuple<std::string, int, bool, bool, bool>> shown;
         list.SetRuleRunner([&](CDeletePropDlg& dialog) {
@@ -92,15 +80,15 @@ TEST_F(DeleteRulePagesFixture, ANewRuleStartsAtFourteenDaysAndACancelledOneGives
         EXPECT_EQ(shown[0], std::make_tuple(std::string(), 14, false, false, false));
         ASSERT_EQ(list.Rules().GetSize(), 4);
         EXPECT_EQ(list.Rules().GetAt(3)->m_nId, 260u) << "the cancelled addition gave 260 back";
-        EXPECT_EQ(Column(*list.List())[3], "毎週");
-        EXPECT_EQ(Column(*list.List(), 1)[3], "7日後、削除 (マークとそのコメント以外)");
-        EXPECT_EQ(Selected(*list.List()), 3);
+        EXPECT_EQ(ListColumn(*list.List())[3], "毎週");
+        EXPECT_EQ(ListColumn(*list.List(), 1)[3], "7日後、削除 (マークとそのコメント以外)");
+        EXPECT_EQ(SelectedListRow(*list.List()), 3);
         EXPECT_TRUE(list.Button(CDeleteList::IDC_PROPERTIES)->isEnabled());
 
-        ASSERT_TRUE(sheet.SetActivePage(1));
+        ASSERT_TRUE(sheet.SetActivePage(DEFAULTS_PAGE));
         auto& defaults = *PageOf<CDefaultDelete>(sheet);
         defaults.SelectKind(0);
-        EXPECT_EQ(Column(*defaults.Choices()),
+        EXPECT_EQ(ListColumn(*defaults.Choices()),
                   (std::vector<std::string>{"(なし)", "14日後削除", "30日後削除", "90日後削除", "毎週"}));
         defaults.SelectChoice(4);
         sheet.PressOk();
@@ -123,28 +111,28 @@ TEST_F(DeleteRulePagesFixture, DeletingARuleMovesTheKindsChoicesWithIt)
         CDeleteList& list = *PageOf<CDeleteList>(sheet);
         list.List()->setCurrentItem(list.List()->topLevelItem(1));
         list.Button(CDeleteList::IDC_DELETE)->click();
-        EXPECT_EQ(Column(*list.List()), (std::vector<std::string>{"14日後削除", "90日後削除"}));
-        EXPECT_EQ(Selected(*list.List()), 1) << "the row that took its place";
+        EXPECT_EQ(ListColumn(*list.List()), (std::vector<std::string>{"14日後削除", "90日後削除"}));
+        EXPECT_EQ(SelectedListRow(*list.List()), 1) << "the row that took its place";
 
-        ASSERT_TRUE(sheet.SetActivePage(1));
+        ASSERT_TRUE(sheet.SetActivePage(DEFAULTS_PAGE));
         auto& defaults = *PageOf<CDefaultDelete>(sheet);
         defaults.SelectKind(1);
-        EXPECT_EQ(Selected(*defaults.Choices()), 0) << "the kind that chose it shows none";
+        EXPECT_EQ(SelectedListRow(*defaults.Choices()), 0) << "the kind that chose it shows none";
         defaults.SelectKind(2);
-        EXPECT_EQ(Selected(*defaults.Choices()), 2) << "the third rule, now at row 2";
+        EXPECT_EQ(SelectedListRow(*defaults.Choices()), 2) << "the third rule, now at row 2";
         EXPECT_EQ(defaults.Choices()->topLevelItem(2)->text(0).toStdString(), "90日後削除");
 
-        ASSERT_TRUE(sheet.SetActivePage(0));
+        ASSERT_TRUE(sheet.SetActivePage(LIST_PAGE));
         list.List()->setCurrentItem(list.List()->topLevelItem(0));
         list.Button(CDeleteList::IDC_DELETE)->click();
         list.Button(CDeleteList::IDC_DELETE)->click();
         EXPECT_EQ(list.List()->topLevelItemCount(), 0);
-        EXPECT_EQ(Selected(*list.List()), -1);
+        EXPECT_EQ(SelectedListRow(*list.List()), -1);
         EXPECT_FALSE(list.Button(CDeleteList::IDC_DELETE)->isEnabled());
         EXPECT_FALSE(list.Button(CDeleteList::IDC_PROPERTIES)->isEnabled());
-        ASSERT_TRUE(sheet.SetActivePage(1));
+        ASSERT_TRUE(sheet.SetActivePage(DEFAULTS_PAGE));
         defaults.SelectKind(2);
-        EXPECT_EQ(Column(*defaults.Choices()), std::vector<std::string>{"(なし)"});
+        EXPECT_EQ(ListColumn(*defaults.Choices()), std::vector<std::string>{"(なし)"});
         sheet.PressCancel();
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -171,9 +159,9 @@ TEST_F(DeleteRulePagesFixture, TheDefaultsPageOpensAtTheKindAndGreysWhatIsSwitch
         auto& defaults = *PageOf<CDefaultDelete>(sheet);
         EXPECT_EQ(sheet.GetActivePage(), &defaults);
         EXPECT_EQ(defaults.Kinds()->topLevelItemCount(), AUTO_DELETE_KIND_COUNT);
-        EXPECT_EQ(Selected(*defaults.Kinds()), roomKind);
+        EXPECT_EQ(SelectedListRow(*defaults.Kinds()), roomKind);
         EXPECT_EQ(defaults.Kinds()->topLevelItem(roomKind)->text(0).toStdString(), "電子会議(ﾊﾟﾃｨｵ以外)");
-        EXPECT_EQ(Selected(*defaults.Choices()), 0) << "a rule that is gone shows as none";
+        EXPECT_EQ(SelectedListRow(*defaults.Choices()), 0) << "a rule that is gone shows as none";
         for (QWidget* w : std::initializer_list<QWidget*>{defaults.Kinds(), defaults.Choices(),
                                                           defaults.ConfirmBox(), defaults.IntervalEdit()})
             EXPECT_FALSE(w->isEnabled());

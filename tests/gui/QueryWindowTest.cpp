@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -167,6 +168,11 @@ TEST_F(QueryWindow, TheBrowsersQueryListsWhatItFoundAndWalksThroughIt)
     ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(ID_EDIT_QUERY_RESULTS));
     EXPECT_TRUE(Results()->isVisible());
     EXPECT_EQ(doc->m_bSearchActive, 1);
+    // Escape in the main window hides it; with nothing to hide it goes on.
+    QTest::keyClick(browser->GetSubView(), Qt::Key_Escape);
+    EXPECT_FALSE(Results()->isVisible());
+    QTest::keyClick(browser->GetSubView(), Qt::Key_Escape);
+    EXPECT_FALSE(Results()->isVisible());
 }
 
 TEST_F(QueryWindow, BadDatesAndASearchWithoutResultsKeepTheSheetOpen)
@@ -222,4 +228,41 @@ TEST_F(QueryWindow, BadDatesAndASearchWithoutResultsKeepTheSheetOpen)
         sheet->PressCancel();
     });
     EXPECT_EQ(OnQuery(*doc, 0, ""), IDCANCEL);
+}
+
+TEST_F(QueryWindow, AbortStopsTheSearchAndKeepsTheSheetOpenWithWhatItFound)
+{
+    CKavDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    // Enough entries to read that the search is still under way when the
+    // member stops it.
+    constexpr int kMails = 3000;
+    CItemArray* list = doc->LoadContents2(doc->GetItem(PLACE_RECEIVED_MAIL));
+    for (int i = 0; i < kMails; ++i)
+        AddMail(*list, 10 + i, "bulk", "a needle in the text\r\n");
+    list->m_bModified = 1;
+    doc->ReleaseContents(list);
+    SheetAnswers answers;
+    answers.Queue([&](CMyPropertySheet& base) {
+        auto* sheet = dynamic_cast<CQuerySheet*>(&base);
+        ASSERT_NE(sheet, nullptr);
+        sheet->WordPage()->WordBox()->setEditText("needle");
+        sheet->PressStart();
+        EXPECT_TRUE(sheet->IsSearching());
+        EXPECT_EQ(sheet->StatusText()->text(), Screen("検索しています..."));
+        EXPECT_FALSE(sheet->StartButton()->isEnabled());
+        EXPECT_FALSE(sheet->CancelButton()->isEnabled());
+        EXPECT_FALSE(sheet->WordPage()->WordBox()->isEnabled());
+        sheet->PressCancel();  // nothing closes the sheet meanwhile
+        sheet->PressAbort();
+        ASSERT_TRUE(RunEventsUntil([&] { return !sheet->IsSearching(); }, 20000));
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(sheet->StartButton()->isEnabled());
+        EXPECT_FALSE(sheet->AbortButton()->isEnabled());
+        EXPECT_TRUE(sheet->WordPage()->WordBox()->isEnabled());
+        EXPECT_LT(doc->m_arrSearchResults.size(), static_cast<size_t>(kMails));
+        sheet->PressCancel();
+    });
+    EXPECT_EQ(OnQuery(*doc, PLACE_RECEIVED_MAIL, ""), IDCANCEL);
+    EXPECT_EQ(answers.SheetsRun(), 1);
 }

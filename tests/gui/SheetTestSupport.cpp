@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "settings/MyPropertyPage.h"
 #include "settings/NewForum.h"
@@ -128,4 +129,18 @@ SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& a)
         else
             sheet.PressCancel();
     };
+}
+
+std::vector<std::string> ListColumn(const QTreeWidget& list, int column)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        texts.push_back(list.topLevelItem(i)->text(column).toStdString());
+    return texts;
+}
+
+int SelectedListRow(const QTreeWidget& list)
+{
+    const QList<QTreeWidgetItem*> rows = list.selectedItems();
+    return rows.isEmpty() ? -1 : list.indexOfTopLevelItem(rows.first());
 }

@@ -47,6 +47,11 @@ SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& answer);
 // prefix-N.png; true when every picture was written and drawn.
 bool SavePagePictures(CMyPropertySheet& sheet, const std::string& prefix);
 
+class QTreeWidget;
+// A report list's texts of one column, top to bottom; the selected row or -1.
+std::vector<std::string> ListColumn(const QTreeWidget& list, int column = 0);
+int SelectedListRow(const QTreeWidget& list);
+
 template <class T>
 T* PageOf(CMyPropertySheet& sheet)
 {

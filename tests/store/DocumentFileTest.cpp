@@ -629,8 +629,12 @@ std::vector<uint8_t> BuildOldFile(const OldFile& f)
     }
 
     const int kinds = v < 39 ? 18 : v < 42 ? 20 : v < 45 ? 21 : v < 58 ? 22 : 25;
+    // Every object written stays alive until the file is made: the archive knows
+    // an object by its address, and a later object made where a freed one lay
+    // would be written as a reference back to it.
+    std::vector<std::unique_ptr<CReserveArray>> definitions;
     for (int k = 0; k < kinds; ++k) {
-        CReserveArray defs;
+        CReserveArray& defs = *definitions.emplace_back(std::make_unique<CReserveArray>());
         if (k == KIND_CONFERENCE_ROOM)
             defs.AddNew("read", 0, 2, 0x10);
         defs.Serialize(ar);

@@ -269,6 +269,68 @@ TEST(ItemArchive, EveryTruncationThrowsAndNeverCrashes)
     }
 }
 
+// A list read from bytes held whole only reads over its records at first:
+// whatever the full read refuses the reading over refuses, and where the full
+// read ends it ends, with the same links, whether more bytes follow or not.
+TEST(ItemArchive, ReadingOverARecordAgreesWithReadingIt)
+{
+    CItem longText = FullItem(KIND_MESSAGE);
+    longText.m_strText = std::string(300, 'x');
+    RecordBytes more;
+    more.Words({100, 7, 23, 0, 0});
+    more.Words({1, 2, 3, 4, 50, 60, 70, KIND_MESSAGE, -1, 0x2, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    more.Word(21).Word(0x5555);
+    more.Word(7).Str("CODE").Str("Title").Str("name").Str("text").Str("path").Str("UID99").Str("seventh");
+    more.Word(3).Time(1).Time(2).Time(3);
+    const std::vector<std::vector<uint8_t>> records = {
+        StoreItem(FullItem(KIND_HOME_PARTY)), StoreItem(FullItem(KIND_MESSAGE)), StoreItem(CItem()),
+        StoreItem(longText), more.Bytes(),
+    };
+    for (const auto& full : records) {
+        const CItem read = LoadItem(full);
+        for (size_t n = 0; n <= full.size(); ++n) {
+            for (size_t padding : {size_t(0), size_t(2000)}) {
+                std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<ptrdiff_t>(n));
+                if (n < full.size() && padding > 0)
+                    continue;  // a cut record with more bytes after it is another record
+                bytes.resize(bytes.size() + padding, 0);
+                bool loaded = true;
+                size_t loadedAt = 0;
+                try {
+                    CArchive ar = CArchive::ForLoading(bytes);
+                    CItem it;
+                    it.Serialize(ar);
+                    loadedAt = ar.Position();
+                } catch (const CArchiveException&) {
+                    loaded = false;
+                }
+                CArchive ar = CArchive::ForLoading(bytes);
+                int32_t links[4] = {};
+                bool skipped = true;
+                try {
+                    EXPECT_TRUE(CItem::SkipCurrentRecord(ar, links));
+                } catch (const CArchiveException&) {
+                    skipped = false;
+                }
+                ASSERT_EQ(skipped, loaded) << "cut at " << n << ", padding " << padding;
+                if (!loaded)
+                    continue;
+                EXPECT_EQ(ar.Position(), loadedAt) << "cut at " << n << ", padding " << padding;
+                EXPECT_EQ(links[0], read.m_nParent);
+                EXPECT_EQ(links[1], read.m_nNext);
+                EXPECT_EQ(links[2], read.m_nPrev);
+                EXPECT_EQ(links[3], read.m_nChild);
+            }
+        }
+    }
+    // An older record is not read over: nothing of it is taken.
+    const std::vector<uint8_t> older = OlderRecord(KIND_MESSAGE, {}, {"CODE", "Title", "name", "text"}).Bytes();
+    CArchive ar = CArchive::ForLoading(older);
+    int32_t links[4] = {};
+    EXPECT_FALSE(CItem::SkipCurrentRecord(ar, links));
+    EXPECT_EQ(ar.Position(), 0u);
+}
+
 TEST(ItemArchive, HugeCountsAreRefusedBeforeReading)
 {
     RecordBytes words;

@@ -145,6 +145,8 @@ TEST(ListCheck, BrokenListsGiveTheCodeOfTheirFirstProblem)
              At(f, Add(f, KIND_MESSAGE)).m_nParent = a;  // in the header's chain, naming a
          },
          103},
+        {"a header whose parent is its own child", KIND_CONFERENCE_ROOM,
+         [](ReadingList& f) { At(f, 0).m_nParent = Add(f, KIND_MESSAGE); }, 103},
         {"an item that is its own parent and child", KIND_CONFERENCE_ROOM,
          [](ReadingList& f) {
              const int32_t a = Add(f, KIND_MESSAGE);

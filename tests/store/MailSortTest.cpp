@@ -3,6 +3,7 @@
 
 #include "TrashFixture.h"
 
+#include "platform/Codepage.h"
 #include "store/Assist.h"
 
 namespace {
@@ -123,4 +124,40 @@ TEST_F(MailSortTest, RuleNamingNoFolderMovesNothing)
     AddMail(PLACE_RECEIVED_MAIL, KIND_RECEIVED_MAIL, "行き先なし", 1, false);
     m_doc->SortAllMail(true);
     EXPECT_EQ(Titles(PLACE_RECEIVED_MAIL), (Names{"行き先なし"}));
+}
+
+TEST_F(MailSortTest, RuleDescriptionsNameTheFolderAndTheConditionsInOrder)
+{
+    Tree().SetTitle(m_friends, Sjis("友人").c_str());
+    CAssist receive;
+    receive.m_nDestination = Number(m_friends);
+    receive.m_strID = "ABC00001";
+    receive.m_strSubject = Sjis("会議");
+    CAssistSend send;
+    send.m_strRecipient = "XYZ00002";
+    send.m_nSource = Number(m_work);
+    const CAssist gone = [&] {
+        CAssist rule;
+        rule.m_nDestination = 9999;  // a folder that no longer exists
+        rule.m_strReplyTo = "a@b";
+        return rule;
+    }();
+    CAssistSend fromInbox;
+    fromInbox.m_nSource = 0;
+    fromInbox.m_strSubject = "x";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"subject before ID", receive.GetDescription(*m_doc),
+         "友人 へ移動 (もし題名に '会議' が含まれてIDに 'ABC00001' が含まれている場合)"},
+        {"no such folder", gone.GetDescription(*m_doc), "変更なし (もし返信先に 'a@b' が含まれている場合)"},
+        {"source folder", send.GetDescription(*m_doc),
+         "変更なし (もし宛先に 'XYZ00002' が含まれて返信/転送元が 新しいﾒｰﾙ ﾌｫﾙﾀﾞ の場合)"},
+        {"source inbox", fromInbox.GetDescription(*m_doc), "変更なし (もし題名に 'x' が含まれて返信/転送元が受信ﾒｰﾙの場合)"},
+        {"nothing", CAssist().GetDescription(*m_doc), "変更なし (もしいる場合)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cp932ToUtf8(c.text), c.expected) << c.name;
 }

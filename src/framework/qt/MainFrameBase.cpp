@@ -89,6 +89,14 @@ CMainFrameBase::~CMainFrameBase()
     m_timers.clear();
 }
 
+void CMainFrameBase::SetClientWidget(QWidget* client)
+{
+    takeCentralWidget();
+    m_pMdiArea->setParent(this);
+    m_pMdiArea->hide();
+    setCentralWidget(client);
+}
+
 // ---- Commands and menus ----
 
 void CMainFrameBase::SetCommandTable(const CCommandTable& table)

@@ -74,6 +74,9 @@ public:
     // The multiple-document area and its children.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     QMdiSubWindow* AddChild(QWidget* child);
+    // A frame of one client instead of child windows: the widget takes the
+    // area's place (the area stays, hidden and empty).
+    void SetClientWidget(QWidget* client);
     QMdiSubWindow* GetActiveChild() const;  // the current child, also while the frame is not active
     // The view with the focus inside the active child, else the child's own
     // widget when that is a view.
