@@ -1,10 +1,16 @@
 #include "shell/AttachedFiles.h"
 
+#include "store/AttachmentFiles.h"
+
 #include <cstdio>
 
 #include "framework/AppState.h"
 #include "framework/UiServices.h"
+#include "store/AttachmentDecoder.h"
+#include "store/AttachmentRecord.h"
+#include "store/KavDoc.h"
 #include "store/PathUtil.h"
+#include "store/ShellServices.h"
 
 namespace {
 
@@ -40,4 +46,14 @@ bool RenameAttachedFile(const std::string& oldPath, const std::string& newPath)
         return false;
     }
     return true;
+}
+
+void OpenAttachment(const AttachmentRecord& record)
+{
+    OpenAttachmentCopy(record);
+}
+
+void SaveAttachmentAs(const AttachmentRecord& record, CKavDoc& doc)
+{
+    SaveAttachmentAs(record, doc.m_szSaveEnclosurePath);
 }

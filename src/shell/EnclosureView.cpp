@@ -221,8 +221,7 @@ void CEnclosureView::OnOpen()
     if (i < 0)
         return;
     if (m_bRecordMode) {
-        const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
-        OpenAttachmentCopy(r);
+        OpenAttachment(m_pFrame->GetAttachments()[static_cast<size_t>(i)]);
         return;
     }
     OpenWithShell(m_names[static_cast<size_t>(i)], GetUserFolderString());
@@ -233,9 +232,7 @@ void CEnclosureView::OnSaveAs()
     const int i = Selected();
     if (i < 0 || !m_bRecordMode)
         return;
-    const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
-    CKavDoc& doc = m_pFrame->GetKavDoc();
-    SaveAttachmentAs(r, doc.m_szSaveEnclosurePath);
+    SaveAttachmentAs(m_pFrame->GetAttachments()[static_cast<size_t>(i)], m_pFrame->GetKavDoc());
 }
 
 void CEnclosureView::WriteNamesBack()
@@ -298,7 +295,7 @@ void CEnclosureView::RegisterCommands()
     OnUpdateCommand(ID_ENCLOSURE_OPEN, selected);
     OnCommand(ID_ENCLOSURE_SAVE_AS, [this] { OnSaveAs(); });
     OnUpdateCommand(ID_ENCLOSURE_SAVE_AS, [this](CCmdUI& ui) { ui.Enable(Selected() >= 0 && m_bRecordMode); });
-    OnCommand(ID_ENCLOSURE_ADD, [this] { m_pFrame->NoteNotBuilt("添付ﾌｧｲﾙの追加"); });
+    OnCommand(ID_ENCLOSURE_ADD, [this] { m_pFrame->AddAttachment(); });
     OnUpdateCommand(ID_ENCLOSURE_ADD, [this](CCmdUI& ui) { ui.Enable(IsComposed(Entry())); });
     OnCommand(ID_ENCLOSURE_DELETE, [this] { OnDelete(); });
     OnUpdateCommand(ID_ENCLOSURE_DELETE, [this](CCmdUI& ui) {

@@ -660,7 +660,10 @@ void CSubView::contextMenuEvent(QContextMenuEvent* event)
         if (node.isValid())
             setCurrentIndex(node);
     }
-    ShowCommandMenu(this, event->globalPos(), ContextMenuRows(), {this, m_pFrame});
+    const std::unique_ptr<QMenu> menu = BuildCommandMenu(this, ContextMenuRows(), {this, m_pFrame});
+    if (m_pFrame != nullptr)
+        m_pFrame->FillEntryPopups(*menu);
+    menu->exec(event->globalPos());
 }
 
 // ---- Dragging an entry to a place

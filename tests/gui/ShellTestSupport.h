@@ -36,6 +36,11 @@ public:
         offered = fileName;
         return chosen;
     }
+    std::string BrowseForOpenFile(const std::string& startFolder) override
+    {
+        openedIn = startFolder;
+        return toAdd;
+    }
     std::string GetKeyName(uint32_t) override { return {}; }
     std::vector<AccelEntry> LoadAccelerators(uint32_t) override { return {}; }
     int GetWheelScrollLines() override { return 3; }
@@ -43,6 +48,7 @@ public:
     std::vector<std::string> opened;
     bool openSucceeds = true;
     std::string chosen, offered;
+    std::string toAdd, openedIn;
 };
 
 // The line and the patrol as the tests want them.
