@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "framework/MessageQueue.h"
+#include "framework/SecretText.h"
 #include "platform/Cp932.h"
 #include "platform/Thread.h"
 
@@ -16,16 +17,6 @@ std::atomic<CVeluminApp*> g_pApp{nullptr};
 std::string CutPath(std::string_view text, size_t max)
 {
     return std::string(text.substr(0, Cp932FitLength(text, max)));
-}
-
-// Overwrites the text before it is let go, so the password does not linger in
-// freed memory.
-void Wipe(std::string& s)
-{
-    volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i)
-        p[i] = 0;
-    s.clear();
 }
 
 }  // namespace
@@ -126,7 +117,7 @@ int32_t CVeluminApp::TakeRequestPriority()
 void CVeluminApp::SetPassword(std::string_view password)
 {
     CSingleLock lock(m_csPassword);
-    Wipe(m_strPassword);
+    WipeSecret(m_strPassword);
     m_strPassword.assign(password);
 }
 
@@ -145,21 +136,13 @@ bool CVeluminApp::HasPassword() const
 bool CVeluminApp::PasswordEquals(std::string_view candidate) const
 {
     CSingleLock lock(m_csPassword);
-    const std::string& stored = m_strPassword;
-    unsigned diff = stored.size() == candidate.size() ? 0u : 1u;
-    const size_t n = std::max(stored.size(), candidate.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char a = i < stored.size() ? static_cast<unsigned char>(stored[i]) : 0;
-        const unsigned char b = i < candidate.size() ? static_cast<unsigned char>(candidate[i]) : 0;
-        diff |= static_cast<unsigned>(a ^ b);
-    }
-    return diff == 0;
+    return SecretEquals(m_strPassword, candidate);
 }
 
 void CVeluminApp::ClearPassword()
 {
     CSingleLock lock(m_csPassword);
-    Wipe(m_strPassword);
+    WipeSecret(m_strPassword);
 }
 
 void CVeluminApp::RestoreThreadPriority()

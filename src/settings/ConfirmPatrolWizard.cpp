@@ -309,12 +309,8 @@ void CConfirmPlacePage::OnPatternChanged()
 {
     DoDataExchange(true);
     CKavDoc* doc = m_data.m_pDoc;
-    if (doc && m_nPattern >= 0 && size_t(m_nPattern) < doc->GetPatterns().size() &&
-        m_nPattern != doc->GetPatternIndex()) {
-        doc->SaveReservationState();
-        doc->m_nPattern = m_nPattern;
-        doc->ApplyReservationPattern();
-    }
+    if (doc)
+        doc->SelectReservationPattern(m_nPattern);
     FillList();
 }
 

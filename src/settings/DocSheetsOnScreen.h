@@ -17,6 +17,9 @@ public:
     int RunConfirmSheet(ConfirmSheetData& data) override;
     int RunFileCheckSheet(CKavDoc& doc) override;
     int RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder) override;
+    int RunChangePasswordDialog(ChangePasswordRequest& request) override;
+    int RunConfirmPasswordDialog(std::string& text) override;
+    int RunReservationPatternDialog(CKavDoc& doc) override;
     int RunMailAssistantSheet(MailAssistantSheetData& data) override;
 
 private:

@@ -65,6 +65,7 @@ CItemPage* MakeItemPage(PropPage page)
     case PropPage::Template: return new CPropTemplate;
     case PropPage::TemplateMes: return new CPropTemplateMes;
     case PropPage::WriteEnclosure: return new CPropWriteEnclosure;
+    case PropPage::ReadEnclosure: return new CPropReadEnclosure;
     case PropPage::FileDown: return new CPropFileDown;
     case PropPage::MailReceivedDetail: return new CPropMailReceivedDetail;
     case PropPage::Advanced: return new CPropAdvanced;

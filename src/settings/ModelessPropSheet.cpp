@@ -335,6 +335,11 @@ void CModelessPropSheet::RebroadcastMessage()
         m_rebroadcast(m_sel.browser);
 }
 
+const std::vector<AttachmentRecord>* CModelessPropSheet::BrowserAttachments() const
+{
+    return m_attachments && m_sel.browser ? m_attachments(m_sel.browser) : nullptr;
+}
+
 bool CModelessPropSheet::InsertAddress(const std::string& address)
 {
     auto* page = dynamic_cast<CPropComposed*>(m_pMainPage);

@@ -23,6 +23,7 @@ class CItem;
 class CItemArray;
 class CItemPage;
 class CKavDoc;
+struct AttachmentRecord;
 struct ItemCursor;
 
 // The item pages, in the order the window makes them.
@@ -91,6 +92,11 @@ public:
     using RebroadcastHook = std::function<void(QWidget* browser)>;
     void SetRebroadcastHook(RebroadcastHook hook) { m_rebroadcast = std::move(hook); }
     void RebroadcastMessage();
+    // The attachment records of the message the selection's browser frame
+    // shows (the frame's own, not owned), or none; the shell says how.
+    using AttachmentsHook = std::function<const std::vector<AttachmentRecord>*(QWidget* browser)>;
+    void SetAttachmentsHook(AttachmentsHook hook) { m_attachments = std::move(hook); }
+    const std::vector<AttachmentRecord>* BrowserAttachments() const;
 
     const PropSelection& GetSelection() const { return m_sel; }
     int32_t GetType() const { return m_sel.type; }
@@ -127,4 +133,5 @@ private:
     QString m_strTabText;
     std::array<bool, PROP_PAGE_COUNT> m_bMissingNoted{};
     RebroadcastHook m_rebroadcast;
+    AttachmentsHook m_attachments;
 };

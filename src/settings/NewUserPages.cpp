@@ -17,6 +17,7 @@
 #include "settings/HowToConnectSheet.h"
 #include "settings/NewUserWizard.h"
 #include "settings/SheetPaths.h"
+#include "settings/LoginPath.h"
 #include "settings/SheetText.h"
 #include "store/TextChecks.h"
 
@@ -100,25 +101,12 @@ CNewUserBase::CNewUserBase() : CNewUserPage(IDD)
     Text(this, layout,
          "これが初めてのﾛｸﾞｲﾝですので、次のﾌｫﾙﾀﾞにVelumin用のﾃﾞｰﾀ ﾌｧｲﾙを作成します。別のﾌｫﾙﾀﾞに変更したい場合は、"
          "これを変更してください。");
-    auto* label = new QLabel(Tr("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):"), this);
-    SetControlId(label, IDC_PATH_LABEL);
-    m_pPath = new QLineEdit(this);
-    m_pPath->setMaxLength(259);
-    SetControlId(m_pPath, IDC_PATH);
-    label->setBuddy(m_pPath);
-    m_pBrowse = new QPushButton(QStringLiteral("..."), this);
-    m_pBrowse->setAutoDefault(false);
-    SetControlId(m_pBrowse, IDC_BROWSE);
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_pPath, 1);
-    row->addWidget(m_pBrowse);
+    m_pPath = AddLoginPathRow(this, layout, IDC_PATH_LABEL, IDC_PATH, IDC_BROWSE);
+    m_pBrowse = qobject_cast<QPushButton*>(GetDlgItem(IDC_BROWSE));
     m_pUseExisting = new QCheckBox(Tr("既に存在するﾃﾞｰﾀ ﾌｧｲﾙを使用(&A)"), this);
     SetControlId(m_pUseExisting, IDC_USE_EXISTING);
-    layout->addWidget(label);
-    layout->addLayout(row);
     layout->addWidget(m_pUseExisting);
     layout->addStretch(1);
-    connect(m_pBrowse, &QPushButton::clicked, this, &CNewUserBase::OnBrowse);
 }
 
 const HelpIdPair* CNewUserBase::GetHelpIds() const
@@ -136,13 +124,6 @@ bool CNewUserBase::DoDataExchange(bool save)
     return true;
 }
 
-void CNewUserBase::OnBrowse()
-{
-    const QString chosen = BrowseForFolder(this, Tr("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):").remove(QStringLiteral("(&P)")), m_pPath->text());
-    if (!chosen.isEmpty())
-        m_pPath->setText(chosen);
-}
-
 int CNewUserBase::OnWizardNext()
 {
     if (!DoDataExchange(true))
@@ -152,12 +133,9 @@ int CNewUserBase::OnWizardNext()
         m_pPath->setFocus();
         return -1;
     }
-    // The root is kept without the trailing "/" the check adds.
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    m_strPath = path;
+    m_strPath = LoginPathRoot(path);
     CNewUserWizard* wizard = Wizard();
-    wizard->m_strBasePath = path;
+    wizard->m_strBasePath = m_strPath;
     wizard->m_bFirstStart = false;
     wizard->m_bBaseChosen = true;
     if (m_bUseExisting) {

@@ -52,7 +52,6 @@ public:
     QLineEdit* PathEdit() const { return m_pPath; }
     QCheckBox* UseExistingBox() const { return m_pUseExisting; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
-    void OnBrowse();
 
 private:
     QLineEdit* m_pPath;

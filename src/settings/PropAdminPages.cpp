@@ -17,11 +17,11 @@
 #include "store/DateTime.h"
 #include "store/KavDoc.h"
 #include "store/Maintenance.h"
+#include "store/PasswordChange.h"
 #include "store/TextChecks.h"
 
 namespace {
 
-constexpr uint32_t IDS_NOT_IN_THIS_VERSION = 30301;
 constexpr int kSetupWithApproval = 3;
 constexpr int kApplicantWelcome = 1;
 constexpr int kApplicantApprove = 2;
@@ -61,12 +61,31 @@ AdminData FindAdminData(CKavDoc& doc, const CItem& place)
 
 CPropPlaceSom::CPropPlaceSom() : CPropNameGo(true)
 {
-    QPushButton* change = AddButton(IDC_CHANGE_PASSWORD, "保守ﾊﾟｽﾜｰﾄﾞの変更(&C)...");
-    connect(change, &QPushButton::clicked, this, [this] {
-        // The password dialogs come with the login path's step of the work.
-        if (CKavDoc* doc = Document())
-            doc->AddEventLogFormat(IDS_NOT_IN_THIS_VERSION, Utf8ToCp932("保守ﾊﾟｽﾜｰﾄﾞの変更"));
-    });
+    m_pChange = AddButton(IDC_CHANGE_PASSWORD, "保守ﾊﾟｽﾜｰﾄﾞの変更(&C)...");
+    connect(m_pChange, &QPushButton::clicked, this, &CPropPlaceSom::OnChangePassword);
+}
+
+void CPropPlaceSom::OnChangePassword()
+{
+    CKavDoc* doc = Document();
+    const CItem* item = Item();
+    if (doc == nullptr || item == nullptr)
+        return;
+    // Found afresh: the dialogs run modally and a record may have been replaced.
+    const AdminData data = FindAdminData(*doc, *item);
+    if (data.password == nullptr || data.newPassword == nullptr)
+        return;
+    if (ChangeMaintenancePassword(*data.password, *data.newPassword))
+        doc->SetModifiedFlag(true);
+}
+
+void CPropPlaceSom::UpdateControls()
+{
+    CPropNameGo::UpdateControls();
+    // A forum whose maintenance record is missing has no password to change.
+    CKavDoc* doc = Document();
+    const CItem* item = Item();
+    m_pChange->setEnabled(doc && item && FindAdminData(*doc, *item).password != nullptr);
 }
 
 // ---- The own patio's setup

@@ -28,6 +28,14 @@ class CPropPlaceSom : public CPropNameGo {
 public:
     static constexpr int IDC_CHANGE_PASSWORD = 600;
     CPropPlaceSom();
+    void UpdateControls() override;
+    // "保守ﾊﾟｽﾜｰﾄﾞの変更": the maintenance password of the place's forum or
+    // of the own patio (store/PasswordChange.h).
+    void OnChangePassword();
+    QPushButton* ChangeButton() const { return m_pChange; }
+
+private:
+    QPushButton* m_pChange;
 };
 
 class CPropPatioSetup : public CItemPage {

@@ -22,6 +22,8 @@
 #include "store/DateTime.h"
 #include "store/ItemArray.h"
 #include "store/KavDoc.h"
+#include "store/AttachmentFiles.h"
+#include "store/AttachmentRecord.h"
 #include "store/ShellServices.h"
 
 namespace {
@@ -29,6 +31,26 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSearchKeyChars = 20;
+
+// The attachment lists of composed and received items: name, size and lines.
+QTreeWidget* MakeEnclosureList(QWidget* page, int id)
+{
+    auto* list = new QTreeWidget(page);
+    CMyDialog::SetControlId(list, id);
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({Tr("ﾌｧｲﾙ名"), Tr("ｻｲｽﾞ"), Tr("行数")});
+    list->setColumnWidth(0, 220);
+    list->setColumnWidth(1, 48);
+    return list;
+}
+
+void AddEnclosureRow(QTreeWidget* list, const QString& name, int64_t kb, int64_t lines)
+{
+    auto* row = new QTreeWidgetItem(list);
+    row->setText(0, name);
+    row->setText(1, QString::number(kb) + "KB");
+    row->setText(2, QString::number(lines));
+}
 
 bool FileExists(const std::string& path)
 {
@@ -166,12 +188,7 @@ void CPropTemplateMes::Choose(size_t which)
 
 CPropWriteEnclosure::CPropWriteEnclosure() : CItemPage("添付ﾌｧｲﾙ")
 {
-    m_pList = new QTreeWidget(this);
-    SetControlId(m_pList, IDC_LIST);
-    m_pList->setRootIsDecorated(false);
-    m_pList->setHeaderLabels({Tr("ﾌｧｲﾙ名"), Tr("ｻｲｽﾞ"), Tr("行数")});
-    m_pList->setColumnWidth(0, 220);
-    m_pList->setColumnWidth(1, 48);
+    m_pList = MakeEnclosureList(this, IDC_LIST);
     Form()->addRow(m_pList);
     m_pAdd = AddButton(IDC_ADD, "追加(&A)...");
     m_pRemove = AddButton(IDC_REMOVE, "削除(&D)");
@@ -224,10 +241,7 @@ void CPropWriteEnclosure::Fill(int select)
         const auto size = FileExists(path) ? static_cast<int64_t>(fs::file_size(fs::path(path), ec)) : -1;
         const int64_t kb = size < 0 ? 0 : size / 1024;
         const int64_t lines = size < 0 ? 0 : (size + 44) / 45 + 4;
-        auto* row = new QTreeWidgetItem(m_pList);
-        row->setText(0, PathOnScreen(path));
-        row->setText(1, QString::number(kb) + "KB");
-        row->setText(2, QString::number(lines));
+        AddEnclosureRow(m_pList, PathOnScreen(path), kb, lines);
     }
     if (select >= 0 && select < m_pList->topLevelItemCount())
         m_pList->setCurrentItem(m_pList->topLevelItem(select));
@@ -264,6 +278,71 @@ void CPropWriteEnclosure::Store()
         list->m_bModified = 1;
     if (CModelessPropSheet* sheet = Sheet())
         sheet->RebroadcastMessage();
+}
+
+// ---- Attachments of a received mail
+
+CPropReadEnclosure::CPropReadEnclosure() : CItemPage("添付ﾌｧｲﾙ")
+{
+    m_pList = MakeEnclosureList(this, IDC_LIST);
+    Form()->addRow(m_pList);
+    m_pOpen = AddButton(IDC_OPEN, "開く(&O)");
+    m_pSave = AddButton(IDC_SAVE, "保存(&S)...");
+    connect(m_pList, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
+    connect(m_pOpen, &QPushButton::clicked, this, [this] { OpenSelected(); });
+    connect(m_pSave, &QPushButton::clicked, this, [this] { SaveSelected(); });
+}
+
+void CPropReadEnclosure::UpdateControls()
+{
+    m_pList->clear();
+    const CModelessPropSheet* sheet = Sheet();
+    if (const std::vector<AttachmentRecord>* records = sheet ? sheet->BrowserAttachments() : nullptr)
+        for (const AttachmentRecord& r : *records)
+            AddEnclosureRow(m_pList, ScreenSjis(r.m_strFileName), AttachmentSizeKB(r), AttachmentLineCount(r));
+    UpdateButtons();
+}
+
+int CPropReadEnclosure::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_pList->selectedItems();
+    return selected.isEmpty() ? -1 : m_pList->indexOfTopLevelItem(selected.front());
+}
+
+void CPropReadEnclosure::UpdateButtons()
+{
+    const bool selected = SelectedRow() >= 0;
+    m_pOpen->setEnabled(selected);
+    m_pSave->setEnabled(selected);
+}
+
+const AttachmentRecord* CPropReadEnclosure::Selected() const
+{
+    const CModelessPropSheet* sheet = Sheet();
+    const std::vector<AttachmentRecord>* records = sheet ? sheet->BrowserAttachments() : nullptr;
+    const int row = SelectedRow();
+    if (records == nullptr || row < 0 || row >= static_cast<int>(records->size()))
+        return nullptr;
+    return &(*records)[static_cast<size_t>(row)];
+}
+
+// A copy of the record: the viewer's start or the save dialog may let the
+// frame move on to another message.
+void CPropReadEnclosure::OpenSelected()
+{
+    if (const AttachmentRecord* r = Selected())
+        OpenAttachmentCopy(AttachmentRecord(*r));
+}
+
+void CPropReadEnclosure::SaveSelected()
+{
+    CKavDoc* doc = Document();
+    const AttachmentRecord* selected = Selected();
+    if (doc == nullptr || selected == nullptr)
+        return;
+    const AttachmentRecord r = *selected;
+    SaveAttachmentAs(r, doc->m_szSaveEnclosurePath);
 }
 
 // ---- A downloaded file

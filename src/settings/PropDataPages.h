@@ -9,6 +9,7 @@
 
 #include "settings/PropComposedPages.h"
 
+struct AttachmentRecord;
 class QComboBox;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -59,6 +60,34 @@ private:
     QTreeWidget* m_pList;
     QPushButton* m_pAdd;
     QPushButton* m_pRemove;
+};
+
+// The attachments of the message the browser frame shows: opened or saved
+// decoded.
+class CPropReadEnclosure : public CItemPage {
+    Q_OBJECT
+public:
+    static constexpr int IDC_LIST = 363;
+    static constexpr int IDC_OPEN = 364;
+    static constexpr int IDC_SAVE = 365;
+    CPropReadEnclosure();
+    void Load(const PropSelection&, CKavDoc&) override {}
+    void UpdateControls() override;
+
+    QTreeWidget* ListControl() const { return m_pList; }
+    QPushButton* OpenButton() const { return m_pOpen; }
+    QPushButton* SaveButton() const { return m_pSave; }
+    void OpenSelected();
+    void SaveSelected();
+
+private:
+    // The selected row's record, read from the frame at each use.
+    const AttachmentRecord* Selected() const;
+    int SelectedRow() const;
+    void UpdateButtons();
+    QTreeWidget* m_pList;
+    QPushButton* m_pOpen;
+    QPushButton* m_pSave;
 };
 
 class CPropFileDown : public CItemPage {

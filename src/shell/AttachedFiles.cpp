@@ -1,5 +1,7 @@
 #include "shell/AttachedFiles.h"
 
+#include "store/AttachmentFiles.h"
+
 #include <cstdio>
 
 #include "framework/AppState.h"
@@ -16,7 +18,6 @@ constexpr uint32_t IDS_FILE_NOT_FOUND = 1106;     // "ﾌｧｲﾙ %1 が見つ�
 constexpr uint32_t IDS_FILE_EXISTS = 1107;        // "ﾌｧｲﾙ %1 は既に存在します。"
 constexpr uint32_t IDS_TAKE_AS_DOWNLOADED = 1108;  // "ﾌｧｲﾙ %1 をここでﾀﾞｳﾝﾛｰﾄﾞしたﾌｧｲﾙと見なしますか?"
 constexpr uint32_t IDS_RENAME_FAILED = 1109;      // "ﾌｧｲﾙ名が変更できませんでした"
-constexpr uint32_t IDS_BROKEN_ATTACHMENT = 1148;  // "添付ﾌｧｲﾙが壊れています"
 
 int Ask(uint32_t id, uint32_t style, const std::string& arg = {})
 {
@@ -49,14 +50,10 @@ bool RenameAttachedFile(const std::string& oldPath, const std::string& newPath)
 
 void OpenAttachment(const AttachmentRecord& record)
 {
-    CreateTempCopy(record.m_strFileName, [&record](const std::string& path) {
-        return DecodeAttachmentToFile(record.m_nEncoding, path, record.m_strContent);
-    });
+    OpenAttachmentCopy(record);
 }
 
 void SaveAttachmentAs(const AttachmentRecord& record, CKavDoc& doc)
 {
-    const std::string path = BrowseForFile(record.m_strFileName, doc.m_szSaveEnclosurePath);
-    if (!path.empty() && !DecodeAttachmentToFile(record.m_nEncoding, path, record.m_strContent))
-        Ask(IDS_BROKEN_ATTACHMENT, MB_ICONEXCLAMATION);
+    SaveAttachmentAs(record, doc.m_szSaveEnclosurePath);
 }

@@ -19,7 +19,7 @@
 #include "shell/AttachedFiles.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
-#include "store/AttachmentDecoder.h"
+#include "store/AttachmentFiles.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
@@ -170,15 +170,7 @@ int CEnclosureView::GetItemCount() const
 
 int CEnclosureView::RecordSizeKB(const AttachmentRecord& r)
 {
-    const auto length = static_cast<int64_t>(r.m_strContent.size());
-    int64_t crs = 0;
-    for (char c : r.m_strContent)
-        crs += c == '\r';
-    // Each CR stands for a line end of the encoded text: a uuencoded line also
-    // loses its count character.
-    const int64_t perLine = r.m_nEncoding == ATTACH_UUENCODE ? 3 : 2;
-    const int64_t kb = (length - perLine * crs) * 3 / 4 / 1024;
-    return static_cast<int>(std::max<int64_t>(0, kb));
+    return AttachmentSizeKB(r);
 }
 
 std::string CEnclosureView::GetItemText(int i) const

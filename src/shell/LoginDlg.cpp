@@ -18,6 +18,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "res/StringTable.h"
+#include "settings/LoginPath.h"
 #include "settings/SheetText.h"
 #include "store/TextChecks.h"
 
@@ -177,39 +178,8 @@ void CLoginDlg::OnCustomize()
     if (!m_customize || !m_customize(this, root))
         return;
     m_strBasePath = root;
+    m_pId->setEditText(QString());
     m_pPassword->clear();
     FillUserList();
     m_pOk->setEnabled(false);
-}
-
-bool RunLoginPathSheet(QWidget* parent, std::string& basePath)
-{
-    CMyDialog sheet(1062, parent);
-    sheet.setWindowTitle(ScreenSjis(LoadString(1062)));
-    auto* edit = new QLineEdit(PathOnScreen(basePath), &sheet);
-    edit->setMinimumWidth(320);
-    auto* browse = new QPushButton(Tr("参照(&B)..."), &sheet);
-    QObject::connect(browse, &QPushButton::clicked, &sheet, [&sheet, edit] {
-        const QString chosen = QFileDialog::getExistingDirectory(&sheet, QString(), edit->text());
-        if (!chosen.isEmpty())
-            edit->setText(chosen);
-    });
-    auto* row = new QHBoxLayout;
-    row->addWidget(edit, 1);
-    row->addWidget(browse);
-    auto* form = new QFormLayout;
-    auto* label = new QLabel(Tr("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):"), &sheet);
-    label->setBuddy(edit);
-    form->addRow(label, row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("ｷｬﾝｾﾙ"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&sheet);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    if (sheet.DoModal() != IDOK || edit->text().trimmed().isEmpty())
-        return false;
-    basePath = QFile::encodeName(edit->text().trimmed()).toStdString();
-    return true;
 }

@@ -75,7 +75,3 @@ private:
     QPushButton* m_pCustomize = nullptr;
     CustomizeRunner m_customize;
 };
-
-// The stand-in of the login-customisation sheet: one page with the data folder
-// root ("ﾛｸﾞｲﾝ ﾊﾟｽ(&P):"). True after OK, with the new root.
-bool RunLoginPathSheet(QWidget* parent, std::string& basePath);

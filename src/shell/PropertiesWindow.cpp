@@ -70,6 +70,10 @@ void CPropertiesWindow::Show()
                 if (auto* frame = dynamic_cast<CSplitterFrame*>(browser))
                     frame->BroadcastCurrentMessage();
             });
+            sheet->SetAttachmentsHook([](QWidget* browser) -> const std::vector<AttachmentRecord>* {
+                auto* frame = dynamic_cast<CSplitterFrame*>(browser);
+                return frame ? &frame->GetAttachments() : nullptr;
+            });
             return sheet;
         });
         if (m_pFrame == nullptr)

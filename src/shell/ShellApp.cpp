@@ -689,6 +689,17 @@ void CShellApp::RegisterCommands()
     });
     OnUpdateCommand(ID_FILE_IMPORT,
                     [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr && !IsAutoPatrolRunning()); });
+    OnCommand(ID_FILE_PASSWORD, [this] {
+        if (m_pDocument)
+            m_pDocument->OnChangePassword();
+    });
+    OnUpdateCommand(ID_FILE_PASSWORD,
+                    [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr && !m_pDocument->HasPatrolThread()); });
+    OnCommand(ID_COMM_PATTERNS, [this] {
+        if (m_pDocument)
+            m_pDocument->OnReservationPatterns();
+    });
+    OnUpdateCommand(ID_COMM_PATTERNS, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_pDocument != nullptr); });
     RegisterInsertCommands();
     OnCommand(ID_OPT_CUSTOMIZE, [this] {
         if (m_pDocument)

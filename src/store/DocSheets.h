@@ -46,6 +46,7 @@ struct DefinitionsSheetData {
 class CItem;
 class CItemArray;
 class CKavDoc;
+struct ChangePasswordRequest;
 
 // One reserved entry as the reservation confirmation lists it. The record
 // holds one use of its list until CKavDoc::FreeReservedMessageList.
@@ -108,6 +109,14 @@ public:
     // Runs the import wizard (see CKavDoc::DoImport); its result (Cancel where the
     // shell has none, or while another guarded sheet is open).
     virtual int RunImportSheet(CKavDoc& doc, int32_t place, bool canOnePlace, int32_t folder) { return 2; }
+    // The change-password dialog on the request (store/PasswordChange.h): IDOK
+    // with the typed texts in it, or IDCANCEL.
+    virtual int RunChangePasswordDialog(ChangePasswordRequest& request) { return 2; }
+    // The password confirmation: IDOK with the typed text in text, or IDCANCEL.
+    virtual int RunConfirmPasswordDialog(std::string& text) { return 2; }
+    // The reservation-pattern dialog on the document's patterns; it acts on the
+    // document at once and has no cancel.
+    virtual int RunReservationPatternDialog(CKavDoc& doc) { return 2; }
     // Runs the mail-assistant sheet on the copies; IDOK or IDCANCEL.
     virtual int RunMailAssistantSheet(MailAssistantSheetData& data) { return 2; }
 };

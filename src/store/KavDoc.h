@@ -419,6 +419,29 @@ public:
     // Runs the definitions sheet on copies and takes them back on OK; the result.
     int DoDefinitionsSheet(int32_t page, int32_t kind);
 
+    // ---- Reservation patterns (KavDocPatterns.cpp) and the password change
+    // (KavDocPassword.cpp)
+    // "予約ﾊﾟﾀｰﾝ": the pattern dialog (IDocSheets); ignored while another of the
+    // document's exclusive dialogs runs (store/DocDialogBusy.h).
+    void OnReservationPatterns();
+    // The pattern at index becomes the current one: the places' reservations go
+    // into the pattern left, the chosen one is applied. Nothing for the current
+    // index or one out of range.
+    void SelectReservationPattern(int32_t index);
+    // A new empty pattern, or a copy of the one at index (after the current one
+    // took the places' reservations), at the end; its index, -1 when none.
+    int32_t AddReservationPattern();
+    int32_t CopyReservationPattern(int32_t index);
+    // The current pattern goes, unless it is the only one; the one then current
+    // is applied. False when refused.
+    bool DeleteReservationPattern();
+    void RenameReservationPattern(int32_t index, const std::string& name);
+    // "ﾊﾟｽﾜｰﾄﾞの変更": the member's service password, reserved for the next
+    // patrol or, when the member changed it at the service already, taken at
+    // once (store/PasswordChange.h). Ignored like the pattern dialog, and while
+    // a patrol runs.
+    void OnChangePassword();
+
     // ---- Maintenance records and place-tree functions (KavDocMaintenance.cpp)
     // Records are used on the UI thread only: the patrol reaches them through the
     // record messages sent to the main window (DispatchRecordMessage). A null key

@@ -78,11 +78,7 @@ bool CKavDoc::SelectPatternByName(const std::string& name)
     for (size_t i = 0; i < m_pPatterns.size(); ++i) {
         if (m_pPatterns[i]->m_strName != name)
             continue;
-        if (static_cast<int32_t>(i) != m_nPattern) {
-            SaveReservationState();
-            m_nPattern = static_cast<int32_t>(i);
-            ApplyReservationPattern();
-        }
+        SelectReservationPattern(static_cast<int32_t>(i));
         return true;
     }
     AddEventLogFormat(28733, name);

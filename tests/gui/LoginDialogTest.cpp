@@ -15,6 +15,8 @@
 #include "framework/MessageQueue.h"
 #include "framework/TestUiServices.h"
 #include "platform/Profile.h"
+#include "settings/LoginPath.h"
+#include "settings/MyPropertySheet.h"
 #include "shell/LoginDlg.h"
 
 namespace {
@@ -168,6 +170,7 @@ TEST_F(LoginDialog, CustomisationOnlyInAdvancedModeChangesTheRoot)
         dialog.PasswordEdit()->setText(QStringLiteral("pw"));
         dialog.CustomizeButton()->click();
         EXPECT_EQ(Listed(dialog), QStringList{"XYZ00001"});
+        EXPECT_TRUE(dialog.IdBox()->currentText().isEmpty());
         EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
     });
@@ -185,3 +188,50 @@ TEST_F(LoginDialog, HelpTopicsOfItsControls)
 }
 
 }  // namespace
+
+// The customisation sheet's login path page: left (and OK taken) only with a
+// usable folder; a missing one is made after asking; the root comes back
+// without its trailing "/".
+TEST_F(LoginDialog, TheLoginPathSheetTakesOnlyAUsableFolder)
+{
+    const std::string missing = Root() + "/new/root";
+    struct Step {
+        std::string typed;
+        std::vector<int> replies;
+        bool closes;
+    };
+    const Step steps[] = {
+        {"relative/folder", {}, false},
+        {"", {}, false},
+        {missing, {IDNO}, false},
+        {missing, {IDYES}, true},
+    };
+    std::vector<bool> closed;
+    CMyPropertySheet::SetRunner([&](CMyPropertySheet& sheet) {
+        auto* page = dynamic_cast<CLoginPath*>(sheet.GetPage(0));
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr)
+            return IDCANCEL;
+        sheet.show();
+        RunEventsFor(5);
+        EXPECT_EQ(page->PathEdit()->text().toStdString(), Root());
+        for (const Step& s : steps) {
+            m_ui.Clear();
+            for (int r : s.replies)
+                m_ui.QueueReply(r);
+            page->PathEdit()->setText(QString::fromStdString(s.typed));
+            sheet.PressOk();
+            closed.push_back(!sheet.isVisible() || sheet.result() == QDialog::Accepted);
+            EXPECT_GT(m_ui.AskedCount(), 0u) << s.typed;
+            if (closed.back())
+                return IDOK;
+        }
+        return IDCANCEL;
+    });
+    std::string root = Root();
+    EXPECT_TRUE(RunLoginPathSheet(nullptr, root));
+    CMyPropertySheet::SetRunner(nullptr);
+    EXPECT_EQ(closed, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(root, missing);
+    EXPECT_TRUE(QDir(QString::fromStdString(missing)).exists());
+}

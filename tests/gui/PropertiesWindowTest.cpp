@@ -24,7 +24,9 @@
 #include "framework/TestUiServices.h"
 #include "framework/UpdateHint.h"
 #include "framework/qt/PropertyFrame.h"
+#include "common/CrLf.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/MimeMessage.h"
 #include "platform/Profile.h"
 #include "settings/ItemPage.h"
 #include "settings/ModelessPropSheet.h"
@@ -43,7 +45,10 @@
 #include "shell/PropertiesWindow.h"
 #include "shell/SplitterFrame.h"
 #include "shell/SubView.h"
+#include "store/DocSheets.h"
 #include "store/ItemArray.h"
+#include "store/MailParser.h"
+#include "store/PasswordChange.h"
 #include "store/Maintenance.h"
 #include "store/KavDoc.h"
 #include "store/ShellUtil.h"
@@ -743,6 +748,160 @@ TEST_F(PropertiesWindow, TheOwnPatiosAdministrationIsPreparedForTheNextPatrol)
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 1);
     reject->StepState(0);
     EXPECT_EQ(own.m_arrRefused[0]->m_nValue, 0);
+}
+
+namespace {
+
+// The password dialogs, filled in as the member would.
+class MaintenancePasswordSheets : public IDocSheets {
+public:
+    int RunDefinitionsSheet(DefinitionsSheetData&) override { return IDCANCEL; }
+    int RunChangePasswordDialog(ChangePasswordRequest& request) override
+    {
+        seenShort = request.m_bShort;
+        seenNoCurrent = request.m_bNoCurrent;
+        request.m_strCurrent = current;
+        request.m_strNew = next;
+        return IDOK;
+    }
+    int RunConfirmPasswordDialog(std::string& text) override
+    {
+        text = next;
+        return IDOK;
+    }
+    std::string current, next;
+    bool seenShort = false, seenNoCurrent = false;
+};
+
+}  // namespace
+
+// The first maintenance password is set at once; a later one waits for the
+// next patrol, and only with the right current password. A forum whose record
+// is missing offers no change.
+TEST_F(PropertiesWindow, TheMaintenancePasswordIsSetThenReservedForThePatrol)
+{
+    MaintenancePasswordSheets dialogs;
+    SetDocSheets(&dialogs);
+    SelectPlace(m_patioSom);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = MainPage<CPropPlaceSom>(sheet);
+    ASSERT_NE(page, nullptr);
+    OwnPatioMaintenance& own = m_doc.m_OwnMaintenance;
+    ASSERT_TRUE(page->ChangeButton()->isEnabled());
+    dialogs.next = "som123";
+    page->ChangeButton()->click();
+    EXPECT_TRUE(dialogs.seenShort);
+    EXPECT_TRUE(dialogs.seenNoCurrent);
+    EXPECT_EQ(own.m_szPassword, "som123");
+    EXPECT_EQ(own.m_szNewPassword, "");
+
+    dialogs.current = "som124";
+    dialogs.next = "som456";
+    page->ChangeButton()->click();
+    EXPECT_FALSE(dialogs.seenNoCurrent);
+    EXPECT_TRUE(m_scope.Ui().WasAsked(28685));
+    EXPECT_EQ(own.m_szNewPassword, "");
+    dialogs.current = "som123";
+    page->ChangeButton()->click();
+    EXPECT_EQ(own.m_szPassword, "som123");
+    EXPECT_EQ(own.m_szNewPassword, "som456");
+
+    SelectPlace(m_maintenance);
+    auto* forumPage = MainPage<CPropPlaceSom>(sheet);
+    ASSERT_NE(forumPage, nullptr);
+    EXPECT_FALSE(forumPage->ChangeButton()->isEnabled());
+    SetDocSheets(nullptr);
+}
+
+// A received mail's attachments as the browser holds them: opened and saved
+// decoded; a damaged one is reported and nothing is opened or written.
+TEST_F(PropertiesWindow, AReceivedMailsAttachmentsAreOpenedAndSavedDecoded)
+{
+    SetMailParser(&GetMimeMailParser());
+    const auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    FakeShell shell;
+    SetShellServices(&shell);
+    const std::string body = "\x0c\r\n" + WithCrLf("From: Taro <taro@example.jp>\n"
+                                                   "Subject: files\n"
+                                                   "MIME-Version: 1.0\n"
+                                                   "Content-Type: multipart/mixed; boundary=\"b1\"\n"
+                                                   "\n"
+                                                   "--b1\n"
+                                                   "Content-Type: text/plain; charset=us-ascii\n"
+                                                   "\n"
+                                                   "Two files.\n"
+                                                   "--b1\n"
+                                                   "Content-Type: application/octet-stream; name=\"one.bin\"\n"
+                                                   "Content-Transfer-Encoding: base64\n"
+                                                   "\n"
+                                                   "aGVsbG8g\n"
+                                                   "d29ybGQ=\n"
+                                                   "--b1\n"
+                                                   "Content-Type: application/octet-stream; name=\"broken.bin\"\n"
+                                                   "Content-Transfer-Encoding: base64\n"
+                                                   "\n"
+                                                   "@@@@\n"
+                                                   "--b1--\n");
+    constexpr int32_t kReceivedMail = 2;
+    CItemArray* list = m_doc.LoadContents2(m_doc.GetItem(kReceivedMail));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->OpenDataFile(0), 0);
+    const int64_t offset = list->GetDataPosition();
+    list->WriteDataText(body);
+    list->CloseDataFile();
+    const int32_t mail = list->InsertItemEx(0, 0, static_cast<int32_t>(offset), "", "files", KIND_RECEIVED_MAIL, 1, 0,
+                                            "ABC00001", "Taro", 0, 0);
+    list->GetItem(mail)->m_nLength = static_cast<int32_t>(body.size());
+    list->GetItem(mail)->m_dwFlags |= ITEM_FORWARDED;  // kept whole, as it came
+    list->m_bModified = 1;
+    ASSERT_TRUE(m_doc.SaveContents(list));
+    m_doc.ReleaseContents(list);
+
+    SelectEntry(kReceivedMail, mail);
+    CModelessPropSheet* sheet = OpenProperties();
+    auto* page = PageOf<CPropReadEnclosure>(sheet);
+    ASSERT_NE(page, nullptr);
+    QTreeWidget* rows = page->ListControl();
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("one.bin"));
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), QStringLiteral("0KB"));
+    EXPECT_EQ(rows->topLevelItem(0)->text(2), QStringLiteral("3"));  // one CR between its two lines, and two
+    EXPECT_EQ(rows->topLevelItem(1)->text(0), QStringLiteral("broken.bin"));
+    EXPECT_FALSE(page->OpenButton()->isEnabled());
+    EXPECT_FALSE(page->SaveButton()->isEnabled());
+
+    rows->setCurrentItem(rows->topLevelItem(0));
+    ASSERT_TRUE(page->OpenButton()->isEnabled());
+    page->OpenButton()->click();
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(shell.opened[0]).filename(), "one.bin");
+    EXPECT_EQ(readAll(shell.opened[0]), "hello world");
+    std::filesystem::remove(shell.opened[0]);
+
+    const std::string saved = m_data.path().toStdString() + "/saved.bin";
+    shell.chosen = saved;
+    page->SaveButton()->click();
+    EXPECT_EQ(shell.offered, "one.bin");
+    EXPECT_EQ(readAll(saved), "hello world");
+    shell.chosen.clear();  // the save dialog cancelled
+    page->SaveButton()->click();
+    EXPECT_FALSE(m_scope.Ui().WasAsked(1148));
+
+    rows->setCurrentItem(rows->topLevelItem(1));
+    page->OpenButton()->click();
+    EXPECT_TRUE(m_scope.Ui().WasAsked(1148));
+    EXPECT_EQ(shell.opened.size(), 1u);
+    m_scope.Ui().Clear();
+    shell.chosen = m_data.path().toStdString() + "/broken.bin";
+    page->SaveButton()->click();
+    EXPECT_TRUE(m_scope.Ui().WasAsked(1148));
+    EXPECT_FALSE(std::filesystem::exists(shell.chosen));
+
+    SetShellServices(nullptr);
+    SetMailParser(nullptr);
 }
 
 TEST_F(PropertiesWindow, InAdvancedModeAMessageIsCorrectedAndMovesBelowTheMessageItCommentsOn)

@@ -16,8 +16,40 @@
 #include "framework/qt/QtMessagePump.h"
 #include "shell/DocumentLink.h"
 #include "shell/ShellApp.h"
+#include "store/ShellServices.h"
 
 class CMyDialog;
+
+// Shell services that record what was opened and answer the save dialog with
+// the file the test chose.
+class FakeShell : public IShellServices {
+public:
+    bool OpenWithShell(const std::string& path, const std::string&) override
+    {
+        opened.push_back(path);
+        return openSucceeds;
+    }
+    void OpenWithShellAsync(const std::string& path) override { opened.push_back(path); }
+    int DeleteToRecycleBin(const std::string&) override { return 0; }
+    std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) override
+    {
+        offered = fileName;
+        return chosen;
+    }
+    std::string BrowseForOpenFile(const std::string& startFolder) override
+    {
+        openedIn = startFolder;
+        return toAdd;
+    }
+    std::string GetKeyName(uint32_t) override { return {}; }
+    std::vector<AccelEntry> LoadAccelerators(uint32_t) override { return {}; }
+    int GetWheelScrollLines() override { return 3; }
+
+    std::vector<std::string> opened;
+    bool openSucceeds = true;
+    std::string chosen, offered;
+    std::string toAdd, openedIn;
+};
 
 // The line and the patrol as the tests want them.
 class FakeLink : public CDocumentLink {

@@ -133,3 +133,58 @@ TEST_F(ReserveDocTest, WithoutSheetsTheSheetCancels)
 {
     EXPECT_EQ(m_doc->DoDefinitionsSheet(0, -1), IDCANCEL);
 }
+
+// The pattern dialog's operations: a copy takes what the places carry now,
+// deleting applies the pattern that becomes current without keeping the
+// deleted one's state, the last pattern cannot go.
+TEST_F(ReserveDocTest, PatternsAddCopyDeleteRename)
+{
+    auto& patterns = m_doc->GetPatterns();
+    ASSERT_EQ(patterns.size(), 1u);
+    const std::vector<int32_t> before = Reserved();
+    ASSERT_GE(before.size(), 2u);
+
+    EXPECT_EQ(m_doc->AddReservationPattern(), 1);
+    EXPECT_EQ(patterns[1]->m_strName, Sjis("新しい予約ﾊﾟﾀｰﾝ"));
+    EXPECT_EQ(patterns[1]->GetCount(), 0u);
+    EXPECT_EQ(m_doc->GetPatternIndex(), 0);
+    EXPECT_EQ(Reserved(), before);
+
+    // Changed since the pattern was last left: the copy holds the change.
+    CItem* dropped = m_tree->GetItem(before[0]);
+    const int32_t droppedReserve = dropped->m_nReserve;
+    dropped->m_nReserve = 0;
+    const std::vector<int32_t> changed(before.begin() + 1, before.end());
+    EXPECT_EQ(m_doc->CopyReservationPattern(0), 2);
+    EXPECT_EQ(patterns[2]->m_strName, patterns[0]->m_strName);
+    EXPECT_EQ(patterns[2]->GetCount(), changed.size());
+    EXPECT_EQ(m_doc->CopyReservationPattern(7), -1);
+
+    m_doc->SelectReservationPattern(1);
+    EXPECT_TRUE(Reserved().empty());
+    m_doc->SelectReservationPattern(2);
+    EXPECT_EQ(Reserved(), changed);
+
+    // The last pattern deleted: the one before it is applied.
+    m_tree->GetItem(before[1])->m_nReserve = 0;  // not kept anywhere
+    dropped->m_nReserve = droppedReserve;
+    ASSERT_TRUE(m_doc->DeleteReservationPattern());
+    EXPECT_EQ(patterns.size(), 2u);
+    EXPECT_EQ(m_doc->GetPatternIndex(), 1);
+    EXPECT_TRUE(Reserved().empty());
+
+    // A pattern in the middle deleted: the index stays, the next one applies.
+    m_doc->SelectReservationPattern(0);
+    EXPECT_EQ(Reserved(), changed);
+    ASSERT_TRUE(m_doc->DeleteReservationPattern());
+    EXPECT_EQ(m_doc->GetPatternIndex(), 0);
+    EXPECT_TRUE(Reserved().empty());
+
+    EXPECT_FALSE(m_doc->DeleteReservationPattern());
+    EXPECT_EQ(patterns.size(), 1u);
+
+    m_doc->RenameReservationPattern(0, "");
+    EXPECT_EQ(patterns[0]->m_strName, "");
+    m_doc->RenameReservationPattern(5, "x");
+    EXPECT_EQ(patterns.size(), 1u);
+}
