@@ -14,6 +14,7 @@
 // The member's document caches these objects (CKavDoc::GetComDoc); install
 // the maker once at start-up with CComDoc::InstallMaker. UI thread only.
 
+#include "framework/CaretCommands.h"
 #include "framework/UpdateHint.h"
 #include "mailtext/Paragraph.h"
 #include "mailtext/UndoRecord.h"
@@ -53,34 +54,6 @@ public:
     int32_t m_nFirstLine = 0;
     int32_t m_nLineCount = 0;
     std::string m_strText;
-};
-
-// Caret commands of MoveByCommand and MoveCaret.
-enum CaretCommand : int {
-    CARET_NEXT_WORD = 189,
-    CARET_PREV_WORD = 190,
-    CARET_NEXT_WORD_SELECT = 191,
-    CARET_PREV_WORD_SELECT = 192,
-    CARET_DOWN = 32772,
-    CARET_UP = 32773,
-    CARET_NEXT_CHAR = 32774,
-    CARET_PREV_CHAR = 32775,
-    CARET_PAGE_DOWN = 32776,
-    CARET_PAGE_UP = 32777,
-    CARET_LINE_START = 32778,
-    CARET_LINE_END = 32779,
-    CARET_TEXT_START = 32798,
-    CARET_TEXT_END = 32799,
-    CARET_NEXT_CHAR_SELECT = 32802,
-    CARET_PREV_CHAR_SELECT = 32803,
-    CARET_UP_SELECT = 32804,
-    CARET_DOWN_SELECT = 32805,
-    CARET_PAGE_UP_SELECT = 32806,
-    CARET_PAGE_DOWN_SELECT = 32807,
-    CARET_LINE_START_SELECT = 32808,
-    CARET_LINE_END_SELECT = 32809,
-    CARET_TEXT_START_SELECT = 32810,
-    CARET_TEXT_END_SELECT = 32811,
 };
 
 // The total of display lines may not reach this.

@@ -8,19 +8,25 @@
 #include "framework/CmdTarget.h"
 #include "framework/Hints.h"
 #include "framework/UpdateHint.h"
+#include "framework/qt/CommonCommands.h"
 #include "shell/BrowserCommands.h"
+#include "shell/MsgView.h"
 #include "shell/PlaceView.h"
 #include "shell/SubView.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/ShellUtil.h"
+#include "store/TemplateItems.h"
 
 #include <cstring>
 
 namespace {
 
+constexpr uint32_t ID_ADD_ATTACHMENT = 32977;
 constexpr uint32_t ID_INSERT_COMMENT = 32785;
+// A received mail shown with its header lines: its MIME parts listed, or forwarded.
+constexpr uint32_t MAIL_HEADER_FORMS = ITEM_MIME_PARTS | ITEM_FORWARDED;
 constexpr uint32_t ID_INSERT_POST = 32872;
 constexpr uint32_t ID_NEW_MAIL = 32786;
 constexpr uint32_t ID_NEW_BINARY_MAIL = 32915;
@@ -158,10 +164,23 @@ void CSplitterFrame::InsertMessageReservation(bool comment)
     const int32_t place = m_pPlaceView->GetSelectedIndex();
     if (m_pList == nullptr)
         return;
+    std::string quote;
+    if (comment && HasEntry(m_pList, m_nCurrent) && m_pList->GetNewCount(m_nCurrent) > 0)
+        quote = m_pMsgView->GetQuotedText(3);
     int32_t templateUsed = 0;
     const int32_t index = m_doc.NewMessage(m_pList, comment ? m_nCurrent : 0, place, templateUsed);
-    if (index != -1)
-        ShowNewReservation(place, index, 3);
+    if (index == -1)
+        return;
+    ShowNewReservation(place, index, 3);
+    InsertQuote(quote, templateUsed);
+}
+
+void CSplitterFrame::InsertQuote(const std::string& quote, int32_t templateUsed)
+{
+    if (quote.empty() || !QuotesAnsweredText(m_doc, templateUsed))
+        return;
+    if (CMsgView* view = GetMsgView())
+        view->InsertTextAtCaret(quote);
 }
 
 void CSplitterFrame::InsertReservation(bool newMail, bool binary, const std::string& address)
@@ -171,8 +190,13 @@ void CSplitterFrame::InsertReservation(bool newMail, bool binary, const std::str
     int32_t index = -1;
     bool addressed = !address.empty();
     int32_t templateUsed = 0;
+    std::string quote;
     if (!newMail && address.empty() && selected >= 0 && ShownKind() == KIND_RECEIVED_MAIL &&
         m_pList->GetKind(selected) == KIND_RECEIVED_MAIL) {
+        // A mail shown with its header form quotes the header too.
+        if (!binary && m_pList->GetNewCount(m_nCurrent) > 0)
+            quote = m_pMsgView->GetQuotedText(
+                (m_pList->GetFlags(m_nCurrent) & MAIL_HEADER_FORMS) != 0 ? 0 : 3);
         index = m_doc.NewReplyMail(binary, place, selected, false, templateUsed, address);
     } else if (!newMail && address.empty() && selected >= 0) {
         const CItem& entry = *m_pList->GetItem(selected);
@@ -183,6 +207,12 @@ void CSplitterFrame::InsertReservation(bool newMail, bool binary, const std::str
             to = entry.m_strText;
         if (!to.empty()) {
             addressed = true;
+            if (!binary && entry.m_nKind != KIND_SEND_STATUS && HasEntry(m_pList, m_nCurrent) &&
+                m_pList->GetNewCount(m_nCurrent) > 1) {
+                const CItem* here = SelectedPlace();
+                const bool board = here != nullptr && (here->m_nKind == KIND_BOARD || here->m_nKind == KIND_FORUM_BOARD);
+                quote = m_pMsgView->GetQuotedText(board ? 2 : 3);
+            }
             index = m_doc.NewReplyMail(binary, place, selected, true, templateUsed, to);
         } else {
             index = m_doc.NewMail(binary, {}, {}, place);
@@ -195,6 +225,7 @@ void CSplitterFrame::InsertReservation(bool newMail, bool binary, const std::str
     const CItem* here = SelectedPlace();
     const bool inHere = !binary && !addressed && here != nullptr && here->m_nKind == KIND_SENT_MAIL_FOLDER;
     ShowNewReservation(inHere ? place : PLACE_SENT_MAIL, index, binary ? 2 : 3);
+    InsertQuote(quote, templateUsed);
 }
 
 void CSplitterFrame::OnForwardMail()
@@ -298,6 +329,20 @@ void CSplitterFrame::RegisterEntryCommands()
     OnCommand(ID_FORWARD_MAIL, [this] { OnForwardMail(); });
     enableIf(ID_FORWARD_MAIL, &CSplitterFrame::CanForwardMail);
     OnCommand(ID_NEW_TEMPLATE, [this] { OnNewTemplate(); });
+    OnCommandRange(ID_MOVE_TO_FIRST, ID_MOVE_TO_LAST, [this](uint32_t id) { OnMoveToFolder(id); });
+    OnCommandRange(ID_SAVE_ATTACHMENT_FIRST, ID_SAVE_ATTACHMENT_LAST, [this](uint32_t id) { OnSaveAttachment(id); });
+    OnCommandRange(ID_OPEN_ATTACHMENT_FIRST, ID_OPEN_ATTACHMENT_LAST, [this](uint32_t id) { OnOpenAttachment(id); });
+    OnCommand(ID_ADD_ATTACHMENT, [this] { AddAttachment(); });
+    enableIf(ID_ADD_ATTACHMENT, &CSplitterFrame::CanAddAttachment);
+    // The trees print what the message pane shows.
+    OnCommand(ID_FILE_PRINT, [this] {
+        if (CMsgView* view = GetMsgView())
+            view->OnCmdMsg(ID_FILE_PRINT, nullptr);
+    });
+    OnUpdateCommand(ID_FILE_PRINT, [this](CCmdUI& ui) {
+        CMsgView* view = GetMsgView();
+        ui.Enable(view != nullptr && view->GetLineCount() > 0);
+    });
     OnCommand(ID_ADD_TO_ADDRESS_BOOK, [this] { OnAddToAddressBook(); });
     enableIf(ID_ADD_TO_ADDRESS_BOOK, &CSplitterFrame::CanAddToAddressBook);
 

@@ -20,6 +20,7 @@
 #include "store/Query.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -106,13 +107,27 @@ bool CSplitterFrame::FindInShownMessage(const std::string& text, bool forward, b
 
 int32_t CSplitterFrame::FindEntryInPlace(int32_t from, const std::string& text, bool forward, bool matchCase)
 {
-    for (int32_t i = from;;) {
-        i = forward ? m_pSubView->ExpandAndGetNextVisible(i) : m_pSubView->GetPreviousIndex(i);
-        if (i <= 0)
+    // The order is taken once: asking the tree step by step would build the
+    // whole order again for every entry passed.
+    const std::vector<int32_t> order = m_pSubView->GetExpandedOrder();
+    size_t at = 0;  // the root: the walk starts at either end
+    if (from > 0) {
+        const auto found = std::find(order.begin(), order.end(), from);
+        if (found == order.end())
             return -1;
-        if (MessageContains(i, text, matchCase))
-            return i;
+        at = static_cast<size_t>(found - order.begin());
     }
+    if (forward) {
+        for (size_t k = at + 1; k < order.size(); ++k)
+            if (MessageContains(order[k], text, matchCase))
+                return order[k];
+        return -1;
+    }
+    // Backwards down to, not including, the list header.
+    for (size_t k = at == 0 ? order.size() : at; k-- > 1;)
+        if (MessageContains(order[k], text, matchCase))
+            return order[k];
+    return -1;
 }
 
 void CSplitterFrame::FindInMessages(bool forward, bool matchCase)

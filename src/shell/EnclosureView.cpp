@@ -30,7 +30,6 @@
 namespace {
 
 constexpr uint32_t IDS_DELETE_FILE_TOO = 18305;  // "ﾌｧｲﾙ本体も削除しますか?"
-constexpr uint32_t IDS_BROKEN_ATTACHMENT = 1148;  // "添付ﾌｧｲﾙが壊れています"
 constexpr uint32_t MAIL_FILE_FLAGS = 0x20 | 0x800 | 0x1000;
 constexpr size_t kPathMax = 259;
 constexpr int kIconSize = 32;
@@ -230,10 +229,7 @@ void CEnclosureView::OnOpen()
     if (i < 0)
         return;
     if (m_bRecordMode) {
-        const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
-        CreateTempCopy(r.m_strFileName, [&r](const std::string& path) {
-            return DecodeAttachmentToFile(r.m_nEncoding, path, r.m_strContent);
-        });
+        OpenAttachment(m_pFrame->GetAttachments()[static_cast<size_t>(i)]);
         return;
     }
     OpenWithShell(m_names[static_cast<size_t>(i)], GetUserFolderString());
@@ -244,11 +240,7 @@ void CEnclosureView::OnSaveAs()
     const int i = Selected();
     if (i < 0 || !m_bRecordMode)
         return;
-    const AttachmentRecord r = m_pFrame->GetAttachments()[static_cast<size_t>(i)];
-    CKavDoc& doc = m_pFrame->GetKavDoc();
-    const std::string path = BrowseForFile(r.m_strFileName, doc.m_szSaveEnclosurePath);
-    if (!path.empty() && !DecodeAttachmentToFile(r.m_nEncoding, path, r.m_strContent))
-        Ask(IDS_BROKEN_ATTACHMENT, MB_ICONEXCLAMATION);
+    SaveAttachmentAs(m_pFrame->GetAttachments()[static_cast<size_t>(i)], m_pFrame->GetKavDoc());
 }
 
 void CEnclosureView::WriteNamesBack()
@@ -311,7 +303,7 @@ void CEnclosureView::RegisterCommands()
     OnUpdateCommand(ID_ENCLOSURE_OPEN, selected);
     OnCommand(ID_ENCLOSURE_SAVE_AS, [this] { OnSaveAs(); });
     OnUpdateCommand(ID_ENCLOSURE_SAVE_AS, [this](CCmdUI& ui) { ui.Enable(Selected() >= 0 && m_bRecordMode); });
-    OnCommand(ID_ENCLOSURE_ADD, [this] { m_pFrame->NoteNotBuilt("添付ﾌｧｲﾙの追加"); });
+    OnCommand(ID_ENCLOSURE_ADD, [this] { m_pFrame->AddAttachment(); });
     OnUpdateCommand(ID_ENCLOSURE_ADD, [this](CCmdUI& ui) { ui.Enable(IsComposed(Entry())); });
     OnCommand(ID_ENCLOSURE_DELETE, [this] { OnDelete(); });
     OnUpdateCommand(ID_ENCLOSURE_DELETE, [this](CCmdUI& ui) {

@@ -20,6 +20,7 @@
 #include "res/StringTable.h"
 #include "shell/DocumentLink.h"
 #include "shell/MainMenu.h"
+#include "shell/MemberKeys.h"
 #include "shell/PatrolBar.h"
 #include "shell/PropertiesWindow.h"
 #include "store/JumpMenus.h"
@@ -68,6 +69,14 @@ CMainFrame::CMainFrame(CMessageQueue& queue, CDocumentLink& link)
     BuildMenuBar(MainFrameMenus());
     SetIndicators({{0, {}}, {ID_INDICATOR_CARET, Utf8ToCp932(kCaretSample)}, {ID_INDICATOR_TIME, Utf8ToCp932(kTimeSample)}});
     RegisterCommands();
+    new CMemberKeys(
+        *this,
+        [this]() -> const std::vector<AccelEntry>* {
+            const CKavDoc* doc = GetDocument();
+            const AccelTable* table = doc != nullptr ? doc->GetDefaultAccelerator() : nullptr;
+            return table != nullptr ? &table->m_entries : nullptr;
+        },
+        [this](uint16_t command) { ExecuteCommand(command); });
     SetTimer(TIMER_COMM_TICK, COMM_TICK_MS);
     UpdateFrameTitle();
 }

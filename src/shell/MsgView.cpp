@@ -9,10 +9,15 @@
 #include <cstdlib>
 
 #include "framework/Hints.h"
+#include "framework/qt/CommonCommands.h"
 #include "framework/qt/MainFrameBase.h"
 #include "platform/Codepage.h"
+#include "shell/CommandMenu.h"
 #include "shell/MsgFrame.h"
 #include "shell/SplitterFrame.h"
+#include "shell/TextViewPrinting.h"
+#include "store/ItemArray.h"
+#include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 
 CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), m_pFrame(frame)
@@ -20,7 +25,13 @@ CMsgView::CMsgView(CSplitterFrame* frame, QWidget* parent) : CTextView(parent), 
     SetPageMode(true);
     SetSelectable(true);
     SetWidthInColumns(0);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
+    m_dragScroll.setInterval(20);
+    connect(&m_dragScroll, &QTimer::timeout, this, [this] { OnDragScrollTimer(); });
     RegisterCommands();
+    RegisterEditCommands();
 }
 
 std::string CMsgView::GetLine(int line) const
@@ -72,16 +83,28 @@ void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
             frame->SetHeader(m_pFrame->GetCurrentMessageRecord());
         return;
     }
+    if (hint == HINT_COMDOC_EDIT) {
+        OnComDocEdit(hintObject);
+        return;
+    }
+    if (hint == HINT_COMMIT_EDIT) {
+        if (GetEditedDoc() != nullptr)
+            m_pFrame->CommitEdit();
+        return;
+    }
     CTextView::OnUpdate(sender, hint, hintObject);
 }
 
 void CMsgView::UpdateCaret(int firstLine)
 {
+    m_nPendingLead = 0;
+    SetPreferredColumn(-1);
     ClearSelection();
     SetWidthInColumns(m_pFrame->GetMode() != 0 ? TEXT_DEFAULT_WIDTH : 0);
     UpdateScrollSizes();
     ScrollTo(0, 0);
     SetCaretPos({0, firstLine});
+    EnsureCaretVisible();
     viewport()->update();
 }
 
@@ -210,6 +233,8 @@ void CMsgView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::MiddleButton && m_pFrame->OnMiddleButton(event->modifiers()))
         return;
+    if (BeginDragAt(*event))
+        return;
     CTextView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton && !m_pFrame->GetKavDoc().m_bDoubleClickOnly)
         OpenLinkAt(ClientToText(event->position().toPoint()));
@@ -217,9 +242,11 @@ void CMsgView::mousePressEvent(QMouseEvent* event)
 
 void CMsgView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A link that opens on a double-click takes it whole: no word is selected.
+    if (event->button() == Qt::LeftButton && m_pFrame->GetKavDoc().m_bDoubleClickOnly &&
+        OpenLinkAt(ClientToText(event->position().toPoint())))
+        return;
     CTextView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && m_pFrame->GetKavDoc().m_bDoubleClickOnly)
-        OpenLinkAt(ClientToText(event->position().toPoint()));
 }
 
 bool CMsgView::viewportEvent(QEvent* event)
@@ -235,22 +262,66 @@ bool CMsgView::viewportEvent(QEvent* event)
     return handled;
 }
 
+namespace {
+
+// The menus of a read message, of a composed text and of a template.
+const std::vector<CommandMenuRow>& MenuRows(int which)
+{
+    static const std::vector<CommandMenuRow> tail = {
+        {}, {57607, "印刷"}, {}, {32927, "ｽﾞｰﾑ"}, {33012, "ﾍｯﾀﾞ"}, {33013, "ﾂｰﾙﾊﾞｰ"}, {}, {32829, "ﾌﾟﾛﾊﾟﾃｨ"},
+    };
+    const auto with = [](std::vector<CommandMenuRow> rows) {
+        rows.insert(rows.end(), tail.begin(), tail.end());
+        return rows;
+    };
+    static const std::vector<CommandMenuRow> read = with({
+        {57634, "ｺﾋﾟｰ"}, {32825, "引用付きｺﾋﾟｰ"}, {57642, "すべて選択"}, {},
+        {0, "添付ﾌｧｲﾙの保存"}, {ID_SAVE_ATTACHMENT_FIRST, "(なし)"}, {MENU_END},
+        {0, "添付ﾌｧｲﾙを開く"}, {ID_OPEN_ATTACHMENT_FIRST, "(なし)"}, {MENU_END},
+    });
+    static const std::vector<CommandMenuRow> composed = with({
+        {57643, "元に戻す"}, {57644, "やり直し"}, {}, {57635, "切り取り"}, {57634, "ｺﾋﾟｰ"},
+        {32825, "引用付きｺﾋﾟｰ"}, {57637, "貼り付け"}, {}, {57642, "すべて選択"}, {}, {32977, "添付ﾌｧｲﾙを追加..."},
+    });
+    static const std::vector<CommandMenuRow> templ = with({
+        {57643, "元に戻す"}, {57644, "やり直し"}, {}, {57635, "切り取り"}, {57634, "ｺﾋﾟｰ"},
+        {32825, "引用付きｺﾋﾟｰ"}, {57637, "貼り付け"}, {}, {32845, "ﾌｨｰﾙﾄﾞの挿入"}, {}, {57642, "すべて選択"},
+    });
+    return which == 0 ? read : which == 1 ? composed : templ;
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> CMsgView::BuildContextMenu()
+{
+    const int which = GetEditedDoc() == nullptr ? 0 : IsTemplateShown() ? 2 : 1;
+    std::unique_ptr<QMenu> menu =
+        BuildCommandMenu(this, MenuRows(which), {this, m_pFrame, dynamic_cast<CCmdTarget*>(window())});
+    m_pFrame->FillEntryPopups(*menu);
+    if (m_menuLink) {
+        QAction* first = menu->actions().value(0);
+        const QString link = QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText));
+        auto* copy = new QAction(link + QString::fromUtf8(" をｺﾋﾟｰ"), menu.get());
+        connect(copy, &QAction::triggered, this, [this] { OnCmdMsg(ID_COPY_LINK, nullptr); });
+        auto* open = new QAction(QString::fromStdString(Cp932ToUtf8(LinkMenuText(*m_menuLink))), menu.get());
+        connect(open, &QAction::triggered, this, [this] { OnCmdMsg(ID_OPEN_LINK, nullptr); });
+        open->setEnabled(IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
+        menu->insertActions(first, {copy, open});
+        menu->insertSeparator(first);
+    }
+    return menu;
+}
+
 void CMsgView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_pFrame->GetMode() == 0)
         return;
-    SetMenuPoint(ClientToText(event->pos()));
-    QMenu menu(this);
-    if (m_menuLink) {
-        const QString link = QString::fromStdString(Cp932ToUtf8(m_menuLink->m_strText));
-        menu.addAction(link + QString::fromUtf8(" をｺﾋﾟｰ"), this, [this] { OnCmdMsg(ID_COPY_LINK, nullptr); });
-        QAction* open = menu.addAction(QString::fromStdString(Cp932ToUtf8(LinkMenuText(*m_menuLink))), this,
-                                       [this] { OnCmdMsg(ID_OPEN_LINK, nullptr); });
-        open->setEnabled(IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
-        menu.addSeparator();
-    }
-    menu.addAction(QString::fromUtf8("すべて選択"), this, [this] { OnCmdMsg(ID_EDIT_SELECT_ALL, nullptr); });
-    menu.exec(event->globalPos());
+    // From the keyboard the menu opens below the caret.
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->pos()
+                          : TextToClient({GetCaretPos().column, GetCaretPos().line + 1}) - QPoint(0, 1);
+    SetMenuPoint(ClientToText(at));
+    BuildContextMenu()->exec(viewport()->mapToGlobal(at));
 }
 
 void CMsgView::RegisterCommands()
@@ -267,6 +338,8 @@ void CMsgView::RegisterCommands()
     OnUpdateCommand(ID_OPEN_LINK, [this](CCmdUI& ui) {
         ui.Enable(m_menuLink.has_value() && IsLinkKindBuilt(m_menuLink->m_nKind, m_pFrame->GetKavDoc()));
     });
+    OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(*this, GetPrintTitle()); });
+    OnUpdateCommand(ID_FILE_PRINT, [this](CCmdUI& ui) { ui.Enable(GetLineCount() > 0); });
     OnCommand(ID_EDIT_SELECT_ALL, [this] {
         SetSelection({0, 0}, {0, GetLineCount()});
         viewport()->update();

@@ -102,6 +102,13 @@ std::string CQtShellServices::BrowseForSaveFile(const std::string& fileName, con
     return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
 }
 
+std::string CQtShellServices::BrowseForOpenFile(const std::string& startFolder)
+{
+    const QString chosen = QFileDialog::getOpenFileName(m_owner, QString::fromStdString(Cp932ToUtf8(LoadString(1104))),
+                                                        PathOnScreen(startFolder), QtFilterOf(LoadString(1078)));
+    return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen).toStdString();
+}
+
 int CQtShellServices::QtKeyOfVirtualKey(uint32_t vk)
 {
     return ::QtKeyOfVirtualKey(vk);

@@ -18,6 +18,7 @@ public:
     void OpenWithShellAsync(const std::string& path) override;
     int DeleteToRecycleBin(const std::string& path) override;
     std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) override;
+    std::string BrowseForOpenFile(const std::string& startFolder) override;
     std::string GetKeyName(uint32_t virtualKey) override;
     std::vector<AccelEntry> LoadAccelerators(uint32_t tableId) override;
     int GetWheelScrollLines() override;

@@ -8,7 +8,9 @@
 #include "framework/UpdateHint.h"
 #include "framework/qt/MainFrameBase.h"
 #include "mailtext/ComDoc.h"
+#include "mailtext/TemplateFields.h"
 #include "platform/Codepage.h"
+#include "platform/Cp932.h"
 #include "shell/EnclosureView.h"
 #include "shell/MessageAttributes.h"
 #include "shell/MsgFrame.h"
@@ -274,6 +276,7 @@ void CSplitterFrame::OnUpdateFrameTitle()
 
 void CSplitterFrame::RegisterCommands()
 {
+    RegisterExportCommand();
     OnCommand(ID_PANE_PLACES, [this] { SetActivePane(1); });
     OnCommand(ID_PANE_SUBJECTS, [this] { SetActivePane(2); });
     OnCommand(ID_PANE_MESSAGE, [this] { SetActivePane(3); });
@@ -373,8 +376,10 @@ void CSplitterFrame::ShowMessage(int32_t index)
             m_pComDoc = CComDoc::From(m_doc.GetComDoc(entry.m_nNumber, entry.m_nKind));
             if (m_pComDoc == nullptr)
                 m_nMode = 0;
-            else
+            else {
+                firstLine = SetupTemplateFields();
                 m_pComDoc->AttachView(m_pMsgView);
+            }
         } else if (m_nMode == 1) {
             m_lines.LayText(m_pList->GetMailText(index, m_attachments));
             const bool wasRead = m_pList->IsRead(index);
@@ -485,12 +490,42 @@ CItem* CSplitterFrame::GetCurrentMessageRecord() const
     return m_pList != nullptr && HasEntry(m_pList, m_nCurrent) ? m_pList->GetItem(m_nCurrent) : nullptr;
 }
 
+int32_t CSplitterFrame::SetupTemplateFields()
+{
+    ItemCursor cursor;
+    cursor.m_nIndex = m_nCurrent;
+    cursor.m_pItem = m_pList->GetItem(m_nCurrent);
+    cursor.m_pList = m_pList;
+    const std::string handle = m_doc.GetPlaceHandle(m_pPlaceView->GetSelectedIndex());
+    handle.copy(cursor.m_szHandle, Cp932CutLength(handle, sizeof cursor.m_szHandle - 1));
+    return AttachTemplateFields(m_doc, cursor, m_pComDoc);
+}
+
+void CSplitterFrame::CommitEdit()
+{
+    if (m_pComDoc == nullptr || m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    // Marked modified only when it changed, so that looking at a composed
+    // entry does not make its list be written again.
+    if (m_pList->GetNewCount(m_nCurrent) != m_pComDoc->GetLineCount())
+        m_pList->SetNewCount(m_nCurrent, m_pComDoc->GetLineCount());
+}
+
+void CSplitterFrame::ReloadEditedText()
+{
+    if (m_pList == nullptr || !HasEntry(m_pList, m_nCurrent))
+        return;
+    m_pList->SetTemplate(m_nCurrent, 0);
+    // Changed, not selected again: the edit that let the template go goes on.
+    CUpdateHint hint(m_pList->GetOwner(), m_nCurrent, 0);
+    m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
+}
+
 void CSplitterFrame::DetachComDoc()
 {
     if (m_pComDoc == nullptr)
         return;
-    if (m_pList != nullptr && HasEntry(m_pList, m_nCurrent))
-        m_pList->GetItem(m_nCurrent)->m_nNew = m_pComDoc->GetLineCount();
+    CommitEdit();
     m_pComDoc->DetachView(m_pMsgView, m_pComDoc->m_bLocked);
     m_pComDoc = nullptr;
 }

@@ -16,6 +16,8 @@
 #include "shell/MessageLineBuffer.h"
 #include "store/AttachmentRecord.h"
 
+class QAction;
+class QMenu;
 class QSplitter;
 class CKavDoc;
 class CItemArray;
@@ -40,6 +42,12 @@ inline constexpr uint32_t ID_VIEW_ZOOM = 32927;
 inline constexpr uint32_t ID_GO_SERVICE_ROOT = 32909;
 inline constexpr uint32_t ID_HISTORY_FORWARD = 32920;
 inline constexpr uint32_t ID_HISTORY_BACK = 32921;
+inline constexpr uint32_t ID_MOVE_TO_FIRST = 35072;
+inline constexpr uint32_t ID_MOVE_TO_LAST = 36095;
+inline constexpr uint32_t ID_SAVE_ATTACHMENT_FIRST = 36096;
+inline constexpr uint32_t ID_SAVE_ATTACHMENT_LAST = 36127;
+inline constexpr uint32_t ID_OPEN_ATTACHMENT_FIRST = 36352;
+inline constexpr uint32_t ID_OPEN_ATTACHMENT_LAST = 36383;
 inline constexpr uint32_t ID_BROWSER_SETTINGS = 32864;
 
 class CSplitterFrame : public CMyChildFrame {
@@ -99,6 +107,10 @@ public:
     void ShowEnclosurePane();
     void HideEnclosurePane();
     CComDoc* GetComDoc() const { return m_pComDoc; }
+    // The edited text's line count becomes the entry's.
+    void CommitEdit();
+    // The compose document let its template go: the entry follows.
+    void ReloadEditedText();
     std::string GetMessageLine(int line) const;
     int GetMessageLineCount() const;
     bool IsTemplateLine(int line) const;
@@ -188,6 +200,9 @@ public:
     // this window; address: a mail to that address.
     void InsertReservation(bool newMail, bool binary, const std::string& address);
     void InsertMessageReservation(bool comment);
+    // The quote of the answered text into the new reservation shown here, when
+    // the template it was made with (or the document, without one) says so.
+    void InsertQuote(const std::string& quote, int32_t templateUsed);
     void OnForwardMail();
     void OnNewTemplate();
     void OnToggleMark();
@@ -195,8 +210,27 @@ public:
     void OnClearMarks();
     void OnMakeUnread();
     void OnBackToInbox();
+    // The export wizard over the shown place (BrowserExport.cpp).
+    bool CanExport() const;
+    void OnExport();
     // 1 received mail, 2 sent or forwarded mail, 0 no mail.
     static int ClassifyMailKind(int32_t kind);
+
+    // ---- Popups filled as they open, and attachments (BrowserPopups.cpp)
+    // Every popup of the menu whose first item is a placeholder of the move-to
+    // folders or of the attachments gets its items.
+    void FillEntryPopups(QMenu& menu);
+    // The mail folders under the electronic mail (folders as popups) before
+    // the placeholder, which goes; "(なし)" when there is none.
+    void FillMoveToMenu(QMenu& popup, QAction* placeholder);
+    void OnMoveToFolder(uint32_t id);
+    // The shown mail's attachment records as items from the first id on.
+    void FillAttachmentMenu(QMenu& popup, QAction* placeholder, uint32_t firstId);
+    void OnSaveAttachment(uint32_t id);
+    void OnOpenAttachment(uint32_t id);
+    bool CanAddAttachment() const;
+    // A file the member chooses joins the files the composed entry carries.
+    void AddAttachment();
 
     // ---- History
     void PushHistory();
@@ -215,6 +249,7 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    void RegisterExportCommand();
     void RegisterJumpCommands();
     int32_t SelectedPlaceKind() const;
     bool AskJumpNumbers(uint32_t caption, bool library, int32_t& room, int32_t& number);
@@ -237,6 +272,11 @@ private:
     void SetPlaceOptions(const PlacePaneOptions& options);
     void TakeBrowserSettings(const CBrowserDisplaySheet& sheet);
     void DetachComDoc();
+    // The shown mail's class when it may move to a mail folder now, else 0.
+    int MovableMailClass() const;
+    int AddFolderItems(QMenu& popup, QAction* before, int32_t parent, bool enabled);
+    // The shown composed entry's template around its text; the caret's first line.
+    int32_t SetupTemplateFields();
     void RegisterNavigationCommands();
     void RegisterReadOnCommands();
     void RegisterFindCommands();
@@ -270,6 +310,7 @@ private:
     CItemArray* m_pList = nullptr;
     MessageLineBuffer m_lines;
     CComDoc* m_pComDoc = nullptr;
+    std::vector<int32_t> m_moveToPlaces;  // the place behind each move-to item
     int m_nMode = 0;
     bool m_bNavigating = false;
     BrowserHistory m_history;

@@ -640,7 +640,7 @@ const std::vector<CommandMenuRow>& CSubView::ContextMenuRows()
         {32951, "参照数"}, {}, {36893, "表示数を制限"}, {MENU_END},
         {0, "整列"}, {32890, "登録順"}, {32994, "番号順"}, {32892, "名称順"}, {32893, "ID順"}, {32894, "ﾊﾝﾄﾞﾙ順"},
         {32891, "日付順"}, {}, {32895, "逆順"}, {MENU_END},
-        {32899, "ｺﾒﾝﾄﾂﾘｰ"}, {32963, "ｼﾞｬﾝﾌﾟ..."}, {},
+        {32899, "ｺﾒﾝﾄﾂﾘｰ"}, {32963, "ｼﾞｬﾝﾌﾟ..."}, {32984, "ﾀﾞｳﾝﾛｰﾄﾞ予約..."}, {},
         {0, "挿入"}, {32872, "発言の予約"}, {32785, "ｺﾒﾝﾄの予約"}, {}, {32786, "新規ﾒｰﾙの予約"},
         {32988, "返信ﾒｰﾙの予約"}, {32883, "ﾒｰﾙ転送の予約"}, {32915, "新規ﾊﾞｲﾅﾘ ﾒｰﾙの予約"},
         {33010, "返信ﾊﾞｲﾅﾘ ﾒｰﾙの予約"}, {}, {32844, "ﾃﾝﾌﾟﾚｰﾄ"}, {MENU_END},
@@ -660,7 +660,10 @@ void CSubView::contextMenuEvent(QContextMenuEvent* event)
         if (node.isValid())
             setCurrentIndex(node);
     }
-    ShowCommandMenu(this, event->globalPos(), ContextMenuRows(), {this, m_pFrame});
+    const std::unique_ptr<QMenu> menu = BuildCommandMenu(this, ContextMenuRows(), {this, m_pFrame});
+    if (m_pFrame != nullptr)
+        m_pFrame->FillEntryPopups(*menu);
+    menu->exec(event->globalPos());
 }
 
 // ---- Dragging an entry to a place

@@ -72,6 +72,9 @@ public:
     int32_t GetPreviousIndex(int32_t index) const;
     // The entry after the index in expanded order, -1 after the last.
     int32_t ExpandAndGetNextVisible(int32_t index) const;
+    // Every shown entry in expanded order, the root first: for a walk that
+    // takes many steps through one place.
+    std::vector<int32_t> GetExpandedOrder() const { return ExpandedOrder(); }
 
     // ---- Reservation marks (SubViewReservations.cpp)
     uint32_t AllowedStates(int32_t index) const;

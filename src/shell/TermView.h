@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/qt/CommonCommands.h"
 #include "framework/qt/TextView.h"
 
 class CKavDoc;
 
-inline constexpr uint32_t ID_EDIT_COPY = 57634;
-inline constexpr uint32_t ID_EDIT_PASTE = 57637;
 inline constexpr uint32_t ID_TERM_CLEAR = 32866;
-inline constexpr uint32_t ID_FILE_PRINT = 57607;
 inline constexpr uint32_t ID_EDIT_FIND = 57636;
 inline constexpr uint32_t ID_EDIT_FIND_NEXT = 57640;
 inline constexpr uint32_t ID_EDIT_FIND_PREVIOUS = 32982;

@@ -39,6 +39,7 @@ void ApplyDocumentViewSettings()
     s.smoothScroll = ps.m_bSmoothScroll != 0;
     s.tabWidth = ps.m_nTabWidth > 0 && ps.m_nTabWidth <= 80 ? static_cast<int>(ps.m_nTabWidth) : 8;
     s.wheelLines = GetMouseScrollLines();
+    s.quoteMark = ps.m_strQuoteMark;
     CreateSharedFonts();
     SetTreeLogFont(FontOrDefault(ps.m_fonts[2], DefaultTreeLogFont()));
     RecreateTreeFont();

@@ -42,6 +42,10 @@ public:
     // overwrite asked, filter string 1078, title string 1103); the chosen path,
     // empty when cancelled.
     virtual std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) = 0;
+    // An open-file dialog for an existing file starting in startFolder
+    // (read-only hidden, filter string 1078, title string 1104); the chosen
+    // path, empty when cancelled (and without a desktop).
+    virtual std::string BrowseForOpenFile(const std::string& startFolder) { return {}; }
     // The name of a virtual key in the user's keyboard layout (at most 31
     // characters; empty when it has none). For the keys 33 to 46 and 91 to 93
     // the extended-key name is tried first, then the plain one.

@@ -4,7 +4,10 @@
 
 #include "BrowserFixture.h"
 
+#include <QMenu>
+
 #include "framework/CmdTarget.h"
+#include "store/TemplateLookup.h"
 
 namespace {
 
@@ -168,4 +171,128 @@ TEST_F(EntryCommandsTest, BackToTheReceivedMail)
     // A message of a room is no mail.
     Show(frame, m_room, m_first);
     EXPECT_FALSE(Update(frame, 32954).m_bEnabled);
+}
+
+namespace {
+
+// The quote decision: the template the new reservation is made with, or the
+// document's choice when it is made without one.
+struct QuoteCase {
+    const char* name;
+    bool withTemplate;
+    bool templateQuotes;
+    bool documentQuotes;
+    bool quoted;
+};
+const QuoteCase kQuoteCases[] = {
+    {"no template, the document quotes", false, false, true, true},
+    {"no template, the document does not", false, false, false, false},
+    {"a quoting template", true, true, false, true},
+    {"a template that does not quote", true, false, true, false},
+};
+
+}  // namespace
+
+TEST_F(EntryCommandsTest, ACommentQuotesTheAnsweredTextWhenItsTemplateOrTheDocumentSaysSo)
+{
+    CItemArray* room = m_doc->LoadContents2(m_doc->GetItem(m_room));
+    ASSERT_NE(room, nullptr);
+    const int32_t answered = AddEntry(*room, 0, 9, "長い発言", "日付\r\n送信者\r\n題名\r\n本文です\r\nhttp://x/ 二行目\r\n");
+    m_doc->ReleaseContents(room);
+    const int32_t created = m_doc->NewTemplate();
+    CItemArray* templates = m_doc->LoadTemplateList();
+    ASSERT_NE(templates, nullptr);
+    const int32_t templateNumber = templates->GetNumber(created);
+    for (const QuoteCase& c : kQuoteCases) {
+        SCOPED_TRACE(c.name);
+        templates->SetItemFlags(created, c.templateQuotes ? TEMPLATE_FLAG_QUOTE : 0, TEMPLATE_FLAG_QUOTE);
+        m_doc->m_bQuoteWithoutTemplate = c.documentQuotes;
+        m_doc->GetItem(m_room)->m_nExtra2 = c.withTemplate ? templateNumber : -1;
+        CSplitterFrame& frame = *OpenBrowser();
+        Show(frame, m_room, answered);
+        Run(frame, 32785);
+        ASSERT_EQ(frame.GetMode(), 2);
+        EXPECT_EQ(frame.GetComDoc()->GetText(),
+                  c.quoted ? Sjis(">本文です\n>http://x/ 二行目\n") : std::string());
+        delete &frame;
+    }
+    m_doc->ReleaseContents(templates);
+}
+
+TEST_F(EntryCommandsTest, AReplyQuotesFromTheLineItsFormStartsAt)
+{
+    struct Case {
+        const char* name;
+        int32_t place;
+        uint32_t flags;
+        std::string quote;
+    };
+    CItemArray* inbox = m_doc->LoadContents2(m_doc->GetItem(PLACE_RECEIVED_MAIL));
+    ASSERT_NE(inbox, nullptr);
+    const int32_t mail = AddEntry(*inbox, 0, 0, "長い便り", "一\r\n二\r\n三\r\n四\r\n", KIND_RECEIVED_MAIL);
+    inbox->GetItem(mail)->m_strText = "friend@example.com";
+    m_doc->ReleaseContents(inbox);
+    CItemArray* room = m_doc->LoadContents2(m_doc->GetItem(m_room));
+    ASSERT_NE(room, nullptr);
+    const int32_t message = AddEntry(*room, 0, 9, "発言", "日付\r\n送信者\r\n題名\r\n本文\r\n");
+    m_doc->ReleaseContents(room);
+    const Case cases[] = {
+        {"a received mail quotes its body", PLACE_RECEIVED_MAIL, 0, Sjis(">四")},
+        {"one shown with its header quotes it whole", PLACE_RECEIVED_MAIL, ITEM_MIME_PARTS,
+         Sjis(">一\n>二\n>三\n>四\n")},
+        {"a message quotes its text below its header", m_room, 0, Sjis(">本文")},
+    };
+    m_doc->m_bQuoteWithoutTemplate = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSplitterFrame& frame = *OpenBrowser();
+        const int32_t entry = c.place == m_room ? message : mail;
+        ASSERT_TRUE(frame.GetPlaceView()->SelectItem(c.place));
+        frame.GetCurrentPlace()->SetItemFlags(entry, c.flags, ITEM_MIME_PARTS);
+        Show(frame, c.place, entry);
+        Run(frame, 32988);
+        ASSERT_EQ(frame.GetMode(), 2);
+        EXPECT_EQ(frame.GetComDoc()->GetText(), c.quote);
+        delete &frame;
+    }
+}
+
+TEST_F(EntryCommandsTest, TheMoveToPopupOffersTheMailFoldersAndMovesTheShownMail)
+{
+    CItemArray& tree = *m_doc->GetPlaceTree();
+    const int32_t folder = tree.InsertItem(PLACE_MAIL, 0, 0, "", Sjis("保管").c_str(), KIND_FOLDER, 0);
+    const int32_t inner = m_doc->NewMailFolder(folder);
+    ASSERT_GE(inner, 0);
+    CSplitterFrame& frame = *OpenBrowser();
+    const auto popupOf = [&frame] {
+        auto menu = std::make_unique<QMenu>();
+        QMenu* popup = menu->addMenu(QStringLiteral("move"));
+        popup->addAction(QStringLiteral("placeholder"))->setData(ID_MOVE_TO_FIRST);
+        popup->addSeparator();
+        frame.FillEntryPopups(*menu);
+        return menu;
+    };
+
+    // A message of a room is no mail: the folders are offered greyed.
+    Show(frame, m_room, m_first);
+    std::unique_ptr<QMenu> greyed = popupOf();
+    QMenu& offered = *greyed->actions()[0]->menu();
+    ASSERT_EQ(offered.actions().size(), 3);  // the mail folder, the folder, the separator
+    EXPECT_FALSE(offered.actions()[0]->isEnabled());
+
+    Show(frame, PLACE_RECEIVED_MAIL, m_received);
+    std::unique_ptr<QMenu> menu = popupOf();
+    QMenu& popup = *menu->actions()[0]->menu();
+    ASSERT_EQ(popup.actions().size(), 3);
+    EXPECT_EQ(Utf8ToCp932(popup.actions()[1]->text().toStdString()), Sjis("保管"));
+    QMenu* sub = popup.actions()[1]->menu();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->actions().size(), 1);
+    EXPECT_TRUE(sub->actions()[0]->isEnabled());
+    sub->actions()[0]->trigger();
+    CItemArray* moved = m_doc->LoadContents2(m_doc->GetItem(inner));
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved->GetCount(), 2);
+    EXPECT_STREQ(moved->GetItem(1)->m_szTitle, Sjis("お便り").c_str());
+    m_doc->ReleaseContents(moved);
 }

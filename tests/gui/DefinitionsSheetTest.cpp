@@ -472,4 +472,43 @@ TEST_F(DefinitionCommands, EachOpensItsPageAndTheReservationsOneTakesTheSendersK
     DestroyApp();
 }
 
+// ---- The member's keys in the main window
+
+TEST_F(DefinitionCommands, TheMembersKeysRunTheirCommandsAndAKeyTakenAwayDoesNothing)
+{
+    CreateMember("KAV00001", "pass1234");
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({"KAV00001;pass1234"}));
+    CMainFrame& main = *app.GetMainFrame();
+    main.show();
+    RunEventsFor(20);
+    CKavDoc& doc = *app.GetDocument();
+    // Shift+F9 opens the definitions sheet; Ctrl+S, the program's save key,
+    // now opens it too and no longer saves.
+    for (AccelEntry& entry : doc.m_pAccel)
+        if (entry.cmd == 57603)
+            entry.cmd = 32910;
+    doc.m_pAccel.push_back({FNOINVERT | FVIRTKEY | FSHIFT, 0x78, 32910});
+    doc.m_nAccel = static_cast<int32_t>(doc.m_pAccel.size());
+    doc.RebuildAccelerators();
+    QWidget* target = main.GetMdiArea();
+    ASSERT_NE(target, nullptr);
+    int opened = 0;
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F9, Qt::ShiftModifier}, {Qt::Key_S, Qt::ControlModifier}}) {
+        m_answers.Queue([&](CMyPropertySheet& sheet) {
+            ++opened;
+            sheet.PressCancel();
+        });
+        QTest::keyClick(target, key, modifiers);
+        RunEventsFor(20);
+    }
+    EXPECT_EQ(opened, 2);
+    // F9 alone is in no table: nothing opens.
+    QTest::keyClick(target, Qt::Key_F9);
+    RunEventsFor(20);
+    EXPECT_EQ(m_answers.SheetsRun(), 2);
+    EXPECT_TRUE(CloseMainWindow());
+    DestroyApp();
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // below it: received MIME mail shows its attachments as records, entries with
 // attached files show the files; opening, saving, deleting and renaming.
 
+#include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -44,6 +45,11 @@ public:
         offered = fileName;
         return chosen;
     }
+    std::string BrowseForOpenFile(const std::string& startFolder) override
+    {
+        openedIn = startFolder;
+        return toAdd;
+    }
     std::string GetKeyName(uint32_t) override { return {}; }
     std::vector<AccelEntry> LoadAccelerators(uint32_t) override { return {}; }
     int GetWheelScrollLines() override { return 3; }
@@ -51,6 +57,7 @@ public:
     std::vector<std::string> opened;
     bool openSucceeds = true;
     std::string chosen, offered;
+    std::string toAdd, openedIn;
 };
 
 const char* kMimeMail =
@@ -382,4 +389,80 @@ TEST_F(EnclosureTest, EveryMessageToolbarShowsTheStoredButtons)
     main.reset();
     queue.RunUntilIdle();
     CProfile::Instance().SetFolder(CProfile::DefaultFolder());
+}
+
+TEST_F(EnclosureTest, TheAttachmentPopupsListTheRecordsAndSaveOrOpenThem)
+{
+    CSplitterFrame* frame = OpenMail(m_mime);
+    const auto fill = [frame](QMenu& popup, uint32_t first) {
+        QAction* placeholder = popup.addAction(QStringLiteral("placeholder"));
+        placeholder->setData(first);
+        popup.addSeparator();
+        frame->FillEntryPopups(popup);
+    };
+    QMenu save, open;
+    fill(save, ID_SAVE_ATTACHMENT_FIRST);
+    fill(open, ID_OPEN_ATTACHMENT_FIRST);
+    ASSERT_EQ(save.actions().size(), 3);  // two records and the separator
+    EXPECT_EQ(save.actions()[0]->text().toStdString(), "secret.bin");
+    EXPECT_EQ(open.actions()[1]->text().toStdString(), "note.txt");
+
+    m_shell.chosen = m_dir + "/saved.bin";
+    save.actions()[0]->trigger();
+    std::ifstream saved(m_shell.chosen);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()), "hello world");
+    open.actions()[1]->trigger();
+    ASSERT_EQ(m_shell.opened.size(), 1u);
+    EXPECT_EQ(fs::path(m_shell.opened[0]).filename(), "note.txt");
+    fs::remove(m_shell.opened[0]);
+
+    // A mail without records offers nothing.
+    ASSERT_TRUE(frame->GetSubView()->SelectMessage(m_plain));
+    QMenu none;
+    fill(none, ID_SAVE_ATTACHMENT_FIRST);
+    ASSERT_EQ(none.actions().size(), 2);
+    EXPECT_EQ(none.actions()[0]->text(), QString::fromUtf8("(なし)"));
+    EXPECT_FALSE(none.actions()[0]->isEnabled());
+}
+
+TEST_F(EnclosureTest, AFileChosenForAComposedEntryJoinsItsFiles)
+{
+    CItemArray* list = m_doc->LoadContents2(m_doc->GetItem(m_mail));
+    ASSERT_NE(list, nullptr);
+    const int32_t composed = list->InsertItem(0, 5, 0, "", "to send", KIND_MAIL_TO_SEND, 0);
+    m_doc->ReleaseContents(list);
+    CSplitterFrame* frame = OpenMail(composed);
+    ASSERT_EQ(frame->GetMode(), 2);
+    EXPECT_EQ(frame->GetEnclosureView(), nullptr);
+    CCmdUI add(ID_ENCLOSURE_ADD);
+    ASSERT_TRUE(frame->OnCmdMsg(ID_ENCLOSURE_ADD, &add));
+    EXPECT_TRUE(add.m_bEnabled);
+
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(frame->OnCmdMsg(ID_ENCLOSURE_ADD, nullptr));
+    EXPECT_EQ(std::string(frame->GetCurrentMessageRecord()->m_strPath.c_str()), "");
+
+    m_shell.toAdd = m_dir + "/DOWN/one.dat";
+    ASSERT_TRUE(frame->OnCmdMsg(ID_ENCLOSURE_ADD, nullptr));
+    RunEventsFor(10);
+    EXPECT_EQ(std::string(frame->GetCurrentMessageRecord()->m_strPath.c_str()), m_dir + "/DOWN/one.dat\n");
+    EXPECT_TRUE(frame->GetCurrentPlace()->m_bModified);
+    CEnclosureView* view = frame->GetEnclosureView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Labels(*view), (std::vector<std::string>{"one.dat (0KB)"}));
+
+    // The next one starts where the last was found, and comes from the list too.
+    std::ofstream(m_dir + "/two.txt") << "two";
+    m_shell.toAdd = m_dir + "/two.txt";
+    ASSERT_TRUE(view->OnCmdMsg(ID_ENCLOSURE_ADD, nullptr));
+    RunEventsFor(10);
+    EXPECT_EQ(m_shell.openedIn.rfind(m_dir + "/DOWN", 0), 0u);
+    ASSERT_NE(frame->GetEnclosureView(), nullptr);
+    EXPECT_EQ(Labels(*frame->GetEnclosureView()), (std::vector<std::string>{"one.dat (0KB)", "two.txt (0KB)"}));
+
+    // A received mail takes no file.
+    ASSERT_TRUE(frame->GetSubView()->SelectMessage(m_plain));
+    CCmdUI none(ID_ENCLOSURE_ADD);
+    frame->OnCmdMsg(ID_ENCLOSURE_ADD, &none);
+    EXPECT_FALSE(none.m_bEnabled);
 }

@@ -75,6 +75,22 @@ TEST(MessageAttributes, RunsOfTypicalLines)
         EXPECT_EQ(RunsOf(c.text, Defaults()), c.expected) << c.name;
 }
 
+TEST(MessageAttributes, TheQueryTextBeforeTheFoundTextBeforeTheHighlightedWords)
+{
+    MessageAttributeSettings s = Defaults();
+    s.m_strQueryUpper = "AGENDA";
+    s.m_strFindUpper = "XYZ";
+    // Case aside, each occurrence right after the first too; the query wins
+    // over the found text and both over the member's words.
+    EXPECT_EQ(RunsOf("an Agendaagenda xyz", s), (Runs{{3, 4}, {9, 4}, {15, 0}, {16, 3}, {19, -1}}));
+    s.m_strQueryUpper = "XYZ";
+    EXPECT_EQ(RunsOf("xyz", s), (Runs{{0, 4}, {3, -1}}));
+    // A double-byte character's second byte is never the start of a match.
+    s.m_strQueryUpper.clear();
+    s.m_strFindUpper = "A";
+    EXPECT_EQ(RunsOf(Sjis("ア"), s), (Runs{{2, -1}}));
+}
+
 TEST(MessageAttributes, EachLinkKindFollowsItsOwnSetting)
 {
     const std::string line = "http://a KAVEX:X #5 ABC12345 a@b.jp DL#1-2";
@@ -189,6 +205,21 @@ TEST_F(MessageViewFixture, OnlyInternetLinksOfTheAllowedSchemesOpenAndOnlyThroug
     Click(view, {6, 0});
     Click(view, {30, 0});  // the file link is no link
     EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/"}));
+}
+
+TEST_F(MessageViewFixture, ADoubleClickOnALinkOpensItAndSelectsNothing)
+{
+    m_doc->m_bDoubleClickOnly = true;
+    CSplitterFrame* frame = OpenOnEntry();
+    CMsgView& view = *frame->GetMsgView();
+    Click(view, {6, 0});
+    EXPECT_TRUE(m_opened.empty());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.TextToClient({6, 0}) + QPoint(2, 4));
+    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://example.com/"}));
+    EXPECT_FALSE(view.HasSelection());
+    // Elsewhere a double-click selects the word.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.TextToClient({0, 0}) + QPoint(2, 4));
+    EXPECT_EQ(view.GetSelectedText(false), Sjis("見"));  // the kanji, not the kana after it
 }
 
 TEST_F(MessageViewFixture, OneRuleForDrawingClicksPointerStatusAndMenu)

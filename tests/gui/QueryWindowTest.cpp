@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -175,6 +176,18 @@ TEST_F(QueryWindow, TheBrowsersQueryListsWhatItFoundAndWalksThroughIt)
     EXPECT_FALSE(Results()->isVisible());
 }
 
+TEST_F(QueryWindow, TheRelayCommandOpensTheSheetLater)
+{
+    CKavDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    Browser(*doc)->ActivateFrame();
+    SheetAnswers answers;
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });
+    ASSERT_TRUE(App().GetMainFrame()->ExecuteCommand(36879));
+    EXPECT_EQ(answers.SheetsRun(), 0);
+    EXPECT_TRUE(RunEventsUntil([&] { return answers.SheetsRun() == 1; }));
+}
+
 TEST_F(QueryWindow, BadDatesAndASearchWithoutResultsKeepTheSheetOpen)
 {
     CKavDoc* doc = Open();
@@ -265,4 +278,32 @@ TEST_F(QueryWindow, AbortStopsTheSearchAndKeepsTheSheetOpenWithWhatItFound)
     });
     EXPECT_EQ(OnQuery(*doc, PLACE_RECEIVED_MAIL, ""), IDCANCEL);
     EXPECT_EQ(answers.SheetsRun(), 1);
+}
+
+TEST_F(QueryWindow, AComposedTextIsSearchedFromTheWorkerThroughTheWindowThread)
+{
+    CKavDoc* doc = Open();
+    ASSERT_NE(doc, nullptr);
+    CItemArray* list = doc->LoadContents2(doc->GetItem(PLACE_SENT_MAIL));
+    const int32_t draft = list->InsertItem(0, 77, 0, "", "draft", KIND_MAIL_TO_SEND, 0);
+    list->m_bModified = 1;
+    doc->ReleaseContents(list);
+    {
+        std::ofstream text(doc->MakeDataPath("~C000077.MSG"), std::ios::binary);
+        text << "first line\nthe DraftWord is here\n";
+    }
+    SheetAnswers answers;
+    answers.Queue([&](CMyPropertySheet& base) {
+        auto* sheet = dynamic_cast<CQuerySheet*>(&base);
+        ASSERT_NE(sheet, nullptr);
+        Search(*sheet, "draftword");
+    });
+    EXPECT_EQ(OnQuery(*doc, 0, ""), IDOK);
+    ASSERT_EQ(doc->m_arrSearchResults.size(), 1u);
+    EXPECT_EQ(Rows(), (Titles{"draft"}));
+    QueryTarget target;
+    ASSERT_TRUE(FindQueryTarget(*doc, 0, target));
+    EXPECT_EQ(target.place, PLACE_SENT_MAIL);
+    EXPECT_EQ(target.entry, draft);
+    doc->ReleaseContents(target.list);
 }

@@ -424,9 +424,34 @@ void CTextView::OnUpdate(CView*, LPARAM hint, CHintObject*)
 void CTextView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && HasText())
+    if (event->button() == Qt::LeftButton && HasText()) {
+        const bool extend = m_bSelectable && (event->modifiers() & Qt::ShiftModifier);
+        const TextPoint from = m_bSelection ? m_ptSelStart : m_ptCaret;
         SetCaretPos(ClientToText(event->position().toPoint()));
+        m_nPreferredColumn = m_ptCaret.column;
+        if (extend) {
+            SetSelection(from, m_ptCaret);
+        } else {
+            ClearSelection();
+            m_ptAnchor = m_ptCaret;
+        }
+    }
     QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !m_bSelectable || !HasText()) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    const TextPoint before = m_ptCaret;
+    SetCaretPos(ClientToText(event->position().toPoint()));
+    if (m_ptCaret == before)
+        return;
+    SetSelection(m_bSelection ? m_ptSelStart : m_ptAnchor, m_ptCaret);
+    if (!m_bSelection)
+        HighlightCaretLine();
 }
 
 void CTextView::focusInEvent(QFocusEvent* event)
@@ -569,6 +594,31 @@ void CTextView::DrawLineEnd(QPainter& painter, int line)
     const QPoint at = TextToClient({static_cast<int>(GetExpandedLine(line).size()), line});
     if (at.y() != OFF_SCREEN_Y)
         painter.fillRect(QRect(at.x(), at.y(), F().cellWidth / 2, F().fontHeight), m_curBack);
+}
+
+void CTextView::DrawBreakMark(QPainter& painter, int line, bool lastLine)
+{
+    const QPoint at = TextToClient({static_cast<int>(GetExpandedLine(line).size()), line});
+    if (at.y() == OFF_SCREEN_Y)
+        return;
+    const int cell = F().cellWidth;
+    const int q = F().fontHeight / 4;
+    const int h = cell / 2;
+    const TextAttribute& mark = Attr(ATTR_LINE_END);
+    painter.fillRect(QRect(at.x(), at.y(), cell, F().fontHeight), m_nCurAttr == ATTR_SELECTION ? m_curBack : mark.back);
+    painter.save();
+    painter.setPen(QPen(mark.text, 1));
+    const int top = at.y();
+    if (lastLine) {
+        painter.drawLine(at.x(), top + 2 * q, at.x() + cell, top + 2 * q);
+        painter.drawLine(at.x(), top + 2 * q, at.x() + h, top + q);
+        painter.drawLine(at.x(), top + 2 * q, at.x() + h, top + 3 * q);
+    } else {
+        painter.drawLine(at.x() + h, top + q, at.x() + h, top + 3 * q);
+        painter.drawLine(at.x() + h, top + 3 * q, at.x(), top + 2 * q);
+        painter.drawLine(at.x() + h, top + 3 * q, at.x() + cell, top + 2 * q);
+    }
+    painter.restore();
 }
 
 void CTextView::DrawSegment(QPainter& painter, const std::string& text, int startColumn, int line,

@@ -95,6 +95,12 @@ public:
     virtual bool HasText() const { return true; }
     virtual void ParseLineAttributes(const std::string& line, AttributeRuns& runs) const {}
     virtual bool IsTemplateLine(int line) const { return false; }
+    // Where a caret command takes the caret; the default walks the lines as
+    // they are shown, a character (a double-byte one whole) or a word at a time.
+    virtual TextPoint MoveCaretPos(TextPoint caret, int columns, int rows, int command) const;
+    // The selection's text (lines as GetLine gives them, CR LF between), each
+    // line led by the quote mark when quoting; empty without a selection.
+    virtual std::string GetSelectedText(bool quote) const;
 
     // ---- Geometry
     QPoint TextToClient(TextPoint point) const;  // y is OFF_SCREEN_Y off screen
@@ -140,6 +146,26 @@ public:
     void ClearSelection();
     bool HasSelection() const { return m_bSelection; }
     void GetOrderedSelection(TextPoint& from, TextPoint& to) const;
+    TextPoint GetSelectionStart() const { return m_ptSelStart; }
+    TextPoint GetSelectionEnd() const { return m_ptSelEnd; }
+    bool IsInSelection(TextPoint point) const;
+    // The run of characters of one class around the point becomes the
+    // selection (up to column 80), the caret at its end; nothing at a line's end.
+    void SelectWordAt(TextPoint point);
+    int GetPreferredColumn() const { return m_nPreferredColumn; }
+    void SetPreferredColumn(int column) { m_nPreferredColumn = column; }
+
+    // ---- Caret commands and the clipboard (TextViewCaret.cpp)
+    // The base handling of a caret command: the caret moves, and the window
+    // follows it (a page command scrolls a page first).
+    virtual void ExecuteCaretCommand(int command);
+    // Scrolls so that the caret is inside the window.
+    void EnsureCaretVisible();
+    // The selection with quote marks, else every line from the first one on
+    // (the last cut at column 80): what a reply quotes.
+    std::string GetQuotedText(int firstLine) const;
+    // The selection's text to the clipboard; nothing without a selection.
+    void SetClipboardText(bool quote);
 
     // ---- Find (TextViewFind.cpp)
     // Searches from the selection or the view's position, line by line; a hit
@@ -171,6 +197,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The copy commands, for the views that offer them.
+    void RegisterCopyCommands();
+    // After the last character of a paragraph: the cell cleared in the line-end
+    // colours (the selection's inside it) and a down arrow, or on the text's
+    // last line a left arrow that marks its end.
+    void DrawBreakMark(QPainter& painter, int line, bool lastLine);
 
     // Draws the text from the start column at its place, run by run.
     void DrawSegment(QPainter& painter, const std::string& text, int startColumn, int line, const AttributeRuns& runs,

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QFont>
 #include <array>
+#include <string>
 
 #include "framework/qt/FontMapping.h"
 
@@ -54,6 +55,7 @@ struct TextViewSettings {
     bool smoothScroll = false;
     int tabWidth = 8;
     int wheelLines = 3;  // -1: a page
+    std::string quoteMark = ">";  // Shift-JIS; leads every quoted line
 
     static const std::array<TextAttribute, TEXTVIEW_ATTRIBUTE_COUNT>& DefaultAttributes();
     static LogFont DefaultScreenFont();
