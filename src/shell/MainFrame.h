@@ -5,8 +5,7 @@
 // the UI thread and become calls on the current document or update hints.
 //
 // Escape in the main window hides the query result window, else the
-// Properties window. TODO(member's keys): the member's own key table is tried
-// after the menus' keys; it waits for the key table.
+// Properties window.
 
 #include <QIcon>
 #include <QPointer>

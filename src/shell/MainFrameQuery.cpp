@@ -4,9 +4,7 @@
 
 #include "shell/MainFrame.h"
 
-#include "framework/AppState.h"
 #include "framework/Hints.h"
-#include "framework/Messages.h"
 #include "framework/qt/TextView.h"
 #include "shell/MainMenu.h"
 #include "shell/QueryFrame.h"
@@ -16,10 +14,6 @@ namespace {
 
 constexpr uint32_t ID_QUERY_NEXT_RESULT = 32997;
 constexpr uint32_t ID_QUERY_PREVIOUS_RESULT = 32998;
-constexpr uint32_t ID_QUERY = 32996;
-// Posted on as the query command, so that a sender outside the menus can
-// open the sheet.
-constexpr uint32_t ID_RELAY_QUERY = 36879;
 
 }  // namespace
 
@@ -77,7 +71,6 @@ void CMainFrame::DropQueryFrameOfOtherDocument()
 
 void CMainFrame::RegisterQueryCommands()
 {
-    OnCommand(ID_RELAY_QUERY, [] { GetApp().PostToMainWnd(WM_COMMAND, ID_QUERY, 0); });
     OnCommand(ID_EDIT_QUERY_RESULTS, [this] { ShowQueryResults(false); });
     OnUpdateCommand(ID_EDIT_QUERY_RESULTS, [this](CCmdUI& cmdUI) { cmdUI.Enable(GetDocument() != nullptr); });
     const auto list = [this]() -> CQueryListCtrl* {

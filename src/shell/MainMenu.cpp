@@ -20,6 +20,7 @@ const CommandText kCommands[] = {
     {ID_FILE_PROPERTIES, "ﾌﾟﾛﾊﾟﾃｨ(&R)", "Alt+Return", "選択されている項目のﾌﾟﾛﾊﾟﾃｨを表示します"},
     {ID_FILE_OTHERID, "別のIDで開く(&O)...", "", "別のﾕｰｻﾞｰ IDのﾃﾞｰﾀを開きます"},
     {ID_FILE_IMPORT, "ｲﾝﾎﾟｰﾄ(&I)...", "", "以前の通信ﾛｸﾞを取り込みます"},
+    {ID_FILE_EXPORT, "ｴｸｽﾎﾟｰﾄ(&E)...", "", "表示している場所のﾒｯｾｰｼﾞをﾌｧｲﾙに書き出します"},
     {ID_FILE_LOG, "ﾛｸﾞの記録(&L)", "", "通信の記録を開始または停止します"},
     {ID_FILE_SAVE_ALL, "すべて保存(&S)", "Ctrl+S", "ﾃﾞｰﾀを保存します"},
     {ID_FILE_ADDRBOOK, "ｱﾄﾞﾚｽ帳(&B)", "", "ｱﾄﾞﾚｽ帳を開きます"},
@@ -116,8 +117,8 @@ std::vector<MenuEntry> MainFrameMenus()
     const auto C = MenuCommand;
     const auto Sep = MenuSeparator;
     return {
-        Popup("ﾌｧｲﾙ(&F)", {C(ID_FILE_PROPERTIES), Sep(), C(ID_FILE_OTHERID), C(ID_FILE_IMPORT), C(ID_FILE_LOG),
-                           C(ID_FILE_SAVE_ALL), Sep(), C(ID_FILE_ADDRBOOK), C(ID_FILE_PASSWORD), C(ID_FILE_CHECK),
+        Popup("ﾌｧｲﾙ(&F)", {C(ID_FILE_PROPERTIES), Sep(), C(ID_FILE_OTHERID), C(ID_FILE_IMPORT), C(ID_FILE_EXPORT),
+                           C(ID_FILE_LOG), C(ID_FILE_SAVE_ALL), Sep(), C(ID_FILE_ADDRBOOK), C(ID_FILE_PASSWORD), C(ID_FILE_CHECK),
                            Sep(), C(ID_APP_EXIT)}),
         Popup("編集(&E)", {C(ID_EDIT_SORT_RECEIVED), C(ID_EDIT_SORT_SENT), Sep(), C(ID_EDIT_QUERY_RESULTS),
                            C(ID_EDIT_CLEAR_HIGHLIGHT), Sep(), C(ID_EMPTY_TRASH)}),

@@ -10,6 +10,7 @@
 
 // File.
 inline constexpr uint32_t ID_FILE_IMPORT = 32768;
+inline constexpr uint32_t ID_FILE_EXPORT = 32960;  // the browser's
 inline constexpr uint32_t ID_FILE_OTHERID = 32783;
 inline constexpr uint32_t ID_FILE_LOG = 32789;
 inline constexpr uint32_t ID_FILE_PROPERTIES = 32829;

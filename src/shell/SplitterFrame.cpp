@@ -276,6 +276,7 @@ void CSplitterFrame::OnUpdateFrameTitle()
 
 void CSplitterFrame::RegisterCommands()
 {
+    RegisterExportCommand();
     OnCommand(ID_PANE_PLACES, [this] { SetActivePane(1); });
     OnCommand(ID_PANE_SUBJECTS, [this] { SetActivePane(2); });
     OnCommand(ID_PANE_MESSAGE, [this] { SetActivePane(3); });

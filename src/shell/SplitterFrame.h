@@ -210,6 +210,9 @@ public:
     void OnClearMarks();
     void OnMakeUnread();
     void OnBackToInbox();
+    // The export wizard over the shown place (BrowserExport.cpp).
+    bool CanExport() const;
+    void OnExport();
     // 1 received mail, 2 sent or forwarded mail, 0 no mail.
     static int ClassifyMailKind(int32_t kind);
 
@@ -246,6 +249,7 @@ private:
     // The display toggles of the context menus (BrowserToggles.cpp).
     void RegisterDisplayToggles();
     void RegisterEntryCommands();
+    void RegisterExportCommand();
     void RegisterJumpCommands();
     int32_t SelectedPlaceKind() const;
     bool AskJumpNumbers(uint32_t caption, bool library, int32_t& room, int32_t& number);

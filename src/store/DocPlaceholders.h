@@ -33,8 +33,8 @@ struct FrameState {
 std::vector<int32_t> BrowserStateInStoredOrder(const FrameState& state);
 void SetBrowserStateFromStoredOrder(FrameState& state, const std::vector<int32_t>& values);
 
-// TODO(shell: accelerator table): the shell builds its shortcut table from the
-// member's entries; until then the "handle" is a copy of the entries.
+// The member's keys as the main window matches them: a copy of the entries,
+// made anew whenever the table changes.
 struct AccelTable {
     std::vector<AccelEntry> m_entries;
 };

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/ExportParams.h"
+
 class HostSessionBlock;
 class ProfileKey;
 
@@ -96,6 +98,7 @@ struct CKavDocSettings {
     std::string m_szImportPath;
     int32_t m_nImportFilter = 0;  // file-type index of the log import
     std::string m_szExportPath;
+    ExportChoices m_exportChoices;  // kept while the document is open
     std::string m_szSaveEnclosurePath;
     std::string m_szAddEnclosurePath;
     std::string m_szTextPath;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "framework/CmdTarget.h"
+#include "shell/CommandMenu.h"
 #include "shell/EnclosureView.h"
 
 namespace {
@@ -109,4 +110,27 @@ TEST_F(PlaceTreeCommands, ThePaneStepsGoToTheSubjectsAndBackToTheMessage)
     m_frame->SetActivePane(1);
     ASSERT_TRUE(Places().OnCmdMsg(ID_PREV_PANE_OR_ICON, nullptr));
     EXPECT_EQ(m_frame->GetActivePane(), 3);
+}
+
+TEST_F(PlaceTreeCommands, TheTreesMenusOfferTheFolderFavoriteRebuildAndDownloadCommands)
+{
+    const auto state = [](QMenu& menu, uint32_t id) -> int {
+        for (QAction* a : menu.findChildren<QAction*>())
+            if (a->data().toUInt() == id)
+                return a->isEnabled() ? 1 : 0;
+        return -1;  // not offered
+    };
+    ASSERT_TRUE(Places().SelectItem(m_room));
+    std::unique_ptr<QMenu> menu = BuildCommandMenu(&Places(), CPlaceView::ContextMenuRows(), {&Places(), m_frame});
+    EXPECT_EQ(state(*menu, ID_NEW_FOLDER), 0);  // not below a room
+    EXPECT_EQ(state(*menu, ID_NEW_MAIL_FOLDER), 0);
+    EXPECT_EQ(state(*menu, 32917), 1);
+    EXPECT_EQ(state(*menu, 33019), 1);
+    ASSERT_TRUE(Places().SelectItem(PLACE_MAIL));
+    menu = BuildCommandMenu(&Places(), CPlaceView::ContextMenuRows(), {&Places(), m_frame});
+    EXPECT_EQ(state(*menu, ID_NEW_FOLDER), 1);
+    EXPECT_EQ(state(*menu, ID_NEW_MAIL_FOLDER), 1);
+    menu = BuildCommandMenu(m_frame->GetSubView(), CSubView::ContextMenuRows(), {m_frame->GetSubView(), m_frame});
+    EXPECT_EQ(state(*menu, 32984), 0);  // no library shown
+    EXPECT_EQ(state(*menu, 32963), 0);
 }
