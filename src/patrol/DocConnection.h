@@ -98,6 +98,9 @@ public:
     // commands answered and dropped), and sets m_hRecvEvent for the transfer
     // thread. The bytes staged.
     int32_t ReceiveSocketForTransfer();
+    // Hands back the bytes a transfer's receive took after the transfer had
+    // handed back what it held (see ReceiveSocketForTransfer).
+    void HandBackLateTransferBytes();
     bool IsTelnetLine() const override;
     uint32_t GetTelnetAddress() const override;
     uint16_t GetTelnetPort() const override;
@@ -181,6 +184,7 @@ private:
     bool m_bSendBuffering = false;
     bool m_bBreak = false;              // a break is in progress
     bool m_bSocketSendWaiting = false;  // a socket send waits for room
+    std::string m_lateTransferBytes;    // UI thread only
     bool m_bInGoOffline = false;
     bool m_bInStopReader = false;
 

@@ -108,6 +108,7 @@ void CTelnetLine::NoteSubnegotiationCut(uint8_t option, size_t length)
 void CTelnetLine::OnReceive()
 {
     CommPort& port = *m_connection.m_pCommPort;
+    m_connection.HandBackLateTransferBytes();
     const bool connected = port.m_hSocket != CommPort::INVALID_HANDLE;
     const bool sendWaiting = m_connection.m_bSocketSendWaiting;
     // During a transfer the socket's bytes go to the transfer thread, unconverted.
@@ -327,6 +328,7 @@ void CDocConnection::CloseTelnetSocket()
     if (m_pTelnetLine)
         m_pTelnetLine->m_socket.Close();
     m_pCommPort->m_hSocket = CommPort::INVALID_HANDLE;
+    m_lateTransferBytes.clear();
 }
 
 LRESULT CDocConnection::OnSocketNotice(WPARAM socket, LPARAM notice)
@@ -519,10 +521,33 @@ int32_t CDocConnection::ReceiveSocketForTransfer()
     }
     if (staged == 0)
         return 0;
-    CSingleLock lock(port.m_csPort);
-    const size_t fits = std::min(static_cast<size_t>(staged), CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged));
-    std::memcpy(port.m_abStaging + port.m_nStaged, scratch.data(), fits);
-    port.m_nStaged += static_cast<int32_t>(fits);
-    port.m_hRecvEvent.SetEvent();
-    return static_cast<int32_t>(fits);
+    {
+        CSingleLock lock(port.m_csPort);
+        if (port.m_bTransfer) {
+            const size_t fits =
+                std::min(static_cast<size_t>(staged), CommPort::STAGING_SIZE - static_cast<size_t>(port.m_nStaged));
+            std::memcpy(port.m_abStaging + port.m_nStaged, scratch.data(), fits);
+            port.m_nStaged += static_cast<int32_t>(fits);
+            port.m_hRecvEvent.SetEvent();
+            return static_cast<int32_t>(fits);
+        }
+    }
+    // The transfer ended and handed back what it held while these bytes were on
+    // their way: they are the host's next text (the prompt after a failed
+    // upload), and nothing else would read them. They follow the transfer's own
+    // hand-back, which this thread has still to serve (a send, served before
+    // the notice posted here).
+    m_lateTransferBytes.append(scratch.data(), static_cast<size_t>(staged));
+    PostToMain<WM_KAV_SOCKET>(Code{static_cast<intptr_t>(port.m_hSocket)},
+                              Code{PackSocketNotice(SocketNotice::Read, 0)});
+    return 0;
+}
+
+void CDocConnection::HandBackLateTransferBytes()
+{
+    if (m_lateTransferBytes.empty() || m_pCommPort->m_bTransfer)
+        return;
+    const std::string late = std::move(m_lateTransferBytes);
+    m_lateTransferBytes.clear();
+    GetBinaryTransfer().HandBack(late.data(), late.size());
 }

@@ -39,19 +39,26 @@ void CXferPort::HandBack()
 {
     // The host's next prompt may already sit here or in the staging buffer: all
     // of it goes back. It is copied out under the lock and handed on outside it,
-    // because the UI thread's receive path takes the same lock.
+    // because the UI thread's receive path takes the same lock. The line's bytes
+    // stay the transfer's until nothing is left to hand back: bytes read after
+    // the hand-back would otherwise reach the patrol before it (a prompt before
+    // the failure notice that it follows).
     std::vector<char> rest(m_abInput + m_nInputPos, m_abInput + m_nInputPos + m_nInputLeft);
     m_nInputLeft = 0;
-    {
-        CSingleLock lock(m_port.m_csPort);
-        rest.insert(rest.end(), m_port.m_abStaging, m_port.m_abStaging + m_port.m_nStaged);
-        m_port.m_nStaged = 0;
-        m_port.m_bTransfer = false;
+    for (;;) {
+        {
+            CSingleLock lock(m_port.m_csPort);
+            rest.insert(rest.end(), m_port.m_abStaging, m_port.m_abStaging + m_port.m_nStaged);
+            m_port.m_nStaged = 0;
+            if (rest.empty()) {
+                m_port.m_bTransfer = false;
+                return;
+            }
+        }
+        Notify(XFER_RETURNLENGTH, static_cast<LPARAM>(rest.size()));
+        Notify(XFER_RETURNTEXT, reinterpret_cast<LPARAM>(rest.data()));
+        rest.clear();
     }
-    if (rest.empty())
-        return;
-    Notify(XFER_RETURNLENGTH, static_cast<LPARAM>(rest.size()));
-    Notify(XFER_RETURNTEXT, reinterpret_cast<LPARAM>(rest.data()));
 }
 
 LRESULT CXferPort::Notify(WPARAM code, LPARAM value)
