@@ -140,27 +140,19 @@ CArchive CArchive::ForLoadingView(const uint8_t* data, size_t n)
 
 CArchive CArchive::ForLoadingWholeFile(const std::string& path, uint64_t maxBytes)
 {
-    CArchive file = ForLoadingFile(path, maxBytes);
-    const size_t size = file.m_total;
+    CArchive ar = OpenForLoading(path, maxBytes);
     // Not filled first: every byte is read over.
-    const std::shared_ptr<uint8_t> bytes = MakeBigBuffer(size);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(file.m_file.fd, bytes.get() + got, size - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            throw CArchiveException("archive: the file became shorter while it was read");
-        got += static_cast<size_t>(r);
-    }
-    CArchive ar(true);
-    ar.m_in = bytes.get();
-    ar.m_inSize = ar.m_total = size;
+    const std::shared_ptr<uint8_t> bytes = MakeBigBuffer(ar.m_total);
+    if (ReadUpTo(ar.m_file.fd, bytes.get(), ar.m_total) < ar.m_total)
+        throw CArchiveException("archive: the file became shorter while it was read");
+    ar.m_file = FileDescriptor();  // closed: the bytes are all there
     ar.m_whole = bytes;
+    ar.m_in = bytes.get();
+    ar.m_inSize = ar.m_total;
     return ar;
 }
 
-CArchive CArchive::ForLoadingFile(const std::string& path, uint64_t maxBytes)
+CArchive CArchive::OpenForLoading(const std::string& path, uint64_t maxBytes)
 {
     CArchive ar(true);
     ar.m_file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -170,6 +162,26 @@ CArchive CArchive::ForLoadingFile(const std::string& path, uint64_t maxBytes)
     if (static_cast<uint64_t>(st.st_size) > maxBytes || static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2)
         throw CArchiveException("archive: file too large");
     ar.m_total = static_cast<size_t>(st.st_size);
+    return ar;
+}
+
+size_t CArchive::ReadUpTo(int fd, uint8_t* data, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, data + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+CArchive CArchive::ForLoadingFile(const std::string& path, uint64_t maxBytes)
+{
+    CArchive ar = OpenForLoading(path, maxBytes);
     ar.m_bytes.reserve(std::min(ar.m_total, FILE_WINDOW));
     return ar;
 }
@@ -202,15 +214,7 @@ void CArchive::NeedMore(size_t n)
     const size_t want = std::min(std::max(n, FILE_WINDOW), m_total - m_windowStart);
     m_bytes.resize(want);
     ViewWindow();
-    size_t got = kept;
-    while (got < want) {
-        const ssize_t r = ::read(m_file.fd, m_bytes.data() + got, want - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
+    const size_t got = kept + ReadUpTo(m_file.fd, m_bytes.data() + kept, want - kept);
     m_bytes.resize(got);
     ViewWindow();
     if (n > got)

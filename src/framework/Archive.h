@@ -287,6 +287,10 @@ private:
     // The longest string with a one-byte length (0xFF marks a longer one).
     static constexpr size_t SHORT_STRING_MAX = 0xFE;
     explicit CArchive(bool loading) : m_loading(loading) {}
+    // A loading archive on the opened file, its size checked, nothing read yet.
+    static CArchive OpenForLoading(const std::string& path, uint64_t maxBytes);
+    // Reads until n bytes came or the file ends (or fails); the bytes read.
+    static size_t ReadUpTo(int fd, uint8_t* data, size_t n);
     void Need(size_t n)
     {
         if (!m_loading || n > m_inSize - m_pos)

@@ -10,6 +10,7 @@ namespace {
 // Blocks are whole large pages, so that one given back fits the next request
 // of about its size.
 constexpr size_t LARGE_PAGE = 2u << 20;
+constexpr size_t SMALL_PAGE = 4096;
 // What is kept of the blocks given back, at most.
 constexpr size_t KEPT_BYTES = 64u << 20;
 
@@ -61,8 +62,10 @@ void* TakeBigBlock(size_t n, bool pagesNow)
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     ::madvise(p, size, MADV_HUGEPAGE);
+    // Only the pages the n bytes take: the rest of the last large page may
+    // never be touched.
     if (pagesNow)
-        ::madvise(p, size, MADV_POPULATE_WRITE);  // older kernels refuse it: the pages then come one by one
+        ::madvise(p, (n + SMALL_PAGE - 1) / SMALL_PAGE * SMALL_PAGE, MADV_POPULATE_WRITE);  // older kernels refuse it
     return p;
 }
 
