@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 qt6-base-dev fonts-noto-cjk
   socat inetutils-telnetd coreutils
-  clang libclang-rt-dev
+  clang libclang-rt-dev libsodium-dev
 )
 missing=()
 for p in "${packages[@]}"; do
