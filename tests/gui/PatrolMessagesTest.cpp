@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "PatrolRig.h"
+#include "ShellPatrolRig.h"
 #include "common/RecordingConnection.h"
 #include "framework/AppState.h"
 #include "framework/Hints.h"
@@ -82,8 +82,6 @@ protected:
         ASSERT_TRUE(rig.OpenMember(root, kUser));
         doc().SetConnection(std::make_unique<RecordingConnection>(calls));
         doc().AddView(&view);
-        frame = std::make_unique<CMainFrame>(rig.Queue(), link);
-        GetApp().SetMainWnd(frame.get());
         access.TelnetName = "kavhost.example";
         access.TelnetPort = "2323";
         rig.Block().m_pAccessPoint = &access;
@@ -103,9 +101,6 @@ protected:
         if (list)
             doc().ReleaseContents(list);
         doc().RemoveView(&view);
-        // The rig's relay serves what the document's end still sends.
-        GetApp().SetMainWnd(&rig.m_relay);
-        frame.reset();
         rig.CloseMember();
         std::filesystem::remove_all(root);
     }
@@ -169,12 +164,10 @@ protected:
 
     std::vector<PatrolMessage> Rows();
 
-    PatrolRig rig;
+    ShellPatrolRig rig;
     std::string root;
     std::vector<std::string> calls;
     HintView view;
-    CPatrolLink link{rig.Queue()};
-    std::unique_ptr<CMainFrame> frame;
     AccessPointRecord access;
     int32_t forum = -1;
     int32_t mail = -1;
@@ -315,13 +308,13 @@ std::vector<PatrolMessage> PatrolMessages::Rows()
          [this](LRESULT) { EXPECT_EQ(terminalShown, 1); }},
         {"patrol step", WM_KAV_PATROLSTEP, true,
          [this] {
-             frame->LoadToolBars();
-             frame->ShowPatrolBar();
+             rig.m_frame.LoadToolBars();
+             rig.m_frame.ShowPatrolBar();
              return std::pair<WPARAM, LPARAM>{183, 0};
          },
          [this](LRESULT) {
-             ASSERT_NE(frame->GetPatrolBar(), nullptr);
-             EXPECT_EQ(frame->GetPatrolBar()->GetAnimation(), 183u);
+             ASSERT_NE(rig.m_frame.GetPatrolBar(), nullptr);
+             EXPECT_EQ(rig.m_frame.GetPatrolBar()->GetAnimation(), 183u);
          }},
         // The owner maintenance's records (a null key: the own patio's).
         {"add a refused ID", WM_KAV_RECORDADD, false,

@@ -3,11 +3,12 @@
 // telnet and the pseudo-terminal modem line, the host's questions in their
 // forms (absence notices, refused recipients, the host's recipient limit, a
 // forum's address), the long-mail announcement, and a line lost or a patrol
-// cancelled in the middle of a send.
+// cancelled in the middle of a send. The patrol's requests go through the
+// program's main window, as in the program.
 
-#include "PatrolRig.h"
-#include "TelnetDocHarness.h"
-#include "TransferRig.h"
+#include "LoopbackAccessPoint.h"
+#include "ShellPatrolRig.h"
+#include "common/RandomBytes.h"
 
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
@@ -299,7 +300,7 @@ protected:
 
     void SendsAllKinds(Line line);
 
-    PatrolRig rig;
+    ShellPatrolRig rig;
     std::string root;
     std::string folder;
     int files = 0;
