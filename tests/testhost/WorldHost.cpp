@@ -424,6 +424,7 @@ CHostScenario CWorldHost::Build(const CHostWorldFile& file, Live& live) const
         account.forumGroups.push_back(std::move(group));
     }
     live.account = account.state;
+    live.pointers = world.conferenceState->pointers;
 
     AddMailService(sc, live.mailbox);
     AddPlaces(sc, world);
@@ -503,12 +504,14 @@ void CWorldHost::SessionEnded(HostEnd how, const CHostTranscript& transcript)
     }
     {
         std::lock_guard lock(live.conference->mutex);
-        if (!live.conference->pointers.empty())
-            for (const auto& [key, value] : live.conference->pointers) {
-                const auto [place, room] = SplitPlace(key);
-                Header(state, "room", {place, room});
-                Value(state, "pointer", std::to_string(value));
-            }
+        for (const auto& [key, value] : live.conference->pointers) {
+            const auto was = live.pointers.find(key);
+            if (was != live.pointers.end() && was->second == value)
+                continue;
+            const auto [place, room] = SplitPlace(key);
+            Header(state, "room", {place, room});
+            Value(state, "pointer", std::to_string(value));
+        }
     }
 
     for (const HostBulletinPost& p : live.bulletin->Posts()) {
