@@ -295,6 +295,10 @@ void CShellApp::CreateMainFrame()
                          if (m_pMainFrame)
                              m_pMainFrame->ComeToFront();
                      });
+    m_handoff.SetPatrolTaker([this](const std::string& id, const std::string& password,
+                                    CInstanceHandoff::PatrolReply reply) {
+        return TakeHandedPatrol(id, password, std::move(reply));
+    });
 }
 
 // Where a desktop keeps a program's data: the XDG data folder.
@@ -354,7 +358,7 @@ bool CShellApp::InitInstance(const std::vector<std::string>& arguments)
     SetRequestPriority(info.m_nPriority);
     SetRequestPattern(info.m_strPattern);
     if (!OpenFromCommandLine(info.GetUserId(), info.HasPassword(), info.GetPassword())) {
-        if (m_nExitStatus == EXIT_PATROL_OK)
+        if (m_nExitStatus == EXIT_PATROL_OK && !m_bPatrolHandedOver)
             m_nExitStatus = EXIT_DOCUMENT_FAILED;
         m_bQuitWithoutSaving = true;
         return false;
@@ -367,6 +371,8 @@ bool CShellApp::OpenFromCommandLine(const std::string& id, bool withPassword, co
     m_strUserId = id;
     if (!withPassword)
         return OpenUserID(id);
+    if (m_nPatrolMode != 0 && HandPatrolToOpenInstance(id, password))
+        return false;
     SetPassword(password);
     m_bOpenFromCommandLine = true;
     const bool handedOver = OpenUserDocument(MakeDocumentPath(id));
@@ -548,8 +554,13 @@ bool CShellApp::OnIdle(int count)
     } else if (count == 5) {
         if (!doc || m_nPatrolMode == 0)
             return true;
+        // A handed patrol waits for the one that runs (or the member's line).
+        if (!m_handedWaiting.empty() && (m_pLink->IsAutoPatrolRunning(*doc) || m_pLink->IsLineBusy(*doc)))
+            return true;
         StartCommandLinePatrol(*doc);
     } else if (count == 50) {
+        if (doc && !m_handedRunning.empty() && !m_pLink->IsAutoPatrolRunning(*doc) && !m_pLink->IsLineBusy(*doc))
+            AnswerHandedPatrols(*doc);
         if (doc && m_options.unattended && m_bCommandLinePatrol && !doc->HasPatrolThread())
             m_bCloseRequest = true;  // whatever the end: nobody is there to carry on
         if (doc && m_bCloseRequest && !m_pLink->IsAutoPatrolRunning(*doc) && !m_pLink->IsLineBusy(*doc)) {
@@ -572,6 +583,59 @@ void CShellApp::StartCommandLinePatrol(CKavDoc& doc)
     m_nStartRequest = StartRequest::None;
     m_pLink->StartPatrolIfIdle(doc);
     m_bCommandLinePatrolRan = m_pLink->IsAutoPatrolRunning(doc);
+    std::vector<CInstanceHandoff::PatrolReply> handed = std::move(m_handedWaiting);
+    m_handedWaiting.clear();
+    if (m_bCommandLinePatrolRan) {
+        m_handedRunning.insert(m_handedRunning.end(), handed.begin(), handed.end());
+        return;
+    }
+    // It could not start (no access point): it has shown why.
+    for (const CInstanceHandoff::PatrolReply& reply : handed)
+        reply(EXIT_CONNECT_FAILED);
+}
+
+CInstanceHandoff::HandedPatrol CShellApp::TakeHandedPatrol(const std::string& id, const std::string& password,
+                                                           CInstanceHandoff::PatrolReply reply)
+{
+    if (!m_pDocument || !m_pMainFrame || !m_pMainFrame->IsUserIdOpen(id))
+        return CInstanceHandoff::HandedPatrol::NotOpen;
+    if (password.empty() || !PasswordEquals(password))
+        return CInstanceHandoff::HandedPatrol::WrongPassword;
+    m_handedWaiting.push_back(std::move(reply));
+    if (m_nPatrolMode == 0)
+        m_nPatrolMode = 1;
+    m_pMainFrame->RequestIdle();  // the idle pass starts the patrol
+    return CInstanceHandoff::HandedPatrol::Taken;
+}
+
+void CShellApp::AnswerHandedPatrols(CKavDoc& doc)
+{
+    const int status = PatrolExitStatus(doc.GetLastPatrolResult(), m_pMainFrame && m_pMainFrame->HasConnected());
+    std::vector<CInstanceHandoff::PatrolReply> replies = std::move(m_handedRunning);
+    m_handedRunning.clear();
+    for (const CInstanceHandoff::PatrolReply& reply : replies)
+        reply(status);
+}
+
+bool CShellApp::HandPatrolToOpenInstance(const std::string& id, const std::string& password)
+{
+    int status = -1;
+    const bool waits = m_nPatrolMode == 2;
+    switch (m_handoff.HandPatrol(id, password, waits, &status, m_options.handoffTimeoutMs)) {
+    case CInstanceHandoff::HandedPatrol::NotOpen:
+        return false;
+    case CInstanceHandoff::HandedPatrol::WrongPassword:
+        ShowMessage(28685, MB_ICONEXCLAMATION, {});
+        m_nExitStatus = EXIT_DOCUMENT_FAILED;
+        break;
+    case CInstanceHandoff::HandedPatrol::Taken:
+        m_bPatrolHandedOver = true;
+        // "/x": the patrol's own outcome; "/r", or an outcome never told: handed over.
+        m_nExitStatus = waits && status >= EXIT_PATROL_OK && status < EXIT_HANDED_OVER ? status : EXIT_HANDED_OVER;
+        break;
+    }
+    m_bQuitWithoutSaving = true;
+    return true;
 }
 
 void CShellApp::FinishCommandLinePatrol(CKavDoc& doc)

@@ -135,6 +135,13 @@ private:
     void ConnectStatusBar(CKavDoc& doc);
     void StartCommandLinePatrol(CKavDoc& doc);
     void FinishCommandLinePatrol(CKavDoc& doc);
+    // The running side of a script's patrol handed to this instance.
+    CInstanceHandoff::HandedPatrol TakeHandedPatrol(const std::string& id, const std::string& password,
+                                                    CInstanceHandoff::PatrolReply reply);
+    void AnswerHandedPatrols(CKavDoc& doc);
+    // The asking side: true when an open instance took the patrol (the exit
+    // status tells how it went).
+    bool HandPatrolToOpenInstance(const std::string& id, const std::string& password);
 
     CMessageQueue& m_queue;
     StartupOptions m_options;
@@ -161,6 +168,11 @@ private:
     int m_nExitStatus = 0;
     bool m_bCommandLinePatrol = false;  // the "x" patrol was asked for (started or not)
     bool m_bCommandLinePatrolRan = false;
+    // Patrols that scripts handed over: those waiting for the line, and those
+    // the running patrol answers when it ends.
+    std::vector<CInstanceHandoff::PatrolReply> m_handedWaiting;
+    std::vector<CInstanceHandoff::PatrolReply> m_handedRunning;
+    bool m_bPatrolHandedOver = false;  // this start handed its patrol to an open instance
     bool m_bTerminateRequested = false;
     int m_nSignalPipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> m_pSignalNotifier;

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -158,6 +159,54 @@ TEST_F(Handoff, StoppingRemovesTheSocketAndOneLeftByAGoneInstanceIsCleanedUp)
     EXPECT_FALSE(asking.OfferUserId("ABC12345", kShortTimeoutMs));
     EXPECT_LT(timer.elapsed(), kShortTimeoutMs);  // refused at once, not waited for
     EXPECT_FALSE(QFile::exists(stale));
+}
+
+// A script's patrol: taken by the instance with the ID open and the same
+// password, whose patrol's exit status comes back to the waiting script.
+TEST_F(Handoff, AHandedPatrolIsTakenWithTheRightPasswordAndItsStatusComesBack)
+{
+    using Handed = CInstanceHandoff::HandedPatrol;
+    CInstanceHandoff running(m_dir.path());
+    ASSERT_TRUE(running.Listen([](const std::string&) { return true; }, [] {}, QStringLiteral("main-a")));
+    std::vector<CInstanceHandoff::PatrolReply> taken;
+    std::vector<std::string> passwords;
+    running.SetPatrolTaker([&](const std::string& id, const std::string& password, CInstanceHandoff::PatrolReply reply) {
+        passwords.push_back(password);
+        if (!CInstanceHandoff::SameUserId(id, "ABC12345"))
+            return Handed::NotOpen;
+        if (password != "pa ss;1")
+            return Handed::WrongPassword;
+        // The patrol ends a little later, with status 5.
+        QTimer::singleShot(50, [reply] { reply(5); });
+        taken.push_back(std::move(reply));
+        return Handed::Taken;
+    });
+    CInstanceHandoff script(m_dir.path());
+    int status = 0;
+    EXPECT_EQ(script.HandPatrol("XYZ00001", "pa ss;1", true, &status, kShortTimeoutMs), Handed::NotOpen);
+    EXPECT_EQ(script.HandPatrol("abc12345", "wrong", true, &status, kShortTimeoutMs), Handed::WrongPassword);
+    EXPECT_EQ(script.HandPatrol("abc12345", "pa ss;1", true, &status, kShortTimeoutMs), Handed::Taken);
+    EXPECT_EQ(status, 5);
+    // Without waiting ("/r") the script goes at once; the late answer finds nobody.
+    EXPECT_EQ(script.HandPatrol("ABC12345", "pa ss;1", false, &status, kShortTimeoutMs), Handed::Taken);
+    EXPECT_EQ(status, -1);
+    RunEventsFor(100);
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_EQ(passwords.back(), "pa ss;1");
+}
+
+TEST_F(Handoff, AScriptWaitingForAHandedPatrolLearnsWhenTheInstanceGoes)
+{
+    auto running = std::make_unique<CInstanceHandoff>(m_dir.path());
+    ASSERT_TRUE(running->Listen([](const std::string&) { return true; }, [] {}, QStringLiteral("main-a")));
+    running->SetPatrolTaker([&](const std::string&, const std::string&, CInstanceHandoff::PatrolReply) {
+        QTimer::singleShot(50, [&running] { running.reset(); });  // the program closes mid-patrol
+        return CInstanceHandoff::HandedPatrol::Taken;
+    });
+    CInstanceHandoff script(m_dir.path());
+    int status = 0;
+    EXPECT_EQ(script.HandPatrol("ABC12345", "pw", true, &status, kShortTimeoutMs), CInstanceHandoff::HandedPatrol::Taken);
+    EXPECT_EQ(status, -1);
 }
 
 TEST_F(Handoff, DefaultFolderBelongsToTheUser)

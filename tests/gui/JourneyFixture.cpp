@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -94,7 +95,10 @@ void JourneyFixture::SetUp()
 void JourneyFixture::TearDown()
 {
     if (m_app) {
-        CloseProgram();
+        // A patrol still running (a journey that failed half-way) ends first:
+        // the window does not close while it runs.
+        EXPECT_TRUE(WaitForPatrolEnd(60000));
+        EXPECT_TRUE(CloseProgram());
         m_app.reset();
     }
     m_queue.RunUntilIdle();
@@ -114,6 +118,9 @@ void JourneyFixture::TearDown()
     QDirIterator all(m_dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (all.hasNext())
         QFile::setPermissions(all.next(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // By their bytes: a name that is not UTF-8 is beyond QDir.
+    std::error_code ec;
+    std::filesystem::remove_all(QFile::encodeName(m_dir.path()).toStdString(), ec);
     EXPECT_TRUE(m_unanswered.empty()) << "dialogs closed for want of an answer: " << m_unanswered.front();
 }
 

@@ -31,9 +31,16 @@ TEST_F(JourneyGround, AFirstStartSetsUpTheMemberAndThePatrolFromTheMenuFetchesTh
     const Record ends = HostRecord("end");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].Get("how"), "logout");
-    const Record read = HostRecord("mail-read");
-    ASSERT_FALSE(read.empty());
-    EXPECT_EQ(read[0].Get("id"), "ID000001");
+    const auto ids = [&](const char* kind) {
+        std::vector<std::string> found;
+        for (const auto& line : HostRecord(kind))
+            found.push_back(line.Get("id"));
+        return found;
+    };
+    EXPECT_EQ(ids("mail-read"), std::vector<std::string>{"ID000001"});
+    // The binary mail's file and the Internet mail come by B-Plus.
+    EXPECT_EQ(ids("mail-downloaded"), (std::vector<std::string>{"ID000002", "ID000003"}));
+    EXPECT_TRUE(MemberFilesHold(kId, "Hello from the Internet."));
     EXPECT_TRUE(MemberFilesHold(kId, Utf8ToCp932("巡回で届いた最初のメールです。")));
     EXPECT_TRUE(CloseProgram());
 }
@@ -55,6 +62,9 @@ TEST_F(JourneyGround, WhatASessionSentIsKeptForTheNextAndWrittenToTheRecord)
     EXPECT_EQ(commands.front().Get("session"), "1");
     EXPECT_EQ(commands.back().Get("session"), "2");
     EXPECT_EQ(HostRecord("end").size(), 2u);
+    // The mail saved by the first session is kept as saved in the state.
+    EXPECT_FALSE(HostRecord("mail-saved").empty());
+    EXPECT_NE(ReadFile(World().StatePath()).find("[mail ID000001]\nsaved = yes"), std::string::npos);
 }
 
 }  // namespace

@@ -311,7 +311,13 @@ struct HostMailActions {
         }
         if (!file.empty()) {
             CBPlusPeer peer(s.Channel(), BPlusPeerOptions{});
-            s.Note(peer.Download(line, file) ? "B-Plus sent " + line : "B-Plus failed " + line);
+            const bool sent = peer.Download(line, file);
+            s.Note(sent ? "B-Plus sent " + line : "B-Plus failed " + line);
+            std::lock_guard lock(box->m_mutex);
+            if (HostMail* m = Find(s.Setting("mail.downloading")); m && sent) {
+                ++m->downloads;
+                m->downloadedAs = line;
+            }
         }
         s.Enter("MAILDEL");
         s.SetSetting("mail.deleting", s.Setting("mail.downloading"));

@@ -30,6 +30,8 @@ struct HostMail {
     bool deleted = false;
     bool saved = false;
     int reads = 0;
+    int downloads = 0;         // complete B-Plus sends of the file
+    std::string downloadedAs;  // the file name the client gave last
 };
 
 struct HostSentMail {

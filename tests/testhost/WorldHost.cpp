@@ -45,7 +45,12 @@ HostMail MailOf(const CHostWorldFile& file, const Section& s)
     m.forwards = s.All("forward");
     m.body = s.All("body");
     m.pageLines = s.Int("page-lines", 0);
-    m.file = DataOf(file, s, {});
+    // An Internet mail comes as a file: its text, when no bytes are named.
+    std::string text;
+    if (m.kind == 'M')
+        for (const std::string& line : m.body)
+            text += line + "\r\n";
+    m.file = DataOf(file, s, text);
     m.size = static_cast<size_t>(s.Int("size", m.file.empty() ? 1200 : static_cast<int>(m.file.size())));
     m.refuseDownload = s.Flag("refuse-download");
     m.deleted = s.Flag("deleted");
@@ -424,6 +429,7 @@ CHostScenario CWorldHost::Build(const CHostWorldFile& file, Live& live) const
         account.forumGroups.push_back(std::move(group));
     }
     live.account = account.state;
+    live.pointers = world.conferenceState->pointers;
 
     AddMailService(sc, live.mailbox);
     AddPlaces(sc, world);
@@ -469,6 +475,8 @@ void CWorldHost::SessionEnded(HostEnd how, const CHostTranscript& transcript)
     for (const HostMail& m : live.mailbox->Mails()) {
         if (m.reads > 0)
             record.push_back("mail-read" + tag + Field("id", m.id));
+        if (m.downloads > 0)
+            record.push_back("mail-downloaded" + tag + Field("id", m.id) + Field("name", Utf8(m.downloadedAs)));
         if (m.deleted || m.saved) {
             record.push_back(std::string(m.deleted ? "mail-deleted" : "mail-saved") + tag + Field("id", m.id));
             Header(state, "mail", {m.id});
@@ -503,12 +511,14 @@ void CWorldHost::SessionEnded(HostEnd how, const CHostTranscript& transcript)
     }
     {
         std::lock_guard lock(live.conference->mutex);
-        if (!live.conference->pointers.empty())
-            for (const auto& [key, value] : live.conference->pointers) {
-                const auto [place, room] = SplitPlace(key);
-                Header(state, "room", {place, room});
-                Value(state, "pointer", std::to_string(value));
-            }
+        for (const auto& [key, value] : live.conference->pointers) {
+            const auto was = live.pointers.find(key);
+            if (was != live.pointers.end() && was->second == value)
+                continue;
+            const auto [place, room] = SplitPlace(key);
+            Header(state, "room", {place, room});
+            Value(state, "pointer", std::to_string(value));
+        }
     }
 
     for (const HostBulletinPost& p : live.bulletin->Posts()) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 #include <atomic>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 namespace {
 
 const char kRequestPrefix[] = "VELUMIN-OPEN ";
+const char kPatrolPrefix[] = "VELUMIN-PATROL ";
 const char kSocketPrefix[] = "main-";
 // A client that connects and says nothing is dropped after this long, so that a
 // stuck peer cannot hold a listener's connection open.
@@ -130,7 +132,11 @@ void CInstanceHandoff::OnNewConnection()
     while (QLocalSocket* socket = m_pServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnRequestData(socket); });
-        QTimer::singleShot(kListenerReadTimeoutMs, socket, [socket] { socket->abort(); });
+        auto* silence = new QTimer(socket);
+        silence->setObjectName(QStringLiteral("silence"));
+        silence->setSingleShot(true);
+        connect(silence, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        silence->start(kListenerReadTimeoutMs);
         if (socket->bytesAvailable() > 0)
             OnRequestData(socket);
     }
@@ -149,6 +155,10 @@ void CInstanceHandoff::OnRequestData(QLocalSocket* socket)
     socket->setProperty("answered", true);
     if (line.endsWith('\n'))
         line.chop(1);
+    if (line.startsWith(kPatrolPrefix)) {
+        AnswerPatrol(socket, line.mid(static_cast<qsizetype>(sizeof kPatrolPrefix - 1)));
+        return;
+    }
     bool yes = false;
     if (line.startsWith(kRequestPrefix)) {
         const std::string id = line.mid(static_cast<qsizetype>(sizeof kRequestPrefix - 1)).toStdString();
@@ -162,6 +172,34 @@ void CInstanceHandoff::OnRequestData(QLocalSocket* socket)
             if (m_comeToFront)
                 m_comeToFront();
         });
+}
+
+void CInstanceHandoff::AnswerPatrol(QLocalSocket* socket, const QByteArray& request)
+{
+    const QList<QByteArray> parts = request.split(' ');
+    HandedPatrol answer = HandedPatrol::NotOpen;
+    if (parts.size() == 3 && m_takePatrol) {
+        const std::string id = QByteArray::fromHex(parts[1]).toStdString();
+        const std::string password = QByteArray::fromHex(parts[2]).toStdString();
+        QPointer<QLocalSocket> asker(socket);
+        if (IsOfferableId(id))
+            answer = m_takePatrol(id, password, [asker](int status) {
+                if (!asker)
+                    return;
+                asker->write("END " + QByteArray::number(status) + '\n');
+                asker->flush();
+                asker->disconnectFromServer();
+            });
+    }
+    socket->write(answer == HandedPatrol::Taken ? "1\n" : answer == HandedPatrol::WrongPassword ? "2\n" : "0\n");
+    socket->flush();
+    if (answer == HandedPatrol::Taken) {
+        // The asker waits for the end of the patrol on this connection.
+        if (auto* silence = socket->findChild<QTimer*>(QStringLiteral("silence")))
+            silence->stop();
+        return;
+    }
+    socket->disconnectFromServer();
 }
 
 // ---- Asking side ----
@@ -195,7 +233,38 @@ bool CInstanceHandoff::OfferUserId(const std::string& id, int timeoutMs)
     return false;
 }
 
-CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QByteArray& request, int timeoutMs)
+CInstanceHandoff::HandedPatrol CInstanceHandoff::HandPatrol(const std::string& id, const std::string& password,
+                                                             bool wait, int* status, int timeoutMs)
+{
+    *status = -1;
+    if (!IsOfferableId(id) || !EnsureFolder())
+        return HandedPatrol::NotOpen;
+    const QByteArray request = QByteArray(kPatrolPrefix) + (wait ? "x " : "r ") + QByteArray::fromStdString(id).toHex() +
+                               ' ' + QByteArray::fromStdString(password).toHex() + '\n';
+    if (request.size() > kMaxRequestBytes)
+        return HandedPatrol::NotOpen;
+    for (const QString& peer : FindPeers()) {
+        QByteArray reply;
+        const Answer answer = AskPeer(peer, request, timeoutMs, &reply, wait, kMaxPatrolWaitMs);
+        if (answer == Answer::Gone)
+            QLocalServer::removeServer(peer);
+        if (reply.startsWith("2\n"))
+            return HandedPatrol::WrongPassword;
+        if (!reply.startsWith("1\n"))
+            continue;
+        const qsizetype end = reply.indexOf("\nEND ");
+        if (end >= 0) {
+            bool ok = false;
+            const int value = reply.mid(end + 5).trimmed().toInt(&ok);
+            *status = ok ? value : -1;
+        }
+        return HandedPatrol::Taken;
+    }
+    return HandedPatrol::NotOpen;
+}
+
+CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QByteArray& request, int timeoutMs,
+                                                   QByteArray* replyOut, bool untilEnd, int endTimeoutMs)
 {
     QLocalSocket socket;
     QEventLoop loop;
@@ -206,10 +275,23 @@ CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QB
         done = true;
         loop.quit();
     };
+    QTimer deadline;
+    // The whole reply: the first line, and after a "1" with untilEnd the END line.
+    const auto complete = [&] {
+        if (!reply.contains('\n'))
+            return false;
+        if (!untilEnd || !reply.startsWith("1\n"))
+            return true;
+        if (!deadline.property("long").toBool()) {
+            deadline.setProperty("long", true);
+            deadline.start(endTimeoutMs);
+        }
+        return reply.count('\n') >= 2;
+    };
     connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(request); });
     connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        reply += socket.read(8 - reply.size());
-        if (reply.contains('\n') || reply.size() >= 8)
+        reply += socket.read(64 - reply.size());
+        if (complete() || reply.size() >= 64)
             finish();
     });
     connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
@@ -217,7 +299,6 @@ CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QB
         finish();
     });
     connect(&socket, &QLocalSocket::disconnected, &loop, finish);
-    QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait early
     connect(&deadline, &QTimer::timeout, &loop, finish);
@@ -226,9 +307,11 @@ CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QB
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     // The last bytes may have come with the end of the connection.
-    if (!reply.contains('\n') && socket.bytesAvailable() > 0)
-        reply += socket.read(8 - reply.size());
+    if (socket.bytesAvailable() > 0)
+        reply += socket.read(64 - reply.size());
     socket.abort();
+    if (replyOut)
+        *replyOut = reply;
     if (reply.startsWith("1\n"))
         return Answer::Yes;
     if (reply.startsWith("0\n"))
