@@ -237,8 +237,12 @@ void CLibraryProcedure::ReadFileList(ItemCursor& cursor, bool owner, bool full)
         if (added > 0)
             NotifyItemView(list, added);
     }
-    list->m_ftListTime = GetLocalFileTime();
-    list->m_bModified = 1;
+    // The list's own marks are read and cleared by a save on the UI thread.
+    const FileTime listed = GetLocalFileTime();
+    RunOnUiThread([list, listed] {
+        list->m_ftListTime = listed;
+        list->m_bModified = 1;
+    });
     doc->ReleaseContents(list);
 }
 

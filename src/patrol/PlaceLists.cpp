@@ -83,7 +83,8 @@ int CPlaceLists::Refresh(ItemCursor& cursor, bool updateOnly, const Kind& kind)
     if (kind.library || cursor.m_pItem->m_nKind != KIND_PATIO) {
         CItemArray* tree = m_engine.m_pPlaceTree;
         tree->GetItem(cursor.m_nIndex)->m_nReserve = -1;
-        ChangeSharedEntry(*tree, cursor.m_nIndex, [&](CItem& shared) { shared.SetFlags(ITEM_ALT_ICON, ITEM_ALT_ICON); });
+        ChangeSharedEntry(*tree, cursor.m_nIndex,
+                          [&](CItem& shared) { shared.SetFlags(ITEM_ALT_ICON, ITEM_ALT_ICON); });
         NotifyPlaceChanged(tree, cursor.m_nIndex);
     }
     return 0;

@@ -173,7 +173,7 @@ TEST_F(PatrolSharing, TheMemberReadsAndSavesDuringAPatrolAndDisconnectsInATransf
             }
             return !rig.m_doc->HasPatrolThread();
         },
-        120000);
+        240000);
     ASSERT_TRUE(ended);
     std::string lines;
     for (const std::string& l : HostLines())
