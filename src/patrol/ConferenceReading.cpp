@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "framework/MessageTable.h"
+#include "framework/UiThreadCall.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/ConferenceText.h"
 #include "patrol/HostColumns.h"
@@ -20,6 +21,18 @@ namespace {
 constexpr int32_t kReadBack = 1000;       // a room is never read further back than this
 constexpr int32_t kSecondReadBack = 512;  // the second pass after ten notices
 constexpr int32_t kTriesPerPass = 10;
+
+// A room's read mark is the place tree's, which the views read and the member
+// changes on the UI thread: it is set there.
+void SetRoomReadMark(CItem* room, int32_t n)
+{
+    RunOnUiThread([room, n] { room->m_nRef2 = n; });
+}
+
+void RaiseRoomReadFloor(CItem* room, int32_t n)
+{
+    RunOnUiThread([room, n] { room->RaiseReadFloor(n); });
+}
 
 struct ReaderTexts {
     std::string diamond = Utf8ToCp932("◆");
@@ -170,7 +183,7 @@ void CConferenceReader::ReadRoomFromMark(ItemCursor& folder, int32_t r, bool pat
     doc->ResolvePatrolCursor(roomCursor);
     bool read = false;
     for (int pass = 0; pass < 2 && !read && block.GetStatus() == PATROL_OK; ++pass) {
-        room->RaiseReadFloor(pass == 0 ? kReadBack : kSecondReadBack);
+        RaiseRoomReadFloor(room, pass == 0 ? kReadBack : kSecondReadBack);
         const int32_t start = std::max(room->m_nRef2 + 1, 1);
         const int32_t end = std::min(start + kTriesPerPass, room->m_nNew);
         for (int32_t n = start; n <= end && !read; ++n) {
@@ -381,7 +394,7 @@ int CConferenceReader::ReadRoomMessages(ItemCursor& cursor, int32_t roomNumber, 
         if (readRoom && readRoom->m_nRef2 < head.number) {
             list.m_nReadMark = head.number;
             list.m_bModified = 1;
-            readRoom->m_nRef2 = head.number;
+            SetRoomReadMark(readRoom, head.number);
         }
     }
     current.Close();
@@ -403,7 +416,7 @@ void CConferenceReader::SetRoomReadPointer(ItemCursor& cursor)
     if (!UseHostCounter()) {
         list->m_nReadMark = room->m_nRef2;
         list->RaiseReadFloor();
-        room->m_nRef2 = list->m_nReadMark;
+        SetRoomReadMark(room, list->m_nReadMark);
     } else {
         const ReaderTexts& t = Texts();
         char command[32];
@@ -420,7 +433,7 @@ void CConferenceReader::SetRoomReadPointer(ItemCursor& cursor)
                 const size_t digits = set.find_first_of("0123456789");
                 const int32_t n = digits == std::string::npos ? 0 : ReadHostDecimal(Mid(set, digits));
                 list->m_nReadMark = n;
-                room->m_nRef2 = n;
+                SetRoomReadMark(room, n);
                 m_engine.WaitFor4(HOST_PROMPT_CCS_P, HOST_PROMPT_CCS_N, HOST_PROMPT_PATIO_P, HOST_PROMPT_PATIO_N,
                                   false);
             }
@@ -448,7 +461,7 @@ void CConferenceReader::ListRoomTitles(ItemCursor& cursor, bool titlesOnly)
     if (!list)
         return;
     const auto giveBack = [&] { doc->ReleaseContents(list); };
-    room->RaiseReadFloor(kReadBack);
+    RaiseRoomReadFloor(room, kReadBack);
     if (m_engine.GoToPlace(cursor) != 0)
         return giveBack();
     if ((room->m_dwFlags & ROOM_READ_MARK_CHANGED) != 0) {
@@ -471,7 +484,7 @@ void CConferenceReader::ListRoomTitles(ItemCursor& cursor, bool titlesOnly)
     } else {
         for (int pass = 0; pass < 2 && !listing; ++pass) {
             if (pass == 1)
-                room->RaiseReadFloor(kSecondReadBack);
+                RaiseRoomReadFloor(room, kSecondReadBack);
             const int32_t m = room->m_nRef2;
             const int32_t end = std::min(m + kTriesPerPass, room->m_nNew);
             bool failed = false;
@@ -542,7 +555,7 @@ void CConferenceReader::ListRoomTitles(ItemCursor& cursor, bool titlesOnly)
         }
         list->m_nReadMark = listed.number;
         list->m_bModified = 1;
-        room->m_nRef2 = listed.number;
+        SetRoomReadMark(room, listed.number);
     }
     m_engine.SendText("E\r", false);
     waitLineStart();

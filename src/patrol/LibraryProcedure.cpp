@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/UiThreadCall.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/LibraryText.h"
@@ -17,6 +18,7 @@
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/PathUtil.h"
+#include "store/SharedEntry.h"
 #include "store/TextUtil.h"
 
 namespace {
@@ -206,9 +208,10 @@ void CLibraryProcedure::ReadFileList(ItemCursor& cursor, bool owner, bool full)
         const uint32_t hold = owner && !f.registered ? FILE_ON_HOLD : 0;
         const int32_t known = FindFile(*list, f.number);
         if (known > 0) {
-            list->SetRef(known, f.refs);
-            list->SetItemFlags(known, hold, FILE_ON_HOLD);
-            list->m_bModified = 1;
+            ChangeSharedEntry(*list, known, [&](CItem& e) {
+                e.m_nRef = f.refs;
+                e.SetFlags(hold, FILE_ON_HOLD);
+            });
             continue;
         }
         if (std::any_of(fresh.begin(), fresh.end(), [&](const CItem& e) { return e.m_nNumber == f.number; }))
@@ -234,8 +237,12 @@ void CLibraryProcedure::ReadFileList(ItemCursor& cursor, bool owner, bool full)
         if (added > 0)
             NotifyItemView(list, added);
     }
-    list->m_ftListTime = GetLocalFileTime();
-    list->m_bModified = 1;
+    // The list's own marks are read and cleared by a save on the UI thread.
+    const FileTime listed = GetLocalFileTime();
+    RunOnUiThread([list, listed] {
+        list->m_ftListTime = listed;
+        list->m_bModified = 1;
+    });
     doc->ReleaseContents(list);
 }
 
@@ -270,14 +277,13 @@ void CLibraryProcedure::DoLibraryReservations(ItemCursor& cursor)
 
 CLibraryProcedure::Step CLibraryProcedure::DoEntry(Scan& scan, int32_t& i)
 {
-    CItem& e = *scan.list.GetItem(i);
+    const CItem& e = *scan.list.GetItem(i);
     const auto pend = [&] {
         if (scan.pending == -1)
             scan.pending = i;
     };
     if ((e.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-        scan.list.SetItemFlags(i, 0, ITEM_SKIP_ONCE);
-        scan.list.m_bModified = 1;
+        ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.SetFlags(0, ITEM_SKIP_ONCE); });
         pend();
         return Step::Next;
     }
@@ -312,7 +318,7 @@ CLibraryProcedure::Step CLibraryProcedure::DoEntry(Scan& scan, int32_t& i)
 
 CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool download)
 {
-    CItem& e = *scan.list.GetItem(i);
+    const CItem& e = *scan.list.GetItem(i);
     const int32_t number = e.m_nNumber;
     m_engine.SendText((download ? "DOW " + std::to_string(number) + " PROT:BPL\r" : Numbered("DOW", number)).c_str(),
                       true);
@@ -320,8 +326,7 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Step::End;
     // Cleared now: a failure later in the dialogue is not repeated next time.
-    e.m_nReserve = -1;
-    scan.list.m_bModified = 1;
+    ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
     std::string text;
     if (m_engine.WaitLibPrompt(text) != 0) {
         if (m_engine.m_pBlock->GetStatus() == PATROL_OK)
@@ -333,7 +338,7 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     const size_t lastLf = text.rfind('\n');
     if (lastLf != std::string::npos && lastLf > 0) {
         text.erase(text[lastLf - 1] == '\r' ? lastLf - 1 : lastLf);
-        ReadFileDescription(text, e);
+        ChangeSharedEntry(scan.list, i, [&](CItem& entry) { ReadFileDescription(text, entry); });
         if (e.m_nNew == 0)
             StoreDescription(scan, i, text);
         NotifyItemList(&scan.list, i);
@@ -363,21 +368,25 @@ void CLibraryProcedure::StoreDescription(Scan& scan, int32_t i, const std::strin
         scan.bodyOpen = true;
     }
     const std::string body = text + "\r\n";
-    CItem& e = *scan.list.GetItem(i);
-    e.m_nOffset = static_cast<int32_t>(scan.list.GetDataPosition());
+    const auto offset = static_cast<int32_t>(scan.list.GetDataPosition());
     scan.list.WriteDataText(body);
-    e.m_nLength = static_cast<int32_t>(body.size());
-    e.m_nNew = static_cast<int32_t>(std::count(body.begin(), body.end(), '\n'));
-    e.m_nPatrol = doc->m_nPatrol;
-    scan.cursor.m_pItem->m_nPatrol = doc->m_nPatrol;
-    scan.list.m_bModified = 1;
+    const int32_t patrol = doc->m_nPatrol;
+    ChangeSharedEntry(scan.list, i, [&](CItem& e) {
+        e.m_nOffset = offset;
+        e.m_nLength = static_cast<int32_t>(body.size());
+        e.m_nNew = static_cast<int32_t>(std::count(body.begin(), body.end(), '\n'));
+        e.m_nPatrol = patrol;
+    });
+    // The place is the tree's, which the views read on the UI thread.
+    CItem* place = scan.cursor.m_pItem;
+    RunOnUiThread([place, patrol] { place->m_nPatrol = patrol; });
     scan.list.SetHasUnread();
 }
 
 void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer)
 {
     const LibraryTexts& t = Texts();
-    CItem& e = *list.GetItem(i);
+    const CItem& e = *list.GetItem(i);
     const std::string name = DownloadName(e, m_engine.m_pBlock->m_bLowerCaseFileNames.load());
     m_engine.SendText("1\r", true);
     m_engine.WaitFor1(t.fileName.c_str(), false);
@@ -387,14 +396,16 @@ void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& t
     // the transfer; its prompt comes once the transfer has ended.
     m_engine.SendText((name + "\r").c_str(), false);
     m_engine.WaitFor1("LIB>", false);
-    e.m_strPath = transfer.TakeReceivedPath();
-    list.m_bModified = 1;
+    const std::string path = transfer.TakeReceivedPath();
+    ChangeSharedEntry(list, i, [&](CItem& entry) { entry.m_strPath = path; });
 }
 
 CLibraryProcedure::Step CLibraryProcedure::Upload(Scan& scan, int32_t& i)
 {
     const LibraryTexts& t = Texts();
     HostSessionBlock& block = *m_engine.m_pBlock;
+    // The upload's own entry, which the member cannot change while it is
+    // reserved: the text sending and the removal take it as it is.
     CItem& e = *scan.list.GetItem(i);
     const auto ask = [&](const std::string& question, const std::string& answer) {
         m_engine.WaitFor1(question.c_str(), false);
@@ -455,10 +466,9 @@ int CLibraryProcedure::AnswerKeeperCommand(ItemCursor& cursor, const char* const
 void CLibraryProcedure::Maintain(Scan& scan, int32_t i)
 {
     const LibraryTexts& t = Texts();
-    CItem& e = *scan.list.GetItem(i);
+    const CItem& e = *scan.list.GetItem(i);
     const int32_t action = e.m_nReserve;
-    e.m_nReserve = -1;
-    scan.list.m_bModified = 1;
+    ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
     const char* command = action == ENTRY_RSV_PUBLISH ? "OPE" : action == ENTRY_RSV_HOLD ? "CLO" : "DEL";
     m_engine.SendText(Numbered(command, e.m_nNumber).c_str(), true);
     const char* answers[] = {t.registered.c_str(), t.released.c_str(), t.deleted.c_str(),
@@ -468,12 +478,14 @@ void CLibraryProcedure::Maintain(Scan& scan, int32_t i)
         m_engine.WaitFor1(HOST_PROMPT_COLON, false);
         m_engine.SendText("1\r", true);
         if (m_engine.m_pBlock->GetStatus() == PATROL_OK) {
-            if (action == ENTRY_RSV_PUBLISH)
-                scan.list.SetItemFlags(i, 0, FILE_ON_HOLD);
-            else if (action == ENTRY_RSV_HOLD)
-                scan.list.SetItemFlags(i, FILE_ON_HOLD, FILE_ON_HOLD);
-            else
-                scan.list.SetItemFlags(i, FILE_DELETED, FILE_ON_HOLD | FILE_DELETED);
+            ChangeSharedEntry(scan.list, i, [action](CItem& entry) {
+                if (action == ENTRY_RSV_PUBLISH)
+                    entry.SetFlags(0, FILE_ON_HOLD);
+                else if (action == ENTRY_RSV_HOLD)
+                    entry.SetFlags(FILE_ON_HOLD, FILE_ON_HOLD);
+                else
+                    entry.SetFlags(FILE_DELETED, FILE_ON_HOLD | FILE_DELETED);
+            });
         }
     } else if (r > 2) {
         PatrolStatusText(IDS_FILE_NOT_FOUND, e.m_szTitle);
@@ -485,9 +497,8 @@ void CLibraryProcedure::Maintain(Scan& scan, int32_t i)
 void CLibraryProcedure::Rename(Scan& scan, int32_t i)
 {
     const LibraryTexts& t = Texts();
-    CItem& e = *scan.list.GetItem(i);
-    e.m_nReserve = -1;
-    scan.list.m_bModified = 1;
+    const CItem& e = *scan.list.GetItem(i);
+    ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
     m_engine.SendText(Numbered("CHA", e.m_nNumber).c_str(), true);
     const char* answers[] = {t.changeItem.c_str(), t.password.c_str(), t.badNumber.c_str(), t.noSuch.c_str()};
     const int r = AnswerKeeperCommand(scan.cursor, answers, 4, 1);
@@ -507,9 +518,12 @@ void CLibraryProcedure::Rename(Scan& scan, int32_t i)
         }
         answer("E\r");
         answer("1\r");
-        if (!name.empty() && m_engine.m_pBlock->GetStatus() == PATROL_OK)
-            scan.list.SetTitle(i, name.c_str());
-        scan.list.SetText(i, "");
+        const bool renamed = !name.empty() && m_engine.m_pBlock->GetStatus() == PATROL_OK;
+        ChangeSharedEntry(scan.list, i, [&](CItem& entry) {
+            if (renamed)
+                entry.SetTitle(name.c_str());
+            entry.m_strText.clear();
+        });
     } else if (r > 1) {
         PatrolStatusText(IDS_FILE_NOT_FOUND, e.m_szTitle);
     }

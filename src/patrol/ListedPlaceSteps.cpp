@@ -5,6 +5,7 @@
 #include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
+#include "store/SharedEntry.h"
 #include "store/EntryReservations.h"
 #include "store/ItemArray.h"
 #include "store/ItemKinds.h"
@@ -81,10 +82,10 @@ void CListedPlaceSteps::MarkUnlisted(CItemArray& list, bool complete)
         if (complete && list.GetKind(i) == KIND_MESSAGE && (flags & (ITEM_SEEN_IN_LIST | ITEM_TITLE_FIXED)) == 0) {
             list.SetNumber(i, 0);
             list.GetItem(i)->m_nReserve = -1;
-            list.SetItemFlags(i, ITEM_TITLE_FIXED, ITEM_TITLE_FIXED);
+            ChangeSharedEntry(list, i, [&](CItem& shared) { shared.SetFlags(ITEM_TITLE_FIXED, ITEM_TITLE_FIXED); });
             NotifyItemList(&list, i);
         }
-        list.SetItemFlags(i, 0, ITEM_SEEN_IN_LIST);
+        ChangeSharedEntry(list, i, [&](CItem& shared) { shared.SetFlags(0, ITEM_SEEN_IN_LIST); });
     }
     list.m_bModified = 1;
 }
@@ -143,7 +144,7 @@ void CListedPlaceSteps::ReportUnreachable(ItemCursor& cursor)
     CItemArray* tree = m_engine.m_pPlaceTree;
     PatrolStatusText(IDS_PLACE_UNREACHABLE, cursor.m_pItem->m_szTitle);
     cursor.m_pItem->m_nReserve = -1;
-    tree->SetItemFlags(cursor.m_nIndex, ITEM_ALT_ICON, ITEM_ALT_ICON);
+    ChangeSharedEntry(*tree, cursor.m_nIndex, [&](CItem& shared) { shared.SetFlags(ITEM_ALT_ICON, ITEM_ALT_ICON); });
     tree->m_bModified = 1;
     NotifyPlaceChanged(tree, cursor.m_nIndex);
 }
@@ -167,7 +168,7 @@ void CListedPlaceSteps::Walk(ItemCursor& cursor, int32_t action,
         if (entry.m_nReserve != action)
             continue;
         if ((entry.m_dwFlags & ITEM_SKIP_ONCE) != 0) {
-            list->SetItemFlags(i, 0, ITEM_SKIP_ONCE);
+            ChangeSharedEntry(*list, i, [&](CItem& shared) { shared.SetFlags(0, ITEM_SKIP_ONCE); });
             list->m_bModified = 1;
             continue;
         }
@@ -233,7 +234,7 @@ bool CListedPlaceSteps::DeleteOne(CItemArray& list, int32_t i, const DeletionDia
         // happened: the reservation stays for the next patrol.
         if (block.GetStatus() != PATROL_OK)
             return true;
-        list.SetItemFlags(i, ITEM_TITLE_FIXED, ITEM_TITLE_FIXED);
+        ChangeSharedEntry(list, i, [&](CItem& shared) { shared.SetFlags(ITEM_TITLE_FIXED, ITEM_TITLE_FIXED); });
     } else {
         m_engine.SendText("E\r", true);
         m_engine.WaitFor1(dialogue.prompt.c_str(), false);

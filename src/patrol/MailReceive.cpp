@@ -16,6 +16,7 @@
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/PathUtil.h"
+#include "store/SharedEntry.h"
 #include "store/ShellServices.h"
 #include "store/TextUtil.h"
 #include "store/UuCode.h"
@@ -121,15 +122,18 @@ bool CMailReceive::ParseListLine(const std::string& line, const std::string& sec
 void CMailReceive::MarkAllGone(CItemArray& list)
 {
     for (int32_t i = 1; i < list.GetCount(); ++i) {
-        CItem& mail = *list.GetItem(i);
+        const CItem& mail = *list.GetItem(i);
         if (mail.m_nKind != KIND_RECEIVED_MAIL)
             continue;
-        if ((mail.m_dwFlags & ITEM_SEEN_IN_LIST) == 0) {
-            mail.m_szID[0] = '\0';
-            list.SetItemFlags(i, MAIL_GONE, MAIL_GONE);
-            mail.m_nReserve = -1;
-        }
-        list.SetItemFlags(i, 0, ITEM_SEEN_IN_LIST);
+        const bool gone = (mail.m_dwFlags & ITEM_SEEN_IN_LIST) == 0;
+        ChangeSharedEntry(list, i, [gone](CItem& shared) {
+            if (gone) {
+                shared.m_szID[0] = '\0';
+                shared.SetFlags(MAIL_GONE, MAIL_GONE);
+                shared.m_nReserve = -1;
+            }
+            shared.SetFlags(0, ITEM_SEEN_IN_LIST);
+        });
     }
     list.SetFirstReservedIndex(list.FindFirstReserved());
 }
@@ -146,7 +150,7 @@ bool CMailReceive::ListMail(ItemCursor& cursor, bool autoReserve)
         // Nothing on the host: every stored mail is gone from it.
         if (CItemArray* list = doc->LoadContents2(cursor.m_pItem)) {
             for (int32_t i = 1; i < list->GetCount(); ++i)
-                list->SetItemFlags(i, 0, ITEM_SEEN_IN_LIST);
+                ChangeSharedEntry(*list, i, [&](CItem& shared) { shared.SetFlags(0, ITEM_SEEN_IN_LIST); });
             MarkAllGone(*list);
             doc->ReleaseContents(list);
         }
@@ -161,7 +165,7 @@ bool CMailReceive::ListMail(ItemCursor& cursor, bool autoReserve)
         return false;
     }
     for (int32_t i = 0; i < list->GetCount(); ++i)
-        list->SetItemFlags(i, 0, ITEM_SEEN_IN_LIST);
+        ChangeSharedEntry(*list, i, [&](CItem& shared) { shared.SetFlags(0, ITEM_SEEN_IN_LIST); });
 
     const bool newmail = doc->m_bMailByNewmail;
     std::vector<CItem> collected;
@@ -179,7 +183,8 @@ bool CMailReceive::ListMail(ItemCursor& cursor, bool autoReserve)
         }
         const int32_t known = list->FindByIDField(mail.m_szID);
         if (known > 0) {
-            list->SetItemFlags(known, ITEM_SEEN_IN_LIST, ITEM_SEEN_IN_LIST);
+            ChangeSharedEntry(*list, known,
+                              [&](CItem& shared) { shared.SetFlags(ITEM_SEEN_IN_LIST, ITEM_SEEN_IN_LIST); });
             continue;
         }
         if (doc->FindMailInFolders(mail.m_szID))
@@ -312,7 +317,7 @@ CMailReceive::Walk CMailReceive::ReadAsText(ItemCursor& cursor, CItemArray& list
     const bool deleteNext = (options & MAIL_OPT_DELETE_NEXT) != 0 && (options & MAIL_OPT_DELETE_NOW) == 0;
     mail.m_nReserve = deleteNext ? ENTRY_RSV_DELETE : -1;
     if (r.uuencoded)
-        list.SetItemFlags(index, ITEM_UUENCODED, ITEM_UUENCODED);
+        ChangeSharedEntry(list, index, [&](CItem& shared) { shared.SetFlags(ITEM_UUENCODED, ITEM_UUENCODED); });
     list.m_bModified = 1;
     list.SetHasUnread();
     NotifyItemList(&list, index);
@@ -336,7 +341,8 @@ bool CMailReceive::ReadBody(Reading& r)
                 r.body.push_back(line);
             if ((r.options & MAIL_OPT_DELETE_NOW) != 0) {
                 m_engine.SendText("DEL\r", true);
-                r.list.SetItemFlags(r.list.FindByUniqueID(r.mail.m_nUID), MAIL_GONE, MAIL_GONE);
+                ChangeSharedEntry(r.list, r.list.FindByUniqueID(r.mail.m_nUID),
+                                  [&](CItem& shared) { shared.SetFlags(MAIL_GONE, MAIL_GONE); });
             } else {
                 m_engine.SendText("SAV\r", true);
             }
@@ -423,7 +429,7 @@ CMailReceive::Walk CMailReceive::Download(ItemCursor& cursor, CItemArray& list, 
         mail.m_nPatrol = m_engine.m_pDoc->m_nPatrol;
         if ((options & MAIL_OPT_DELETE_NOW) != 0) {
             m_engine.SendText("1\r", true);
-            list.SetItemFlags(index, MAIL_GONE, MAIL_GONE);
+            ChangeSharedEntry(list, index, [&](CItem& shared) { shared.SetFlags(MAIL_GONE, MAIL_GONE); });
         } else {
             m_engine.SendText("2\r", true);
         }
@@ -461,7 +467,7 @@ CMailReceive::Walk CMailReceive::Delete(ItemCursor& cursor, CItemArray& list, in
     }
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Walk::End;
-    list.SetItemFlags(index, MAIL_GONE, MAIL_GONE);
+    ChangeSharedEntry(list, index, [&](CItem& shared) { shared.SetFlags(MAIL_GONE, MAIL_GONE); });
     mail.m_nReserve = -1;
     list.m_bModified = 1;
     NotifyItemList(&list, index);

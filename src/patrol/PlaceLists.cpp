@@ -5,6 +5,7 @@
 #include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "store/ItemArray.h"
+#include "store/SharedEntry.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 
@@ -82,7 +83,8 @@ int CPlaceLists::Refresh(ItemCursor& cursor, bool updateOnly, const Kind& kind)
     if (kind.library || cursor.m_pItem->m_nKind != KIND_PATIO) {
         CItemArray* tree = m_engine.m_pPlaceTree;
         tree->GetItem(cursor.m_nIndex)->m_nReserve = -1;
-        tree->SetItemFlags(cursor.m_nIndex, ITEM_ALT_ICON, ITEM_ALT_ICON);
+        ChangeSharedEntry(*tree, cursor.m_nIndex,
+                          [&](CItem& shared) { shared.SetFlags(ITEM_ALT_ICON, ITEM_ALT_ICON); });
         NotifyPlaceChanged(tree, cursor.m_nIndex);
     }
     return 0;
@@ -126,7 +128,7 @@ int CPlaceLists::Parse(ItemCursor& cursor, bool updateOnly, const std::string& t
         if (!kind.library && (k == KIND_OWNER_LIST || k == KIND_MAINTENANCE))
             continue;
         if ((tree->GetFlags(i) & ITEM_SEEN_IN_LIST) != 0)
-            tree->SetItemFlags(i, 0, ITEM_SEEN_IN_LIST);
+            ChangeSharedEntry(*tree, i, [&](CItem& shared) { shared.SetFlags(0, ITEM_SEEN_IN_LIST); });
         else if (tree->GetNumber(i) <= kReportedNumbers)
             PatrolStatusText(kind.library ? IDS_LIBRARY_MISSING : IDS_ROOM_MISSING, tree->GetTitle(i));
     }
@@ -156,7 +158,7 @@ void CPlaceLists::MergeListedPlace(int32_t parentIndex, int32_t number, int32_t 
         tree->SetNewCount(found, count);
         tree->SetRef(found, count2);
         tree->SetTime(found, time);
-        tree->SetItemFlags(found, flagValue, flagValue);
+        ChangeSharedEntry(*tree, found, [&](CItem& shared) { shared.SetFlags(flagValue, flagValue); });
         NotifyPlaceChanged(tree, found);
         return;
     }
@@ -169,5 +171,5 @@ void CPlaceLists::MergeListedPlace(int32_t parentIndex, int32_t number, int32_t 
         return;
     tree->SetPath(added, parentPath + "/" + std::to_string(number));
     NotifyPlaceAdded(tree, added);
-    tree->SetItemFlags(added, flagValue, flagValue);
+    ChangeSharedEntry(*tree, added, [&](CItem& shared) { shared.SetFlags(flagValue, flagValue); });
 }

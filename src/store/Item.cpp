@@ -1,5 +1,7 @@
 #include "store/Item.h"
 
+#include <atomic>
+
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 #include "store/Scramble.h"
@@ -238,10 +240,14 @@ bool CItem::CompareMasked(const CItem& other, uint32_t mask) const
     return true;
 }
 
+// A place's flags are changed by the patrol and by a list loaded on the UI
+// thread: one read-modify-write, so that neither change is lost.
 void CItem::SetFlags(uint32_t value, uint32_t mask)
 {
-    if ((m_dwFlags & mask) != value)
-        m_dwFlags = (m_dwFlags & ~mask) | value;
+    std::atomic_ref<uint32_t> flags(m_dwFlags);
+    uint32_t old = flags.load();
+    while ((old & mask) != value && !flags.compare_exchange_weak(old, (old & ~mask) | value)) {
+    }
 }
 
 void CItem::AdjustIndexes(int32_t removed)

@@ -196,7 +196,12 @@ std::string DecodeMimeHeaderField(std::string_view text, const SafeFileNameMaker
     }
     const std::string decoded = TrimString(DecodeMimeHeader(packed));
     const std::string name = GetFileNamePart(decoded);
-    return TrimString(makeSafe ? makeSafe(name) : std::string(name));
+    std::string safe = TrimString(makeSafe ? makeSafe(name) : std::string(name));
+    // The trim can leave a name of dots ("*." made safe is " ."), which would
+    // name the folder or its parent.
+    if (safe == "." || safe == "..")
+        safe.assign(safe.size(), '_');
+    return safe;
 }
 
 std::string MakeUniqueName(size_t size)

@@ -128,6 +128,9 @@ TEST(MimeHeader, FileNameFromAParameter)
         {"../../etc/passwd", "passwd"},
         {"a*b.txt*", "a b.txt"},
         {"", ""},
+        // Made safe and trimmed, a name of dots would name a folder.
+        {"../*.", "_"},
+        {"x/*..", "__"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeMimeHeaderField(c.text, starsToBlanks), c.name) << c.text;
