@@ -213,10 +213,10 @@ bool CXferPort::DownloadName(std::string& name)
     // The host's name never reaches outside the download folder: only its last
     // component counts, and a name the patrol armed replaces it. Either is the
     // host's Shift-JIS; the file is the member's, named in the system's UTF-8.
-    std::string base = OutsideFileName(m_setup.downloadName.empty() ? name : m_setup.downloadName);
+    std::string base = m_setup.downloadName.empty() ? GetFileNamePart(name) : m_setup.downloadName;
     if (base.empty())
         base = kUnnamedDownload;
-    name = MakeSafeChildPath(m_setup.downloadFolder, base);
+    name = MakeOutsideChildPath(m_setup.downloadFolder, base);
     // A file of that name is kept: the download takes the first free numbered
     // name beside it (a mail with the same subject must not replace another's
     // file). With resume on, an existing plain file is continued instead; a

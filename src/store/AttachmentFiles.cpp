@@ -34,8 +34,7 @@ int AttachmentLineCount(const AttachmentRecord& record)
 
 std::string OpenAttachmentCopy(const AttachmentRecord& record)
 {
-    // Another program opens the copy: its name is the system's UTF-8.
-    return CreateTempCopy(OutsideFileName(record.m_strFileName), [&record](const std::string& path) {
+    return CreateTempCopy(record.m_strFileName, [&record](const std::string& path) {
         return DecodeAttachmentToFile(record.m_nEncoding, path, record.m_strContent);
     });
 }

@@ -64,9 +64,11 @@ std::string MakeSafeFileName(std::string_view source, bool shortForm);
 void MakeSafeFileName(char* dest, size_t destSize, const char* source, bool shortForm);
 // The name on disk of a file that the program names from a text (Shift-JIS)
 // for the member to use outside it (exports, the HTML site, downloads, saved
-// attachments, the log): the text's last path component (GetFileNamePart), in
-// UTF-8 as the system's file names are (a browser or file manager reads them
-// so), cut to the 255 bytes a name may take on a character's end, its
-// extension kept. "", "." and ".." stay for MakeSafeChildPath to refuse. Names
-// inside the member's data folder keep the stored form.
+// attachments, the log): MakeSafeLeafName of the text (which already keeps its
+// UTF-8 form within a name's bytes), in UTF-8 as the system's file names are,
+// so that a browser or file manager reads them. Names inside the member's data
+// folder keep the stored form.
 std::string OutsideFileName(std::string_view sjisName);
+// MakeSafeChildPath for such a name: the folder and OutsideFileName. A leaf in
+// UTF-8 must not go through MakeSafeLeafName again, which measures Shift-JIS.
+std::string MakeOutsideChildPath(std::string_view folder, std::string_view sjisName);

@@ -117,8 +117,9 @@ std::string CreateTempCopy(std::string_view fileName, const std::function<bool(c
     const std::string folder = GetPrivateTempFolder();
     std::string path;
     if (!folder.empty()) {
-        // The name comes with the mail: only its last part counts, in our folder.
-        path = MakeNumberedFileName(MakeSafeChildPath(folder, fileName));
+        // The name comes with the mail: only its last part counts, in our
+        // folder, in the UTF-8 of the viewer that opens it.
+        path = MakeNumberedFileName(MakeOutsideChildPath(folder, fileName));
     }
     if (path.empty() || !decodeToFile(path)) {
         ShowMessageBoxId(MSG_BROKEN_ATTACHMENT, MB_ICONEXCLAMATION, 0);

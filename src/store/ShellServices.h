@@ -80,7 +80,7 @@ std::string BrowseForFile(const std::string& fileName, std::string& saveFolder);
 std::string GetPrivateTempFolder();
 // Copies an attachment for a viewer: decodeToFile writes the content to the
 // path it is given (a file directly in the private temporary folder, named
-// after the attachment's last path component and numbered when taken), then the
+// after the attachment's last path component in UTF-8 and numbered when taken), then the
 // file is opened with the shell there. Message 1148 when the copy fails.
 // Returns the path of the copy, empty on failure.
 std::string CreateTempCopy(std::string_view fileName, const std::function<bool(const std::string& path)>& decodeToFile);

@@ -676,7 +676,8 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
     StartHost();
     Outbox()->m_nNew = 4;  // every mail as MIME
     const std::string bytes = RandomBytes(300, 21);
-    const std::string attachment = folder + "data.bin";
+    // The file system names it in UTF-8; the mail must carry that name whole.
+    const std::string attachment = folder + "見積書（改訂版）.bin";
     std::ofstream(attachment, std::ios::binary) << bytes;
     const uint32_t uid = AddTextMail("MIMEのメール", "KAV00002", {"本文の一行目", "二行目"});
     {
@@ -710,7 +711,7 @@ TEST_F(MailSendPatrol, AMimeMailGoesUpWithItsAttachmentAndIsFiledAsSent)
     EXPECT_EQ(ReadWithPython(up[0].file, folder), "SUBJECT MIMEのメール\nTO KAV00002\n"
                                                   // the empty line after the text is the boundary's
                                                   "TEXT '本文の一行目\\r\\n二行目\\r\\n'\n"
-                                                  "FILE data.bin " + hex + "\n");
+                                                  "FILE 見積書（改訂版）.bin " + hex + "\n");
     const Entry e = Find(uid);
     EXPECT_EQ(e.item.m_nKind, KIND_SENT_MAIL);
     EXPECT_EQ(e.item.m_nReserve, -1);

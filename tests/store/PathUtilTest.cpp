@@ -272,7 +272,7 @@ TEST(SafeFileName, Table)
     EXPECT_STREQ(small, "abcdef");  // bounded, and no half character
 }
 
-// A name for a file outside the program: its last part, in the system's UTF-8,
+// A name for a file outside the program: its safe leaf, in the system's UTF-8,
 // within the 255 bytes of a name, cut on a character's end with its extension.
 TEST(SafeFileName, OutsideNamesAreUtf8AndFitTheFileSystem)
 {
@@ -284,8 +284,8 @@ TEST(SafeFileName, OutsideNamesAreUtf8AndFitTheFileSystem)
         {"dir/../" A_KANJI ".log", "亜.log"},
         {"dir\\sub\\" HYOU, "表"},
         {"\xB1\xB2\xB3", "ｱｲｳ"},
-        {"..", ".."},
-        {"", ""},
+        {"..", "_"},
+        {"", "_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OutsideFileName(c.sjis), c.expect) << c.sjis;
@@ -296,5 +296,6 @@ TEST(SafeFileName, OutsideNamesAreUtf8AndFitTheFileSystem)
     EXPECT_LE(cut.size(), 255u);
     EXPECT_EQ(cut.substr(cut.size() - 4), ".LOG");
     EXPECT_EQ(cut.substr(0, cut.size() - 4).size() % 3, 0u) << "a character cut in half";
-    EXPECT_EQ(OutsideFileName(std::string(300, 'x')).size(), 255u);
+    EXPECT_LE(OutsideFileName(std::string(300, 'x')).size(), 255u);
+    EXPECT_EQ(MakeOutsideChildPath("/tmp/out", "../" HYOU ".txt"), "/tmp/out/表.txt");
 }
