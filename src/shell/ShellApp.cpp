@@ -236,6 +236,9 @@ void CShellApp::RequestTermination()
 {
     m_bTerminateRequested = true;
     m_nExitStatus = EXIT_CANCELLED;
+    // A script waiting for the patrol it handed over stops waiting; the patrol
+    // goes on in the program that took it.
+    m_handoff.StopWaiting();
     CKavDoc* doc = m_pDocument.get();
     if (doc && (doc->HasPatrolThread() || m_pLink->IsLineBusy(*doc)))
         m_pLink->OnDocCommand(*doc, ID_COMM_ABORT);

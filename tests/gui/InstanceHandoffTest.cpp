@@ -209,6 +209,23 @@ TEST_F(Handoff, AScriptWaitingForAHandedPatrolLearnsWhenTheInstanceGoes)
     EXPECT_EQ(status, -1);
 }
 
+TEST_F(Handoff, AScriptStopsWaitingForAHandedPatrolWhenItIsTerminated)
+{
+    CInstanceHandoff running(m_dir.path());
+    ASSERT_TRUE(running.Listen([](const std::string&) { return true; }, [] {}, QStringLiteral("main-a")));
+    running.SetPatrolTaker([](const std::string&, const std::string&, CInstanceHandoff::PatrolReply) {
+        return CInstanceHandoff::HandedPatrol::Taken;  // a patrol that never ends
+    });
+    CInstanceHandoff script(m_dir.path());
+    QTimer::singleShot(100, [&script] { script.StopWaiting(); });  // as a termination signal does
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    EXPECT_EQ(script.HandPatrol("ABC12345", "pw", true, &status, kShortTimeoutMs), CInstanceHandoff::HandedPatrol::Taken);
+    EXPECT_EQ(status, -1);
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
 TEST_F(Handoff, DefaultFolderBelongsToTheUser)
 {
     const QString folder = CInstanceHandoff::DefaultFolder();

@@ -62,8 +62,8 @@ TEST_F(JourneyGround, WhatASessionSentIsKeptForTheNextAndWrittenToTheRecord)
     EXPECT_EQ(commands.front().Get("session"), "1");
     EXPECT_EQ(commands.back().Get("session"), "2");
     EXPECT_EQ(HostRecord("end").size(), 2u);
-    // The mail saved by the first session is kept as saved in the state.
-    EXPECT_FALSE(HostRecord("mail-saved").empty());
+    // The mail the first session saved is kept as saved in the state.
+    EXPECT_EQ(HostRecord("mail-saved").size(), 1u);  // saved once, not again by the second
     EXPECT_NE(ReadFile(World().StatePath()).find("[mail ID000001]\nsaved = yes"), std::string::npos);
 }
 

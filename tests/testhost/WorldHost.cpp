@@ -324,6 +324,8 @@ CHostScenario CWorldHost::Build(const CHostWorldFile& file, Live& live) const
     for (const Section* s : file.OfKind("mail")) {
         HostMail m = MailOf(file, *s);
         waiting += m.deleted ? 0 : 1;
+        if (m.deleted || m.saved)
+            live.deletedOrSaved.insert(m.id);
         live.mailbox->Add(std::move(m));
     }
     for (const Section* s : file.OfKind("sent")) {
@@ -477,7 +479,7 @@ void CWorldHost::SessionEnded(HostEnd how, const CHostTranscript& transcript)
             record.push_back("mail-read" + tag + Field("id", m.id));
         if (m.downloads > 0)
             record.push_back("mail-downloaded" + tag + Field("id", m.id) + Field("name", Utf8(m.downloadedAs)));
-        if (m.deleted || m.saved) {
+        if ((m.deleted || m.saved) && !live.deletedOrSaved.count(m.id)) {
             record.push_back(std::string(m.deleted ? "mail-deleted" : "mail-saved") + tag + Field("id", m.id));
             Header(state, "mail", {m.id});
             Value(state, m.deleted ? "deleted" : "saved", "yes");

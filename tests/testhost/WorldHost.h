@@ -67,6 +67,7 @@ private:
         std::map<std::string, int> latestArticle;  // place: the highest article number
         std::set<std::string> outsideAnnouncements;  // GO words of announcement areas outside forums
         int sentCount = 0;
+        std::set<std::string> deletedOrSaved;  // mail IDs the world had deleted or saved already
         std::map<std::string, int> pointers;  // "place/room": the read pointers as the world had them
     };
 

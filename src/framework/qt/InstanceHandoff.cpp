@@ -204,6 +204,12 @@ void CInstanceHandoff::AnswerPatrol(QLocalSocket* socket, const QByteArray& requ
 
 // ---- Asking side ----
 
+void CInstanceHandoff::StopWaiting()
+{
+    if (m_stopWaiting)
+        m_stopWaiting();
+}
+
 QStringList CInstanceHandoff::FindPeers() const
 {
     QStringList peers;
@@ -304,8 +310,10 @@ CInstanceHandoff::Answer CInstanceHandoff::AskPeer(const QString& path, const QB
     connect(&deadline, &QTimer::timeout, &loop, finish);
     deadline.start(timeoutMs);
     socket.connectToServer(path);
+    m_stopWaiting = finish;
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_stopWaiting = nullptr;
     // The last bytes may have come with the end of the connection.
     if (socket.bytesAvailable() > 0)
         reply += socket.read(64 - reply.size());

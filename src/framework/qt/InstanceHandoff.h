@@ -72,6 +72,8 @@ public:
     // passed) before telling it.
     HandedPatrol HandPatrol(const std::string& id, const std::string& password, bool wait, int* status,
                             int timeoutMs = kDefaultTimeoutMs);
+    // Ends a wait of the asking side at once (a termination signal came).
+    void StopWaiting();
 
     // The asking side: offers the ID to every other instance; true when one has
     // it open (it has come to the front; this instance should not open the ID).
@@ -101,4 +103,5 @@ private:
     HasIdOpen m_hasIdOpen;
     ComeToFront m_comeToFront;
     TakePatrol m_takePatrol;
+    std::function<void()> m_stopWaiting;  // while the asking side waits
 };
