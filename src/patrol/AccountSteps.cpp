@@ -88,8 +88,14 @@ void CAccountSteps::ChangePassword()
     } else if (block.GetStatus() == PATROL_OK) {
         PatrolStatus(IDS_PASSWORD_NOT_CHANGED);
     }
-    // Tried once: a change the host did not take is not sent again.
-    RunOnUiThread([&block] { std::memset(block.m_szNewPassword, 0, sizeof block.m_szNewPassword); });
+    // Tried once: a change the host did not take is not sent again. The
+    // document keeps the reservation (and the new password): it is saved.
+    CKavDoc* doc = m_engine.m_pDoc;
+    RunOnUiThread([&block, doc] {
+        std::memset(block.m_szNewPassword, 0, sizeof block.m_szNewPassword);
+        if (doc)
+            doc->SetModifiedFlag(true);
+    });
 }
 
 void CAccountSteps::ChangeHandle(ItemCursor& root)

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // 0 to 15, or -1 for a byte that is no hexadecimal digit.
 inline int HexDigitValue(char c)
@@ -22,4 +25,22 @@ inline void AppendHexByte(std::string& out, uint8_t b)
     static const char digits[] = "0123456789ABCDEF";
     out += digits[b >> 4];
     out += digits[b & 15];
+}
+
+// The bytes of a text of two digits each; false (out untouched) when the text
+// is of an odd length or holds anything else.
+inline bool DecodeHex(std::string_view hex, std::vector<uint8_t>& out)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    std::vector<uint8_t> bytes(hex.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = HexDigitValue(hex[2 * i]);
+        const int low = HexDigitValue(hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    out = std::move(bytes);
+    return true;
 }

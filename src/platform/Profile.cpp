@@ -108,17 +108,7 @@ std::string ProfileKey::GetString(std::string_view name, std::string_view def) c
 bool ProfileKey::GetBinary(std::string_view name, std::vector<uint8_t>& out) const
 {
     const auto raw = GetRaw(name);
-    if (!raw || raw->size() % 2 != 0)
-        return false;
-    std::vector<uint8_t> bytes(raw->size() / 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const int hi = HexDigitValue((*raw)[2 * i]), lo = HexDigitValue((*raw)[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes[i] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    out = std::move(bytes);
-    return true;
+    return raw && DecodeHex(*raw, out);
 }
 
 bool ProfileKey::HasValue(std::string_view name) const { return GetRaw(name).has_value(); }

@@ -39,9 +39,9 @@ void CSplitterFrame::OnAddToAddressBook()
     const std::string name = TrimString(entry.m_szName);
     if (name.empty())
         return;
-    // Mail keeps its address line in the text; a message's sender is its ID.
+    // Mail keeps its address line in the text; a message keeps its sender's ID as its code.
     const bool mail = entry.m_nKind == KIND_RECEIVED_MAIL || entry.m_nKind == KIND_SEND_STATUS;
-    const std::string address = TrimString(mail ? std::string(entry.m_strText) : std::string(entry.m_szID));
+    const std::string address = TrimString(mail ? std::string(entry.m_strText) : std::string(entry.m_szCode));
     if (address.empty())
         return;
     auto* main = dynamic_cast<CMainFrame*>(GetApp().GetMainWnd());

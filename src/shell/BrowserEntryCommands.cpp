@@ -202,7 +202,7 @@ void CSplitterFrame::InsertReservation(bool newMail, bool binary, const std::str
         const CItem& entry = *m_pList->GetItem(selected);
         std::string to;
         if (entry.m_nKind == KIND_MESSAGE || IsFileKind(entry.m_nKind))
-            to = entry.m_szID;
+            to = entry.m_szCode;  // the sender's user ID
         else if (entry.m_nKind == KIND_SEND_STATUS)
             to = entry.m_strText;
         if (!to.empty()) {

@@ -534,6 +534,19 @@ void CSplitterFrame::ReloadEditedText()
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
 }
 
+void CSplitterFrame::OnComposedTextSent(const CItem* owner, int32_t index)
+{
+    if (m_pComDoc == nullptr || m_pList == nullptr || m_pList->GetOwner() != owner || index != m_nCurrent)
+        return;
+    // The text goes with the send: the view lets go of it first, and the entry
+    // shows as what it became when it is chosen again.
+    DetachComDoc();
+    m_nMode = 0;
+    m_lines.Clear();
+    m_pMsgFrame->SetHeader(GetCurrentMessageRecord());
+    m_pMsgView->UpdateCaret(0);
+}
+
 void CSplitterFrame::DetachComDoc()
 {
     if (m_pComDoc == nullptr)

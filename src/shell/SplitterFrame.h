@@ -92,6 +92,8 @@ public:
     // yet (a room never patrolled); false when the place cannot have one.
     bool ShowListOrNew();
     void ShowMessage(int32_t index);
+    // HINT_RESERVED_SENT: the patrol sent the entry, whose composed text goes.
+    void OnComposedTextSent(const CItem* owner, int32_t index);
     // The current message to every view again (HINT_MESSAGE_CHANGED, then
     // HINT_MESSAGE_SELECTED): after the Properties window changed what it shows.
     void BroadcastCurrentMessage();

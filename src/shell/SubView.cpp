@@ -524,6 +524,10 @@ void CSubView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
         viewport()->update();
         return;
     }
+    if (update != nullptr && hint == HINT_RESERVED_SENT) {
+        m_pFrame->OnComposedTextSent(update->m_pOwner, update->m_nIndex);
+        return;
+    }
     if (update != nullptr && update->m_pOwner == m_pList->GetOwner() && hint == HINT_ENTRY_REMOVING) {
         OnEntryRemoving();
         return;

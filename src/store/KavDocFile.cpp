@@ -13,6 +13,7 @@
 #include "framework/File.h"
 #include "framework/UiServices.h"
 #include "platform/Codepage.h"
+#include "platform/Hex.h"
 #include "platform/Profile.h"
 #include "platform/WholeFile.h"
 #include "res/StringTable.h"
@@ -101,6 +102,26 @@ void ShowMessage(uint32_t id, uint32_t style, std::string_view arg = {})
         ui->MessageBox(id, style, 0, arg);
 }
 
+// A reserved password change rides in the strings block as one entry more than
+// the known ones, its scrambled block in hexadecimal: a reader that knows only
+// those drops it, and a file without a pending change stays as it always was.
+std::string ScrambledHex(const char* text, const FieldKey& key)
+{
+    std::string hex;
+    for (uint8_t b : ScrambleField(text, key))
+        AppendHexByte(hex, b);
+    return hex;
+}
+
+std::optional<std::string> UnscrambledHex(const std::string& hex, const FieldKey& key)
+{
+    std::vector<uint8_t> bytes;
+    ScrambledBlock block;
+    if (!DecodeHex(hex, bytes) || bytes.size() != block.size())
+        return std::nullopt;
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    return UnscrambleField(block, key);
+}
 
 // The count of a block whose first part is always read: at least that part,
 // and no more elements (of at least elementBytes each) than the file still holds.
@@ -219,7 +240,8 @@ void CKavDoc::StoreDocumentFile(CArchive& ar)
     SerializeValues(ar);
     WriteScrambledField(ar, m_pHostSession->m_szPassword, *m_fieldKey);
 
-    ar.WriteUInt32(STRING_COUNT);
+    const char* pendingPassword = m_pHostSession->m_szNewPassword;
+    ar.WriteUInt32(pendingPassword[0] != '\0' ? STRING_COUNT + 1 : STRING_COUNT);
     for (const std::string* s : {&ps.m_strQuoteMark, &ps.m_strKinsokuStart, &ps.m_strKinsokuEnd, &m_strLogFile,
                                  &m_strLogPrefix})
         ar.WriteString(*s);
@@ -227,6 +249,8 @@ void CKavDoc::StoreDocumentFile(CArchive& ar)
     for (const std::string* s : {&m_strSearch, &ps.m_strPrintHeader, &ps.m_strPrintFooter, &m_strQuoteMarks,
                                  &m_strCugExitCommand})
         ar.WriteString(*s);
+    if (pendingPassword[0] != '\0')
+        ar.WriteString(ScrambledHex(pendingPassword, *m_fieldKey));
 
     m_TermRing.Serialize(ar);
 
@@ -293,11 +317,19 @@ void CKavDoc::LoadDocumentBlocks(CArchive& ar, uint32_t version)
         &ps.m_strQuoteMark, &ps.m_strKinsokuStart, &ps.m_strKinsokuEnd,  &m_strLogFile,
         &m_strLogPrefix,    &ignored,              &m_strSearch,         &ps.m_strPrintHeader,
         &ps.m_strPrintFooter, &m_strQuoteMarks,    &m_strCugExitCommand};
+    std::string pendingPassword;
     for (uint32_t i = 0; i < strings; ++i) {
         std::string s = ar.ReadString();
         if (i < STRING_COUNT)
             *stringSlots[i] = std::move(s);
+        else if (i == STRING_COUNT)
+            pendingPassword = std::move(s);
     }
+    // One that another key made (a lost key file) is dropped: the member then
+    // reserves the change again.
+    std::memset(m_pHostSession->m_szNewPassword, 0, sizeof m_pHostSession->m_szNewPassword);
+    if (const std::optional<std::string> change = UnscrambledHex(pendingPassword, *m_fieldKey))
+        CopyFieldBounded(m_pHostSession->m_szNewPassword, PASSWORD_MAX, change->c_str());
     ps.m_strQuoteMarkUpper = SjisUpper(ps.m_strQuoteMark);
     m_strSearchUpper = SjisUpper(m_strSearch);
     ClampTexts();

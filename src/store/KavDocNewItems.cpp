@@ -178,7 +178,8 @@ int32_t CKavDoc::NewMail(bool binary, const std::string& recipients, const std::
         CItem& item = *list->GetItem(index);
         item.m_strText = recipients;
         item.m_dwFlags = binary ? FLAG_READ | FLAG_BINARY : FLAG_READ;
-        item.m_nReserve = m_bCheckReservationOnWrite ? 5 : 1;
+        // Through the list, so that the outbox knows it holds a reservation.
+        list->SetReservationId(index, m_bCheckReservationOnWrite ? 5 : 1);
         item.m_nTemplate = templ;
         CUpdateHint hint(list->GetOwner(), index);
         UpdateAllViews(HINT_ITEM_ADDED, &hint);
@@ -241,7 +242,7 @@ int32_t CKavDoc::AddReplyMail(CItemArray& sent, CItemArray& list, bool binary, i
     item.m_dwFlags = binary ? FLAG_READ | FLAG_BINARY : FLAG_READ;
     item.m_nTemplate = templ;
     if (m_bCheckReservationOnWrite)
-        item.m_nReserve = 5;
+        sent.SetReservationId(index, 5);
     CUpdateHint hint(sent.GetOwner(), index);
     UpdateAllViews(HINT_ITEM_ADDED, &hint);
     AddReplyShortcut(&list, place, item.m_nUID, answered, &sent, GetItem(PLACE_OUTBOX)->m_nUID,
@@ -278,7 +279,7 @@ int32_t CKavDoc::NewForwardMail(int32_t place, int32_t forwarded)
             item.m_dwFlags = flags;
             item.m_nTemplate = templ;
             if (m_bCheckReservationOnWrite)
-                item.m_nReserve = 5;
+                sent->SetReservationId(index, 5);
             CUpdateHint hint(sent->GetOwner(), index);
             UpdateAllViews(HINT_ITEM_ADDED, &hint);
             AddReplyShortcut(list, place, item.m_nUID, forwarded, sent, outbox->m_nUID,

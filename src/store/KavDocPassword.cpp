@@ -41,7 +41,10 @@ void CKavDoc::OnChangePassword()
         SetModifiedFlag(true);
         return;
     }
+    // Kept with the document (scrambled), so that a patrol after a restart, or
+    // one from a script, carries it out.
     SetPasswordField(block.m_szNewPassword, request.m_strNew);
+    SetModifiedFlag(true);
     if (CUiServices* ui = GetApp().m_pUiServices)
         ui->MessageBox(IDS_PASSWORD_CHANGE_RESERVED, MB_ICONINFORMATION);
 }

@@ -98,3 +98,27 @@ TEST_F(AddrbookShell, TheBrowserAddsAMailsSenderAndTheBookStartsAMailToIt)
     RunEventsFor(20);
     EXPECT_EQ(Main().GetAddressBook(), nullptr) << "the main window forgets a closed book";
 }
+
+// A room message names its sender by the user ID in its code, which the
+// address book takes.
+TEST_F(AddrbookShell, AMessagesSenderIsTheIDOfItsCode)
+{
+    CItemArray& tree = *Doc().GetPlaceTree();
+    const int32_t forum = tree.AddForum(PLACE_FORUMS, "FA", "FA");
+    const int32_t folder = tree.FindChildByKind(forum, KIND_CONFERENCE_FOLDER);
+    const int32_t room = tree.InsertItem(folder, 1, 0, "FA", Sjis("雑談").c_str(), KIND_CONFERENCE_ROOM, 0);
+    tree.SetPath(room, tree.GetPathName(folder) + "/1");
+    CItemArray* list = Doc().LoadContents2(Doc().GetItem(room));
+    ASSERT_NE(list, nullptr);
+    const int32_t message =
+        list->InsertItemEx(0, 5, 0, "KAV00021", Sjis("こんにちは").c_str(), KIND_MESSAGE, 0, 0, "", Sjis("たろう").c_str(), 0, 0);
+    list->m_bModified = 1;
+    Doc().ReleaseContents(list);
+    Doc().ShowPlace(room, message, false);
+    RunEventsFor(20);
+
+    ASSERT_TRUE(Main().ExecuteCommand(ID_ADD_TO_ADDRESS_BOOK));
+    const CAddrArray& addresses = *Doc().GetAddrBook();
+    ASSERT_EQ(addresses.GetCount(), 2);
+    EXPECT_EQ(addresses.GetAt(1)->m_strAddress, "KAV00021");
+}

@@ -110,6 +110,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasswordChange,
                                            PasswordCase{"CurrentOneWrong", "other999", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A change reserved before the program last quit: the document opened anew (as
+// a patrol from a script opens it) still has it, and the patrol carries it out.
+TEST_F(AccountPatrol, AChangeReservedBeforeARestartIsCarriedOut)
+{
+    const std::string path = root + "/" + kForumUser + "/" + kForumUser + ".KAV";
+    SafeStrCopyN(rig.Block().m_szNewPassword, "newpw789", sizeof rig.Block().m_szNewPassword);
+    ASSERT_TRUE(rig.m_doc->OnSaveDocument(path));
+    GetApp().SetCurrentDoc(nullptr);
+    rig.m_doc = CKavDoc::OpenMemberDocument(path);
+    ASSERT_TRUE(rig.m_doc);
+    GetApp().SetCurrentDoc(rig.m_doc.get());
+    EXPECT_STREQ(rig.Block().m_szNewPassword, "newpw789");
+    rig.Block().m_dwIdleTime = 120;
+    rig.Block().m_dwTimeout = 8000;
+
+    EXPECT_EQ(Patrol(), PATROL_OK);
+    EXPECT_TRUE(rig.HasEvent(IDS_PASSWORD_CHANGED));
+    {
+        std::lock_guard<std::mutex> lock(account.state->mutex);
+        EXPECT_EQ(account.state->passwordChanges, 1);
+    }
+    // Done: the document says so when it is saved.
+    EXPECT_TRUE(rig.m_doc->IsModified());
+    EXPECT_EQ(rig.Block().m_szNewPassword[0], '\0');
+}
+
 // ---- Handle
 
 class HandleChange : public AccountPatrol, public ::testing::WithParamInterface<const char*> {};

@@ -290,3 +290,37 @@ TEST_F(PasswordFileTest, PasswordTakenAtOnceIsStoredOnlyEncrypted)
     GetApp().SetPassword("new5678x");
     EXPECT_NE(CKavDoc::OpenMemberDocument(path), nullptr);
 }
+
+// A reserved change is kept with the document, encrypted like the password, so
+// that a patrol after a restart (or one from a script) carries it out.
+TEST_F(PasswordFileTest, AReservedChangeSurvivesARestartOnlyEncrypted)
+{
+    const std::string path = m_root + "/ABC12345/ABC12345.KAV";
+    {
+        std::unique_ptr<CKavDoc> doc = CKavDoc::OpenMemberDocument(path);
+        ASSERT_NE(doc, nullptr);
+        PasswordSheets sheets;
+        SheetScope scope(&sheets);
+        doc->OnChangePassword();
+        ASSERT_STREQ(doc->GetHostSession().m_szNewPassword, "new5678x");
+        EXPECT_TRUE(doc->IsModified()) << "the reservation is saved on closing";
+        ASSERT_TRUE(doc->OnSaveDocument(path));
+    }
+    const std::string bytes = ReadTextFile(path);
+    EXPECT_EQ(bytes.find("new5678x"), std::string::npos);
+    for (const char* backup : {".BK1", ".BK2"})
+        EXPECT_EQ(ReadTextFile(m_root + "/ABC12345/ABC12345" + backup).find("new5678x"), std::string::npos);
+
+    std::unique_ptr<CKavDoc> doc = CKavDoc::OpenMemberDocument(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetHostSession().m_szNewPassword, "new5678x");
+    EXPECT_STREQ(doc->GetHostSession().m_szPassword, "pass1234");
+
+    // Carried out, it is gone from the file too.
+    std::memset(doc->GetHostSession().m_szNewPassword, 0, sizeof doc->GetHostSession().m_szNewPassword);
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    doc.reset();
+    doc = CKavDoc::OpenMemberDocument(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetHostSession().m_szNewPassword, "");
+}
