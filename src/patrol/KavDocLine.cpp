@@ -407,6 +407,12 @@ bool CDocConnection::Disconnect()
         CUiServices* ui = GetApp().m_pUiServices;
         if (!ui || !ui->AskYesNo(IDS_CONFIRM_DISCONNECT))
             return false;
+        // At the terminal after a login: the host is told goodbye before the
+        // line goes, as a patrol's logout does. A running patrol has its own.
+        if (!m_doc.m_pPatrolThread) {
+            SendString("BYE\r");
+            FlushSendBuffer();
+        }
     }
     host.SetStatus(PATROL_CANCELLED);
     host.m_bDialling = false;

@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QWidget>
 #include <QElapsedTimer>
@@ -9,9 +11,22 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "WindowWatcher.h"
 #include "platform/Codepage.h"
 
 namespace {
+
+// The screen the tests' windows open on: a small laptop's, 1280 by 800.
+// The offscreen platform takes it from a file of its own.
+QByteArray OffscreenWithSmallScreen()
+{
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("velumin-test-screen.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    return "offscreen:configfile=" + QFile::encodeName(path);
+}
 
 // gtest_main owns main(), so the application is made by a test environment,
 // before the first test, on the main thread.
@@ -19,21 +34,26 @@ class QtApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        if (platform.isEmpty() || platform == "offscreen")
+            qputenv("QT_QPA_PLATFORM", OffscreenWithSmallScreen());
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
+        m_watcher = new CWindowWatcher(m_app);
     }
     void TearDown() override
     {
+        for (const std::string& fault : m_watcher->Faults())
+            ADD_FAILURE() << fault;
         delete m_app;
         m_app = nullptr;
     }
 
 private:
     QApplication* m_app = nullptr;
+    CWindowWatcher* m_watcher = nullptr;
 };
 
 [[maybe_unused]] testing::Environment* const g_qtEnvironment =
@@ -76,7 +96,9 @@ QString Screen(const char* utf8)
 
 QString OutputPath(const char* name)
 {
-    return QCoreApplication::applicationDirPath() + u'/' + QLatin1String(name);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + QLatin1String(name);
 }
 
 double DrawnShare(const QImage& image)

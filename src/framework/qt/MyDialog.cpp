@@ -3,6 +3,7 @@
 #include <QShowEvent>
 
 #include "framework/UiServices.h"
+#include "framework/qt/ScreenPlacement.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ void CMyDialog::showEvent(QShowEvent* event)
     if (!m_bInitialised && !event->spontaneous()) {
         m_bInitialised = true;
         OnInitDialog();
+        // The controls are all there now: the size follows them, and the
+        // place is the parent's centre, on the screen.
+        PlaceOnScreen(*this, parentWidget());
     }
     QDialog::showEvent(event);
 }
