@@ -503,7 +503,7 @@ ICONS = {
     "velumin-column-handle": person(),
     "velumin-column-size": page(lines=False) + letter("KB", BLUE, 5.5, 8, 12),
     "velumin-column-references": eye(),
-    "velumin-comment-tree": tree(),
+    "velumin-comment-tree": tree().replace(YELLOW, LIGHTBLUE) + bubble().replace('M2.5 2.5h11v8h-6l-3 3v-3h-2z', 'M9.5 0.5h6v4h-3l-1.5 1.5v-1.5h-1.5z'),
     "velumin-mark": star(RED),
     "velumin-mark-clear-all": star(GREY) + cross(RED).replace('stroke-width="2.2"', 'stroke-width="1.4"'),
     "velumin-mark-previous": star(RED, 8, 6, 5) + small_arrow("up", BLUE, 9, 9),

@@ -95,11 +95,12 @@ bool IsWalkPlace(const CItem& place)
 }
 
 // The walk's places that carry, themselves or below them, a reservation
-// this patrol takes: what the patrol bar counts. Asked without using up a
+// this patrol takes: what the patrol bar counts, by their unique ids (the
+// rooms a patrol adds move the indexes). Asked without using up a
 // reservation (the walk itself decides).
-std::set<int32_t> DueWalkPlaces(CAutoPatrol& patrol, CItemArray* tree)
+std::set<uint32_t> DueWalkPlaces(CAutoPatrol& patrol, CItemArray* tree)
 {
-    std::set<int32_t> due;
+    std::set<uint32_t> due;
     if (tree == nullptr)
         return due;
     const auto passes = [&](int32_t index) {
@@ -121,7 +122,7 @@ std::set<int32_t> DueWalkPlaces(CAutoPatrol& patrol, CItemArray* tree)
             const int32_t at = pending.back();
             pending.pop_back();
             if (passes(at)) {
-                due.insert(i);
+                due.insert(tree->GetUniqueID(i));
                 break;
             }
             for (int32_t c = tree->GetFirstChild(at); c >= 0; c = tree->GetNextSibling(c))
@@ -167,12 +168,13 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     DoMailPhase(cursor, banner);
 
     const int32_t count = m_pPlaceTree ? m_pPlaceTree->GetCount() : 0;
-    const std::set<int32_t> due = DueWalkPlaces(*this, m_pPlaceTree);
+    std::set<uint32_t> due = DueWalkPlaces(*this, m_pPlaceTree);
     const auto dueCount = static_cast<int32_t>(due.size());
     int32_t done = 0;
-    // The patrol bar counts a due place as it is entered and once it is left.
+    // The patrol bar counts a due place as it is entered and once it is left
+    // (once, should the walk meet it again).
     const auto visit = [&](int32_t index, const std::function<void()>& run) {
-        const bool counted = due.count(index) != 0;
+        const bool counted = due.erase(m_pPlaceTree->GetUniqueID(index)) != 0;
         if (counted)
             PostPatrolProgress(done, dueCount, m_pPlaceTree, index);
         run();

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 #include "WindowWatcher.h"
 #include "platform/Codepage.h"
@@ -17,14 +18,15 @@
 namespace {
 
 // The screen the tests' windows open on: a small laptop's, 1280 by 800.
-// The offscreen platform takes it from a file of its own.
-QByteArray OffscreenWithSmallScreen()
+// The offscreen platform takes it from a file of its own; its windows have
+// no frame, so a window's frame is its own rectangle.
+QByteArray OffscreenWithSmallScreen(const QString& path)
 {
-    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("velumin-test-screen.json"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,
-                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.write(R"({"windowFrameMargins": false,
+                       "screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
     return "offscreen:configfile=" + QFile::encodeName(path);
 }
 
@@ -34,9 +36,11 @@ class QtApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
+        // One file per test process: ctest runs them side by side.
+        m_screenFile = QDir(QDir::tempPath()).filePath(QStringLiteral("velumin-test-screen-%1.json").arg(::getpid()));
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         if (platform.isEmpty() || platform == "offscreen")
-            qputenv("QT_QPA_PLATFORM", OffscreenWithSmallScreen());
+            qputenv("QT_QPA_PLATFORM", OffscreenWithSmallScreen(m_screenFile));
         static int argc = 1;
         static char name[] = "test_gui";
         static char* argv[] = {name, nullptr};
@@ -49,11 +53,14 @@ public:
             ADD_FAILURE() << fault;
         delete m_app;
         m_app = nullptr;
+        // Programs the tests started may have read it until now.
+        QFile::remove(m_screenFile);
     }
 
 private:
     QApplication* m_app = nullptr;
     CWindowWatcher* m_watcher = nullptr;
+    QString m_screenFile;
 };
 
 [[maybe_unused]] testing::Environment* const g_qtEnvironment =

@@ -8,6 +8,11 @@
 
 #include "ForumPatrolFixture.h"
 
+#include <tuple>
+
+#include "framework/Messages.h"
+#include "patrol/PatrolNotices.h"
+
 #include "patrol/ConferenceProcedure.h"
 #include "platform/Codepage.h"
 
@@ -157,6 +162,43 @@ TEST_F(ForumPatrol, ACommentReadBeforeItsTargetMovesUnderItWhenTheTargetArrives)
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored.at(5).parentNumber, 3);
     EXPECT_EQ(stored.at(3).parentNumber, 0);
+}
+
+// The patrol bar counts the places due: each is announced as it is entered,
+// and counted once it is left; a forum with nothing due is not counted.
+TEST_F(ForumPatrol, ThePatrolTellsThePlacesDoneOfThePlacesDue)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    HostForum a;
+    a.code = "FA";
+    a.title = "A";
+    a.conference = {Room(1, "r", {Msg(1, "one")})};
+    HostForum b = a;
+    b.code = "FB";
+    b.title = "B";
+    HostForum c = a;
+    c.code = "FC";
+    c.title = "C";
+    world.forums = {a, b, c};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_MRE);
+    Forum("FB");
+    AddRoom("FB", 1, RSV_ROOM_MRE);
+    const int32_t idle = Tree().AddForum(forums, "FC", "FC");
+    ASSERT_GE(idle, 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> told;
+    for (const Notice& n : rig.Notices()) {
+        if (n.message != WM_KAV_PATROLPROGRESS)
+            continue;
+        int32_t done = 0, due = 0;
+        UnpackPatrolProgress(n.wParam, done, due);
+        told.emplace_back(done, due, static_cast<uint32_t>(n.lParam));
+    }
+    const uint32_t fa = Tree().GetUniqueID(folders.at("FA"));
+    const uint32_t fb = Tree().GetUniqueID(folders.at("FB"));
+    EXPECT_EQ(told, (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
+                        {0, 2, fa}, {1, 2, 0}, {1, 2, fb}, {2, 2, 0}}));
 }
 
 TEST_F(ForumPatrol, ALostLineKeepsEveryMessageStoredBeforeIt)

@@ -74,8 +74,10 @@ void CMyDialog::showEvent(QShowEvent* event)
         m_bInitialised = true;
         OnInitDialog();
         // The controls are all there now: the size follows them, and the
-        // place is the parent's centre, on the screen.
-        PlaceOnScreen(*this, parentWidget());
+        // place is the parent's centre, on the screen. A sheet set into a
+        // window of its own (the Properties window) is placed by that window.
+        if (isWindow())
+            PlaceOnScreen(*this, parentWidget());
     }
     QDialog::showEvent(event);
 }
