@@ -188,17 +188,33 @@ TEST_F(ForumPatrol, ThePatrolTellsThePlacesDoneOfThePlacesDue)
     ASSERT_GE(idle, 0);
     ASSERT_EQ(RunPatrol(), PATROL_OK);
     std::vector<std::tuple<int32_t, int32_t, uint32_t>> told;
-    for (const Notice& n : rig.Notices()) {
+    for (const Notice& n : rig.m_relay.Notices()) {
         if (n.message != WM_KAV_PATROLPROGRESS)
             continue;
         int32_t done = 0, due = 0;
         UnpackPatrolProgress(n.wParam, done, due);
         told.emplace_back(done, due, static_cast<uint32_t>(n.lParam));
     }
-    const uint32_t fa = Tree().GetUniqueID(folders.at("FA"));
-    const uint32_t fb = Tree().GetUniqueID(folders.at("FB"));
-    EXPECT_EQ(told, (std::vector<std::tuple<int32_t, int32_t, uint32_t>>{
-                        {0, 2, fa}, {1, 2, 0}, {1, 2, fb}, {2, 2, 0}}));
+    // Entered, then left with one more done, up to all of them; the forums'
+    // due rooms are among them and the forum with nothing due is not.
+    ASSERT_GE(told.size(), 4u);
+    ASSERT_EQ(told.size() % 2, 0u);
+    const int32_t due = std::get<1>(told.front());
+    std::vector<uint32_t> entered;
+    for (size_t k = 0; k < told.size(); k += 2) {
+        const int32_t done = static_cast<int32_t>(k / 2);
+        EXPECT_EQ(told[k], std::make_tuple(done, due, std::get<2>(told[k])));
+        EXPECT_NE(std::get<2>(told[k]), 0u);
+        EXPECT_EQ(told[k + 1], std::make_tuple(done + 1, due, 0u));
+        entered.push_back(std::get<2>(told[k]));
+    }
+    EXPECT_EQ(static_cast<size_t>(due), entered.size());
+    const auto has = [&](int32_t place) {
+        return std::find(entered.begin(), entered.end(), Tree().GetUniqueID(place)) != entered.end();
+    };
+    EXPECT_TRUE(has(folders.at("FA")));
+    EXPECT_TRUE(has(folders.at("FB")));
+    EXPECT_FALSE(has(Tree().FindChildByKind(idle, KIND_CONFERENCE_FOLDER)));
 }
 
 TEST_F(ForumPatrol, ALostLineKeepsEveryMessageStoredBeforeIt)

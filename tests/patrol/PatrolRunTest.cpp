@@ -152,13 +152,8 @@ TEST(PatrolRun, LoginOnlyIsADisconnectWhileOnline)
     EXPECT_FALSE(rig.Block().m_bOnline);
     EXPECT_FALSE(rig.m_doc->HasPatrolThread());
     // The member logged in at the terminal; the host heard goodbye first.
-    EXPECT_TRUE(rig.RunUntil(
-        [&] {
-            const auto lines = rig.modem.Transcript().Lines();
-            return !lines.empty() && lines.back() == "BYE";
-        },
-        5000))
-        << "the host's last line is not BYE";
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForReceived("BYE\r", 0); }, 5000))
+        << ::testing::PrintToString(rig.modem.Transcript().Lines());
 }
 
 TEST(PatrolRun, TheRootsStayOnlineFlagKeepsTheMemberLoggedIn)

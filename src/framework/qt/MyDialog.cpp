@@ -1,5 +1,6 @@
 #include "framework/qt/MyDialog.h"
 
+#include <QLayout>
 #include <QShowEvent>
 
 #include "framework/UiServices.h"
@@ -68,6 +69,15 @@ QWidget* CMyDialog::ControlAt(QPoint pos) const
     return nullptr;
 }
 
+void CMyDialog::setVisible(bool visible)
+{
+    // Showing sizes a window to its first layout, which a sheet makes only
+    // as it is first shown: what the caller set is told apart before that.
+    if (visible && !m_bInitialised)
+        m_bSizedByCaller = testAttribute(Qt::WA_Resized);
+    QDialog::setVisible(visible);
+}
+
 void CMyDialog::showEvent(QShowEvent* event)
 {
     if (!m_bInitialised && !event->spontaneous()) {
@@ -76,8 +86,16 @@ void CMyDialog::showEvent(QShowEvent* event)
         // The controls are all there now: the size follows them, and the
         // place is the parent's centre, on the screen. A sheet set into a
         // window of its own (the Properties window) is placed by that window.
-        if (isWindow())
-            PlaceOnScreen(*this, parentWidget());
+        if (isWindow()) {
+            // Controls made just now, while the dialog is being shown, are
+            // not shown with it yet; the size is theirs.
+            for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    child->show();
+            if (layout() != nullptr)
+                layout()->activate();
+            PlaceOnScreen(*this, parentWidget(), m_bSizedByCaller);
+        }
     }
     QDialog::showEvent(event);
 }

@@ -17,6 +17,7 @@ public:
     // closed, else the result given to EndDialog.
     int DoModal();
     void EndDialog(int result);
+    void setVisible(bool visible) override;
 
     // Control ids, as the templates number their controls.
     static void SetControlId(QWidget* control, int id);
@@ -36,4 +37,5 @@ protected:
 private:
     uint32_t m_nTemplateId;
     bool m_bInitialised = false;
+    bool m_bSizedByCaller = false;
 };

@@ -69,17 +69,16 @@ QRect CentredInside(QSize outer, QPoint centre, const QRect& area)
     return r;
 }
 
-void PlaceOnScreen(QWidget& window, const QWidget* parent)
+void PlaceOnScreen(QWidget& window, const QWidget* parent, bool sizedOnPurpose)
 {
     const QRect area = AvailableScreenArea(window, parent);
     const QMargins frame = WindowFrameMargins(window);
     const QSize room = area.size().shrunkBy(frame);
-    QSize size = window.testAttribute(Qt::WA_Resized) ? window.size()
-                                                      : window.sizeHint().expandedTo(window.minimumSizeHint());
+    QSize size = sizedOnPurpose ? window.size() : window.sizeHint().expandedTo(window.minimumSizeHint());
     // A window narrower than its title has the title cut by the window
     // manager ("その他の... の挿入").
     const int titled = window.fontMetrics().horizontalAdvance(window.windowTitle()) * 6 / 5 + kTitleBarExtra;
-    if (!window.windowTitle().isEmpty() && !window.testAttribute(Qt::WA_Resized))
+    if (!window.windowTitle().isEmpty() && !sizedOnPurpose)
         size.setWidth(std::max(size.width(), titled));
     size = size.boundedTo(room).expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
     window.resize(size);

@@ -8,8 +8,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QSize>
-
-class QWidget;
+#include <QWidget>
 
 // The frame a window manager puts around a window: the real one once the
 // window has been shown, else a typical title bar and border.
@@ -18,9 +17,13 @@ QMargins WindowFrameMargins(const QWidget& window);
 QRect AvailableScreenArea(const QWidget& window, const QWidget* parent);
 // What a window's own area may take of it: the area less the frame.
 QSize RoomForWindow(const QWidget& window, const QWidget* parent);
-// Sizes the window (its own size hint unless it was sized on purpose),
-// within the room, and moves it as above.
-void PlaceOnScreen(QWidget& window, const QWidget* parent);
+// Sizes the window within the room (from its own size hint, or from its size
+// when it was sized on purpose) and moves it as above.
+void PlaceOnScreen(QWidget& window, const QWidget* parent, bool sizedOnPurpose);
+inline void PlaceOnScreen(QWidget& window, const QWidget* parent)
+{
+    PlaceOnScreen(window, parent, window.testAttribute(Qt::WA_Resized));
+}
 // The outer rectangle (frame included) of a window of the given size centred
 // on the centre and kept inside the area.
 QRect CentredInside(QSize outer, QPoint centre, const QRect& area);
