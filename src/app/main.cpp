@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CoreDumps.h"
+
 #ifdef VELUMIN_GUI
 #include <QApplication>
 
@@ -64,6 +66,9 @@ bool IsUnattendedBeforeStart()
 
 int main(int argc, char** argv)
 {
+    // Passwords arrive with the arguments, before anything else is done.
+    if (!DisableCoreDumps())
+        std::fprintf(stderr, "velumin: core dumps could not be switched off\n");
     if (AsksForUsage(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -65,10 +65,13 @@ void CMyPropertySheet::AddPage(CMyPropertyPage* page)
     page->hide();
     page->SetSheet(this);
     m_pages.push_back(page);
+    m_pageArea = m_pageArea.expandedTo(page->sizeHint());
     if (m_bBuilt) {
+        m_pStack->setMinimumSize(m_pageArea);
         m_pStack->addWidget(page);
         if (m_pTabs)
             m_pTabs->addTab(page->GetCaption());
+        FitPagesToScreen();
     }
 }
 
@@ -122,6 +125,7 @@ void CMyPropertySheet::BuildFrame()
     m_bBuilt = true;
     auto* layout = new QVBoxLayout(this);
     m_pStack = new QStackedWidget(this);
+    m_pStack->setMinimumSize(m_pageArea);
     if (!m_bWizard) {
         m_pTabs = new QTabBar(this);
         m_pTabs->setExpanding(false);
@@ -192,7 +196,7 @@ void CMyPropertySheet::FitPagesToScreen()
 {
     constexpr int kLeastPageWidth = 240;
     constexpr int kLeastPageHeight = 160;
-    const QSize pages = m_pStack->sizeHint().expandedTo(m_pStack->minimumSizeHint());
+    const QSize pages = m_pStack->sizeHint().expandedTo(m_pStack->minimumSizeHint()).expandedTo(m_pStack->minimumSize());
     m_pScroll->setMinimumSize(pages);
     const QSize room = RoomForWindow(*this, parentWidget());
     const QSize whole = sizeHint();
