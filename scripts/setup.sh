@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 qt6-base-dev fonts-noto-cjk
+  python3 qt6-base-dev libqt6svg6 fonts-noto-cjk
   socat inetutils-telnetd coreutils
   clang libclang-rt-dev libsodium-dev
 )

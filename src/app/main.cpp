@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,27 @@
 #include <QApplication>
 
 #include "framework/MessageQueue.h"
+#include "framework/qt/QtMessageFilter.h"
 #include "framework/qt/QtMessagePump.h"
 #include "shell/ExitStatus.h"
 #include "shell/ShellApp.h"
 #endif
+
+namespace {
+
+constexpr const char kUsage[] = "usage: velumin [/r | /x] [/a../e] [/rp PATTERN] [/z] [USERID[;PASSWORD]]\n";
+
+// The usage is asked for the way Linux programs are asked; the program's own
+// switches are the slash ones of the usage line.
+bool AsksForUsage(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 #ifdef VELUMIN_GUI
 namespace {
@@ -32,6 +50,17 @@ void ChoosePlatformWithoutDisplay()
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// What IsUnattendedEnvironment will say once the platform is up: Qt warns
+// while it starts, before that can be asked.
+bool IsUnattendedBeforeStart()
+{
+    const std::string platform = IsSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0)
+        return true;
+    const char* value = std::getenv(kUnattendedVariable);
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
 }  // namespace
 #endif
 
@@ -40,8 +69,13 @@ int main(int argc, char** argv)
     // Passwords arrive with the arguments, before anything else is done.
     if (!DisableCoreDumps())
         std::fprintf(stderr, "velumin: core dumps could not be switched off\n");
+    if (AsksForUsage(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
 #ifdef VELUMIN_GUI
     ChoosePlatformWithoutDisplay();
+    CQtMessageFilter::Install(IsUnattendedBeforeStart());
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velumin"));
     QApplication::setOrganizationName(QStringLiteral("Duvarn"));
@@ -56,6 +90,7 @@ int main(int argc, char** argv)
     {
         StartupOptions options;
         options.unattended = IsUnattendedEnvironment();
+        CQtMessageFilter::SetQuiet(options.unattended);
         CShellApp app(queue, options);
         if (options.unattended)
             app.CatchTerminationSignals();
@@ -69,7 +104,7 @@ int main(int argc, char** argv)
     return result;
 #else
     std::printf("Velumin %s\n", VELUMIN_VERSION);
-    std::printf("usage: velumin [/r | /x] [/a../e] [/rp PATTERN] [/z] [USERID[;PASSWORD]]\n");
+    std::fputs(kUsage, stdout);
     std::printf("This build has no windows (built with VELUMIN_GUI=OFF).\n");
     return 0;
 #endif

@@ -119,6 +119,7 @@ struct Carry<CommArgument> {
     X(WM_KAV_LISTRELOAD, UniqueId, Unused, Either)            /* the place, or none */                 \
     X(WM_KAV_MAILSORT, Code, Unused, Sent)                    /* bit 0 received, bit 1 sent mail */    \
     X(WM_KAV_PATROLSTEP, Code, Unused, Posted)                /* the patrol bar's animation */         \
+    X(WM_KAV_PATROLPROGRESS, Code, UniqueId, Posted)          /* done << 16 | due, the place (0 none) */ \
     X(WM_KAV_PLACEADDED, UniqueId, Unused, Posted)            /* the place */                          \
     X(WM_KAV_TAPIREINIT, Unused, Unused, Posted)                                                       \
     X(WM_KAV_ITEMCHANGED, Index, UniqueId, Posted)            /* entry index, its list's owner */      \

@@ -27,6 +27,7 @@ inline constexpr uint32_t WM_KAV_PATROLCOUNT = WM_USER + 26;    // sent
 inline constexpr uint32_t WM_KAV_LISTRELOAD = WM_USER + 28;
 inline constexpr uint32_t WM_KAV_MAILSORT = WM_USER + 29;       // sent
 inline constexpr uint32_t WM_KAV_PATROLSTEP = WM_USER + 32;     // posted
+inline constexpr uint32_t WM_KAV_PATROLPROGRESS = WM_USER + 53; // posted
 inline constexpr uint32_t WM_KAV_PLACEADDED = WM_USER + 33;     // posted
 inline constexpr uint32_t WM_KAV_TAPIREINIT = WM_USER + 37;     // posted
 inline constexpr uint32_t WM_KAV_ITEMCHANGED = WM_USER + 38;    // posted

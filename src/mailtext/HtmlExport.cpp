@@ -246,7 +246,8 @@ std::string CHtmlSite::MessagePage(const HtmlExportPage& page, int32_t next, int
     std::string out = Lines({"<html>", "", "<head>", "<title>" + m_title + ": " + title + "</title>", kMeta,
                              "<link REL=\"stylesheet\" HREF=\"" + Href(Head("_style.css")) + "\" TYPE=\"text/css\"></head>",
                              "<body>",
-                             Utf8ToCp932("<p>[ <a href=\"../index.htm\" target=\"_top\">ホーム</a> | <a href=\"") +
+                             // No link above the contents: the export makes no page there.
+                             std::string("<p>[ <a href=\"") +
                                  Href(Head("_frm.htm")) + "\" target=\"" + m_r.contentTarget + "\">" +
                                  Utf8ToCp932("目次</a> | ") + Link(next, "次へ") + " | " + Link(prev, "前へ") +
                                  " | " + Link(parent > 0 ? parent : -1, "上へ") + " ]</p>",

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr uint32_t kLoginSucceeded = 16858;  // "ﾛｸﾞｲﾝに成功しました"
+
 constexpr int32_t kStepLogout = 204;
 // The root's flag: stay logged in after a patrol.
 constexpr uint32_t kRootStayOnline = 0x10000000;
@@ -69,6 +71,9 @@ int32_t CAutoPatrol::Run()
     Login();
     if (!block.m_bAutoPatrol) {
         // Login only: the line stays open for the member at the terminal.
+        // The last word is the login's, not the prompt it answered.
+        if (block.GetStatus() == PATROL_OK)
+            PatrolStatus(kLoginSucceeded);
         SetStoredLogoutTime(0);
         return block.GetStatus();
     }
@@ -124,6 +129,9 @@ void CAutoPatrol::Logout(int32_t st)
             PatrolStatus(28679);
         }
         if (st != PATROL_DOUBLE_LOGIN && st != PATROL_LOGIN_FAILED && !atLoginPrompt) {
+            // The log tells the time-out when it came, before the goodbye it led to.
+            if (st == PATROL_RECV_TIMEOUT)
+                PatrolStatus(28679);
             PostPatrolStep(kStepLogout);
             block.m_dwRecvTimeout = 20000;
             SendText("BYE\r", false);
@@ -138,8 +146,6 @@ void CAutoPatrol::Logout(int32_t st)
             if (block.GetStatus() == PATROL_CANCELLED)
                 return;
             block.SetStatus(st);
-            if (st == PATROL_RECV_TIMEOUT)
-                PatrolStatus(28679);
         }
 
         // The packet network in front of the service wants its own goodbye.

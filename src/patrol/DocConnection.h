@@ -53,6 +53,9 @@ public:
     bool SendBytes(const void* data, size_t n) override;
     bool SendString(const char* text) override;
     bool FlushSendBuffer();
+    // "BYE" to a host the member is logged in to at the terminal, before the
+    // line is dropped.
+    void SayGoodbye();
     bool WaitForOutputRoom(size_t n, uint32_t timeoutMs = CKavDoc::OUTPUT_ROOM_TIMEOUT_MS) override;
     void SetOnline(bool carrier) override;
     void GoOffline() override;

@@ -398,6 +398,23 @@ void CDocConnection::NoteHangingUp()
         AddLineEvent(m_doc, IDS_HANGING_UP);
 }
 
+// The goodbye is out of the port and the far end had a moment to read it
+// before the line drops: a modem that sees the hang-up first drops the bytes
+// it still holds.
+void CDocConnection::SayGoodbye()
+{
+    constexpr uint32_t kDrainMs = 1000;
+    constexpr uint32_t kGraceMs = 300;
+    if (!SendString("BYE\r"))
+        return;
+    const uint32_t start = GetTickCount32();
+    size_t input = 0, output = 0;
+    while (m_pCommPort->m_hComm.QueueCounts(input, output) == SerialResult::Ok && output > 0 &&
+           GetTickCount32() - start < kDrainMs)
+        SleepMs(10);
+    SleepMs(kGraceMs);
+}
+
 bool CDocConnection::Disconnect()
 {
     HostSessionBlock& host = *m_pHostSession;
@@ -407,6 +424,10 @@ bool CDocConnection::Disconnect()
         CUiServices* ui = GetApp().m_pUiServices;
         if (!ui || !ui->AskYesNo(IDS_CONFIRM_DISCONNECT))
             return false;
+        // At the terminal after a login: the host is told goodbye before the
+        // line goes, as a patrol's logout does. A running patrol has its own.
+        if (!m_doc.m_pPatrolThread)
+            SayGoodbye();
     }
     host.SetStatus(PATROL_CANCELLED);
     host.m_bDialling = false;

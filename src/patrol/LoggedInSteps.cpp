@@ -12,6 +12,7 @@
 #include "patrol/MailPhase.h"
 #include "patrol/PatrolNotices.h"
 #include "patrol/PatrolPriority.h"
+#include "patrol/PlaceProcedures.h"
 #include "patrol/WeeklyNoticesProcedure.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
@@ -19,6 +20,9 @@
 #include "store/KavDoc.h"
 
 #include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
 #include <string_view>
 
 // What the banner reported, for the steps after it.
@@ -83,6 +87,51 @@ bool StartsWith(const char* text, std::string_view prefix)
 // paging, and the delimiter lines the listings are read by.
 constexpr const char* kTerminalOptions[] = {"SET FF OFF\r", "SET MEN OFF\r", "SET PAG OFF\r", "SET DLM ON\r"};
 
+// The places the walk of the tree goes to: not those in the trash, and not
+// those of closed user groups, which the group's own step visits.
+bool IsWalkPlace(const CItem& place)
+{
+    return (place.m_dwFlags & ITEM_IN_TRASH) == 0 && !StartsWith(place.m_strPath.c_str(), "_CUG");
+}
+
+// The walk's places that carry, themselves or below them, a reservation
+// this patrol takes: what the patrol bar counts, by their unique ids (the
+// rooms a patrol adds move the indexes). Asked without using up a
+// reservation (the walk itself decides).
+std::set<uint32_t> DueWalkPlaces(CAutoPatrol& patrol, CItemArray* tree)
+{
+    std::set<uint32_t> due;
+    if (tree == nullptr)
+        return due;
+    const auto passes = [&](int32_t index) {
+        ItemCursor at;
+        patrol.SetCursor(at, index);
+        uint32_t flags = 0;
+        int32_t priority = 0;
+        patrol.GetPatrolPriority(at, flags, priority, true);
+        return patrol.PriorityPasses(priority);
+    };
+    const int32_t count = tree->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!IsWalkPlace(*tree->GetItem(i)) || FindPlaceProcedureEntry(tree->GetItem(i)->m_nKind) == nullptr)
+            continue;
+        // Below the place, depth first; every place is taken once in a sound
+        // tree, and the bound holds in any other.
+        std::vector<int32_t> pending{i};
+        for (int32_t steps = 0; !pending.empty() && steps <= count; ++steps) {
+            const int32_t at = pending.back();
+            pending.pop_back();
+            if (passes(at)) {
+                due.insert(tree->GetUniqueID(i));
+                break;
+            }
+            for (int32_t c = tree->GetFirstChild(at); c >= 0; c = tree->GetNextSibling(c))
+                pending.push_back(c);
+        }
+    }
+    return due;
+}
+
 }  // namespace
 
 // ---- The session
@@ -119,20 +168,35 @@ void CAutoPatrol::DoSession(ItemCursor& cursor)
     DoMailPhase(cursor, banner);
 
     const int32_t count = m_pPlaceTree ? m_pPlaceTree->GetCount() : 0;
+    std::set<uint32_t> due = DueWalkPlaces(*this, m_pPlaceTree);
+    const auto dueCount = static_cast<int32_t>(due.size());
+    int32_t done = 0;
+    // The patrol bar counts a due place as it is entered and once it is left
+    // (once, should the walk meet it again).
+    const auto visit = [&](int32_t index, const std::function<void()>& run) {
+        const bool counted = due.erase(m_pPlaceTree->GetUniqueID(index)) != 0;
+        if (counted)
+            PostPatrolProgress(done, dueCount, m_pPlaceTree, index);
+        run();
+        if (counted)
+            PostPatrolProgress(++done, dueCount, m_pPlaceTree, -1);
+    };
     for (int32_t i = 0; i < count && m_pBlock->GetStatus() == PATROL_OK; ++i) {
-        const CItem* place = m_pPlaceTree->GetItem(i);
-        // Places of closed user groups are visited from the group's own step.
-        if ((place->m_dwFlags & ITEM_IN_TRASH) != 0 || StartsWith(place->m_strPath.c_str(), "_CUG"))
+        if (!IsWalkPlace(*m_pPlaceTree->GetItem(i)))
             continue;
         SetCursor(cursor, i);
-        DoPlace(cursor);
+        // A patio is only put aside here; it counts when it is visited.
+        if (m_pPlaceTree->GetItem(i)->m_nKind == KIND_PATIO)
+            DoPlace(cursor);
+        else
+            visit(i, [&] { DoPlace(cursor); });
     }
     // Patios last, in the order met, through the forum and patio procedure (the
     // conference folder's); it returns at once once the status word is set.
     IPlaceProcedure& forumAndPatio = m_procedures.Get<CConferenceProcedure>();
     for (const int32_t index : m_listDeferred) {
         SetCursor(cursor, index);
-        forumAndPatio.Run(*this, cursor);
+        visit(index, [&] { forumAndPatio.Run(*this, cursor); });
     }
     SetCursor(cursor, 0);
 }

@@ -95,6 +95,23 @@ void RequestMailSort(uint32_t nMask)
     SendToMain<WM_KAV_MAILSORT>(Code{nMask});
 }
 
+intptr_t PackPatrolProgress(int32_t nDone, int32_t nDue)
+{
+    const auto clamp16 = [](int32_t v) { return static_cast<intptr_t>(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v); };
+    return clamp16(nDone) << 16 | clamp16(nDue);
+}
+
+void UnpackPatrolProgress(intptr_t packed, int32_t& nDone, int32_t& nDue)
+{
+    nDone = static_cast<int32_t>((packed >> 16) & 0xFFFF);
+    nDue = static_cast<int32_t>(packed & 0xFFFF);
+}
+
+void PostPatrolProgress(int32_t nDone, int32_t nDue, const CItemArray* pTree, int32_t nPlace)
+{
+    PostToMain<WM_KAV_PATROLPROGRESS>(Code{PackPatrolProgress(nDone, nDue)}, PlaceUID(pTree, nPlace));
+}
+
 void PostPatrolStep(int32_t nResource)
 {
     PostToMain<WM_KAV_PATROLSTEP>(Code{nResource});

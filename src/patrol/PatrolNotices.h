@@ -41,6 +41,12 @@ void NotifyPlaceChanged(CItemArray* pTree, int32_t nIndex);  // WM_KAV_PLACECHAN
 void RequestMailSort(uint32_t nMask);
 // WM_KAV_PATROLSTEP, posted: the animation the patrol bar shows.
 void PostPatrolStep(int32_t nResource);
+// WM_KAV_PATROLPROGRESS, posted: the places done of the places due (each at
+// most 65,535), and the place of the tree the patrol goes to now (-1 none).
+void PostPatrolProgress(int32_t nDone, int32_t nDue, const CItemArray* pTree, int32_t nPlace);
+// The two counts as the message carries them.
+intptr_t PackPatrolProgress(int32_t nDone, int32_t nDue);
+void UnpackPatrolProgress(intptr_t packed, int32_t& nDone, int32_t& nDue);
 // To be called by the modem dialogue when the modem answered "CONNECT" (and
 // only then). On a line whose carrier cannot tell the connection the main
 // window marks the line online on it; on other lines the carrier does.

@@ -164,7 +164,10 @@ void CPlaceLists::MergeListedPlace(int32_t parentIndex, int32_t number, int32_t 
     }
     if (updateOnly)
         return;
-    PatrolStatusText(library ? IDS_LIBRARY_ADDED : IDS_ROOM_ADDED, name.c_str());
+    const uint32_t addedText = library                    ? IDS_LIBRARY_ADDED
+                               : kind == KIND_PATIO_ROOM ? IDS_PATIO_ROOM_ADDED
+                                                         : IDS_ROOM_ADDED;
+    PatrolStatusText(addedText, name.c_str());
     const int32_t added =
         tree->InsertItemEx(parentIndex, number, 0, code, name.c_str(), kind, count, time, "", "", count2, 0);
     if (added < 0)

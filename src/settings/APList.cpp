@@ -1,5 +1,6 @@
 #include "settings/APList.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -26,11 +27,11 @@ QIcon LineIcon(const QStyle* style, int32_t line)
 {
     switch (line) {
     case LINE_TELNET:
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
+        return ThemeIcon("velumin-line-telnet");
     case LINE_COMPORT:
-        return style->standardIcon(QStyle::SP_ComputerIcon);
+        return ThemeIcon("velumin-line-modem");
     default:
-        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+        return ThemeIcon("dialog-warning");
     }
 }
 

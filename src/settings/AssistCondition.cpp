@@ -1,5 +1,6 @@
 #include "settings/AssistCondition.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,9 +43,9 @@ constexpr int PLACE_ROLE = Qt::UserRole;
 QIcon PlaceIcon(int icon)
 {
     switch (icon) {
-    case 2: return QApplication::style()->standardIcon(QStyle::SP_ArrowDown);
-    case 3: return QApplication::style()->standardIcon(QStyle::SP_ArrowUp);
-    case 4: return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    case 2: return ThemeIcon("velumin-place-received-mail");
+    case 3: return ThemeIcon("velumin-place-sent-mail");
+    case 4: return ThemeIcon("velumin-place-mail-folder");
     default: return {};
     }
 }

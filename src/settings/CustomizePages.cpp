@@ -1,5 +1,6 @@
 #include "settings/CustomizePages.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include "settings/MyFontDialog.h"
 #include "settings/SheetPaths.h"
 #include "settings/SheetText.h"
+#include "store/EventLog.h"
 #include "store/PathUtil.h"
 #include "store/TextUtil.h"
 
@@ -304,7 +306,7 @@ void CWordListPage::ShowRow(int row)
         // The colour group: -1 kept but not shown, else "強調単語(1)" to "(5)".
         item->setToolTip(state < 0 ? Tr("(なし)") : Tr(kAttributeNames[kFirstHighlightAttribute + state]));
         item->setForeground(state < 0 ? QColor(Qt::gray) : QColor(Qt::black));
-        item->setIcon(QIcon());
+        item->setIcon(ThemeIcon(QStringLiteral("velumin-colour-%1").arg(state < 0 ? 0 : state + 1)));
         item->setData(Qt::UserRole, state);
     } else {
         item->setCheckState(state ? Qt::Checked : Qt::Unchecked);
@@ -833,6 +835,10 @@ CSoundPage::CSoundPage(CustomizeData& data) : CCustomizePage(IDD, "ｻｳﾝﾄ�
 {
     auto* layout = new QVBoxLayout(this);
     m_pEnable = Check(this, layout, "ここで設定するｻｳﾝﾄﾞを有効にする(&N)");
+    m_pReason = new QLabel(this);
+    m_pReason->setWordWrap(true);
+    m_pReason->hide();
+    layout->addWidget(m_pReason);
     m_pEvents = new QListWidget(this);
     layout->addWidget(m_pEvents, 1);
     auto* row = new QHBoxLayout;
@@ -866,6 +872,12 @@ CSoundPage::CSoundPage(CustomizeData& data) : CCustomizePage(IDD, "ｻｳﾝﾄ�
 bool CSoundPage::OnInitDialog()
 {
     m_pEnable->setEnabled(GetApp().m_nSoundDevice != 0);
+    // A greyed box says why; so does a box whose sounds no program would play.
+    if (GetApp().m_nSoundDevice == 0)
+        m_pReason->setText(Tr("音を出す装置がこのｺﾝﾋﾟｭｰﾀｰに見つからないため、効果音は使えません。"));
+    else if (!HasSoundPlayer())
+        m_pReason->setText(ScreenSjis(LoadString(IDS_NO_SOUND_PLAYER)));
+    m_pReason->setVisible(!m_pReason->text().isEmpty());
     for (const char* name : kSoundEvents)
         m_pEvents->addItem(Tr(name));
     CCustomizePage::OnInitDialog();

@@ -252,6 +252,8 @@ public:
     QListWidget* EventList() const { return m_pEvents; }
     QComboBox* FileBox() const { return m_pFiles; }
     QPushButton* TestButton() const { return m_pTest; }
+    // Why the sounds cannot play, when they cannot (hidden otherwise).
+    QLabel* ReasonLabel() const { return m_pReason; }
     void SelectEvent(int index);
     void StoreChoice();
 
@@ -261,6 +263,7 @@ protected:
 private:
     void FillFiles();
     QCheckBox* m_pEnable;
+    QLabel* m_pReason;
     QListWidget* m_pEvents;
     QComboBox* m_pFiles;
     QLabel* m_pFolder;

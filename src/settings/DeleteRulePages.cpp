@@ -1,5 +1,6 @@
 #include "settings/DeleteRulePages.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -34,7 +35,7 @@ const HelpIdPair kDefaultHelpIds[] = {{CDefaultDelete::IDC_KINDS, 0x4ec},   {CDe
 // Every rule row shows the same picture (the second small-icon list's 10th).
 QIcon RuleIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_TrashIcon);
+    return ThemeIcon("velumin-delete-rule");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "settings/ExportWizard.h"
 
+#include <cstdlib>
+
+#include "platform/XdgFolders.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,6 +31,39 @@
 #include "store/TrashProgress.h"
 
 namespace {
+
+// The member's documents folder (the home folder without one), a folder for
+// the program's pages in it, and one per export named like the text export's
+// file.
+std::string DefaultHtmlFolder(const std::string& exportName)
+{
+    std::string documents = XdgUserDirectory("DOCUMENTS");
+    if (documents.empty()) {
+        const char* home = std::getenv("HOME");
+        documents = home != nullptr ? home : "";
+    }
+    if (documents.empty())
+        return {};
+    if (documents.back() != '/')
+        documents += '/';
+    return documents + "velumin-html/" + exportName;
+}
+
+bool IsInside(const std::string& folder, std::string root)
+{
+    if (root.empty() || folder.empty())
+        return false;
+    if (root.back() != '/')
+        root += '/';
+    const std::string path = folder.back() == '/' ? folder : folder + '/';
+    return path.compare(0, root.size(), root) == 0;
+}
+
+// The data folder: the member's own, or the root of all members' folders.
+bool IsInsideDataFolder(const std::string& folder)
+{
+    return IsInside(folder, GetUserFolderString()) || IsInside(folder, GetApp().GetBasePath());
+}
 
 constexpr uint32_t IDS_EXPORT = 1091;            // "ｴｸｽﾎﾟｰﾄ"
 constexpr uint32_t IDS_ALL_FILES_FILTER = 1078;  // "すべてのﾌｧｲﾙ (*.*) |*.*||"
@@ -268,6 +305,8 @@ bool CExportWiz3::OnSetActive()
         m_nExistingMode = 0;
         m_bDelete = false;
         m_pName->setText(PathOnScreen(m_strFileName));
+        if (!m_strHtmlFolder.empty() && IsInsideDataFolder(PathFromScreen(m_pFolder->text())))
+            m_pFolder->setText(PathOnScreen(m_strHtmlFolder));
         m_pExisting[0]->setChecked(true);
         m_pDelete->setChecked(false);
     }
@@ -555,6 +594,7 @@ void CExportWizard::LoadChoices(const CKavDoc& doc, const CItemArray& list)
     m_p3->m_strFolder = doc.m_szExportPath;
     m_p3->m_strFileName = DefaultExportFileName(owner != nullptr ? owner->m_szTitle : "", GetLocalFileTime());
     m_p3->m_strFullPath = ExportFullPath(m_p3->m_strFolder, m_p3->m_strFileName);
+    m_p3->m_strHtmlFolder = DefaultHtmlFolder(PathFromScreen(ScreenSjis(WithoutExtension(name))));
     m_p3->m_nExistingMode = c.existingMode;
     m_p5->m_bOpenAtOnce = c.openAtOnce;
 }

@@ -114,6 +114,10 @@ public:
     std::string m_strFileName;
     std::string m_strFolder;
     std::string m_strFullPath;
+    // Where pages go when the folder above is the member's data folder: the
+    // HTML export writes a page per message and its stylesheet, which do not
+    // belong beside the document's files.
+    std::string m_strHtmlFolder;
     int32_t m_nExistingMode = 2;  // 0 overwrite, 1 append, 2 abort
     bool m_bDelete = false;
 

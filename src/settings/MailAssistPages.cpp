@@ -1,5 +1,6 @@
 #include "settings/MailAssistPages.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -30,7 +31,7 @@ constexpr uint32_t IDS_RULE_PROPERTIES = 1090;
 
 QIcon RuleIcon()
 {
-    return QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    return ThemeIcon("velumin-assist-rule");
 }
 
 // The rule's description as the list shows it: at most the bytes of the

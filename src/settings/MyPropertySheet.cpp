@@ -4,11 +4,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "framework/UiServices.h"
+#include "framework/qt/ScreenPlacement.h"
 #include "settings/MyPropertyPage.h"
 #include "settings/SheetText.h"
 
@@ -68,6 +71,7 @@ void CMyPropertySheet::AddPage(CMyPropertyPage* page)
         m_pStack->addWidget(page);
         if (m_pTabs)
             m_pTabs->addTab(page->GetCaption());
+        FitPagesToScreen();
     }
 }
 
@@ -133,7 +137,13 @@ void CMyPropertySheet::BuildFrame()
         if (m_pTabs)
             m_pTabs->addTab(page->GetCaption());
     }
-    layout->addWidget(m_pStack, 1);
+    // Pages taller or wider than a small screen scroll inside the sheet, so
+    // that its buttons stay on the screen.
+    m_pScroll = new QScrollArea(this);
+    m_pScroll->setWidgetResizable(true);
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidget(m_pStack);
+    layout->addWidget(m_pScroll, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (m_bWizard) {
@@ -175,7 +185,33 @@ bool CMyPropertySheet::OnInitDialog()
     BuildFrame();
     if (m_nActive < 0)
         ShowPage(std::clamp(m_nStartPage, 0, std::max(0, GetPageCount() - 1)));
+    FitPagesToScreen();
     return true;
+}
+
+// The pages' area asks for the largest page while the screen has room for
+// it, and gives up what the screen lacks (down to a usable least), scrolling
+// the page then.
+void CMyPropertySheet::FitPagesToScreen()
+{
+    constexpr int kLeastPageWidth = 240;
+    constexpr int kLeastPageHeight = 160;
+    const QSize pages = m_pStack->sizeHint().expandedTo(m_pStack->minimumSizeHint()).expandedTo(m_pStack->minimumSize());
+    m_pScroll->setMinimumSize(pages);
+    const QSize room = RoomForWindow(*this, parentWidget());
+    const QSize whole = sizeHint();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize least = pages;
+    if (whole.height() > room.height()) {
+        least.setHeight(std::max(kLeastPageHeight, pages.height() - (whole.height() - room.height())));
+        least.rwidth() += bar;
+    }
+    if (whole.width() + (least.width() - pages.width()) > room.width()) {
+        const int excess = whole.width() + (least.width() - pages.width()) - room.width();
+        least.setWidth(std::max(kLeastPageWidth, least.width() - excess));
+        least.rheight() += bar;
+    }
+    m_pScroll->setMinimumSize(least);
 }
 
 void CMyPropertySheet::ShowPage(int index)

@@ -20,6 +20,7 @@
 class CMyPropertyPage;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -93,6 +94,7 @@ protected:
 private:
     void BuildFrame();
     void ShowPage(int index);
+    void FitPagesToScreen();
     void UpdateTitle();
     int TargetIndex(int answer, int step) const;
 
@@ -100,6 +102,7 @@ private:
     std::vector<CMyPropertyPage*> m_pages;
     QTabBar* m_pTabs = nullptr;
     QStackedWidget* m_pStack = nullptr;
+    QScrollArea* m_pScroll = nullptr;
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
     QPushButton* m_pBack = nullptr;

@@ -23,6 +23,9 @@
 
 namespace {
 
+// The two typed passwords differ: it says so, not that the password is wrong.
+constexpr uint32_t IDS_PASSWORDS_DIFFER = 30360;
+
 const HelpIdPair kNoHelp[] = {{0, 0}};
 const HelpIdPair kBaseHelp[] = {{CNewUserBase::IDC_PATH, 0x581}, {CNewUserBase::IDC_BROWSE, 0x582},
                                 {CNewUserBase::IDC_USE_EXISTING, 0x583}, {0, 0}};
@@ -206,7 +209,7 @@ int CNewUserID::OnWizardNext()
     // Byte for byte: the case of a password counts.
     const std::string password = FromScreen(m_pPassword->text());
     if (password != FromScreen(m_pConfirm->text())) {
-        SheetMessage(28685, MB_ICONEXCLAMATION);
+        SheetMessage(IDS_PASSWORDS_DIFFER, MB_ICONEXCLAMATION);
         m_pPassword->setFocus();
         return -1;
     }

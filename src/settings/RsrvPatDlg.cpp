@@ -1,5 +1,6 @@
 #include "settings/RsrvPatDlg.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -83,7 +84,7 @@ void CRsrvPatDlg::Fill()
 {
     m_bFilling = true;
     m_pList->clear();
-    const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    const QIcon icon = ThemeIcon("velumin-reserve-pattern");
     for (const auto& pattern : m_doc.GetPatterns()) {
         const std::string_view name = pattern->m_strName;
         auto* row = new QTreeWidgetItem(m_pList, {ScreenSjis(std::string(name.substr(0, Cp932FitLength(name, kNameShown))))});

@@ -1,5 +1,6 @@
 #include "shell/AddrFolderSource.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QApplication>
 #include <QStyle>
 #include <QTreeView>
@@ -68,7 +69,7 @@ std::string CAddrFolderSource::GetText(NodeId node) const
 QIcon CAddrFolderSource::GetIcon(NodeId node) const
 {
     const bool open = std::find(m_expanded.begin(), m_expanded.end(), node) != m_expanded.end();
-    return QApplication::style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
+    return ThemeIcon(open ? "velumin-place-folder-open" : "velumin-place-folder");
 }
 
 int32_t CAddrFolderSource::GetEntryCount() const

@@ -1,5 +1,6 @@
 #include "shell/AddrbookListView.h"
 
+#include "framework/qt/ThemeIcon.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -53,7 +54,7 @@ QString CellText(const std::string& sjis)
 
 QIcon EntryIcon(int32_t kind)
 {
-    return QApplication::style()->standardIcon(kind == CAddr::FOLDER ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    return ThemeIcon(kind == CAddr::FOLDER ? "velumin-place-folder" : "velumin-address");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/EventLogFrame.h"
 
+#include <algorithm>
+
 #include "platform/Codepage.h"
 #include "shell/EventLogView.h"
 #include "store/KavDoc.h"
@@ -23,4 +25,13 @@ void CEventLogFrame::OnUpdateFrameTitle()
     if (GetWindowNumber() > 0)
         title += QStringLiteral(":%1").arg(GetWindowNumber());
     setWindowTitle(title);
+}
+
+// Wide enough for both columns, as tall as half the area: the log is read
+// beside the browser, not behind it.
+QSize CEventLogFrame::FirstSize(const QSize& area) const
+{
+    const QMargins frame = contentsMargins();
+    const int width = m_pView->ColumnsWidth() + frame.left() + frame.right() + 24;
+    return {width, std::max(area.height() / 2, 200)};
 }

@@ -22,6 +22,9 @@ public:
     // The document type's name, also the window's title (Shift-JIS).
     static std::string TitleText();
 
+protected:
+    QSize FirstSize(const QSize& area) const override;
+
 private:
     CEventLogView* m_pView;
 };

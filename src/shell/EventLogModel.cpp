@@ -1,16 +1,35 @@
 #include "shell/EventLogModel.h"
 
-#include <QApplication>
-#include <QStyle>
+#include <algorithm>
+#include <iterator>
 
+#include "framework/qt/ThemeIcon.h"
 #include "platform/Codepage.h"
 #include "store/DateTime.h"
 
-CEventLogModel::CEventLogModel(const CEventLog& log, QObject* parent) : QAbstractTableModel(parent), m_log(log)
+namespace {
+
+// Entries the log files as errors (they sound as such) that tell good news or
+// a change, not a failure.
+constexpr uint32_t kAddedIds[] = {18320, 18322, 30219, 30220, IDS_PATIO_ROOM_ADDED};
+constexpr uint32_t kChangedIds[] = {30217, 30218, 30221, 30222};
+
+bool IsOneOf(uint32_t id, const uint32_t* first, const uint32_t* last)
 {
-    QStyle* style = QApplication::style();
-    m_info = style->standardIcon(QStyle::SP_MessageBoxInformation);
-    m_error = style->standardIcon(QStyle::SP_MessageBoxCritical);
+    return std::find(first, last, id) != last;
+}
+
+}  // namespace
+
+CEventLogModel::CEventLogModel(const CEventLog& log, QObject* parent) : QAbstractTableModel(parent), m_log(log) {}
+
+const char* CEventLogModel::IconName(const CEventLogEntry& entry)
+{
+    if (IsOneOf(entry.m_nId, std::begin(kAddedIds), std::end(kAddedIds)))
+        return "list-add";
+    if (IsOneOf(entry.m_nId, std::begin(kChangedIds), std::end(kChangedIds)))
+        return "dialog-warning";
+    return entry.m_nCategory == EVENTLOG_CATEGORY_ERROR ? "dialog-error" : "dialog-information";
 }
 
 std::string CEventLogModel::FormatTime(const CEventLogEntry& entry)
@@ -66,8 +85,7 @@ QVariant CEventLogModel::data(const QModelIndex& index, int role) const
     if (!entry)
         return {};
     if (role == Qt::DecorationRole)
-        return index.column() == kTimeColumn ? QVariant(entry->m_nCategory == EVENTLOG_CATEGORY_ERROR ? m_error : m_info)
-                                             : QVariant();
+        return index.column() == kTimeColumn ? QVariant(ThemeIcon(IconName(*entry))) : QVariant();
     const std::string& text = index.column() == kTimeColumn ? FormatTime(*entry) : entry->m_strText;
     return QString::fromStdString(Cp932ToUtf8(text));
 }

@@ -5,7 +5,6 @@
 // follows the log through the document's hints.
 
 #include <QAbstractTableModel>
-#include <QIcon>
 
 #include "store/EventLog.h"
 
@@ -30,10 +29,12 @@ public:
 
     // The entry's time as the window shows it (Shift-JIS).
     static std::string FormatTime(const CEventLogEntry& entry);
+    // The icon-theme name of the entry's picture: by what the entry tells
+    // (something new, a change the member should look at, an error, news),
+    // by its category for an entry read from the file (its id is gone).
+    static const char* IconName(const CEventLogEntry& entry);
 
 private:
     const CEventLog& m_log;
     int m_nRows = 0;
-    QIcon m_info;
-    QIcon m_error;
 };

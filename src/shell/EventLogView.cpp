@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <algorithm>
 
 #include "framework/Hints.h"
 #include "framework/qt/CommonCommands.h"
@@ -52,10 +53,28 @@ CEventLogView::~CEventLogView()
 
 void CEventLogView::OnInitialUpdate()
 {
-    setColumnWidth(CEventLogModel::kTimeColumn, kEventLogTimeWidth);
+    setColumnWidth(CEventLogModel::kTimeColumn, TimeColumnWidth());
     setColumnWidth(CEventLogModel::kTextColumn, kEventLogTextWidth);
     m_pModel->Fill();
     scrollToBottom();
+}
+
+// The date and time with their seconds, beside the entry's picture, in the
+// font the rows are drawn with.
+int CEventLogView::TimeColumnWidth() const
+{
+    CEventLogEntry sample;
+    sample.m_ftTime = GetLocalClockFileTime();
+    const QString text = QString::fromStdString(Cp932ToUtf8(CEventLogModel::FormatTime(sample)));
+    const int picture = iconSize().isValid() ? iconSize().width() : 16;
+    // The allowance covers the row's margins and a digit wider than today's.
+    const int needed = fontMetrics().horizontalAdvance(text + QStringLiteral("00")) + picture + 16;
+    return std::max(kEventLogTimeWidth, needed);
+}
+
+int CEventLogView::ColumnsWidth() const
+{
+    return columnWidth(CEventLogModel::kTimeColumn) + columnWidth(CEventLogModel::kTextColumn);
 }
 
 void CEventLogView::OnUpdate(CView*, LPARAM hint, CHintObject*)

@@ -26,6 +26,8 @@ public:
 
     // The columns, then one row per entry with the last one in view.
     void OnInitialUpdate();
+    // The two columns' width together: what the window needs to show them.
+    int ColumnsWidth() const;
     void OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject) override;
 
     int GetSelectedRow() const;
@@ -43,6 +45,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    int TimeColumnWidth() const;
     void RegisterCommands();
     void ShowContextMenu(const QPoint& global);
     void RunCommand(uint32_t id);

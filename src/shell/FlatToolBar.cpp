@@ -2,54 +2,19 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
 #include <QToolButton>
 
 #include "framework/qt/MainFrameBase.h"
+#include "framework/qt/ThemeIcon.h"
 #include "platform/Codepage.h"
 #include "shell/ToolBarButtons.h"
+#include "shell/ToolBarIcons.h"
+#include "settings/KeyboardCommands.h"
 
 namespace {
 
 constexpr int kImageWidth = 16;
 constexpr int kImageHeight = 15;
-
-// The common small images by their strip position, where the style has one.
-QStyle::StandardPixmap StandardPixmapOf(int index)
-{
-    switch (index) {
-    case 5: return QStyle::SP_TrashIcon;
-    case 6: return QStyle::SP_FileIcon;
-    case 7: return QStyle::SP_DialogOpenButton;
-    case 8: return QStyle::SP_DialogSaveButton;
-    case 10: return QStyle::SP_FileDialogDetailedView;
-    case 11: return QStyle::SP_DialogHelpButton;
-    case 3: return QStyle::SP_ArrowBack;
-    case 4: return QStyle::SP_ArrowForward;
-    default: return QStyle::SP_CustomBase;
-    }
-}
-
-// The program draws its own pictures: a tile whose colour follows the strip
-// position, with a mark, so that neighbouring buttons are told apart.
-QPixmap DrawnImage(int position)
-{
-    QPixmap pixmap(kImageWidth, kImageHeight);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor tile = QColor::fromHsv((position * 47) % 360, 150, 200);
-    p.setBrush(tile);
-    p.setPen(tile.darker(150));
-    p.drawRoundedRect(QRectF(1.5, 1.5, kImageWidth - 3, kImageHeight - 3), 3, 3);
-    p.setPen(QPen(Qt::white, 1.5));
-    const int marks = position % 4 + 1;
-    for (int i = 0; i < marks; ++i)
-        p.drawLine(QPointF(4, 4.5 + 2 * i), QPointF(kImageWidth - 4, 4.5 + 2 * i));
-    return pixmap;
-}
 
 // "ﾌﾟﾛﾊﾟﾃｨ(&R)" and "検索(&F)..." become "ﾌﾟﾛﾊﾟﾃｨ" and "検索". None of these bytes
 // can be the second byte of a double-byte character.
@@ -116,6 +81,11 @@ void CFlatToolBar::SetButtons(const std::vector<int>& buttons)
                 action->setIcon(ButtonIcon(b));
             if (action->text().isEmpty())
                 action->setText(ButtonText(b));
+            // A command of a pane has no menu entry to lend its prompt; the
+            // keyboard catalogue names and describes every command.
+            if (action->statusTip().isEmpty())
+                if (const KeyboardCommand* known = FindKeyboardCommand(static_cast<uint16_t>(GetToolBarButton(b).id)))
+                    action->setStatusTip(QString::fromUtf8(known->description));
             addAction(action);
         } else {
             continue;
@@ -152,14 +122,8 @@ bool CFlatToolBar::ButtonCorner(uint32_t id, QPoint& globalPos) const
 
 QIcon CFlatToolBar::ButtonIcon(int index)
 {
-    const ToolBarButton& button = GetToolBarButton(index);
-    if (button.source == ButtonImageSource::Standard) {
-        const QStyle::StandardPixmap sp = StandardPixmapOf(button.index);
-        if (sp != QStyle::SP_CustomBase)
-            if (QStyle* style = QApplication::style())
-                return style->standardIcon(sp);
-    }
-    return QIcon(DrawnImage(ButtonStripPosition(button)));
+    const char* name = ToolBarIconName(GetToolBarButton(index).id);
+    return name ? ThemeIcon(name) : QIcon();
 }
 
 QString CFlatToolBar::ButtonText(int index) const
@@ -170,5 +134,7 @@ QString CFlatToolBar::ButtonText(int index) const
         if (!label.empty())
             return QString::fromStdString(Cp932ToUtf8(label));
     }
-    return QStringLiteral("%1").arg(id);
+    if (const KeyboardCommand* known = FindKeyboardCommand(static_cast<uint16_t>(id)))
+        return QString::fromUtf8(known->name);
+    return {};
 }

@@ -1,9 +1,12 @@
 #include "shell/MainFrame.h"
 
+#include "framework/qt/ThemeIcon.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QWhatsThis>
@@ -64,6 +67,8 @@ CMainFrame::CMainFrame(CMessageQueue& queue, CDocumentLink& link)
     : CMainFrameBase(queue), m_pLink(&link), m_pProperties(std::make_unique<CPropertiesWindow>(*this))
 {
     setObjectName(QStringLiteral("VeluminMainFrame"));
+    // Every window, the child windows and dialogs too, carries the program's icon.
+    QApplication::setWindowIcon(ProgramIcon());
     setWindowIcon(ProgramIcon());
     SetCommandTable(MainFrameCommands());
     BuildMenuBar(MainFrameMenus());
@@ -92,25 +97,6 @@ CKavDoc* CMainFrame::GetDocument() const
     return GetApp().GetCurrentDoc();
 }
 
-QIcon CMainFrame::ProgramIcon()
-{
-    // A drawn icon: a blue tile with a white "V" and an orange signal dot.
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1f, 0x4e, 0x9a));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(2, 2, 60, 60, 12, 12);
-    QPen pen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawPolyline(QPolygon({QPoint(16, 16), QPoint(32, 48), QPoint(48, 16)}));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xf0, 0x8c, 0x1e));
-    p.drawEllipse(QPoint(50, 50), 6, 6);
-    p.end();
-    return QIcon(pixmap);
-}
 
 // ---- Commands ----
 
@@ -475,6 +461,10 @@ LRESULT CMainFrame::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam)
     if (message == WM_KAV_PATROLSTEP) {
         if (m_pPatrolBar)
             m_pPatrolBar->SetAnimation(static_cast<uint32_t>(ReadW<WM_KAV_PATROLSTEP>(wParam).value));
+        return 0;
+    }
+    if (message == WM_KAV_PATROLPROGRESS) {
+        OnPatrolProgress(ReadW<WM_KAV_PATROLPROGRESS>(wParam), ReadL<WM_KAV_PATROLPROGRESS>(lParam));
         return 0;
     }
     if (message == WM_KAV_CLOSEVIEW) {

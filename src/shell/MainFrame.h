@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/MessageTable.h"
 #include "framework/qt/MainFrameBase.h"
 
 class CAddrbookFrame;
@@ -109,9 +110,6 @@ public:
     bool HideQueryResultsIfVisible();
     CQueryFrame* GetQueryFrame() const { return m_pQueryFrame; }
 
-    // The program's icon (also the version dialog's).
-    static QIcon ProgramIcon();
-
     // The connection time pane's text for the seconds ("%3u分%02u秒"), Shift-JIS.
     static std::string FormatConnectTime(uint32_t seconds);
 
@@ -135,6 +133,8 @@ public:
     void ShowPatrolBar();
     int32_t HidePatrolBar(bool stopAnimation);  // the previous visibility, -1 when minimised
     void SetPatrolBarText(const std::string& sjis);
+    // WM_KAV_PATROLPROGRESS: the places done of the places due, and the place.
+    void OnPatrolProgress(Code counts, UniqueId place);
 
     // The drop-down buttons' menus (MainFrameDropDowns.cpp): the menu of a
     // drop-down command, built from the document; it opens only under the

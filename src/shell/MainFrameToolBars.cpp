@@ -6,6 +6,8 @@
 #include <QWindowStateChangeEvent>
 
 #include "framework/CmdTarget.h"
+#include "framework/MessageTable.h"
+#include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "shell/FlatToolBar.h"
@@ -15,6 +17,8 @@
 #include "shell/ToolBarButtons.h"
 #include "shell/ToolBarCustomizeDlg.h"
 #include "shell/ToolBarListDlg.h"
+#include "store/ItemArray.h"
+#include "store/KavDoc.h"
 
 namespace {
 
@@ -174,6 +178,10 @@ void CMainFrame::ShowPatrolBar()
         m_nPatrolBarRequest = 1;
         return;
     }
+    // A row of its own: beside a toolbar its texts would be squeezed.
+    if (toolBarArea(m_pPatrolBar) != Qt::NoToolBarArea && !toolBarBreak(m_pPatrolBar))
+        insertToolBarBreak(m_pPatrolBar);
+    m_pPatrolBar->ClearProgress();
     m_pPatrolBar->show();
     m_pPatrolBar->UpdateCaption();
 }
@@ -191,6 +199,21 @@ int32_t CMainFrame::HidePatrolBar(bool stopAnimation)
     const bool wasVisible = m_pPatrolBar->isVisibleTo(this);
     m_pPatrolBar->hide();
     return wasVisible ? 1 : 0;
+}
+
+void CMainFrame::OnPatrolProgress(Code counts, UniqueId place)
+{
+    CKavDoc* doc = GetDocument();
+    if (!m_pPatrolBar || doc == nullptr)
+        return;
+    int32_t done = 0;
+    int32_t due = 0;
+    UnpackPatrolProgress(counts.value, done, due);
+    QString title;
+    const CItemArray* tree = doc->GetPlaceTree();
+    if (const int32_t index = tree && place.value != 0 ? tree->FindByUniqueID(place.value) : -1; index >= 0)
+        title = QString::fromStdString(Cp932ToUtf8(tree->GetTitle(index)));
+    m_pPatrolBar->SetProgress(done, due, title);
 }
 
 void CMainFrame::SetPatrolBarText(const std::string& sjis)

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <algorithm>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +19,8 @@ constexpr int kFrames = 12;
 constexpr int kFrameMs = 100;
 constexpr int kAnimationSize = 24;
 constexpr int kTipLimit = 80;
+// The label's whole text, of which it shows what fits.
+constexpr const char* kWholeText = "veluminWholeText";
 
 }  // namespace
 
@@ -72,9 +76,23 @@ CPatrolBar::CPatrolBar(CMainFrameBase& frame) : QToolBar(&frame), m_frame(frame)
     layout->setContentsMargins(2, 0, 2, 0);
     m_pAnimation = new CPatrolAnimation(body);
     m_pAnimation->setObjectName(QStringLiteral("PatrolAnimation%1").arg(IDC_PATROL_ANIMATION));
+    // The bar takes a row of its own and its texts the width of it; a text
+    // longer than that ends in "..." with the whole of it as the tip.
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_pText = new QLabel(body);
     m_pText->setObjectName(QStringLiteral("PatrolText%1").arg(IDC_PATROL_TEXT));
     m_pText->setMinimumWidth(240);
+    m_pText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pProgress = new QProgressBar(body);
+    m_pProgress->setObjectName(QStringLiteral("PatrolProgress"));
+    m_pProgress->setFormat(QString::fromUtf8("%v / %m か所"));
+    m_pProgress->setFixedWidth(m_pProgress->fontMetrics().horizontalAdvance(QString::fromUtf8("0000 / 0000 か所")) + 24);
+    m_pProgress->hide();
+    m_pPlace = new QLabel(body);
+    m_pPlace->setObjectName(QStringLiteral("PatrolPlace"));
+    m_pPlace->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pPlace->setMinimumWidth(120);
+    m_pPlace->hide();
     m_pAbort = new QToolButton(body);
     m_pAbort->setObjectName(QStringLiteral("PatrolAbort%1").arg(IDC_PATROL_ABORT));
     m_pAbort->setAutoRaise(true);
@@ -82,7 +100,9 @@ CPatrolBar::CPatrolBar(CMainFrameBase& frame) : QToolBar(&frame), m_frame(frame)
     m_pAbort->setToolTip(AbortTip());
     connect(m_pAbort, &QToolButton::clicked, this, [this] { m_frame.ExecuteCommand(ID_COMM_ABORT); });
     layout->addWidget(m_pAnimation);
-    layout->addWidget(m_pText, 1);
+    layout->addWidget(m_pProgress);
+    layout->addWidget(m_pPlace, 1);
+    layout->addWidget(m_pText, 3);
     layout->addWidget(m_pAbort);
     addWidget(body);
     m_strCaption = QString::fromUtf8("巡回中");
@@ -122,12 +142,62 @@ void CPatrolBar::UpdateCaption()
 
 void CPatrolBar::SetText(const QString& text)
 {
-    m_pText->setText(text);
+    SetElided(m_pText, text);
 }
 
 QString CPatrolBar::GetText() const
 {
-    return m_pText->text();
+    return m_pText->property(kWholeText).toString();
+}
+
+void CPatrolBar::SetProgress(int done, int due, const QString& place)
+{
+    if (due <= 0) {
+        ClearProgress();
+        return;
+    }
+    m_pProgress->setRange(0, due);
+    m_pProgress->setValue(std::clamp(done, 0, due));
+    m_pProgress->show();
+    SetElided(m_pPlace, place);
+    m_pPlace->setVisible(!place.isEmpty());
+}
+
+void CPatrolBar::ClearProgress()
+{
+    m_pProgress->hide();
+    m_pProgress->reset();
+    SetElided(m_pPlace, QString());
+    m_pPlace->hide();
+}
+
+QString CPatrolBar::GetPlace() const
+{
+    return m_pPlace->property(kWholeText).toString();
+}
+
+void CPatrolBar::SetElided(QLabel* label, const QString& text)
+{
+    label->setProperty(kWholeText, text);
+    label->setToolTip(text);
+    ElideToWidth(label);
+}
+
+void CPatrolBar::ElideToWidth(QLabel* label)
+{
+    const QString whole = label->property(kWholeText).toString();
+    const int width = std::max(label->width(), label->minimumWidth());
+    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideRight, width));
+}
+
+void CPatrolBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    // The labels have their new widths once the layout ran.
+    QTimer::singleShot(0, this, [this] {
+        ElideToWidth(m_pText);
+        ElideToWidth(m_pPlace);
+    });
 }
 
 QString CPatrolBar::AbortTip() const

@@ -8,6 +8,7 @@
 
 class CMainFrameBase;
 class QLabel;
+class QProgressBar;
 class QTimer;
 class QToolButton;
 
@@ -54,14 +55,28 @@ public:
 
     void SetText(const QString& text);
     QString GetText() const;
+    // How far the patrol is: the places done of the places due, and the one
+    // it is in (empty between places). Nothing shows before the first.
+    void SetProgress(int done, int due, const QString& place);
+    void ClearProgress();
+    QProgressBar* GetProgressBar() const { return m_pProgress; }
+    QString GetPlace() const;
     QToolButton* GetAbortButton() const { return m_pAbort; }
     // "巡回中止", with the keys of the abort command, at most 80 characters.
     QString AbortTip() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static void SetElided(QLabel* label, const QString& text);
+    static void ElideToWidth(QLabel* label);
+
     CMainFrameBase& m_frame;
     CPatrolAnimation* m_pAnimation;
     QLabel* m_pText;
+    QProgressBar* m_pProgress;
+    QLabel* m_pPlace;
     QToolButton* m_pAbort;
     QString m_strCaption;
 };

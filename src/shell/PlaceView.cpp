@@ -1,5 +1,7 @@
 #include "shell/PlaceView.h"
 
+#include "settings/SheetImages.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -38,19 +40,6 @@ constexpr int kMessagePane = 3;
 constexpr const char* kPlaceMime = "application/x-velumin-place";
 constexpr uint32_t IDS_ASK_UNHIDE = 1238;  // "表示しようとする場所には隠し属性が付いているため表示できません。…"
 
-
-QIcon MakeIcon(QStyle::StandardPixmap base, int overlay)
-{
-    QPixmap pixmap = QApplication::style()->standardIcon(base).pixmap(16, 16);
-    if (overlay != 0) {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(overlay == 2 ? QColor(40, 90, 200) : QColor(220, 40, 40));
-        painter.drawEllipse(QRectF(9, 9, 6, 6));
-    }
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -98,12 +87,53 @@ void CPlaceView::ForgetChildren()
 void CPlaceView::Rebuild()
 {
     const int32_t selected = GetSelectedIndex();
+    // A patrol adds places one by one: the member's open folders stay open.
+    // Places are known by their unique ids, which the insertions keep.
+    const std::vector<uint32_t> expanded = ExpandedPlaces();
     m_bSuppressSelection = true;
     ForgetChildren();
     m_model->Reset();
+    ExpandPlaces(expanded);
     m_bSuppressSelection = false;
     if (selected < 0 || !SelectItem(selected))
         SelectItem(0);
+}
+
+std::vector<uint32_t> CPlaceView::ExpandedPlaces() const
+{
+    std::vector<uint32_t> uids;
+    std::vector<QModelIndex> pending{QModelIndex()};
+    // Only rows the model has fetched are looked at; each once.
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int r = 0; r < m_model->rowCount(parent); ++r) {
+            const QModelIndex at = m_model->index(r, 0, parent);
+            if (!isExpanded(at))
+                continue;
+            uids.push_back(m_doc.GetItemUid(static_cast<int32_t>(m_model->NodeOf(at))));
+            pending.push_back(at);
+        }
+    }
+    return uids;
+}
+
+void CPlaceView::ExpandPlaces(const std::vector<uint32_t>& uids)
+{
+    const CItemArray& tree = *m_doc.GetPlaceTree();
+    // Parents were recorded before their children, so each is open (and its
+    // children fetched) when a child comes to be opened.
+    for (const uint32_t uid : uids) {
+        const int32_t index = uid != 0 ? tree.FindByUniqueID(uid) : -1;
+        if (index < 0)
+            continue;
+        const QModelIndex at = m_model->IndexOf(index);
+        if (!at.isValid())
+            continue;
+        if (m_model->canFetchMore(at))
+            m_model->fetchMore(at);
+        expand(at);
+    }
 }
 
 bool CPlaceView::IsPlaceVisible(int32_t index) const
@@ -299,19 +329,7 @@ bool CPlaceView::Rename(NodeId node, const std::string& sjis)
 QIcon CPlaceView::GetIcon(NodeId node) const
 {
     const int32_t index = static_cast<int32_t>(node);
-    const int overlay = GetOverlay(index);
-    const int32_t kind = m_doc.GetItemKind(index);
-    const bool folderLike = kind == KIND_FOLDER || kind == KIND_ROOT || kind == KIND_FORUM ||
-                            kind == KIND_FAVORITES || kind == KIND_CONFERENCE_FOLDER || kind == KIND_LIBRARY_FOLDER;
-    const QStyle::StandardPixmap base = kind == KIND_TRASH ? QStyle::SP_TrashIcon
-                                        : folderLike       ? QStyle::SP_DirIcon
-                                                           : QStyle::SP_FileIcon;
-    static std::map<std::pair<int, int>, QIcon> cache;
-    auto key = std::make_pair(static_cast<int>(base), overlay);
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.emplace(key, MakeIcon(base, overlay)).first;
-    return found->second;
+    return PlaceOverlayIcon(PlaceKindIcon(m_doc.GetItemKind(index)), GetOverlay(index));
 }
 
 bool CPlaceView::SelectItem(int32_t index, bool ask)

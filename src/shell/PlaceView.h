@@ -144,6 +144,10 @@ private:
     // the removal, no node names a tree index.
     void OnPlaceRemoving(int32_t index);
     void RebuildAfterRemoval();
+    // The unique ids of the expanded places, parents before their children,
+    // and opening them again after the model was read anew.
+    std::vector<uint32_t> ExpandedPlaces() const;
+    void ExpandPlaces(const std::vector<uint32_t>& uids);
     void OnListReplaced(const CItem* owner, bool keepEntry);
     void OnListCounts(const CUpdateHint* hint);
 

@@ -1,5 +1,7 @@
 #include "shell/PropertiesWindow.h"
 
+#include "framework/qt/ScreenPlacement.h"
+
 #include <QMdiSubWindow>
 
 #include "framework/AppState.h"
@@ -85,9 +87,8 @@ void CPropertiesWindow::Show()
         sheet->SetSelection(selection, browser);
     if (made) {
         m_pFrame->adjustSize();
-        QRect frame = m_pFrame->frameGeometry();
-        frame.moveCenter(m_main.frameGeometry().center());
-        m_pFrame->move(frame.topLeft());
+        // Centred on the main window, inside the screen.
+        PlaceOnScreen(*m_pFrame, &m_main);
     }
     m_pFrame->show();
     m_pFrame->raise();

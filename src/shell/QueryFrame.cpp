@@ -1,4 +1,8 @@
 #include "shell/QueryFrame.h"
+#include <algorithm>
+#include <QStyle>
+
+#include "framework/qt/ScreenPlacement.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -20,7 +24,8 @@ namespace {
 
 constexpr int kColumnWidths[QUERY_COLUMN_COUNT] = {240, 104, 64, 48, 220};
 const char* const kColumnTitles[QUERY_COLUMN_COUNT] = {"題名", "ﾊﾝﾄﾞﾙ名", "日時", "番号", "場所"};
-const QRect kFirstRect(QPoint(40, 80), QPoint(500, 200));
+// Rows the window shows when it first opens.
+constexpr int kFirstRows = 12;
 
 const std::pair<uint32_t, int> kSortCommands[] = {
     {ID_QUERY_SORT_ORDER, QUERY_COLUMN_ORDER},   {ID_QUERY_SORT_TITLE, QUERY_COLUMN_TITLE},
@@ -333,7 +338,22 @@ void CQueryFrame::PlaceFromDocument()
     const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const bool onWorkArea = r.right > 16 && r.bottom > 16 && r.left < work.right() + 1 - 32 &&
                             r.top < work.bottom() + 1 - 16 && r.right - r.left > 20 && r.bottom - r.top > 20;
-    setGeometry(onWorkArea ? recorded : kFirstRect);
+    setGeometry(onWorkArea ? recorded : FirstRect(work));
+}
+
+// Wide enough for every column and a dozen rows, centred on the main window
+// and on the screen.
+QRect CQueryFrame::FirstRect(const QRect& work) const
+{
+    int width = 2 * m_pList->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    for (int c = 0; c < QUERY_COLUMN_COUNT; ++c)
+        width += kColumnWidths[c];
+    const int row = std::max(m_pList->fontMetrics().height() + 4, 18);
+    const int height = m_pList->header()->sizeHint().height() + kFirstRows * row + 2 * m_pList->frameWidth();
+    const QMargins frame = WindowFrameMargins(*this);
+    const QSize inner = QSize(width, height).boundedTo(work.size().shrunkBy(frame));
+    const QPoint centre = parentWidget() ? parentWidget()->window()->frameGeometry().center() : work.center();
+    return CentredInside(inner.grownBy(frame), centre, work).marginsRemoved(frame);
 }
 
 void CQueryFrame::RecordRect()

@@ -103,6 +103,7 @@ public:
     // The window's rectangle from the document when it lies on the work area,
     // else the first one.
     void PlaceFromDocument();
+    QRect FirstRect(const QRect& work) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -83,10 +83,22 @@ std::string PathForMessage(const std::string& path)
     return Utf8ToCp932(path);
 }
 
+// A status text may end in the keys that skip or cancel the step, as
+// "([F12] ..."; nobody can press them in a run without a person. Neither
+// byte of "([" is a Shift-JIS lead byte and "(" is never a trail byte, so the
+// match cannot start inside a character.
+std::string WithoutKeyHint(const std::string& sjis)
+{
+    const size_t hint = sjis.rfind("([");
+    if (hint == std::string::npos || sjis.back() != ')')
+        return sjis;
+    return sjis.substr(0, hint);
+}
+
 // One line per text: what a person would have read on the screen.
 void WriteToStandardError(const std::string& sjis)
 {
-    std::string line = "velumin: " + Cp932ToUtf8(sjis);
+    std::string line = "velumin: " + Cp932ToUtf8(WithoutKeyHint(sjis));
     for (char& c : line)
         if (c == '\r' || c == '\n')
             c = ' ';

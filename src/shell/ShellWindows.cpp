@@ -1,6 +1,7 @@
 #include "shell/ShellWindows.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "framework/CmdTarget.h"
 #include "framework/qt/FramePlacement.h"
@@ -176,15 +177,37 @@ void CShellWindows::MinimizeTerminals(CKavDoc& doc)
             frame->showMinimized();
 }
 
+// The first windows side by side rather than stacked: the browser across the
+// top, the event log and the terminal below it, each seen whole.
+void CShellWindows::ArrangeFirstWindows(QWidget* browser, QWidget* log, QWidget* terminal)
+{
+    if (m_pArea == nullptr)
+        return;
+    const QRect area = m_pArea->viewport()->rect();
+    const int top = area.height() * 3 / 5;
+    const int half = area.width() / 2;
+    const auto place = [](QWidget* frame, const QRect& r) {
+        if (frame != nullptr && !frame->isMaximized() && !frame->isMinimized())
+            frame->setGeometry(r);
+    };
+    place(browser, QRect(0, 0, area.width(), top));
+    place(log, QRect(0, top, half, area.height() - top));
+    place(terminal, QRect(half, top, area.width() - half, area.height() - top));
+    if (browser != nullptr)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(browser))
+            m_pArea->setActiveSubWindow(sub);
+}
+
 bool CShellWindows::ReplayRecordedWindows(CKavDoc& doc)
 {
     CMyChildFrame::SetReplaying(true);
     if (doc.m_bOpenDefaultWindows) {
         doc.m_bOpenDefaultWindows = 0;
         CMyChildFrame::SetReplaying(false);
-        OpenEventLog(doc);
-        OpenTerminal(doc);
-        OpenBrowser(doc);
+        CEventLogFrame* log = OpenEventLog(doc);
+        CTermFrame* terminal = OpenTerminal(doc);
+        CSplitterFrame* browser = OpenBrowser(doc);
+        ArrangeFirstWindows(browser, log, terminal);
         return false;
     }
     // The records of windows that exist here are used up; the others stay

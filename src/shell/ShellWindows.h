@@ -18,6 +18,7 @@ class CKavDoc;
 class CTermFrame;
 class CMyChildFrame;
 class QMdiArea;
+class QWidget;
 
 inline constexpr uint32_t IDR_BROWSER_TEMPLATE = 5;
 inline constexpr uint32_t IDR_TERMINAL_TEMPLATE = 6;
@@ -75,6 +76,8 @@ public:
     std::vector<FrameState> CollectFrameStates(CKavDoc& doc);
 
 private:
+    void ArrangeFirstWindows(QWidget* browser, QWidget* log, QWidget* terminal);
+
     QMdiArea* m_pArea = nullptr;
     CMyMultiDocTemplate m_browser;
     CMyMultiDocTemplate m_terminal;

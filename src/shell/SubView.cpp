@@ -1,5 +1,7 @@
 #include "shell/SubView.h"
 
+#include "settings/SheetImages.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -50,23 +52,7 @@ bool IsPostOrShortcut(int32_t kind)
 
 QIcon EntryIcon(bool folder, int overlay)
 {
-    static std::map<std::pair<bool, int>, QIcon> cache;
-    const auto key = std::make_pair(folder, overlay);
-    auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
-    QPixmap pixmap = QApplication::style()
-                         ->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileDialogDetailedView)
-                         .pixmap(16, 16);
-    if (overlay != 0) {
-        static const QColor colours[] = {{}, {220, 40, 40}, {40, 160, 60}, {230, 160, 0}, {200, 40, 200}};
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colours[overlay]);
-        painter.drawEllipse(QRectF(9, 9, 6, 6));
-    }
-    return cache.emplace(key, QIcon(pixmap)).first->second;
+    return ItemOverlayIcon(ItemImageIcon(folder ? 2 : 4), overlay);
 }
 
 bool HasEntry(const CItemArray* list, int32_t index)
@@ -385,7 +371,9 @@ std::string CSubView::GetText(NodeId node) const
 QIcon CSubView::GetIcon(NodeId node) const
 {
     const int32_t index = static_cast<int32_t>(node);
-    return EntryIcon(index == 0 || GetChildCount(node) > 0, GetOverlay(index));
+    if (m_pList == nullptr || !HasEntry(m_pList, index))
+        return {};
+    return ItemOverlayIcon(ItemImageIcon(m_pList->GetIconIndex(index, false, false)), GetOverlay(index));
 }
 
 bool CSubView::SelectMessage(int32_t index)

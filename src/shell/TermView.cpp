@@ -38,6 +38,9 @@ bool GoesStraightToTheView(const QKeyEvent& key)
     const int k = key.key();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
+    // Alt with a letter opens the menu ("ﾌｧｲﾙ(&F)"): the host never sees it.
+    if (mods & Qt::AltModifier)
+        return false;
     if (ctrl)
         return !shift && (k == Qt::Key_Home || k == Qt::Key_End);
     const bool editing = k == Qt::Key_Backspace || k == Qt::Key_Tab || k == Qt::Key_Return || k == Qt::Key_Enter ||

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QDir>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "framework/AppState.h"
@@ -145,14 +148,35 @@ bool PrintTextView(CTextView& view, const std::string& title, QPrinter& printer,
     return painter.end();
 }
 
+QString DefaultPdfPath(const std::string& title)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QString name = QString::fromStdString(Cp932ToUtf8(title)).trimmed();
+    // The title is the member's text: it names a file, never a path.
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
+            c = u'_';
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(QStringLiteral("velumin"));
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 void OnFilePrint(CTextView& view, const std::string& title)
 {
     if (view.GetLineCount() == 0)
         return;
     QPrinter printer;
+    // A machine without a printer still prints: to a PDF file, which the
+    // dialog offers as its printer and lets the member name.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(DefaultPdfPath(title));
+    }
     QPrintDialog dialog(&printer, &view);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, view.HasSelection());
     if (view.HasSelection())
         dialog.setPrintRange(QAbstractPrintDialog::Selection);

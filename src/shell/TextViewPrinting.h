@@ -3,6 +3,7 @@
 // member's margins, header and footer.
 
 #include <QDateTime>
+#include <QString>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ PrintLayout ComputePrintLayout(int pageHeight, int dpiY, int rowHeight, int topM
 // Prints on the printer as it is set up (all lines, or the selection's);
 // false when the job could not be started or was abandoned.
 bool PrintTextView(CTextView& view, const std::string& title, QPrinter& printer, bool selectionOnly);
+// Where a print goes as a PDF file when nothing else was chosen: the title
+// as the file's name in the member's documents folder (the home folder when
+// there is none).
+QString DefaultPdfPath(const std::string& title);
 // The print command: the print dialog (the selection offered when there is
 // one), then the job; a failure to start is told with its message.
 void OnFilePrint(CTextView& view, const std::string& title);

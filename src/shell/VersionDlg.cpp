@@ -1,5 +1,7 @@
 #include "shell/VersionDlg.h"
 
+#include "framework/qt/ThemeIcon.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -54,7 +56,7 @@ QString CVersionDlg::VersionText()
 CVersionDlg::CVersionDlg(QWidget* parent) : CMyDialog(IDD, parent)
 {
     setWindowTitle(QString::fromUtf8("ﾊﾞｰｼﾞｮﾝ情報"));
-    auto* icon = new CIconButton(CMainFrame::ProgramIcon(), this);
+    auto* icon = new CIconButton(ProgramIcon(), this);
     SetControlId(icon, IDC_ICON);
     auto* name = new QLabel(VersionText(), this);
     QFont big = name->font();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,18 @@ constexpr uint32_t kNotInPatrolBar[] = {1055, 1056, 1057, 1058, 1065, 1072, 1074
 
 constexpr int32_t kSoundEvents = 15;
 
+// Texts newer than the sound events that stand for one of them: they are
+// logged, sounded and kept like the event they tell more precisely.
+constexpr std::pair<uint32_t, uint32_t> kEventAliases[] = {{IDS_PATIO_ROOM_ADDED, 30219}};
+
+uint32_t EventOf(uint32_t id)
+{
+    for (const auto& [alias, event] : kEventAliases)
+        if (alias == id)
+            return event;
+    return id;
+}
+
 // Set while the main window's handler runs an add that a worker relayed, so the
 // add is made here and not relayed again.
 thread_local bool t_inRelayedAdd = false;
@@ -43,6 +56,7 @@ constexpr size_t kMinStoredEntry = 1 + 3 * 4;
 
 int32_t GetEventLogCategory(uint32_t id)
 {
+    id = EventOf(id);
     for (const IdRange& r : kErrorIds)
         if (id >= r.first && id <= r.last)
             return EVENTLOG_CATEGORY_ERROR;
@@ -51,6 +65,7 @@ int32_t GetEventLogCategory(uint32_t id)
 
 int32_t GetEventSoundIndex(uint32_t id)
 {
+    id = EventOf(id);
     if (id >= IDS_EVENT_FIRST_SOUND && id < IDS_EVENT_FIRST_SOUND + kSoundEvents)
         return static_cast<int32_t>(id - IDS_EVENT_FIRST_SOUND);
     return GetEventLogCategory(id) == EVENTLOG_CATEGORY_ERROR ? CKavDocSettings::kSoundErrors : -1;

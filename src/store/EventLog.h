@@ -48,6 +48,7 @@ inline constexpr uint32_t IDS_TRANSFER_BYTES = 16862;     // the running byte co
 inline constexpr uint32_t IDS_SKIPPING_PLACE = 16837;     // holds the patrol bar's text
 inline constexpr uint32_t IDS_CONFIRM_CLEAR_EVENTLOG = 1059;
 inline constexpr uint32_t IDS_NO_SOUND_PLAYER = 30310;    // a sound was due and no player is installed
+inline constexpr uint32_t IDS_PATIO_ROOM_ADDED = 30361;   // a new patio room: the new room's event
 
 struct CEventLogEntry {
     std::string m_strText;  // Shift-JIS

@@ -8,6 +8,9 @@
 #include "framework/qt/TextView.h"
 #include "shell/MessageAttributes.h"
 #include "shell/MsgView.h"
+#include "store/ItemKinds.h"
+#include "shell/PlaceView.h"
+#include "framework/UpdateHint.h"
 
 namespace {
 
@@ -35,6 +38,38 @@ TEST_F(BrowserFixture, ChoosingAPlaceShowsItsEntriesAsACommentTree)
     sub.SetOptions(flat);
     sub.Rebuild();
     EXPECT_EQ(RootLabels(sub), (std::vector<std::string>{Sjis("#1 最初の発言"), Sjis("#2 コメント"), Sjis("#3 二番目")}));
+}
+
+// A patrol adds places one at a time; each addition reads the tree anew, and
+// the folders the member opened stay open, not only the selected one's.
+TEST_F(BrowserFixture, APlaceAddedDuringAPatrolLeavesTheOpenFoldersOpen)
+{
+    CSplitterFrame* frame = OpenBrowser();
+    CPlaceView& places = *frame->GetPlaceView();
+    ASSERT_TRUE(places.SelectItem(m_room));
+    ASSERT_TRUE(places.SelectItem(m_folder));
+    const auto forumNode = [&] {
+        const QModelIndex root = places.model()->index(0, 0);
+        for (int r = 0; r < places.model()->rowCount(root); ++r) {
+            const QModelIndex at = places.model()->index(r, 0, root);
+            if (at.data().toString().startsWith(Screen("写真フォーラム")))
+                return at;
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(forumNode().isValid());
+    ASSERT_TRUE(places.isExpanded(forumNode()));
+
+    const uint32_t folder = m_doc->GetItemUid(m_folder);
+    const int32_t added =
+        m_doc->GetPlaceTree()->InsertItem(m_forum, 2, 0, "FABC", Sjis("会議室２").c_str(), KIND_CONFERENCE_ROOM, 0);
+    ASSERT_GE(added, 0);
+    CUpdateHint hint(nullptr, added);
+    m_doc->UpdateAllViews(nullptr, HINT_PLACE_INSERTED, &hint);
+
+    ASSERT_TRUE(forumNode().isValid());
+    EXPECT_TRUE(places.isExpanded(forumNode())) << "the forum was folded";
+    EXPECT_EQ(m_doc->GetItemUid(places.GetSelectedIndex()), folder) << "the selection moved";
 }
 
 TEST_F(BrowserFixture, ChoosingAnEntryMarksItReadAndTheMarksUpTheTreeFollow)

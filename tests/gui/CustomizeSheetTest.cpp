@@ -292,6 +292,9 @@ TEST_F(CustomizeSheet, TheSoundTestAndSwitchNeedTheSoundDeviceThatStartUpFound)
         EXPECT_EQ(GetApp().m_nSoundDevice != 0, device);
         OnPage<CSoundPage>(10, [&](CMyPropertySheet& sheet, CSoundPage& page) {
             EXPECT_EQ(page.EnableBox()->isEnabled(), device);
+            // A greyed box comes with its reason; a working one with none.
+            EXPECT_EQ(page.ReasonLabel()->isVisibleTo(&page), !device);
+            EXPECT_EQ(page.ReasonLabel()->text().isEmpty(), device);
             const int ding = page.FileBox()->findText(QStringLiteral("ding.wav"));
             ASSERT_GT(ding, 0);
             page.FileBox()->setCurrentIndex(ding);

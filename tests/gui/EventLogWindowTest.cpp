@@ -151,6 +151,30 @@ TEST_F(EventLogWindow, CopyTakesTheSelectedEntryAsOneLineAndNothingWithoutOne)
     EXPECT_EQ(clipboard->text().toStdString(), Cp932ToUtf8(line));
 }
 
+// The picture says what kind of event it was: good news is not drawn as an
+// error although the log files it under the errors' category and sound.
+TEST(EventLogPicture, ByWhatTheEntryTells)
+{
+    struct Case {
+        uint32_t id;
+        int32_t category;
+        const char* icon;
+    };
+    for (const Case c : {Case{30219, EVENTLOG_CATEGORY_ERROR, "list-add"}, Case{30361, EVENTLOG_CATEGORY_ERROR, "list-add"},
+                         Case{18322, EVENTLOG_CATEGORY_INFO, "list-add"},
+                         Case{30221, EVENTLOG_CATEGORY_ERROR, "dialog-warning"},
+                         Case{28679, EVENTLOG_CATEGORY_ERROR, "dialog-error"},
+                         Case{16860, EVENTLOG_CATEGORY_INFO, "dialog-information"},
+                         // Read from the file: the id is gone, the category stays.
+                         Case{0, EVENTLOG_CATEGORY_ERROR, "dialog-error"},
+                         Case{0, EVENTLOG_CATEGORY_INFO, "dialog-information"}}) {
+        CEventLogEntry entry;
+        entry.m_nId = c.id;
+        entry.m_nCategory = c.category;
+        EXPECT_STREQ(CEventLogModel::IconName(entry), c.icon) << c.id;
+    }
+}
+
 TEST_F(EventLogWindow, PictureWithJapaneseEntries)
 {
     CEventLogView view(*doc);

@@ -237,6 +237,12 @@ TEST_F(ExportWizardFixture, HtmlSkipsTheOrderPageAndWritesTheSiteUnderTheNameWit
         Next(sheet, w.FilePage());
         EXPECT_EQ(w.FilePage()->NameEdit()->text(), QStringLiteral("file"));
         EXPECT_FALSE(w.FilePage()->DeleteBox()->isEnabled());
+        // The pages and their stylesheet go to a folder of their own, not
+        // among the member's data files.
+        const std::string folder = PathFromScreen(w.FilePage()->FolderEdit()->text());
+        EXPECT_NE(folder.rfind(m_dir, 0), 0u) << folder;
+        const std::string offered = "/velumin-html/会議室１" + FormatFileTimeString(FFT_YYMMDD, GetLocalFileTime());
+        EXPECT_NE(folder.find(PathFromScreen(Screen(offered.c_str()))), std::string::npos) << folder;
         sheet.PressBack();
         EXPECT_EQ(sheet.GetActivePage(), w.ChoicePage());
         Next(sheet, w.FilePage());

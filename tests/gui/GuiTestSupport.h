@@ -21,7 +21,8 @@ QString Screen(const char* utf8);
 
 class QWidget;
 
-// Pictures for a person to look at: a file in the test program's folder, the
+// Pictures for a person to look at: a file in the folder "screenshots" beside
+// the test program (every window the tests open leaves its picture there), the
 // share of pixels that differ from the commonest colour (0 for a blank image),
 // and a widget's picture once the events before it have run.
 QString OutputPath(const char* name);

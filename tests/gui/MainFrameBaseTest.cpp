@@ -33,7 +33,7 @@ constexpr uint32_t INDICATOR_TIME = 2565;
 CCommandTable TestCommands()
 {
     return {
-        {ID_PROPERTIES, Sjis("ﾌﾟﾛﾊﾟﾃｨ(&R)"), "Alt+Return", Sjis("選択されている項目のﾌﾟﾛﾊﾟﾃｨを表示します")},
+        {ID_PROPERTIES, Sjis("ﾌﾟﾛﾊﾟﾃｨ(&R)"), "Alt+Return", Sjis("選択されている項目のﾌﾟﾛﾊﾟﾃｨを表示します\nﾌﾟﾛﾊﾟﾃｨ")},
         {ID_AUTOPATROL, Sjis("自動巡回(&A)\tF4"), "F4", {}},
         {ID_NOLOGOUT, Sjis("ﾛｸﾞｱｳﾄしない(&N)"), {}, {}},
         {ID_ABOUT, Sjis("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), {}, {}},
@@ -145,7 +145,9 @@ TEST_F(FrameWithRoute, MenusCarryTheJapaneseTextsMnemonicsAndAccelerators)
     EXPECT_EQ(patrol->text(), Screen("自動巡回(&A)"));  // the tab's key name comes from the accelerator
     EXPECT_EQ(patrol->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_EQ(m_frame.GetAction(ID_PROPERTIES)->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Return));
+    // The prompt's two parts: the status bar's text and the button's tip.
     EXPECT_EQ(m_frame.GetAction(ID_PROPERTIES)->statusTip(), Screen("選択されている項目のﾌﾟﾛﾊﾟﾃｨを表示します"));
+    EXPECT_EQ(m_frame.GetAction(ID_PROPERTIES)->toolTip(), Screen("ﾌﾟﾛﾊﾟﾃｨ"));
     ASSERT_EQ(comm->actions().size(), 3);
     ASSERT_NE(comm->actions()[2]->menu(), nullptr);
     EXPECT_EQ(comm->actions()[2]->menu()->title(), Screen("優先度(&P)"));

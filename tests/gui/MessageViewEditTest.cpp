@@ -13,7 +13,11 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QDir>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -517,6 +521,38 @@ TEST_F(MessageViewEditFixture, QuotedTextOfASelectionOrOfTheLinesFromOneOn)
     EXPECT_EQ(view.GetSelectedText(true), ">" + Sjis("目のテキスト") + "\r\n>second line\r\n");
     view.SetSelection({1, 1}, {4, 1});
     EXPECT_EQ(view.GetSelectedText(false), "eco");
+}
+
+// With no printer on the machine the print command still prints: the dialog
+// offers a PDF file, and OK writes the shown message there.
+TEST_F(MessageViewEditFixture, WithoutAPrinterThePrintCommandWritesAPdfFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    const QByteArray home = qgetenv("HOME");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir + "/home/Documents")));
+    qputenv("HOME", QByteArray::fromStdString(m_dir + "/home"));
+    CSplitterFrame* frame = Open(m_room, m_message);
+    CMsgView& view = *frame->GetMsgView();
+    const QString expected = DefaultPdfPath(view.GetPrintTitle());
+    EXPECT_TRUE(expected.startsWith(QString::fromStdString(m_dir + "/home/")));
+    QString offered;
+    bool printToFile = false;
+    QTimer::singleShot(0, [&] {
+        RunEventsUntil([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; });
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            printToFile = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+            offered = dialog->printer()->outputFileName();
+            dialog->accept();
+        }
+    });
+    ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT, nullptr));
+    qputenv("HOME", home);
+    EXPECT_TRUE(printToFile);
+    EXPECT_EQ(offered, expected);
+    const std::string pdf = ReadFile(expected.toStdString());
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_GT(pdf.size(), 500u);
 }
 
 TEST_F(MessageViewEditFixture, ThePrintCommandPrintsTheShownEntryUnderItsTitle)

@@ -246,7 +246,7 @@ TEST_F(Startup, ANewMemberNeedsAUserIdAndTheSamePasswordTwice)
             uint32_t message;
         };
         for (const Case& c : {Case{"", "pw", "pw", 1138}, Case{"NEW0001", "pw", "pw", 1066},
-                              Case{"NEWA0001", "pw", "pw", 1066}, Case{"new00001", "pw", "PW", 28685}}) {
+                              Case{"NEWA0001", "pw", "pw", 1066}, Case{"new00001", "pw", "PW", 30360}}) {
             ui->Clear();
             id->IdEdit()->setText(QString::fromUtf8(c.id));
             id->PasswordEdit()->setText(QString::fromUtf8(c.password));

@@ -238,6 +238,15 @@ TEST_F(Terminal, TypedKeysGoToTheHostAndTheCaretKeysOnlyScroll)
     // Esc scrolls to the newest line, and its character still reaches the host.
     Key(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(m_sent, "a\r\x1b");
+    // The view claims typed letters before the menus do, but not Alt with a
+    // letter: that opens the menu.
+    for (const auto& [mods, claimed] : {std::pair{Qt::KeyboardModifiers(Qt::NoModifier), true},
+                                        std::pair{Qt::KeyboardModifiers(Qt::AltModifier), false}}) {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F, mods, QStringLiteral("f"));
+        override.ignore();
+        QApplication::sendEvent(&View(), &override);
+        EXPECT_EQ(override.isAccepted(), claimed) << mods.toInt();
+    }
 }
 
 TEST_F(Terminal, TypingDuringAPatrolIsRefusedUnlessTheTerminalAllowsIt)

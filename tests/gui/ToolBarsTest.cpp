@@ -7,10 +7,16 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QLabel>
+#include <QProgressBar>
 #include <gtest/gtest.h>
 #include <set>
 
 #include "GuiTestSupport.h"
+#include "platform/Codepage.h"
+#include "store/ItemKinds.h"
+#include "store/ItemArray.h"
+#include "patrol/PatrolNotices.h"
 #include "ShellTestSupport.h"
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
@@ -283,7 +289,31 @@ TEST_F(ToolBars, ThePatrolBarFollowsThePatrolsSteps)
         ASSERT_TRUE(RunEventsUntil([&] { return bar->GetAnimation() == s.id; }, 3000));
         EXPECT_EQ(bar->GetCaption(), Screen(s.caption));
     }
+    // The places done of the places due and the place the patrol is in.
+    CItemArray& tree = *m_doc.GetPlaceTree();
+    if (tree.GetCount() == 0)
+        tree.InsertItem(-1, 0, 0, "TOP", "KAVEX SERVE", KIND_ROOT, 0);
+    const int32_t room = tree.InsertItem(0, 1, 0, "FABC", Sjis("会議室１").c_str(), KIND_CONFERENCE_ROOM, 0);
+    PostPatrolProgress(1, 3, &tree, room);
+    ASSERT_TRUE(RunEventsUntil([&] { return bar->GetProgressBar()->isVisibleTo(bar); }, 3000));
+    EXPECT_EQ(bar->GetProgressBar()->value(), 1);
+    EXPECT_EQ(bar->GetProgressBar()->maximum(), 3);
+    EXPECT_EQ(bar->GetPlace(), Screen("会議室１"));
+    PostPatrolProgress(2, 3, &tree, -1);
+    ASSERT_TRUE(RunEventsUntil([&] { return bar->GetProgressBar()->value() == 2; }, 3000));
+    EXPECT_TRUE(bar->GetPlace().isEmpty()) << "between places";
     GetApp().SetMainWnd(nullptr);
+    // The bar has a row of its own, below the toolbars, and a text longer than
+    // the row ends in "..." with the whole text kept.
+    EXPECT_TRUE(frame.toolBarBreak(bar));
+    const QString longText(400, QChar(0x5de1));
+    frame.SetPatrolBarText(Utf8ToCp932(longText.toStdString()));
+    RunEventsFor(20);
+    EXPECT_EQ(bar->GetText(), longText);
+    auto* label = bar->findChild<QLabel*>(QStringLiteral("PatrolText%1").arg(IDC_PATROL_TEXT));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width() + 1);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
     frame.SetPatrolBarText(Sjis("ﾛｸﾞｲﾝしました"));
     EXPECT_EQ(bar->GetText(), Screen("ﾛｸﾞｲﾝしました"));
     bar->GetAbortButton()->click();

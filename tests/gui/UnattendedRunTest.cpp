@@ -73,13 +73,14 @@ protected:
     }
 
     // Runs the program as cron would; onStarted runs once it is up.
-    RunResult Run(const QStringList& arguments, const std::function<void(QProcess&)>& onStarted = {})
+    RunResult Run(const QStringList& arguments, const std::function<void(QProcess&)>& onStarted = {},
+                  bool looseRuntimeFolder = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", kUnattendedVariable})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("xdg-config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(looseRuntimeFolder ? "runtime-loose" : "runtime"));
         env.insert(QStringLiteral("HOME"), Path("home"));
         QProcess process;
         process.setProcessEnvironment(env);
@@ -119,7 +120,8 @@ TEST_F(UnattendedRun, FailingStartsEndWithTheDocumentStatusAndTheirText)
     // the desktop may make it the member's.
     const Case cases[] = {
         {"no data folder", kPassword, false, false, "ﾃﾞｰﾀ保存用ﾃﾞｨﾚｸﾄﾘがみつかりません"},
-        {"unknown member", kPassword, false, true, "このﾕｰｻﾞｰID用のﾌｧｲﾙは見つかりませんでした"},
+        // The option is named as the usage line names it.
+        {"unknown member", kPassword, false, true, "このﾕｰｻﾞｰID用のﾌｧｲﾙは見つかりませんでした。ﾛｸﾞｲﾝ ﾊﾟｽを変更するには、ｺﾏﾝﾄﾞﾗｲﾝで /z オ"},
         {"wrong password", "other999", true, true, "ﾊﾟｽﾜｰﾄﾞが間違っています"},
         // The member the case before made.
         {"lost key", "other999", false, true, "ﾃﾞｽｸﾄｯﾌﾟで velumin を起動してこの ID でﾛｸﾞｲﾝし、ﾊﾟｽﾜｰﾄﾞを設定し直してください",
@@ -138,6 +140,21 @@ TEST_F(UnattendedRun, FailingStartsEndWithTheDocumentStatusAndTheirText)
         EXPECT_EQ(r.exitStatus, EXIT_DOCUMENT_FAILED);
         EXPECT_NE(r.standardError.find(c.text), std::string::npos) << r.standardError;
         CProfile::Instance().WriteProfileString("Settings", "BasePath", DataRoot());
+    }
+}
+
+TEST_F(UnattendedRun, TheUsageIsPrintedOnRequestAndTheProgramEndsWell)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        QProcess process;
+        process.start(QStringLiteral(VELUMIN_PROGRAM), {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(kRunLimitMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(),
+                  "usage: velumin [/r | /x] [/a../e] [/rp PATTERN] [/z] [USERID[;PASSWORD]]\n");
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "");
     }
 }
 
@@ -195,6 +212,27 @@ TEST_P(UnattendedOutcome, EndsWithItsExitStatusAndItsText)
     EXPECT_NE(r.standardError.find(c.text), std::string::npos) << r.standardError;
     // The member's data was saved and closed cleanly.
     EXPECT_EQ(CProfile::Instance().OpenUserSection(kId).GetDword("CloseSuccess", 7), 1u);
+}
+
+// What cron mails: the patrol's own lines, no message of Qt's, no keys to
+// press.
+TEST_F(UnattendedRun, TheReportHoldsOnlyThePatrolsLines)
+{
+    CreateQuickMember();
+    CTelnetHost host(CHostScenario::Standard(kId, kPassword));
+    ASSERT_TRUE(host.IsListening());
+    WriteLoopbackAccessPoint(host.Port());
+    // A runtime folder others may read: Qt warns about that one.
+    ASSERT_TRUE(QDir().mkpath(Path("runtime-loose")));
+    QFile::setPermissions(Path("runtime-loose"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                     QFile::ReadOther | QFile::ExeOther);
+    const RunResult r = Run(PatrolArguments(), {}, /*looseRuntimeFolder=*/true);
+    EXPECT_EQ(r.exitStatus, EXIT_PATROL_OK) << r.standardError;
+    ASSERT_NE(r.standardError.find("に接続します。"), std::string::npos) << r.standardError;
+    EXPECT_EQ(r.standardError.find("[F12]"), std::string::npos) << r.standardError;
+    const QStringList lines = QString::fromStdString(r.standardError).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("velumin: "))) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,11 @@
 
 #include "ForumPatrolFixture.h"
 
+#include <tuple>
+
+#include "framework/Messages.h"
+#include "patrol/PatrolNotices.h"
+
 #include "patrol/ConferenceProcedure.h"
 #include "platform/Codepage.h"
 
@@ -157,6 +162,59 @@ TEST_F(ForumPatrol, ACommentReadBeforeItsTargetMovesUnderItWhenTheTargetArrives)
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored.at(5).parentNumber, 3);
     EXPECT_EQ(stored.at(3).parentNumber, 0);
+}
+
+// The patrol bar counts the places due: each is announced as it is entered,
+// and counted once it is left; a forum with nothing due is not counted.
+TEST_F(ForumPatrol, ThePatrolTellsThePlacesDoneOfThePlacesDue)
+{
+    rig.m_doc->m_bUseUnreadCounter = false;
+    HostForum a;
+    a.code = "FA";
+    a.title = "A";
+    a.conference = {Room(1, "r", {Msg(1, "one")})};
+    HostForum b = a;
+    b.code = "FB";
+    b.title = "B";
+    HostForum c = a;
+    c.code = "FC";
+    c.title = "C";
+    world.forums = {a, b, c};
+    Forum("FA");
+    AddRoom("FA", 1, RSV_ROOM_MRE);
+    Forum("FB");
+    AddRoom("FB", 1, RSV_ROOM_MRE);
+    const int32_t idle = Tree().AddForum(forums, "FC", "FC");
+    ASSERT_GE(idle, 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    std::vector<std::tuple<int32_t, int32_t, uint32_t>> told;
+    for (const Notice& n : rig.m_relay.Notices()) {
+        if (n.message != WM_KAV_PATROLPROGRESS)
+            continue;
+        int32_t done = 0, due = 0;
+        UnpackPatrolProgress(n.wParam, done, due);
+        told.emplace_back(done, due, static_cast<uint32_t>(n.lParam));
+    }
+    // Entered, then left with one more done, up to all of them; the forums'
+    // due rooms are among them and the forum with nothing due is not.
+    ASSERT_GE(told.size(), 4u);
+    ASSERT_EQ(told.size() % 2, 0u);
+    const int32_t due = std::get<1>(told.front());
+    std::vector<uint32_t> entered;
+    for (size_t k = 0; k < told.size(); k += 2) {
+        const int32_t done = static_cast<int32_t>(k / 2);
+        EXPECT_EQ(told[k], std::make_tuple(done, due, std::get<2>(told[k])));
+        EXPECT_NE(std::get<2>(told[k]), 0u);
+        EXPECT_EQ(told[k + 1], std::make_tuple(done + 1, due, 0u));
+        entered.push_back(std::get<2>(told[k]));
+    }
+    EXPECT_EQ(static_cast<size_t>(due), entered.size());
+    const auto has = [&](int32_t place) {
+        return std::find(entered.begin(), entered.end(), Tree().GetUniqueID(place)) != entered.end();
+    };
+    EXPECT_TRUE(has(folders.at("FA")));
+    EXPECT_TRUE(has(folders.at("FB")));
+    EXPECT_FALSE(has(Tree().FindChildByKind(idle, KIND_CONFERENCE_FOLDER)));
 }
 
 TEST_F(ForumPatrol, ALostLineKeepsEveryMessageStoredBeforeIt)

@@ -119,6 +119,9 @@ TEST(PatrolRun, LoginOnlyStaysOnlineAndTheNextPatrolUsesTheOpenLine)
     EXPECT_FALSE(rig.HasEvent(16860));
     EXPECT_FALSE(rig.HasEvent(30212));
     EXPECT_FALSE(rig.HasEvent(30214));
+    // The last word is the login's, not the prompt's that came before it.
+    ASSERT_FALSE(rig.EventIds().empty());
+    EXPECT_EQ(rig.EventIds().back(), 16858u);
     EXPECT_EQ(rig.m_doc->m_ftLastLogin, 0u);
     EXPECT_EQ(rig.m_doc->m_nPatrol, 1) << "a login-only run is not counted";
 
@@ -148,6 +151,9 @@ TEST(PatrolRun, LoginOnlyIsADisconnectWhileOnline)
     EXPECT_TRUE(rig.Ui().WasAsked(18197));
     EXPECT_FALSE(rig.Block().m_bOnline);
     EXPECT_FALSE(rig.m_doc->HasPatrolThread());
+    // The member logged in at the terminal; the host heard goodbye first.
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.modem.Transcript().WaitForReceived("BYE\r", 0); }, 5000))
+        << ::testing::PrintToString(rig.modem.Transcript().Lines());
 }
 
 TEST(PatrolRun, TheRootsStayOnlineFlagKeepsTheMemberLoggedIn)
@@ -325,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         LogoutCase{"ok_road7_no_network_logout", PATROL_OK, 3, 1, true, false, true, {16860, 30212}},
         LogoutCase{"ok_online_route_no_network_logout", PATROL_OK, 8, 1, true, false, true, {16860, 30212}},
         LogoutCase{"ok_stays_connected", PATROL_OK, 3, 0, true, false, false, {16860, 30212}},
-        LogoutCase{"recv_timeout", PATROL_RECV_TIMEOUT, 2, 1, true, false, true, {16860, 28679, 30214}},
+        LogoutCase{"recv_timeout", PATROL_RECV_TIMEOUT, 2, 1, true, false, true, {28679, 16860, 30214}},
         LogoutCase{"unexpected_prompt", PATROL_UNEXPECTED_PROMPT, 2, 1, true, false, true, {28684, 16860, 30214}},
         LogoutCase{"bad_password", PATROL_BAD_PASSWORD, 2, 1, false, false, true, {30214}},
         LogoutCase{"double_login", PATROL_DOUBLE_LOGIN, 2, 1, false, true, true, {30214}},

@@ -9,6 +9,7 @@
 #include "patrol/PlaceLists.h"
 #include "patrol/PatrolRequests.h"
 #include "platform/Codepage.h"
+#include "store/EventLog.h"
 #include "store/ItemKinds.h"
 #include "store/StoreDocument.h"
 
@@ -137,6 +138,9 @@ TEST_F(PlaceLists, UpdateOnlyRefreshesKnownRoomsAndAPatioKeepsItsOpeningText)
     const int32_t added = t.FindChildByCodeKindNumber(patio, "PAT01", KIND_PATIO_ROOM, 2);
     ASSERT_GE(added, 0);
     EXPECT_EQ(t.GetKind(added), KIND_PATIO_ROOM);
+    // A patio's room is announced as one, not as a forum's conference room.
+    EXPECT_EQ(Events(IDS_PATIO_ROOM_ADDED), 1);
+    EXPECT_EQ(Events(IDS_ROOM_ADDED), 0);
 }
 
 }  // namespace

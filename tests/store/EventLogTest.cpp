@@ -140,6 +140,8 @@ TEST_F(EventLogTest, CategoryAndSoundPerId)
         {28753, 15, 15, true},  {28754, 15, 15, true},   {28755, 14, -1, true},  {16857, 14, -1, true},
         {1055, 14, -1, false},  {1058, 14, -1, false},   {1065, 14, -1, false},  {1072, 14, -1, false},
         {1085, 14, -1, false},  {16840, 14, -1, false},  {16837, 14, -1, true},
+        // A new patio room is the new room's event under a text of its own.
+        {30219, 15, 11, true},  {30361, 15, 11, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

@@ -183,7 +183,7 @@ TEST_F(HtmlExport, ARoomBecomesAWellFormedSiteWhoseLinksAllNameWrittenPages)
     for (const auto& [name, page] : *site) {
         EXPECT_TRUE(page.errors.empty()) << name << ": " << page.errors.front();
         for (const std::string& link : page.links)
-            EXPECT_TRUE(link == "../index.htm" || written.count(link) != 0) << name << " -> " << link;
+            EXPECT_EQ(written.count(link), 1u) << name << " -> " << link;
     }
     // Stored text is shown as text: the title's markup and the body's "<tag>".
     EXPECT_TRUE(Has(site->at("site_00013.htm").texts, "<b>bold</b>"));

@@ -110,7 +110,12 @@ void CMainFrameBase::SetCommandTable(const CCommandTable& table)
 void CMainFrameBase::ApplyCommandInfo(QAction* action, const CommandInfo& info)
 {
     action->setText(ToScreen(MenuTextLabel(info.text)));
-    action->setStatusTip(ToScreen(info.prompt));
+    // A prompt may end in "\n" and the button's tip: the status bar shows the
+    // part before it, the tip the part after.
+    const size_t tip = info.prompt.find('\n');
+    action->setStatusTip(ToScreen(info.prompt.substr(0, tip)));
+    if (tip != std::string::npos)
+        action->setToolTip(ToScreen(info.prompt.substr(tip + 1)));
     action->setShortcut(QKeySequence::fromString(QString::fromStdString(info.accelerator)));
     if (!info.accelerator.empty()) {
         // Accelerators work wherever the focus is inside the frame, as the
@@ -309,6 +314,9 @@ void CMainFrameBase::SetMessageText(const std::string& sjis)
 {
     if (m_panes.empty())
         return;
+    // A menu's prompt still shown over the pane would be drawn under the new
+    // text: the new text takes the pane.
+    statusBar()->clearMessage();
     m_panes.front().label->setText(ToScreen(sjis));
     m_panes.front().label->repaint();
 }

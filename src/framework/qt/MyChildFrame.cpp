@@ -97,8 +97,13 @@ void CMyChildFrame::ActivateFrame(int32_t showCmd)
         s_nextPlacement = FramePlacement{0, {}};
         SetPlacement(placement);
     } else {
+        if (!m_bShownOnce)
+            if (QMdiArea* area = mdiArea())
+                if (const QSize first = FirstSize(area->viewport()->size()); first.isValid())
+                    resize(first.boundedTo(area->viewport()->size()));
         ShowWith(showCmd == -1 ? s_nNextShowState : showCmd);
     }
+    m_bShownOnce = true;
     if (QMdiArea* area = mdiArea())
         area->setActiveSubWindow(this);
 }

@@ -75,6 +75,9 @@ public:
     static void UpdateFrameCounts(const CDocument* document);
 
 protected:
+    // The size a frame first opens at when nothing placed it, for an area of
+    // the given size; an invalid size leaves it to the area.
+    virtual QSize FirstSize(const QSize& area) const { return {}; }
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -87,6 +90,7 @@ private:
     int32_t m_nZOrder = 0;
     int32_t m_nWindow = 0;
     QRect m_normal;
+    bool m_bShownOnce = false;
 
     static int32_t s_nNextShowState;
     static bool s_bReplay;

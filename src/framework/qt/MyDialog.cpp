@@ -1,8 +1,10 @@
 #include "framework/qt/MyDialog.h"
 
+#include <QLayout>
 #include <QShowEvent>
 
 #include "framework/UiServices.h"
+#include "framework/qt/ScreenPlacement.h"
 
 namespace {
 
@@ -67,6 +69,15 @@ QWidget* CMyDialog::ControlAt(QPoint pos) const
     return nullptr;
 }
 
+void CMyDialog::setVisible(bool visible)
+{
+    // Showing sizes a window to its first layout, which a sheet makes only
+    // as it is first shown: what the caller set is told apart before that.
+    if (visible && !m_bPlaced)
+        m_bSizedByCaller = testAttribute(Qt::WA_Resized);
+    QDialog::setVisible(visible);
+}
+
 void CMyDialog::InitialiseNow()
 {
     if (m_bInitialised)
@@ -77,7 +88,27 @@ void CMyDialog::InitialiseNow()
 
 void CMyDialog::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         InitialiseNow();
+        // The controls are all there now: the size follows them, and the
+        // place is the parent's centre, on the screen. A sheet set into a
+        // window of its own (the Properties window) is placed by that window.
+        if (!m_bPlaced && isWindow()) {
+            m_bPlaced = true;
+            PlaceOnFirstShow();
+        }
+    }
     QDialog::showEvent(event);
+}
+
+void CMyDialog::PlaceOnFirstShow()
+{
+    // Controls made just now, while the dialog is being shown, are not shown
+    // with it yet; the size is theirs.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    if (layout() != nullptr)
+        layout()->activate();
+    PlaceOnScreen(*this, parentWidget(), m_bSizedByCaller);
 }

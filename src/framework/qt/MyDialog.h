@@ -20,6 +20,7 @@ public:
     // measured before it shows (a modeless sheet sized into its host frame).
     void InitialiseNow();
     void EndDialog(int result);
+    void setVisible(bool visible) override;
 
     // Control ids, as the templates number their controls.
     static void SetControlId(QWidget* control, int id);
@@ -37,6 +38,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void PlaceOnFirstShow();
+
     uint32_t m_nTemplateId;
     bool m_bInitialised = false;
+    bool m_bSizedByCaller = false;
+    bool m_bPlaced = false;
 };

@@ -503,16 +503,14 @@ void CTextView::PaintBackground(QPainter& painter, const QRect& clip)
         return;
     const int cell = F().cellWidth;
     const int left = (1 - FirstVisibleColumn()) * cell;
-    const int right = (TEXT_DEFAULT_WIDTH - FirstVisibleColumn()) * cell;
     const QPoint end = TextToClient({0, GetLineCount()});
     const int textBottom = end.y() == OFF_SCREEN_Y ? (GetLineCount() > FirstVisibleLine() ? clip.bottom() + 1 : 0)
                                                    : std::max(end.y(), 0);
     painter.fillRect(QRect(clip.left(), clip.top(), std::max(0, left - clip.left()), textBottom - clip.top())
                          .intersected(clip),
                      outside);
-    painter.fillRect(QRect(right, clip.top(), std::max(0, clip.right() + 1 - right), textBottom - clip.top())
-                         .intersected(clip),
-                     outside);
+    // The page reaches the pane's right edge: a pane wider than the text
+    // shows no strip of the outside colour beside it.
     if (textBottom <= clip.bottom())
         painter.fillRect(QRect(clip.left(), textBottom, clip.width(), clip.bottom() + 1 - textBottom), outside);
 }
