@@ -35,10 +35,12 @@ fi
 if [[ ${VELUMIN_SKIP_BENCH:-${VELUMIN_SKIP_FUZZ:-0}} != 1 ]]; then
   bench=${VELUMIN_BENCH_BUILD:-$top/build-bench}
   cmake -S "$top" -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF -DVELUMIN_TESTS=OFF
-  cmake --build "$bench" -j "$jobs" --target bench_store bench_encoders bench_mime
+  cmake --build "$bench" -j "$jobs" --target bench_store bench_encoders bench_mime bench_query bench_export
   "$bench/bench/bench_store" --quick
   "$bench/bench/bench_encoders" --quick
   "$bench/bench/bench_mime" --quick
+  "$bench/bench/bench_query" --quick
+  "$bench/bench/bench_export" --quick
 fi
 
 # The ThreadSanitizer build of the patrol and GUI tests (scripts/test-tsan.sh;

@@ -1,5 +1,6 @@
 #include "framework/File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,6 +76,40 @@ void CFile::Write(const void* buffer, size_t count)
         p += n;
         count -= static_cast<size_t>(n);
     }
+}
+
+uint64_t CFile::CopyFrom(const CFile& source, uint64_t offset, uint64_t count)
+{
+    auto from = static_cast<off_t>(offset);
+    uint64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::copy_file_range(source.m_fd, &from, m_fd, nullptr, count - done, 0);
+        if (n > 0) {
+            done += static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n == 0)
+            return done;  // the source ended
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            Fail("write", m_path);
+        break;  // a pair of files the kernel cannot copy between: through a buffer
+    }
+    std::vector<char> buffer(std::min<uint64_t>(count - done, 1 << 20));
+    while (done < count) {
+        const ssize_t n = ::pread(source.m_fd, buffer.data(), std::min<uint64_t>(count - done, buffer.size()), from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("read", source.m_path);
+        if (n == 0)
+            break;
+        Write(buffer.data(), static_cast<size_t>(n));
+        from += n;
+        done += static_cast<uint64_t>(n);
+    }
+    return done;
 }
 
 uint64_t CFile::Seek(int64_t offset, SeekPosition from)

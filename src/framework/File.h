@@ -46,6 +46,10 @@ public:
     // The number of bytes read, 0 at the end of the file.
     size_t Read(void* buffer, size_t count);
     void Write(const void* buffer, size_t count);
+    // Writes `count` bytes of `source` from `offset` at this file's position; the
+    // kernel copies them from file to file where it can. Fewer when the source
+    // ends first; the number written.
+    uint64_t CopyFrom(const CFile& source, uint64_t offset, uint64_t count);
     uint64_t Seek(int64_t offset, SeekPosition from);
     void SeekToBegin() { Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }

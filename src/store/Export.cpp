@@ -3,6 +3,7 @@
 
 #include "store/ItemArray.h"
 
+#include "store/BodyFileReader.h"
 #include "store/ExportParams.h"
 #include "store/TrashOperation.h"
 
@@ -58,10 +59,16 @@ void MergeSort(std::vector<int32_t>& v, Less less)
 void CItemArray::SortSelection(std::vector<int32_t>& selection, int key, bool descending) const
 {
     const int32_t ownerKind = m_pOwner != nullptr ? m_pOwner->m_nKind : KIND_MIN - 1;
+    std::erase_if(selection, [&](int32_t i) { return !IsIndex(i); });
+    // Each entry looked up once: a lookup per comparison took the list's lock
+    // some million times for a large place.
+    std::vector<const CItem*> items(static_cast<size_t>(GetCount()), nullptr);
+    for (const int32_t i : selection)
+        items[static_cast<size_t>(i)] = GetItem(i);
     auto compare = [&](int32_t ia, int32_t ib) {
         const int byIndex = ia < ib ? -1 : (ia > ib ? 1 : 0);
-        const CItem& a = *GetItem(ia);
-        const CItem& b = *GetItem(ib);
+        const CItem& a = *items[static_cast<size_t>(ia)];
+        const CItem& b = *items[static_cast<size_t>(ib)];
         switch (key) {
         case SORT_NUMBER:
             if (!NumberDoesNotSort(a.m_nKind) && !NumberDoesNotSort(b.m_nKind) && a.m_nKind != KIND_SEND_STATUS &&
@@ -82,12 +89,46 @@ void CItemArray::SortSelection(std::vector<int32_t>& selection, int key, bool de
             return byIndex;
         }
     };
-    std::erase_if(selection, [&](int32_t i) { return !IsIndex(i); });
     MergeSort(selection, [&](int32_t a, int32_t b) {
         const int c = compare(a, b);
         return descending ? c > 0 : c < 0;
     });
 }
+
+namespace {
+
+// The export's bodies copied from the body file a run at a time: bodies that lie
+// one after the other in the file are one copy, which the kernel makes from file
+// to file; a write per message made the export many times slower than writing
+// its bytes.
+class CExportCopier {
+public:
+    CExportCopier(CFile& out, CBodyFileReader& bodies) : m_out(out), m_bodies(bodies) {}
+    void Add(int32_t index)
+    {
+        int64_t offset = 0, length = 0;
+        if (!m_bodies.Extent(index, offset, length))
+            return;
+        if (offset != m_end)
+            Flush();
+        if (m_start == m_end)
+            m_start = offset;
+        m_end = offset + length;
+    }
+    void Flush()
+    {
+        if (m_end > m_start)
+            m_out.CopyFrom(m_bodies.File(), static_cast<uint64_t>(m_start), static_cast<uint64_t>(m_end - m_start));
+        m_start = m_end = 0;
+    }
+
+private:
+    CFile& m_out;
+    CBodyFileReader& m_bodies;
+    int64_t m_start = 0, m_end = 0;
+};
+
+}  // namespace
 
 bool CItemArray::ExportBodies(const std::vector<int32_t>& selection, const std::string& path, int32_t append,
                               CWnd* dialog, CEvent* cancel)
@@ -101,21 +142,24 @@ bool CItemArray::ExportBodies(const std::vector<int32_t>& selection, const std::
         return false;
     }
     const size_t count = selection.size();
+    CBodyFileReader bodies(*this);
+    CExportCopier out(file, bodies);
     try {
         if (append == 1)
             file.SeekToEnd();
         for (size_t pos = 0; pos < count; ++pos) {
-            const std::string body = ReadBody(selection[pos]);
-            file.Write(body.data(), body.size());
+            out.Add(selection[pos]);
             if (pos % PROGRESS_STEP == 0) {
                 if (dialog != nullptr)
                     SendTo<WM_KAV_WORKPROGRESS>(*dialog, Code{0}, Code{static_cast<intptr_t>(pos * 100 / count)});
                 if (cancel != nullptr && cancel->Wait(0)) {
+                    out.Flush();
                     file.Close();
                     return false;
                 }
             }
         }
+        out.Flush();
     } catch (const CFileException&) {
         file.Close();
         return false;

@@ -907,7 +907,6 @@ private:
     // Marks the document modified and broadcasts the address-book hint.
     void AddrBookChanged(CView* sender, int32_t hint, int32_t parent, int32_t index);
     // The query's steps (KavDocQuery.cpp).
-    bool BodyContainsQuery(CItemArray& list, int32_t index, const std::string& text, bool matchCase);
     int SearchQueryPlace(int32_t index, const QueryDateRange& range, int32_t& steps);
     bool SearchQueryList(CItemArray& list, uint32_t placeUid, const QueryDateRange& range);
     bool FindLinkedEntry(uint32_t placeUid, uint32_t entryUid, int32_t* place, int32_t* entry);

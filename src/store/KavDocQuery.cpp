@@ -6,9 +6,12 @@
 #include "framework/UiThreadCall.h"
 #include "framework/WorkerThread.h"
 #include "platform/Codepage.h"
+#include "store/BodyFileReader.h"
 #include "store/DateTime.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
+#include "store/MailTextSource.h"
+#include "store/QueryMatcher.h"
 #include "store/TextUtil.h"
 
 #include <algorithm>
@@ -117,37 +120,33 @@ QueryDateRange MakeQueryDateRange(int32_t mode, FileTime from, FileTime to, int3
 
 bool QueryTextContains(std::string_view text, std::string_view query, bool matchCase)
 {
-    if (query.empty())
-        return true;
-    if (matchCase)
-        return FindAtCharBoundary(text, query) != std::string_view::npos;
-    return FindAtCharBoundary(SjisUpper(text), SjisUpper(query)) != std::string_view::npos;
+    return CQueryMatcher(query, matchCase).Contains(text);
 }
 
 // ---------------------------------------------------------------- the document
 
-bool CKavDoc::EntryMatchesQuery(int32_t index, CItemArray* list, const std::string& text, bool matchCase,
-                                bool subjectsOnly, int32_t dateMode, FileTime from, FileTime to, int32_t kind)
+namespace {
+
+// What the query asks of an entry besides its text.
+struct EntryFilter {
+    int32_t kind;
+    int32_t dateMode;
+    FileTime from, to;
+};
+
+bool PassesFilter(const CItem& entry, const EntryFilter& filter)
 {
-    if (list == nullptr || index < 0 || index >= list->GetCount())
+    if (!QueryEntryKindPasses(entry, filter.kind))
         return false;
-    const CItem& entry = *list->GetItem(index);
-    if (!QueryEntryKindPasses(entry, kind))
-        return false;
-    if (dateMode != QUERY_DATE_ALL && entry.m_ftTime != 0) {
-        if (from != 0 && entry.m_ftTime < from)
-            return false;
-        if (dateMode == QUERY_DATE_RANGE && to != 0 && entry.m_ftTime > to)
-            return false;
-    }
-    if (text.empty() || QueryTextContains(entry.m_szTitle, text, matchCase))
+    if (filter.dateMode == QUERY_DATE_ALL || entry.m_ftTime == 0)
         return true;
-    if (subjectsOnly)
+    if (filter.from != 0 && entry.m_ftTime < filter.from)
         return false;
-    return BodyContainsQuery(*list, index, text, matchCase);
+    return !(filter.dateMode == QUERY_DATE_RANGE && filter.to != 0 && entry.m_ftTime > filter.to);
 }
 
-bool CKavDoc::BodyContainsQuery(CItemArray& list, int32_t index, const std::string& text, bool matchCase)
+bool BodyMatches(CKavDoc& doc, CItemArray& list, int32_t index, const CQueryMatcher& matcher,
+                 CBodyFileReader& bodies)
 {
     const CItem& entry = *list.GetItem(index);
     if (entry.IsReservationKind()) {
@@ -156,17 +155,42 @@ bool CKavDoc::BodyContainsQuery(CItemArray& list, int32_t index, const std::stri
         const int32_t number = entry.m_nNumber;
         const int32_t kind = entry.m_nKind;
         RunOnUiThread([&] {
-            const CComposedText* doc = GetComDoc(number, kind);
-            found = doc != nullptr && QueryTextContains(doc->GetText(), text, matchCase);
+            const CComposedText* text = doc.GetComDoc(number, kind);
+            found = text != nullptr && matcher.Contains(text->GetText());
         });
         return found;
     }
     if (entry.m_nKind == KIND_LIST_HEADER || entry.m_nKind == KIND_BINARY_MAIL ||
         entry.m_nKind == KIND_FORWARDED_BINARY_MAIL)
         return false;
+    if (IsMailTextTheBody(entry))
+        return matcher.Contains(bodies.Body(index));
     std::vector<AttachmentRecord> attachments;
-    const std::string body = list.GetMailText(index, attachments);
-    return !body.empty() && QueryTextContains(body, text, matchCase);
+    const std::string text = list.GetMailText(index, attachments);
+    return !text.empty() && matcher.Contains(text);
+}
+
+bool MatchesEntry(CKavDoc& doc, CItemArray& list, int32_t index, const CQueryMatcher& matcher, bool subjectsOnly,
+                  const EntryFilter& filter, CBodyFileReader& bodies)
+{
+    const CItem& entry = *list.GetItem(index);
+    if (!PassesFilter(entry, filter))
+        return false;
+    if (matcher.Contains(entry.m_szTitle))
+        return true;
+    return !subjectsOnly && BodyMatches(doc, list, index, matcher, bodies);
+}
+
+}  // namespace
+
+bool CKavDoc::EntryMatchesQuery(int32_t index, CItemArray* list, const std::string& text, bool matchCase,
+                                bool subjectsOnly, int32_t dateMode, FileTime from, FileTime to, int32_t kind)
+{
+    if (list == nullptr || index < 0 || index >= list->GetCount())
+        return false;
+    CBodyFileReader bodies(*list);
+    return MatchesEntry(*this, *list, index, CQueryMatcher(text, matchCase), subjectsOnly,
+                        {kind, dateMode, from, to}, bodies);
 }
 
 void CKavDoc::RememberQuery(const std::string& text)
@@ -227,13 +251,14 @@ int CKavDoc::SearchQueryPlace(int32_t index, const QueryDateRange& range, int32_
 
 bool CKavDoc::SearchQueryList(CItemArray& list, uint32_t placeUid, const QueryDateRange& range)
 {
-    const bool matchCase = m_bSearchOptions[QUERY_OPTION_MATCH_CASE] != 0;
+    const CQueryMatcher matcher(m_strSearch, m_bSearchOptions[QUERY_OPTION_MATCH_CASE] != 0);
     const bool subjectsOnly = m_bSearchOptions[QUERY_OPTION_SUBJECTS_ONLY] != 0;
+    const EntryFilter filter{m_nQueryKind, m_nQueryDateMode, range.from, range.to};
+    CBodyFileReader bodies(list);
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         if (m_hSearchStop.IsSet())
             return false;
-        if (EntryMatchesQuery(i, &list, m_strSearch, matchCase, subjectsOnly, m_nQueryDateMode, range.from, range.to,
-                              m_nQueryKind))
+        if (MatchesEntry(*this, list, i, matcher, subjectsOnly, filter, bodies))
             m_arrSearchResults.emplace_back(static_cast<int32_t>(placeUid),
                                             static_cast<int32_t>(list.GetUniqueID(i)));
     }

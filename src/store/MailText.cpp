@@ -2,6 +2,7 @@
 // the Reply-To address, and a mail file filed as an entry's body.
 
 #include "store/ItemArray.h"
+#include "store/MailTextSource.h"
 
 #include "store/MailAddress.h"
 #include "store/MailHeaderScan.h"
@@ -139,6 +140,12 @@ std::string CItemArray::GetMailHeader(int32_t index, bool always)
     return std::string(b.substr(0, second + 2));
 }
 
+bool IsMailTextTheBody(const CItem& it)
+{
+    const uint32_t flags = it.m_dwFlags;
+    return (flags & (ITEM_FORWARDED | ITEM_UUENCODED)) == 0 && !((flags & ITEM_MIME_PARTS) && it.m_strPath.size() > 2);
+}
+
 std::string CItemArray::GetMailText(int32_t index, std::vector<AttachmentRecord>& attachments)
 {
     if (index < 0 || index >= GetCount())
@@ -146,7 +153,10 @@ std::string CItemArray::GetMailText(int32_t index, std::vector<AttachmentRecord>
     const CItem& it = *GetItem(index);
     const uint32_t flags = it.m_dwFlags;
     const std::string path = it.m_strPath;
+    const bool asStored = IsMailTextTheBody(it);
     const std::string body = ReadBody(index);
+    if (asStored)
+        return body;
     const std::string_view b(body);
 
     if (flags & ITEM_FORWARDED)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,43 @@ TEST(File, WriteSeekReadAndLength)
     unlink(path);
     CFile missing;
     EXPECT_FALSE(missing.Open(path, CFile::modeRead));
+}
+
+
+// A range copied between two files on one file system (the kernel copies it)
+// and between /tmp and /dev/shm (through a buffer, where the kernel refuses),
+// appended at the target's position; a range past the source's end gives what
+// is there.
+TEST(File, CopyFromAppendsARangeOfAnotherFile)
+{
+    std::string source;
+    for (int i = 0; i < 300000; ++i)
+        source += static_cast<char>('a' + i % 26);
+    for (const char* folder : {"/tmp", "/dev/shm"}) {
+        const std::string from = std::string("/tmp/velumin-copy-from-") + std::to_string(::getpid());
+        const std::string to = std::string(folder) + "/velumin-copy-to-" + std::to_string(::getpid());
+        {
+            CFile f;
+            ASSERT_TRUE(f.Open(from, CFile::modeCreate | CFile::modeWrite));
+            f.Write(source.data(), source.size());
+        }
+        CFile in, out;
+        ASSERT_TRUE(in.Open(from, CFile::modeRead));
+        if (!out.Open(to, CFile::modeCreate | CFile::modeReadWrite))
+            continue;  // no /dev/shm here
+        out.Write("head:", 5);
+        EXPECT_EQ(out.CopyFrom(in, 1000, 250000), 250000u);
+        EXPECT_EQ(out.CopyFrom(in, 299990, 50), 10u);
+        EXPECT_EQ(out.CopyFrom(in, 400000, 50), 0u);
+        out.Close();
+        std::string got(400000, '\0');
+        CFile back;
+        ASSERT_TRUE(back.Open(to, CFile::modeRead));
+        got.resize(back.Read(got.data(), got.size()));
+        EXPECT_EQ(got, "head:" + source.substr(1000, 250000) + source.substr(299990)) << folder;
+        ::unlink(from.c_str());
+        ::unlink(to.c_str());
+    }
 }
 
 }  // namespace

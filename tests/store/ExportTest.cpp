@@ -51,6 +51,22 @@ TEST(Export, BodiesInSelectionOrderWithProgressEvery32Entries)
     EXPECT_EQ(f.folder.Read("export.txt"), "<2><0>");
 }
 
+// Bodies that lie one after the other are copied in one run; a body whose
+// offset lies past the file's end is left out and one that runs past it gives
+// what the file holds, as reading each body alone does.
+TEST(Export, BodiesOutsideTheFileGiveWhatTheFileHolds)
+{
+    ExportList f;
+    const std::vector<int32_t> all = f.AddEntries(4);  // "<0><1><2><3>", 12 bytes
+    f.list.GetItem(all[1])->m_nOffset = 1000;
+    f.list.GetItem(all[3])->m_nLength = 50;
+    const std::string path = f.folder.Path("export.txt");
+    ASSERT_TRUE(f.list.ExportBodies(all, path, 0, nullptr, nullptr));
+    EXPECT_EQ(f.folder.Read("export.txt"), "<0><2><3>");
+    ASSERT_TRUE(f.list.ExportBodies({all[3], all[0], all[2], all[0]}, path, 0, nullptr, nullptr));
+    EXPECT_EQ(f.folder.Read("export.txt"), "<3><0><2><0>");
+}
+
 TEST(Export, CancelStopsAtTheNextProgressAndKeepsWhatWasWritten)
 {
     ExportList f;

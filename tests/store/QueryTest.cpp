@@ -6,6 +6,7 @@
 
 #include "store/DateTime.h"
 #include "store/Query.h"
+#include "store/TextUtil.h"
 
 namespace {
 
@@ -111,6 +112,50 @@ TEST(QueryText, ContainsByCaseRuleAndCharacterBoundary)
             << c.text << " / " << c.query << " case " << c.matchCase;
 }
 
+// The match as the member's query defines it, written the plain way: both sides
+// upper-cased as they are read, compared at every character boundary.
+bool PlainContains(const std::string& text, const std::string& query, bool matchCase)
+{
+    if (query.empty())
+        return true;
+    const std::string t = matchCase ? text : SjisUpper(text);
+    const std::string q = matchCase ? query : SjisUpper(query);
+    return FindAtCharBoundary(t, q) != std::string::npos;
+}
+
+TEST(QueryText, TheFastSearchAgreesWithThePlainOneOnRandomText)
+{
+    // Pieces whose bytes overlap across characters: second bytes that are
+    // letters ("ア" 0x83 0x41, "ヂ" 0x83 0x61), half-width kana, line ends.
+    const std::vector<std::string> pieces = {Utf8ToCp932("ア"), Utf8ToCp932("ヂ"), Utf8ToCp932("議"), "a", "A",
+                                             "b", "B", Utf8ToCp932("ｱ"), "\r\n", " ", Utf8ToCp932("ＡＢ")};
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto make = [&](uint32_t count) {
+        std::string out;
+        for (uint32_t i = 0; i < count; ++i)
+            out += pieces[next(static_cast<uint32_t>(pieces.size()))];
+        return out;
+    };
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = make(next(40));
+        std::string query = make(1 + next(3));
+        // A query that starts inside a character: its first byte a second byte.
+        if (round % 7 == 0 && query.size() > 1)
+            query.erase(0, 1);
+        const bool matchCase = round % 2 == 0;
+        const bool want = PlainContains(text, query, matchCase);
+        found += want;
+        ASSERT_EQ(QueryTextContains(text, query, matchCase), want)
+            << Cp932ToUtf8(text) << " / " << Cp932ToUtf8(query) << " case " << matchCase;
+    }
+    EXPECT_GT(found, 2000);  // the table found something often enough to mean anything
+}
+
 TEST(QueryDates, RangesOfTheModes)
 {
     const FileTime now = At(2026, 3, 31, 10);
@@ -205,6 +250,44 @@ TEST_F(QueryTest, SearchBelowAPlaceWithAndWithoutSubPlaces)
     EXPECT_EQ(ResultTitles(), (Titles{"二番目"}));
     SetQuery(0, "二番", true, 6);
     EXPECT_EQ(m_doc->RunQuery(), QUERY_NONE_FOUND);
+}
+
+// Bodies are read through one reader per place, a large window at a time: a
+// place larger than a window, an entry whose body lies behind the window and
+// one whose offset lies past the file's end give what reading each body alone
+// gives.
+TEST_F(QueryTest, APlaceLargerThanOneReadFindsEveryBodyInIt)
+{
+    CItemArray* list = Load(m_room);
+    const std::string filler(700, 'x');
+    std::vector<std::string> want;
+    int32_t firstMarked = -1;
+    for (int32_t n = 10; n < 3010; ++n) {
+        const bool marked = n % 500 == 7;
+        const std::string title = "t" + std::to_string(n);
+        const std::string body = filler + (marked ? "NEEDLE" : "needle-not") + "\r\n";
+        const int32_t i = AddEntry(*list, 0, n, 0, title.c_str(), body.c_str());
+        if (marked) {
+            want.push_back(title);
+            firstMarked = firstMarked < 0 ? i : firstMarked;
+        }
+    }
+    // An entry stored last whose body lies early in the file, behind the window.
+    const int32_t late = AddEntry(*list, 0, 3010, 0, "late", "no match here\r\n");
+    list->GetItem(late)->m_nOffset = list->GetItem(firstMarked)->m_nOffset;
+    list->GetItem(late)->m_nLength = list->GetItem(firstMarked)->m_nLength;
+    want.push_back("late");
+    const int32_t lost = AddEntry(*list, 0, 3011, 0, "lost", "NEEDLE\r\n");
+    list->GetItem(lost)->m_nOffset = 1 << 30;
+    m_doc->ReleaseContents(list);
+
+    SetQuery(m_room, "NEEDLE");
+    m_doc->m_bSearchOptions[QUERY_OPTION_MATCH_CASE] = 1;
+    EXPECT_EQ(m_doc->RunQuery(), QUERY_FINISHED);
+    std::vector<std::string> got = ResultTitles();
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(QueryTest, DateRangeWithAnEmptyQueryListsWhatLiesInIt)
