@@ -534,6 +534,13 @@ void CSplitterFrame::ReloadEditedText()
     m_doc.UpdateAllViews(nullptr, HINT_MESSAGE_CHANGED, &hint);
 }
 
+void CSplitterFrame::OnComDocClosed()
+{
+    // Gone with its entry: the place's header is shown in its stead.
+    m_pComDoc = nullptr;
+    ShowMessage(0);
+}
+
 void CSplitterFrame::DetachComDoc()
 {
     if (m_pComDoc == nullptr)
