@@ -2,6 +2,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
+#include "platform/PlainFile.h"
 #include "store/CommPort.h"
 #include "store/PathUtil.h"
 
@@ -210,15 +211,17 @@ bool CXferPort::DownloadName(std::string& name)
 {
     m_nMode = XFER_MODE_DOWNLOAD;
     // The host's name never reaches outside the download folder: only its last
-    // component counts, and a name the patrol armed replaces it.
-    std::string base = m_setup.downloadName.empty() ? GetFileNamePart(name) : m_setup.downloadName;
+    // component counts, and a name the patrol armed replaces it. Either is the
+    // host's Shift-JIS; the file is the member's, named in the system's UTF-8.
+    std::string base = OutsideFileName(m_setup.downloadName.empty() ? name : m_setup.downloadName);
     if (base.empty())
         base = kUnnamedDownload;
     name = MakeSafeChildPath(m_setup.downloadFolder, base);
     // A file of that name is kept: the download takes the first free numbered
     // name beside it (a mail with the same subject must not replace another's
-    // file). With resume on, the existing file is continued instead.
-    if (!m_setup.resume && IsExistingFile(name)) {
+    // file). With resume on, an existing plain file is continued instead; a
+    // link or anything else of the name is never written through.
+    if ((!m_setup.resume || !IsPlainFile(name)) && IsTakenName(name)) {
         const std::string numbered = MakeNumberedFileName(name);
         if (!numbered.empty())
             name = numbered;

@@ -1,6 +1,10 @@
 #include "store/PathUtil.h"
 
+#include "platform/Codepage.h"
+#include "platform/Cp932.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -155,6 +159,47 @@ TEST(Paths, SafeChildPathStaysInTheFolder)
         EXPECT_EQ(MakeSafeChildPath("/tmp/x", c.name), c.expect) << c.name;
 }
 
+// Names longer than a folder holds are cut on a character boundary, their
+// extension kept, so that the file, and a numbered one beside it, can be made;
+// the bound counts the name in UTF-8, where a Shift-JIS character takes more.
+TEST(Paths, LongNamesAreCutOnCharacterBoundariesAndStillMakeFiles)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string name;
+        const char* ending;
+    } cases[] = {
+        {"ASCII", repeat("a", 300) + ".lzh", ".lzh"},
+        {"double-byte", repeat(HYOU, 200) + ".txt", ".txt"},
+        {"half-width katakana", repeat("\xB1", 300), "\xB1"},
+        {"long extension", "a." + repeat("b", 300), "b"},
+        {"blank at the cut", repeat("a", 200) + repeat(" ", 100) + "b", "a"},
+    };
+    char dir[] = "/tmp/velumin-names-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string leaf = MakeSafeLeafName(c.name);
+        EXPECT_LE(Cp932ToUtf8(leaf).size() + 8, NAME_BYTES_MAX);
+        EXPECT_EQ(Cp932CutLength(leaf, leaf.size()), leaf.size()) << "no character cut in two";
+        EXPECT_TRUE(leaf.size() >= std::strlen(c.ending) &&
+                    leaf.compare(leaf.size() - std::strlen(c.ending), std::string::npos, c.ending) == 0);
+        EXPECT_EQ(MakeSafeChildPath(dir, c.name), std::string(dir) + "/" + leaf);
+        // The name as it would lie on disk in UTF-8, and a numbered one beside it.
+        const std::string onDisk = std::string(dir) + "/" + Cp932ToUtf8(leaf);
+        EXPECT_TRUE(std::ofstream(onDisk).good());
+        const std::string numbered = MakeNumberedFileName(onDisk);
+        EXPECT_TRUE(std::ofstream(numbered).good()) << numbered.size();
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Paths, ContentsFileNumberAnd83Names)
 {
     EXPECT_EQ(ParseContentsFileNumber("~M000001.MB0"), 0 * 26 + 1);
@@ -225,4 +270,31 @@ TEST(SafeFileName, Table)
     char small[8];
     MakeSafeFileName(small, sizeof small, "abcdef\x88\x9Fxyz", false);
     EXPECT_STREQ(small, "abcdef");  // bounded, and no half character
+}
+
+// A name for a file outside the program: its last part, in the system's UTF-8,
+// within the 255 bytes of a name, cut on a character's end with its extension.
+TEST(SafeFileName, OutsideNamesAreUtf8AndFitTheFileSystem)
+{
+    const struct {
+        std::string sjis;
+        std::string expect;
+    } cases[] = {
+        {HYOU SO ".txt", "表ソ.txt"},  // trail bytes of "\\" part nothing
+        {"dir/../" A_KANJI ".log", "亜.log"},
+        {"dir\\sub\\" HYOU, "表"},
+        {"\xB1\xB2\xB3", "ｱｲｳ"},
+        {"..", ".."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutsideFileName(c.sjis), c.expect) << c.sjis;
+    std::string longSjis;
+    for (int i = 0; i < 200; ++i)
+        longSjis += HYOU;  // 400 bytes here, 600 in UTF-8
+    const std::string cut = OutsideFileName(longSjis + ".LOG");
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".LOG");
+    EXPECT_EQ(cut.substr(0, cut.size() - 4).size() % 3, 0u) << "a character cut in half";
+    EXPECT_EQ(OutsideFileName(std::string(300, 'x')).size(), 255u);
 }
