@@ -44,6 +44,9 @@ inline constexpr int32_t HINT_IDLE_UPDATE = 63;
 inline constexpr int32_t HINT_MESSAGE_RELOAD = 64;
 inline constexpr int32_t HINT_ITEM_HEADER = 65;
 inline constexpr int32_t HINT_COMDOC_EDIT = 80;  // a change record of the compose document
+// To each view still attached when a compose document goes (its entry was sent
+// or deleted while it was shown); no hint object.
+inline constexpr int32_t HINT_COMDOC_CLOSED = 81;
 
 // The event log; the hint object is a CUpdateHint whose index is the entry's (or -1).
 inline constexpr int32_t HINT_EVENTLOG = 100;          // an entry was added at the index

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,14 @@ std::unique_ptr<CComposedText> MakeComDoc() { return std::make_unique<CComDoc>()
 
 CComDoc::CComDoc() = default;
 
-CComDoc::~CComDoc() = default;
+CComDoc::~CComDoc()
+{
+    // A view that still shows the text must not keep it: the patrol removes a
+    // reservation it has sent while a browser may show it.
+    const std::vector<CView*> views = std::exchange(m_views, {});
+    for (CView* view : views)
+        view->OnUpdate(nullptr, HINT_COMDOC_CLOSED, nullptr);
+}
 
 void CComDoc::InstallMaker() { SetComposedTextMaker(&MakeComDoc); }
 

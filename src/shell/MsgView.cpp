@@ -87,6 +87,10 @@ void CMsgView::OnUpdate(CView* sender, LPARAM hint, CHintObject* hintObject)
         OnComDocEdit(hintObject);
         return;
     }
+    if (hint == HINT_COMDOC_CLOSED) {
+        m_pFrame->OnComDocClosed();
+        return;
+    }
     if (hint == HINT_COMMIT_EDIT) {
         if (GetEditedDoc() != nullptr)
             m_pFrame->CommitEdit();

@@ -547,6 +547,13 @@ void CSplitterFrame::OnComposedTextSent(const CItem* owner, int32_t index)
     m_pMsgView->UpdateCaret(0);
 }
 
+void CSplitterFrame::OnComDocClosed()
+{
+    // Gone with its entry: the place's header is shown in its stead.
+    m_pComDoc = nullptr;
+    ShowMessage(0);
+}
+
 void CSplitterFrame::DetachComDoc()
 {
     if (m_pComDoc == nullptr)

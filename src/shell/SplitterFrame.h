@@ -112,6 +112,9 @@ public:
     void ShowEnclosurePane();
     void HideEnclosurePane();
     CComDoc* GetComDoc() const { return m_pComDoc; }
+    // The shown entry's compose document went (the entry was sent or deleted):
+    // nothing of it is shown any more.
+    void OnComDocClosed();
     // The edited text's line count becomes the entry's.
     void CommitEdit();
     // The compose document let its template go: the entry follows.

@@ -152,6 +152,30 @@ TEST_F(EntryCommandsTest, APostInARoomNeverReadMakesItsListAndTheEntry)
     EXPECT_GT(frame.GetCurrentIndex(), post);
 }
 
+TEST_F(EntryCommandsTest, APostThePatrolSentWhileItIsShownLeavesTheMessageView)
+{
+    CSplitterFrame& frame = *OpenBrowser();
+    Show(frame, m_room, m_first);
+    Run(frame, 32872);
+    CItemArray& list = *frame.GetCurrentPlace();
+    const int32_t post = frame.GetCurrentIndex();
+    ASSERT_EQ(frame.GetMode(), 2);
+    ASSERT_NE(frame.GetComDoc(), nullptr);
+    // What the patrol asks once the host took the post: the reservation goes,
+    // with its compose document.
+    ItemCursor sent;
+    sent.m_pList = &list;
+    sent.m_nIndex = post;
+    sent.m_pItem = list.GetItem(post);
+    m_doc->RemoveReservation(sent);
+    EXPECT_EQ(frame.GetComDoc(), nullptr);
+    EXPECT_EQ(frame.GetMode(), 0);
+    EXPECT_EQ(frame.GetCurrentIndex(), 0);  // the place's header
+    EXPECT_FALSE(Update(frame, 32785).m_bEnabled);  // the commands' idle update reads the shown entry
+    RunEventsFor(20);  // the subject tree shows what is left
+    EXPECT_LT(frame.GetCurrentIndex(), list.GetCount());
+}
+
 TEST_F(EntryCommandsTest, NewMailReplyAndForwardGoToTheSentMail)
 {
     CSplitterFrame& frame = *OpenBrowser();

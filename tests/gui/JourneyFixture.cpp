@@ -423,6 +423,13 @@ void JourneyFixture::TypeText(const QString& text, QWidget* target)
 
 // ---- The patrol ----
 
+void JourneyFixture::PatrolFromTheMenu(int sessionsEnded)
+{
+    ASSERT_TRUE(ChooseMenu({QStringLiteral("通信(C)"), QStringLiteral("自動巡回(A)")}));
+    ASSERT_TRUE(WaitForSessions(sessionsEnded));
+    ASSERT_TRUE(WaitForPatrolEnd());
+}
+
 bool JourneyFixture::WaitForPatrolEnd(int timeoutMs)
 {
     return RunEventsUntil(

@@ -107,6 +107,9 @@ protected:
     static void TypeText(const QString& text, QWidget* target = nullptr);
 
     // ---- The patrol ----
+    // Communication > 自動巡回 from the menu, until the host has ended that
+    // many sessions in all and the patrol is over.
+    void PatrolFromTheMenu(int sessionsEnded);
     // Until no patrol runs and the line is free; false when it did not end.
     bool WaitForPatrolEnd(int timeoutMs = 120000);
 

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -69,22 +68,6 @@ protected:
         }
         FAIL() << "no menu item " << id << " in " << menu;
     }
-    // A button of a shown toolbar, as the member clicks it.
-    void ClickToolButton(uint32_t id)
-    {
-        for (QToolBar* bar : m_frame->findChildren<QToolBar*>())
-            for (QAction* button : bar->actions())
-                if (bar->isVisible() && CommandOf(button) == id) {
-                    button->trigger();
-                    RunEventsFor(20);
-                    return;
-                }
-        FAIL() << "no toolbar button " << id;
-    }
-    CSplitterFrame* ActiveBrowser() const
-    {
-        return dynamic_cast<CSplitterFrame*>(m_frame->GetActiveChild());
-    }
     CPropertyFrame* Window() const { return m_frame->GetPropertiesWindow().Frame(); }
     CModelessPropSheet* Sheet() const { return m_frame->GetPropertiesWindow().Sheet(); }
 
@@ -108,10 +91,10 @@ protected:
 TEST_F(PropertiesShell, ANewMailGetsItsRecipientAndTitleInTheWindowTheMenuOpens)
 {
     ChooseMenu("ｳｨﾝﾄﾞｳ(&W)", ID_WINDOW_BROWSER);
-    CSplitterFrame* browser = ActiveBrowser();
+    CSplitterFrame* browser = ActiveBrowser(*m_frame);
     ASSERT_NE(browser, nullptr);
-    ClickToolButton(ID_NEW_MAIL);
-    browser = ActiveBrowser();  // a new reservation may come in a browser of its own
+    ClickToolButton(*m_frame, ID_NEW_MAIL);
+    browser = ActiveBrowser(*m_frame);  // a new reservation may come in a browser of its own
     ASSERT_NE(browser, nullptr);
     ASSERT_EQ(browser->GetPlaceView()->GetSelectedIndex(), PLACE_SENT_MAIL);
     CItemArray* sent = browser->GetCurrentPlace();
@@ -158,7 +141,7 @@ TEST_F(PropertiesShell, ANewMailGetsItsRecipientAndTitleInTheWindowTheMenuOpens)
 TEST_F(PropertiesShell, TheWindowKeepsItsSizeAndShowsThePagesOfEachPlaceChosen)
 {
     ChooseMenu("ｳｨﾝﾄﾞｳ(&W)", ID_WINDOW_BROWSER);
-    CSplitterFrame* browser = ActiveBrowser();
+    CSplitterFrame* browser = ActiveBrowser(*m_frame);
     ASSERT_NE(browser, nullptr);
     browser->SetActivePane(1);
     ASSERT_TRUE(browser->GetPlaceView()->SelectItem(0));

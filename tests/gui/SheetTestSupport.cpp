@@ -5,6 +5,8 @@
 #include "GuiTestSupport.h"
 #include "ShellTestSupport.h"
 #include <QCheckBox>
+#include <algorithm>
+#include <functional>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -99,7 +101,7 @@ SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& a)
         EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
         sheet.PressNext();  // the document is made here
         bool firstVisit = true;
-        for (const auto& [code, name] : a.forums) {
+        const auto addForum = [&](const std::function<void(CNewForum&)>& choose) {
             auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
             ASSERT_NE(add, nullptr);
             // Checked on the first visit only, so that leaving it goes to the end.
@@ -110,12 +112,21 @@ SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& a)
             sheet.PressNext();
             auto* forum = dynamic_cast<CNewForum*>(sheet.GetActivePage());
             ASSERT_NE(forum, nullptr);
-            ASSERT_TRUE(forum->TakeOtherForum(code, name));
+            choose(*forum);
             EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
             sheet.PressNext();
             EXPECT_TRUE(SavePicture(sheet, a.picturePrefix, n));
             sheet.PressNext();  // inserted; back to the offer
-        }
+        };
+        for (const std::string& code : a.listed)
+            addForum([&](CNewForum& forum) {
+                const std::vector<std::string> codes = ListColumn(*forum.List(), 1);
+                const auto row = std::find(codes.begin(), codes.end(), code);
+                ASSERT_NE(row, codes.end()) << code << " is not in the forum list";
+                forum.List()->setCurrentItem(forum.List()->topLevelItem(int(row - codes.begin())));
+            });
+        for (const auto& [code, name] : a.forums)
+            addForum([&](CNewForum& forum) { ASSERT_TRUE(forum.TakeOtherForum(code, name)); });
         auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
         ASSERT_NE(add, nullptr);
         add->AddForumBox()->setChecked(false);

@@ -30,16 +30,18 @@ private:
 };
 
 // How the member goes through the new-user wizard: the data folder (when the
-// wizard asks for one), the ID and password, the handle, the forums to add by
-// short name (each typed as another forum), then Finish.
+// wizard asks for one), the ID and password, the handle, the forums to add
+// (those of the list clicked in it, then others typed by short name), then
+// Finish.
 struct NewUserAnswer {
     std::string id;
     std::string password;
     std::string handle;  // UTF-8, as typed
     std::string root;  // empty: the folder page's default
-    std::vector<std::pair<std::string, std::string>> forums;  // short name, name
+    std::vector<std::pair<std::string, std::string>> forums;  // short name, name (typed as another forum)
     std::string picturePrefix;  // pictures of each page when set
     bool finish = true;  // else Cancel on the last page
+    std::vector<std::string> listed;  // short names clicked in the forum list, before the typed ones
 };
 SheetAnswers::Answer AnswerNewUserWizard(const NewUserAnswer& answer);
 

@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
+#include <QAction>
 #include <QDir>
+#include <QToolBar>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "platform/Profile.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/SplitterFrame.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act)
         dialog.reject();
     const int r = dialog.result();
     return r == QDialog::Accepted ? IDOK : r == QDialog::Rejected ? IDCANCEL : r;
+}
+
+void ClickToolButton(CMainFrame& frame, uint32_t command)
+{
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        for (QAction* button : bar->actions())
+            if (bar->isVisible() && button->property("veluminCommand").toUInt() == command) {
+                ASSERT_TRUE(button->isEnabled()) << command;
+                button->trigger();
+                RunEventsFor(20);
+                return;
+            }
+    FAIL() << "no toolbar button " << command;
+}
+
+CSplitterFrame* ActiveBrowser(CMainFrame& frame)
+{
+    return dynamic_cast<CSplitterFrame*>(frame.GetActiveChild());
 }
 
 ShellFixture::ShellFixture()

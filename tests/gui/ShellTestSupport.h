@@ -18,7 +18,9 @@
 #include "shell/ShellApp.h"
 #include "store/ShellServices.h"
 
+class CMainFrame;
 class CMyDialog;
+class CSplitterFrame;
 
 // Shell services that record what was opened and answer the save dialog with
 // the file the test chose.
@@ -79,6 +81,12 @@ inline void WriteTelnetAccessPoint(uint16_t port)
 // Shows the dialog (so that it initialises), lets the test act on it, and
 // gives the dialog's result as DoModal would; a dialog still open is cancelled.
 int AnswerDialog(CMyDialog& dialog, const std::function<void()>& act);
+
+// The button of the command on one of the main window's shown toolbars, clicked
+// as the member does (a test failure when there is none or it is disabled).
+void ClickToolButton(CMainFrame& frame, uint32_t command);
+// The main window's active child when it is a browser.
+CSplitterFrame* ActiveBrowser(CMainFrame& frame);
 
 class ShellFixture {
 public:
