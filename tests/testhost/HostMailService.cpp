@@ -310,7 +310,7 @@ struct HostMailActions {
                 file = m->file;
         }
         if (!file.empty()) {
-            CBPlusPeer peer(s.Channel(), BPlusPeerOptions{});
+            CBPlusPeer peer(s.Channel(), s.Knobs().Transfer());
             s.Note(peer.Download(line, file) ? "B-Plus sent " + line : "B-Plus failed " + line);
         }
         s.Enter("MAILDEL");
