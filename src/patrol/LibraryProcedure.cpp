@@ -319,13 +319,18 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     m_engine.WaitFor1("\n", false);
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Step::End;
-    // Cleared now: a failure later in the dialogue is not repeated next time.
-    e.m_nReserve = -1;
+    // A description is cleared now: a failure later in its dialogue is not
+    // repeated next time. A download stays reserved until its file has come.
+    if (!download)
+        e.m_nReserve = -1;
     scan.list.m_bModified = 1;
     std::string text;
     if (m_engine.WaitLibPrompt(text) != 0) {
-        if (m_engine.m_pBlock->GetStatus() == PATROL_OK)
+        if (m_engine.m_pBlock->GetStatus() == PATROL_OK) {
+            // The host does not have the file: asking again would not help.
+            e.m_nReserve = -1;
             PatrolStatusText(IDS_FILE_NOT_FOUND, e.m_szTitle);
+        }
         NotifyItemList(&scan.list, i);
         return Step::Next;
     }
@@ -341,7 +346,8 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Step::End;
     if (download) {
-        Download(scan.list, i, *GetPatrolTransfer());
+        if (!Download(scan.list, i, *GetPatrolTransfer()) && scan.pending == -1)
+            scan.pending = i;
     } else {
         m_engine.SendText("E\r", true);
         m_engine.WaitFor1("LIB>", false);
@@ -374,7 +380,7 @@ void CLibraryProcedure::StoreDescription(Scan& scan, int32_t i, const std::strin
     scan.list.SetHasUnread();
 }
 
-void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer)
+bool CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer)
 {
     const LibraryTexts& t = Texts();
     CItem& e = *list.GetItem(i);
@@ -389,6 +395,15 @@ void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& t
     m_engine.WaitFor1("LIB>", false);
     e.m_strPath = transfer.TakeReceivedPath();
     list.m_bModified = 1;
+    if (!e.m_strPath.empty()) {
+        e.m_nReserve = -1;
+        return true;
+    }
+    // An aborted transfer, or a line lost in it: the file is asked for again.
+    if (m_engine.m_pBlock->GetStatus() == PATROL_OK)
+        m_engine.ReportFailedStep("'" + std::string(e.m_szTitle) + Utf8ToCp932("' のﾀﾞｳﾝﾛｰﾄﾞ"),
+                                  Utf8ToCp932("B-Plus転送でﾌｧｲﾙを受け取れませんでした"));
+    return false;
 }
 
 CLibraryProcedure::Step CLibraryProcedure::Upload(Scan& scan, int32_t& i)
