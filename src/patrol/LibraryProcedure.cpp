@@ -436,7 +436,8 @@ CLibraryProcedure::Step CLibraryProcedure::Upload(Scan& scan, int32_t& i)
     ask(t.item, "1");
     m_engine.WaitFor1(t.fileName.c_str(), false);
     m_engine.WaitFor1(t.colon.c_str(), false);
-    m_engine.SendText(e.m_strPath.c_str(), true);
+    // The host files it under the name given: the file's own, not where it lies here.
+    m_engine.SendText(GetFileNamePart(e.m_strPath).c_str(), true);
     m_engine.SendText("\r", false);  // the host starts the transfer at once
     m_engine.WaitFor1("LIB>", false);
     m_engine.Navigation().m_bLibMenuDone = true;

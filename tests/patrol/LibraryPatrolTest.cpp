@@ -405,6 +405,7 @@ TEST_F(LibraryReservations, EveryReservationOnceAndASecondPatrolFindsNothingLeft
         const HostUpload& u = world.libraryState->uploads[0];
         EXPECT_TRUE(u.complete);
         EXPECT_TRUE(u.data == upload) << "the uploaded file differs";
+        EXPECT_EQ(u.fileName, "upload.bin") << "the file's own name, not its path here";
         EXPECT_EQ(u.title, "upload");
         EXPECT_EQ(u.keys, "keys");
         EXPECT_EQ(u.description, (std::vector<std::string>{S("アップロードの説明"), S("二行目")}));
