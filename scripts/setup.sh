@@ -9,6 +9,12 @@ packages=(
   socat inetutils-telnetd coreutils
   clang libclang-rt-dev libsodium-dev
 )
+# The list itself, for the check that it holds every package the build uses
+# (scripts/check-packages.py).
+if [[ ${1:-} == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,10 +9,10 @@
 #include "framework/UiServices.h"
 #include "mailtext/LogLines.h"
 #include "mailtext/MailDate.h"
-#include "mailtext/MimeCharset.h"
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/MailAddress.h"
+#include "store/MailHeaderScan.h"
 #include "store/MyFile.h"
 #include "store/TextChecks.h"
 #include "store/TextUtil.h"
@@ -62,17 +62,19 @@ void TakeInternetHeader(CItem& item, const std::vector<std::string>& lines)
     std::string value;
     if (HeaderValue(lines, "CONTENT-TYPE:", value) && StartsWithNoCase(AfterBlanks(value.substr(13)), "MULTIPART"))
         item.m_dwFlags |= ITEM_MULTIPART;
-    if (HeaderValue(lines, "FROM:", value)) {
+    CMailHeaderScan header;
+    for (const std::string& line : lines)
+        header.Examine(line);
+    if (header.HasFrom()) {
         std::string address, name;
-        SplitMailAddress(DecodeEncodedWords(value.size() > 6 ? std::string_view(value).substr(6) : ""), address,
-                         name);
+        header.GetSender(address, name);
         item.m_strText = TrimString(address);
         item.SetName(TrimString(name).c_str());
     }
-    if (HeaderValue(lines, "SUBJECT:", value))
-        item.SetTitle(TrimString(DecodeEncodedWords(value.size() > 9 ? std::string_view(value).substr(9) : "")).c_str());
-    if (HeaderValue(lines, "DATE:", value))
-        item.m_ftTime = ParseMailDate(value.size() > 6 ? std::string_view(value).substr(6) : "");
+    if (header.HasSubject())
+        item.SetTitle(header.GetSubject().c_str());
+    if (header.HasDate())
+        item.m_ftTime = ParseMailDate(header.GetDateText());
 }
 
 // A mail that carries MIME parts without saying so in the list: its closing

@@ -1,19 +1,16 @@
 #include "mailtext/MimeMessage.h"
 
 #include "mailtext/MailDate.h"
-#include "mailtext/MimeCharset.h"
 #include "mailtext/MimePart.h"
 #include "platform/Codepage.h"
 #include "store/Base64.h"
 #include "store/Jis.h"
+#include "store/MimeCharset.h"
 #include "store/MimeHeader.h"
 #include "store/PathUtil.h"
 #include "store/QuotedPrintable.h"
 #include "store/TextUtil.h"
 #include "store/UuCode.h"
-
-#include <charconv>
-#include <map>
 
 namespace {
 
@@ -86,44 +83,6 @@ const std::string& DefaultName(const CMimePart& part)
     return AttachedFileName();
 }
 
-// An RFC 2231 value of the parameter: "name*" whole, or "name*0", "name*1*"
-// ... in the order of their numbers; empty when the part has none.
-std::string ExtendedParameter(const CMimePart& part, std::string_view base)
-{
-    std::map<int, const MimeParameter*> pieces;
-    for (const MimeParameter& p : part.parameters) {
-        if (p.name.size() <= base.size() || !EqualNoCase(std::string_view(p.name).substr(0, base.size()), base) ||
-            p.name[base.size()] != '*')
-            continue;
-        const std::string_view rest = std::string_view(p.name).substr(base.size() + 1);
-        if (rest.empty())
-            return DecodeExtendedValue(p.value);
-        int n = -1;
-        const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-        const std::string_view suffix(stop, static_cast<size_t>(rest.data() + rest.size() - stop));
-        if (error == std::errc() && n >= 0 && n < 1000 && (suffix.empty() || suffix == "*"))
-            pieces.emplace(n, &p);
-    }
-    std::string charset, bytes;
-    for (const auto& [n, p] : pieces) {
-        std::string_view value = p->value;
-        if (p->name.back() != '*') {
-            bytes += value;
-            continue;
-        }
-        if (n == 0) {
-            const size_t q1 = value.find('\'');
-            const size_t q2 = q1 == std::string_view::npos ? q1 : value.find('\'', q1 + 1);
-            if (q2 != std::string_view::npos) {
-                charset.assign(value.substr(0, q1));
-                value.remove_prefix(q2 + 1);
-            }
-        }
-        bytes += PercentDecode(value);
-    }
-    return bytes.empty() ? std::string() : MimeTextToSjis(bytes, charset);
-}
-
 // The name a parameter gives: a stray opening quote goes with what follows
 // the next one; encoded words of any charset are decoded.
 std::string PlainParameter(const CMimePart& part, std::string_view base)
@@ -136,13 +95,13 @@ std::string PlainParameter(const CMimePart& part, std::string_view base)
         v.remove_prefix(1);
         v = v.substr(0, v.find('"'));
     }
-    return DecodeEncodedWords(v);
+    return DecodeMimeHeader(v);
 }
 
 std::string DecodedName(const CMimePart& part)
 {
     for (std::string_view base : {"filename", "name"}) {
-        std::string name = ExtendedParameter(part, base);
+        std::string name = part.ExtendedParameter(base);
         if (name.empty())
             name = PlainParameter(part, base);
         if (!name.empty())
@@ -151,26 +110,12 @@ std::string DecodedName(const CMimePart& part)
     return std::string();
 }
 
-// Base64 as mailers write it: what is no base64 (a stray blank, a signature
-// line) is passed over rather than losing the whole text.
-std::string DecodeBase64Text(std::string_view content)
-{
-    std::string clean;
-    clean.reserve(content.size());
-    for (char c : content)
-        if (Base64Value(c) >= 0)
-            clean += c;
-    std::string out;
-    Base64DecodeLine(clean, out);
-    return out;
-}
-
 std::string DecodeBody(const CMimePart& part, std::vector<AttachmentRecord>* attachments)
 {
     const std::string_view content = part.Content();
     std::string bytes;
     if (EqualNoCase(part.encoding, "base64"))
-        bytes = DecodeBase64Text(content);
+        Base64DecodeText(content, bytes);
     else if (EqualNoCase(part.encoding, "quoted-printable"))
         bytes = DecodeQuotedPrintable(content);
     else

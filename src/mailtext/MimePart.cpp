@@ -1,10 +1,12 @@
 #include "mailtext/MimePart.h"
 
-#include "mailtext/MimeCharset.h"
 #include "platform/Codepage.h"
 #include "store/Jis.h"
+#include "store/MimeCharset.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
 
 namespace {
 
@@ -50,7 +52,8 @@ size_t ReadQuoted(std::string_view text, size_t pos, std::string& out, int& type
         const char c = text[pos];
         if (c == '\x1B' && pos + 2 < text.size()) {
             const char a = text[pos + 1], b = text[pos + 2];
-            if (a == '$' && (b == 'B' || b == '@'))
+            // Half-width katakana (ESC ( I) uses the bytes of '"' and '\' too.
+            if ((a == '$' && (b == 'B' || b == '@')) || (a == '(' && b == 'I'))
                 doubleByte = true;
             else if (a == '(' && (b == 'B' || b == 'J' || b == 'H'))
                 doubleByte = false;
@@ -185,16 +188,48 @@ const std::string* CMimePart::FindParameter(std::string_view name, bool last) co
     return found;
 }
 
+std::string CMimePart::ExtendedParameter(std::string_view base) const
+{
+    std::map<int, const MimeParameter*> pieces;
+    for (const MimeParameter& p : parameters) {
+        if (p.name.size() <= base.size() || !EqualNoCase(std::string_view(p.name).substr(0, base.size()), base) ||
+            p.name[base.size()] != '*')
+            continue;
+        const std::string_view rest = std::string_view(p.name).substr(base.size() + 1);
+        if (rest.empty())
+            return DecodeExtendedValue(p.value);
+        int n = -1;
+        const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+        const std::string_view suffix(stop, static_cast<size_t>(rest.data() + rest.size() - stop));
+        if (error == std::errc() && n >= 0 && n < 1000 && (suffix.empty() || suffix == "*"))
+            pieces.emplace(n, &p);
+    }
+    std::string charset, bytes;
+    for (const auto& [n, p] : pieces) {
+        std::string_view value = p->value;
+        if (p->name.back() != '*') {
+            bytes += value;
+            continue;
+        }
+        if (n == 0) {
+            const size_t q1 = value.find('\'');
+            const size_t q2 = q1 == std::string_view::npos ? q1 : value.find('\'', q1 + 1);
+            if (q2 != std::string_view::npos) {
+                charset.assign(value.substr(0, q1));
+                value.remove_prefix(q2 + 1);
+            }
+        }
+        bytes += PercentDecode(value);
+    }
+    return bytes.empty() ? std::string() : MimeTextToSjis(bytes, charset);
+}
+
 std::string_view CMimePart::Content() const
 {
-    const int64_t from = std::clamp<int64_t>(start, 0, static_cast<int64_t>(text.size()));
-    const int64_t to = std::clamp<int64_t>(end, from, static_cast<int64_t>(text.size()));
-    const std::string_view part = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
-    // A part with no headers at all starts with the empty line that ends them.
-    if (part.substr(0, 2) == kCrLf)
-        return part.substr(2);
-    const size_t blank = part.find("\n\r\n");
-    return blank == std::string_view::npos ? std::string_view() : part.substr(blank + 3);
+    const auto size = static_cast<int64_t>(text.size());
+    const int64_t to = std::clamp<int64_t>(end, 0, size);
+    const int64_t from = std::clamp<int64_t>(contentStart < 0 ? to : contentStart, 0, to);
+    return text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
 // ---- Headers
@@ -326,45 +361,85 @@ void ParseDisposition(std::string_view value, CMimePart& part)
         ReadParameters(v, part);
 }
 
-// The part's header lines from its start up to the empty line. A malformed
-// MIME-Version, Content-Type or Content-Transfer-Encoding ends the scan, and
-// the part keeps what it had got so far.
-void ParseHeaders(CMimePart& part)
+// A line that can be no header (no colon, or nothing before it) ends the
+// headers, and the body begins with it, as mail readers take a mail whose
+// empty line after the headers is missing. The very first line may be the
+// "From " line of a mailbox.
+bool IsHeaderLine(std::string_view line, bool first)
 {
-    part.position = part.start;
-    bool typeSeen = false, encodingSeen = false;
-    std::string line;
-    while (ReadHeaderLine(part, line)) {
-        if (line.empty() || IsBlank(line[0]))
-            break;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string_view name = std::string_view(line).substr(0, colon);
-        while (!name.empty() && IsBlank(name.back()))
-            name.remove_suffix(1);
-        const std::string_view value = std::string_view(line).substr(colon + 1);
-        if (EqualNoCase(name, "MIME-Version")) {
-            if (!ParseMimeVersion(value))
-                return;
-        } else if (EqualNoCase(name, "Content-Type")) {
-            typeSeen = true;
-            if (!ParseContentType(value, part))
-                return;
-        } else if (EqualNoCase(name, "Content-Transfer-Encoding")) {
-            encodingSeen = true;
-            if (!ParseEncoding(value, part))
-                return;
-        } else if (EqualNoCase(name, "Content-Disposition")) {
-            ParseDisposition(value, part);
-        }
-    }
+    const size_t colon = line.find(':');
+    return (colon != std::string_view::npos && colon > 0) || (first && line.substr(0, 5) == "From ");
+}
+
+void ApplyDefaults(CMimePart& part, bool typeSeen, bool encodingSeen)
+{
     if (!typeSeen) {
         part.type = "text";
         part.subtype = "plain";
     }
     if (!encodingSeen)
         part.encoding = "7bit";
+}
+
+// Reads one header into the part; false when a malformed MIME-Version,
+// Content-Type or Content-Transfer-Encoding is to end the scan.
+bool ParseHeader(std::string_view line, CMimePart& part, bool& typeSeen, bool& encodingSeen)
+{
+    const size_t colon = line.find(':');
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && IsBlank(name.back()))
+        name.remove_suffix(1);
+    const std::string_view value = line.substr(colon + 1);
+    if (EqualNoCase(name, "MIME-Version"))
+        return ParseMimeVersion(value);
+    if (EqualNoCase(name, "Content-Type")) {
+        typeSeen = true;
+        return ParseContentType(value, part);
+    }
+    if (EqualNoCase(name, "Content-Transfer-Encoding")) {
+        encodingSeen = true;
+        return ParseEncoding(value, part);
+    }
+    if (EqualNoCase(name, "Content-Disposition"))
+        ParseDisposition(value, part);
+    return true;
+}
+
+// The part's header lines from its start up to the empty line (or the first
+// line that is no header). A malformed MIME-Version, Content-Type or
+// Content-Transfer-Encoding ends the scan, and the part keeps what it had got
+// so far; its content still begins behind its headers.
+void ParseHeaders(CMimePart& part)
+{
+    part.position = part.start;
+    part.contentStart = part.end;
+    bool typeSeen = false, encodingSeen = false, scanning = true, first = true;
+    std::string line;
+    for (;;) {
+        const int64_t lineStart = part.position;
+        if (!ReadHeaderLine(part, line)) {
+            // The last line without its line end: a body when it is no header.
+            const std::string_view rest =
+                part.text.substr(static_cast<size_t>(lineStart), static_cast<size_t>(part.end - lineStart));
+            if (!rest.empty() && !IsHeaderLine(rest, first))
+                part.contentStart = lineStart;
+            break;
+        }
+        if (line.empty() || IsBlank(line[0])) {
+            part.contentStart = part.position;
+            break;
+        }
+        if (!IsHeaderLine(line, first)) {
+            part.contentStart = lineStart;
+            part.position = lineStart;
+            break;
+        }
+        first = false;
+        if (scanning && !ParseHeader(line, part, typeSeen, encodingSeen))
+            scanning = false;
+    }
+    if (scanning)
+        ApplyDefaults(part, typeSeen, encodingSeen);
 }
 
 }  // namespace
@@ -398,7 +473,7 @@ void CMimeTree::ParsePart(CMimePart& part, int depth)
         part.type.clear();
         part.subtype.clear();
         part.encoding.clear();
-        part.start = part.position;
+        part.start = part.contentStart;
         ParseHeaders(part);
     }
     if (!part.IsType("multipart") || depth >= MAX_DEPTH)
@@ -410,16 +485,41 @@ void CMimeTree::ParsePart(CMimePart& part, int depth)
         ParsePart(*child, depth + 1);
 }
 
+namespace {
+
+// Whether the delimiter found at behind's left ends its line as a delimiter
+// must (RFC 2046): "--" for the closing one, blanks, then the line end or the
+// part's end. A longer boundary that begins with this one is another's.
+bool IsDelimiterLine(std::string_view text, size_t behind, bool& closing)
+{
+    closing = text.substr(behind, 2) == "--";
+    size_t i = behind + (closing ? 2 : 0);
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return i == text.size() || text.substr(i, 2) == kCrLf;
+}
+
+std::string BoundaryOf(const CMimePart& part)
+{
+    std::string boundary = part.ExtendedParameter("boundary");
+    if (boundary.empty())
+        if (const std::string* plain = part.FindParameter("boundary"))
+            boundary = *plain;
+    return boundary;
+}
+
+}  // namespace
+
 void CMimeTree::SplitMultipart(CMimePart& part)
 {
-    const std::string* boundary = part.FindParameter("boundary");
-    if (boundary == nullptr || boundary->empty())
+    const std::string boundary = BoundaryOf(part);
+    if (boundary.empty())
         return;
-    const std::string delimiter = "\r\n--" + *boundary;
+    const std::string delimiter = "\r\n--" + boundary;
     const auto end = static_cast<size_t>(part.end);
     const std::string_view text = m_text.substr(0, end);
-    // Two bytes back, so that a delimiter right behind the empty line is found.
-    size_t from = static_cast<size_t>(std::max(part.start, part.position - 2));
+    // Two bytes back, so that a delimiter right behind the headers is found.
+    size_t from = static_cast<size_t>(std::max(part.start, part.contentStart - 2));
     CMimePart* open = nullptr;
     CMimePart* last = nullptr;
     while (from < end && m_parts.size() < MAX_PARTS) {
@@ -427,7 +527,11 @@ void CMimeTree::SplitMultipart(CMimePart& part)
         if (at == std::string_view::npos)
             break;
         const size_t behind = at + delimiter.size();
-        const bool closing = text.substr(behind, 2) == "--";
+        bool closing = false;
+        if (!IsDelimiterLine(text, behind, closing)) {
+            from = at + 2;
+            continue;
+        }
         if (open != nullptr)
             open->end = static_cast<int64_t>(at);
         else if (closing && last == nullptr)

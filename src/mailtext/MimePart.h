@@ -48,6 +48,7 @@ public:
     int64_t start = -1;  // where the part's headers begin
     int64_t end = -1;    // where the part ends (exclusive)
     int64_t position = 0;
+    int64_t contentStart = -1;  // where what follows the headers begins
     CMimePart* parent = nullptr;
     CMimePart* firstChild = nullptr;
     CMimePart* nextSibling = nullptr;
@@ -56,6 +57,10 @@ public:
     bool IsType(std::string_view t, std::string_view sub) const;
     // The value of the first (or the last) parameter of that name, any case; null for none.
     const std::string* FindParameter(std::string_view name, bool last = false) const;
+    // The RFC 2231 value of the parameter in Shift-JIS: "name*" whole, or
+    // "name*0", "name*1*" ... joined in the order of their numbers; empty when
+    // the part has none.
+    std::string ExtendedParameter(std::string_view base) const;
     // What follows the part's headers, up to its end.
     std::string_view Content() const;
 };

@@ -37,6 +37,18 @@ void SetPartner(CTemplateFields& f, const CItem& partner, const CItemArray& list
     f.m_strPartnerLocation = list.GetOwner() != nullptr ? list.GetOwner()->m_szTitle : "";
 }
 
+// The answered entry that the stored unique ids lead to: a reply or a forward
+// names the shortcut made under the answered mail, whose parent that mail is.
+const CItem* AnsweredEntry(const CItemArray& list, int32_t entry)
+{
+    if (entry <= 0 || entry >= list.GetCount())
+        return nullptr;
+    const CItem* found = list.GetItem(entry);
+    if (found->m_nKind != KIND_MESSAGE_SHORTCUT)
+        return found;
+    return found->m_nParent > 0 && found->m_nParent < list.GetCount() ? list.GetItem(found->m_nParent) : nullptr;
+}
+
 // Mail to send and forwards name the mail they answer by unique ids; other
 // composed items answer their parent entry of the same list.
 void FindPartner(CTemplateFields& f, CKavDoc& kavDoc, const ItemCursor& context)
@@ -48,8 +60,8 @@ void FindPartner(CTemplateFields& f, CKavDoc& kavDoc, const ItemCursor& context)
         if (!kavDoc.FindItemByUids(place, entry, item))
             return;
         if (CItemArray* list = kavDoc.LoadContentsByIndex(place, false)) {
-            if (entry > 0 && entry < list->GetCount())
-                SetPartner(f, *list->GetItem(entry), *list);
+            if (const CItem* answered = AnsweredEntry(*list, entry))
+                SetPartner(f, *answered, *list);
             kavDoc.ReleaseContents(list);
         }
         return;

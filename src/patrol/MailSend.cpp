@@ -12,6 +12,7 @@
 #include "patrol/PatrolTransfer.h"
 #include "patrol/ReservedWalk.h"
 #include "platform/Codepage.h"
+#include "platform/Cp932.h"
 #include "platform/Thread.h"
 #include "store/DateTime.h"
 #include "store/ItemKinds.h"
@@ -29,6 +30,11 @@ namespace {
 constexpr uint32_t IDS_UNEXPECTED_PROMPT = 28695;  // "予期しないﾌﾟﾛﾝﾌﾟﾄです。"
 constexpr uint32_t IDS_NOT_ALL_SENT = 28696;       // "すべてのID宛には送信できませんでした"
 constexpr uint32_t IDS_NOT_SENT = 28719;           // "\"%1\" を送信できませんでした"
+constexpr uint32_t IDS_HOST_ANSWER = 30325;        // "ﾎｽﾄの答え: %1"
+constexpr uint32_t IDS_RECIPIENT_REFUSED = 30324;  // "ﾎｽﾄが受け付けなかった宛先があります: %1"
+
+// What the host's words in the event log are cut to (a line of the log).
+constexpr size_t HOST_WORDS_MAX = 160;
 
 // The path of the MIME file the main window writes.
 constexpr size_t MIME_PATH_BUFFER = 260;
@@ -69,14 +75,35 @@ std::vector<std::string> TextLines(const std::string& text)
     return lines;
 }
 
+// The host's words in a captured text, its lines joined; without the question
+// line that ends it when it is a question.
+std::string HostWords(const std::string& text, bool question)
+{
+    std::vector<std::string> lines = TextLines(text);
+    if (question && !lines.empty())
+        lines.pop_back();
+    std::string words;
+    for (std::string& line : lines) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos)
+            continue;
+        if (!words.empty())
+            words += ' ';
+        words += line.substr(first, line.find_last_not_of(' ') + 1 - first);
+    }
+    words.resize(Cp932CutLength(words, HOST_WORDS_MAX));
+    return words;
+}
+
 }  // namespace
 
 // One entry on its way to the host.
 struct CMailSend::Sending {
-    Sending(CItemArray& l, int32_t i, CItem& e) : list(l), index(i), entry(e) {}
+    Sending(CItemArray& l, int32_t i, CItem& e, const char* h) : list(l), index(i), entry(e), handle(h) {}
     CItemArray& list;
     int32_t index;
     CItem& entry;
+    const char* handle;             // the member's at the place, for the template
     bool binary = false;
     bool forward = false;
     bool mime = false;              // the MIME decision
@@ -89,6 +116,9 @@ struct CMailSend::Sending {
     int32_t copyLength = 0;
     std::vector<std::string> recipients;
     bool questioned = false;        // the host asked at least one question
+    int accepted = 0;               // recipients the host confirmed
+    std::vector<std::string> refusals;  // the host's words for each recipient it did not take
+    std::string hostAnswer;         // what the host said as it went back to its prompt
     bool refusedOrLeft = false;
 };
 
@@ -150,6 +180,8 @@ bool CMailSend::WalkPlace(ItemCursor& cursor, const std::function<Walk(CItemArra
     if (!doc || block.GetStatus() != PATROL_OK || !cursor.m_pItem ||
         (cursor.m_pItem->m_dwFlags & PLACE_HAS_RESERVED) == 0)
         return false;
+    // The member's handle at the place, which the mail's template signs with.
+    doc->ResolvePatrolCursor(cursor);
     CItemArray* list = doc->LoadContents(cursor.m_pItem, false);
     if (!list)
         return false;
@@ -187,12 +219,12 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
     CItem& entry = *list.GetItem(index);
     if (m_engine.GoToPlace(cursor) != 0)
         return Walk::End;
-    Sending s(list, index, entry);
+    Sending s(list, index, entry, cursor.m_szHandle);
     const uint32_t recipientFlags = ResolveRecipients(s);
     // A mail that would go to nobody is not offered to the host (the checks
     // before the patrol name the recipients that could not be resolved).
     if (s.recipients.empty())
-        return NotSent(s);
+        return NotSent(s, {});
     s.binary = entry.m_nKind != KIND_MAIL_TO_SEND && entry.m_nKind != KIND_FORWARD_MAIL;
     s.forward = entry.m_nKind == KIND_FORWARD_MAIL;
     s.lines = entry.m_nNew;
@@ -213,7 +245,7 @@ CMailSend::Walk CMailSend::SendOne(ItemCursor& cursor, CItemArray& list, int32_t
         return Walk::Next;
     }
     if (!SendTextMail(s) && m_engine.m_pBlock->GetStatus() == PATROL_OK)
-        return NotSent(s);
+        return NotSent(s, {});
     return AnswerAndRecord(s, changed);
 }
 
@@ -224,16 +256,25 @@ CMailSend::Walk CMailSend::AnswerAndRecord(Sending& s, bool& changed)
         return Walk::End;
     // A host that takes a mail asks for its recipients at least: one that went
     // back to its prompt at once refused the mail (a failed upload, a text too
-    // long), which stays reserved.
+    // long). One that confirmed none of them sent it to nobody. Either way the
+    // mail stays reserved.
     if (!s.questioned)
-        return NotSent(s);
+        return NotSent(s, s.hostAnswer);
+    if (s.accepted == 0) {
+        std::string words;
+        for (const std::string& refusal : s.refusals)
+            words += refusal + " ";
+        return NotSent(s, words + s.hostAnswer);
+    }
     Record(s, changed);
     return Walk::Next;
 }
 
-CMailSend::Walk CMailSend::NotSent(const Sending& s)
+CMailSend::Walk CMailSend::NotSent(const Sending& s, const std::string& hostWords)
 {
     PatrolStatusText(IDS_NOT_SENT, s.entry.m_szTitle);
+    if (!hostWords.empty())
+        PatrolStatusText(IDS_HOST_ANSWER, hostWords.c_str());
     return Walk::Next;
 }
 
@@ -327,9 +368,8 @@ bool CMailSend::SendTextMail(Sending& s)
     }
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return false;
-    CItem* place = s.list.GetOwner();
-    s.copyOffset = PatrolOpenBodyFile(place);
-    s.sentLines = m_engine.SendTextFile(&s.list, &entry, place ? place->m_szTitle : "", s.copyLength);
+    s.copyOffset = PatrolOpenBodyFile(s.list.GetOwner());
+    s.sentLines = m_engine.SendTextFile(&s.list, &entry, s.handle, s.copyLength);
     for (const std::string& line : s.forwardedLines) {
         m_engine.SendText(line.c_str(), true);
         m_engine.SendText("\r", true);
@@ -456,15 +496,21 @@ bool CMailSend::AnswerRound(Sending& s, size_t& next, int& given, bool& refused,
     for (;;) {
         std::string text;
         last = m_engine.WaitMailPrompt(text);
-        if (last != 0)
+        if (last != 0) {
+            s.hostAnswer = HostWords(text, false);
             return true;
+        }
         s.questioned = true;
         if (IsAbsenceNotice(text) && !StoreAbsenceNotice(s.list, s.index, text))
             return false;
         const std::string keyword = QuestionKeyword(text, firstLine);
         firstLine = false;
-        if (afterRecipient && keyword != t.confirm)
+        if (afterRecipient && keyword == t.confirm) {
+            ++s.accepted;
+        } else if (afterRecipient) {
             refused = true;
+            s.refusals.push_back(HostWords(text, true));
+        }
         afterRecipient = false;
         if (keyword == t.to) {
             if (next < s.recipients.size()) {
@@ -568,6 +614,8 @@ void CMailSend::MarkSent(Sending& s)
     if (s.refusedOrLeft) {
         s.list.SetItemFlags(s.index, SEND_NOT_ALL_RECIPIENTS, SEND_NOT_ALL_RECIPIENTS);
         PatrolStatus(IDS_NOT_ALL_SENT);
+        for (const std::string& refusal : s.refusals)
+            PatrolStatusText(IDS_RECIPIENT_REFUSED, ("\"" + std::string(entry.m_szTitle) + "\" " + refusal).c_str());
     }
     s.list.m_bModified = 1;
 }
@@ -586,7 +634,7 @@ CMailSend::Walk CMailSend::SendPlaceOne(ItemCursor& cursor, CItemArray& list, in
     CItem& entry = *list.GetItem(index);
     if (m_engine.GoToPlace(cursor) != 0)
         return Walk::End;
-    Sending s(list, index, entry);
+    Sending s(list, index, entry, cursor.m_szHandle);
     AnnounceLongMail(entry.m_nNew, HOST_PROMPT_GT);
     m_engine.SendText("1\r", true);
     m_engine.WaitFor1(t.textStart.c_str(), false);
@@ -597,7 +645,7 @@ CMailSend::Walk CMailSend::SendPlaceOne(ItemCursor& cursor, CItemArray& list, in
     if (block.GetStatus() != PATROL_OK)
         return Walk::End;
     s.copyOffset = PatrolOpenBodyFile(cursor.m_pItem);
-    s.sentLines = m_engine.SendTextFile(&list, &entry, cursor.m_pItem->m_szTitle, s.copyLength);
+    s.sentLines = m_engine.SendTextFile(&list, &entry, cursor.m_szHandle, s.copyLength);
     m_engine.SendText("/POST\r", true);
     // The questions of such a place ask for confirmation only.
     std::string text;
@@ -615,7 +663,7 @@ CMailSend::Walk CMailSend::SendPlaceOne(ItemCursor& cursor, CItemArray& list, in
     if (block.GetStatus() != PATROL_OK)
         return Walk::End;
     if (!s.questioned)
-        return NotSent(s);
+        return NotSent(s, HostWords(text, false));
     bool changed = false;
     Record(s, changed);
     return Walk::Next;

@@ -64,8 +64,9 @@ private:
     uint32_t ResolveRecipients(Sending& s);
     // The host's questions after the text or the upload, then the sent record.
     Walk AnswerAndRecord(Sending& s, bool& changed);
-    // The host did not take the mail, which stays reserved.
-    Walk NotSent(const Sending& s);
+    // The host did not take the mail, which stays reserved; the event log
+    // tells why in the host's words when it gave any.
+    Walk NotSent(const Sending& s, const std::string& hostWords);
     void Record(Sending& s, bool& changed);
     // The forwarded mail of a forward; gone: the host no longer has it.
     bool FindForwarded(Sending& s, bool gone = false);

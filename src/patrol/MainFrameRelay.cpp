@@ -9,7 +9,46 @@
 
 #include <string>
 
-CMainFrameRelay::CMainFrameRelay(CMessageQueue& queue) : CWnd(queue) {}
+CMainFrameRelay::CMainFrameRelay(CMessageQueue& queue) : CWnd(queue)
+{
+    SetBuiltInHandlers();
+}
+
+void CMainFrameRelay::SetBuiltInHandlers()
+{
+    SetMessageHandler(WM_KAV_COMM, [this](CKavDoc& doc, WPARAM w, LPARAM l) {
+        return OnComm(doc, static_cast<int>(ReadW<WM_KAV_COMM>(w).value), ReadL<WM_KAV_COMM>(l).value);
+    });
+    SetMessageHandler(WM_KAV_SERIALNOTIFY, [](CKavDoc& doc, WPARAM, LPARAM l) -> LRESULT {
+        return doc.OnSerialNotify(static_cast<int32_t>(ReadL<WM_KAV_SERIALNOTIFY>(l).value));
+    });
+    // The sender's text is valid only during the call: the entry keeps a copy.
+    SetMessageHandler(WM_KAV_STATUSTEXT,
+                      [](CKavDoc& doc, WPARAM w, LPARAM l) { return doc.GetEventLog().OnStatusText(w, l); });
+    SetMessageHandler(WM_KAV_PLACEADDED, [](CKavDoc& doc, WPARAM w, LPARAM) -> LRESULT {
+        BroadcastPlaceHint(doc, HINT_PLACE_INSERTED, ReadW<WM_KAV_PLACEADDED>(w));
+        return 0;
+    });
+    SetMessageHandler(WM_KAV_PLACECHANGED, [](CKavDoc& doc, WPARAM w, LPARAM) -> LRESULT {
+        BroadcastPlaceHint(doc, HINT_PLACE_STATE, ReadW<WM_KAV_PLACECHANGED>(w));
+        return 0;
+    });
+    SetMessageHandler(WM_KAV_LISTADDED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        BroadcastEntryHint(doc, HINT_ITEM_UPDATED, ReadW<WM_KAV_LISTADDED>(w), ReadL<WM_KAV_LISTADDED>(l));
+        return 0;
+    });
+    SetMessageHandler(WM_KAV_LISTUPDATED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        BroadcastEntryHint(doc, HINT_ITEM_ADDED, ReadW<WM_KAV_LISTUPDATED>(w), ReadL<WM_KAV_LISTUPDATED>(l));
+        return 0;
+    });
+    SetMessageHandler(WM_KAV_ITEMCHANGED, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
+        const Index entry = ReadW<WM_KAV_ITEMCHANGED>(w);
+        const UniqueId owner = ReadL<WM_KAV_ITEMCHANGED>(l);
+        BroadcastEntryHint(doc, HINT_MESSAGE_CHANGED, entry, owner);
+        BroadcastEntryHint(doc, HINT_MESSAGE_SELECTED, entry, owner);
+        return 0;
+    });
+}
 
 void CMainFrameRelay::SetCommHandler(int nCode, CommHandler handler)
 {
@@ -25,6 +64,11 @@ void CMainFrameRelay::SetMessageHandler(uint32_t message, MessageHandler handler
         m_messageHandlers[message] = std::move(handler);
     else
         m_messageHandlers.erase(message);
+}
+
+bool CMainFrameRelay::Handles(uint32_t message) const
+{
+    return m_messageHandlers.contains(message);
 }
 
 void CMainFrameRelay::SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler)
@@ -44,40 +88,11 @@ LRESULT CMainFrameRelay::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
         return 0;
     if (auto it = m_messageHandlers.find(message); it != m_messageHandlers.end())
         return it->second(*doc, wParam, lParam);
-    switch (message) {
-    case WM_KAV_COMM:
-        return OnComm(*doc, static_cast<int>(ReadW<WM_KAV_COMM>(wParam).value), ReadL<WM_KAV_COMM>(lParam).value);
-    case WM_KAV_SERIALNOTIFY:
-        return doc->OnSerialNotify(static_cast<int32_t>(ReadL<WM_KAV_SERIALNOTIFY>(lParam).value));
-    case WM_KAV_STATUSTEXT:
-        return OnStatusText(*doc, wParam, lParam);
-    case WM_KAV_PLACEADDED:
-        BroadcastPlaceHint(*doc, HINT_PLACE_INSERTED, ReadW<WM_KAV_PLACEADDED>(wParam));
-        return 0;
-    case WM_KAV_PLACECHANGED:
-        BroadcastPlaceHint(*doc, HINT_PLACE_STATE, ReadW<WM_KAV_PLACECHANGED>(wParam));
-        return 0;
-    case WM_KAV_LISTADDED:
-        BroadcastEntryHint(*doc, HINT_ITEM_UPDATED, ReadW<WM_KAV_LISTADDED>(wParam), ReadL<WM_KAV_LISTADDED>(lParam));
-        return 0;
-    case WM_KAV_LISTUPDATED:
-        BroadcastEntryHint(*doc, HINT_ITEM_ADDED, ReadW<WM_KAV_LISTUPDATED>(wParam),
-                           ReadL<WM_KAV_LISTUPDATED>(lParam));
-        return 0;
-    case WM_KAV_ITEMCHANGED: {
-        const Index entry = ReadW<WM_KAV_ITEMCHANGED>(wParam);
-        const UniqueId owner = ReadL<WM_KAV_ITEMCHANGED>(lParam);
-        BroadcastEntryHint(*doc, HINT_MESSAGE_CHANGED, entry, owner);
-        BroadcastEntryHint(*doc, HINT_MESSAGE_SELECTED, entry, owner);
-        return 0;
-    }
-    case WM_COMMAND:
-        if (wParam == ID_PATROL_END && m_patrolEnd)
-            m_patrolEnd(*doc);
-        return 0;
-    default:
-        return 0;
-    }
+    // A main window built around the relay has commands of its own: only the
+    // patrol's end comes here, where the relay is the main window.
+    if (message == WM_COMMAND && wParam == ID_PATROL_END && m_patrolEnd)
+        m_patrolEnd(*doc);
+    return 0;
 }
 
 LRESULT CMainFrameRelay::OnComm(CKavDoc& doc, int nCode, LPARAM arg)
@@ -98,10 +113,4 @@ LRESULT CMainFrameRelay::OnComm(CKavDoc& doc, int nCode, LPARAM arg)
     default:
         return 0;
     }
-}
-
-LRESULT CMainFrameRelay::OnStatusText(CKavDoc& doc, WPARAM wParam, LPARAM lParam)
-{
-    // The sender's text is valid only during the call: the entry keeps a copy.
-    return doc.GetEventLog().OnStatusText(wParam, lParam);
 }

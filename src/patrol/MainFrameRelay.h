@@ -40,9 +40,13 @@ public:
     }
     // The handler of a message whose document side belongs to another part (the
     // mail sort, the patrol step, the transfer, telephony and socket notices);
-    // until one is set the message answers 0. It replaces a built-in handling.
+    // until one is set the message answers 0. It replaces a built-in handling;
+    // an empty handler takes the message off the relay.
     using MessageHandler = std::function<LRESULT(CKavDoc& doc, WPARAM wParam, LPARAM lParam)>;
     void SetMessageHandler(uint32_t message, MessageHandler handler);
+    // The message has a handler here (a built-in one or one set): the one list
+    // of what a main window built around the relay passes on to it.
+    bool Handles(uint32_t message) const;
     // What ID_PATROL_END does with the document (the patrol's end and join).
     void SetPatrolEndHandler(std::function<void(CKavDoc& doc)> handler);
 
@@ -53,8 +57,8 @@ protected:
     LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void SetBuiltInHandlers();
     LRESULT OnComm(CKavDoc& doc, int nCode, LPARAM arg);
-    static LRESULT OnStatusText(CKavDoc& doc, WPARAM wParam, LPARAM lParam);
 
     std::map<int, CommHandler> m_commHandlers;
     std::map<uint32_t, MessageHandler> m_messageHandlers;

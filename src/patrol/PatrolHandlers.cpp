@@ -77,6 +77,11 @@ void SetPatrolHandlers(CMainFrameRelay& relay)
     relay.SetMessageHandler(WM_KAV_RESOLVEADDR, [](CKavDoc& doc, WPARAM w, LPARAM l) -> LRESULT {
         return doc.ResolveMailAddresses(ReadW<WM_KAV_RESOLVEADDR>(w).value, ReadL<WM_KAV_RESOLVEADDR>(l).value);
     });
+    // The owner maintenance's records of the forums the member keeps.
+    for (uint32_t message = WM_KAV_RECORDUPDATE; message <= WM_KAV_RECORDPASSWORD; ++message)
+        relay.SetMessageHandler(message, [message](CKavDoc& doc, WPARAM w, LPARAM l) {
+            return CKavDoc::DispatchRecordMessage(&doc, message, w, l);
+        });
     SetTelnetHandlers(relay);
 }
 

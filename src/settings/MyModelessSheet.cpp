@@ -56,9 +56,23 @@ bool CMyModelessSheet::OnInitDialog()
         m_bKeepVisible = true;
     });
     m_pToolBar->adjustSize();
-    m_pToolBar->move(width() - 52, 1);
+    PlaceToolBar();
     RedrawPin();
     return true;
+}
+
+void CMyModelessSheet::PlaceToolBar()
+{
+    if (m_pToolBar)
+        m_pToolBar->move(width() - 52, 1);
+}
+
+void CMyModelessSheet::resizeEvent(QResizeEvent* e)
+{
+    CMyPropertySheet::resizeEvent(e);
+    // The sheet is sized to its pages after it was made: the buttons stay in
+    // its top right corner.
+    PlaceToolBar();
 }
 
 void CMyModelessSheet::RedrawPin()

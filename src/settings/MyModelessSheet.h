@@ -45,9 +45,11 @@ protected:
     bool OnInitDialog() override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void RedrawPin();
+    void PlaceToolBar();
 
     QToolBar* m_pToolBar = nullptr;
     QAction* m_pPin = nullptr;

@@ -62,7 +62,9 @@ void CMyPropertySheet::AddPage(CMyPropertyPage* page)
     page->hide();
     page->SetSheet(this);
     m_pages.push_back(page);
+    m_pageArea = m_pageArea.expandedTo(page->sizeHint());
     if (m_bBuilt) {
+        m_pStack->setMinimumSize(m_pageArea);
         m_pStack->addWidget(page);
         if (m_pTabs)
             m_pTabs->addTab(page->GetCaption());
@@ -119,6 +121,7 @@ void CMyPropertySheet::BuildFrame()
     m_bBuilt = true;
     auto* layout = new QVBoxLayout(this);
     m_pStack = new QStackedWidget(this);
+    m_pStack->setMinimumSize(m_pageArea);
     if (!m_bWizard) {
         m_pTabs = new QTabBar(this);
         m_pTabs->setExpanding(false);

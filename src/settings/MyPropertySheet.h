@@ -9,6 +9,7 @@
 // place: tests drive the real sheets the program opens (nested ones too) that
 // way.
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,9 @@ public:
     CMyPropertySheet(const QString& caption, QWidget* parent, int startPage = 0, uint32_t helpId = 0);
     ~CMyPropertySheet() override;
 
-    // The sheet owns its pages.
+    // The sheet owns its pages. Its page area fits the largest page it was
+    // given, also one taken off again: a sheet whose pages change (the
+    // Properties window) keeps its size.
     void AddPage(CMyPropertyPage* page);
     // Takes the page off the sheet without deleting it: it stays the sheet's
     // child, hidden, until it is added again or the sheet goes. A removed
@@ -111,4 +114,5 @@ private:
     bool m_bBuilt = false;
     bool m_bSwitching = false;
     uint32_t m_nWizardButtons = PSWIZB_NEXT;
+    QSize m_pageArea;
 };

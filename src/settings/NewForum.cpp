@@ -52,6 +52,9 @@ CNewForum::CNewForum() : CMyPropertyPage(IDD, "ﾌｫｰﾗﾑの挿入")
     m_pDescription->setReadOnly(true);
     SetControlId(m_pDescription, IDC_DESCRIPTION);
     descriptionLabel->setBuddy(m_pDescription);
+    m_pMissingList = new QLabel(this);
+    m_pMissingList->setWordWrap(true);
+    m_pMissingList->hide();
     m_pOther = new QPushButton(Tr("その他(&O)..."), this);
     m_pOther->setAutoDefault(false);
     SetControlId(m_pOther, IDC_OTHER);
@@ -60,7 +63,8 @@ CNewForum::CNewForum() : CMyPropertyPage(IDD, "ﾌｫｰﾗﾑの挿入")
     grid->addWidget(m_pList, 2, 0, 1, 2);
     grid->addWidget(descriptionLabel, 3, 0);
     grid->addWidget(m_pDescription, 3, 1);
-    grid->addWidget(m_pOther, 4, 1, Qt::AlignRight);
+    grid->addWidget(m_pMissingList, 4, 0, 1, 2);
+    grid->addWidget(m_pOther, 5, 1, Qt::AlignRight);
     m_filterTimer.setSingleShot(true);
     m_filterTimer.setInterval(kFilterDelayMs);
     connect(&m_filterTimer, &QTimer::timeout, this, &CNewForum::OnFilterTimer);
@@ -89,8 +93,15 @@ bool CNewForum::OnInitDialog()
     const CKavDoc* doc = GetApp().GetCurrentDoc();
     const std::string path =
         ChooseForumListFile(doc ? GetUserFolderString() : std::string(), GetApp().GetModulePath());
-    if (!ReadForumList(path, m_entries))
+    m_bListMissing = !ReadForumList(path, m_entries);
+    if (m_bListMissing && m_bNewUser) {
+        m_pMissingList->setText(Tr("ﾌｫｰﾗﾑの一覧 %1 がありません。[その他] でﾌｫｰﾗﾑの名称と略名を入力して"
+                                   "挿入するか、[戻る] でﾌｫｰﾗﾑを追加せずに進んでください。")
+                                    .arg(PathOnScreen(path)));
+        m_pMissingList->show();
+    } else if (m_bListMissing) {
         SheetMessage(28689, MB_ICONEXCLAMATION, FromScreen(PathOnScreen(path)));
+    }
     FillList();
     return true;
 }
@@ -165,7 +176,8 @@ void CNewForum::UpdateButtons(bool withBack)
 
 bool CNewForum::OnSetActive()
 {
-    m_bBackOffered = m_bReset;
+    // Without a list a new member may go back and leave the forums out.
+    m_bBackOffered = m_bReset || (m_bNewUser && m_bListMissing);
     if (m_bReset) {
         m_strFilter.clear();
         m_strCode.clear();

@@ -10,6 +10,7 @@
 #include "settings/ForumList.h"
 #include "settings/MyPropertyPage.h"
 
+class QLabel;
 class QLineEdit;
 class QTreeWidget;
 class QPushButton;
@@ -33,6 +34,9 @@ public:
     std::string m_strName;
     int m_nSortColumn = 0;
     bool m_bReset = false;
+    // In the new-user wizard a missing forum list is told on the page, not in
+    // a message box: a first start goes on with the other-forum button.
+    bool m_bNewUser = false;
 
     bool OnSetActive() override;
     int OnWizardNext() override;
@@ -42,6 +46,8 @@ public:
     QTreeWidget* List() const { return m_pList; }
     QLineEdit* FilterEdit() const { return m_pFilter; }
     QLineEdit* DescriptionEdit() const { return m_pDescription; }
+    // The sentence that tells of a missing list (hidden while there is one).
+    QLabel* MissingListNote() const { return m_pMissingList; }
     QPushButton* OtherButton() const { return m_pOther; }
     bool IsFilterTimerRunning() const { return m_filterTimer.isActive(); }
 
@@ -64,7 +70,9 @@ private:
     QTreeWidget* m_pList;
     QLineEdit* m_pFilter;
     QLineEdit* m_pDescription;
+    QLabel* m_pMissingList;
     QPushButton* m_pOther;
     QTimer m_filterTimer;
     bool m_bBackOffered = false;
+    bool m_bListMissing = false;
 };

@@ -22,6 +22,7 @@ CNewUserWizard::CNewUserWizard(QWidget* parent, std::string basePath, bool first
     AddPage(m_pHandle);
     AddPage(new CNewUserAddForum);
     auto* forum = new CNewForum;
+    forum->m_bNewUser = true;
     AddPage(forum);
     auto* reserve = new CForumReserve;
     reserve->m_bNewUser = true;

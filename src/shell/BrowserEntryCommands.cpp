@@ -162,7 +162,7 @@ void CSplitterFrame::ShowNewReservation(int32_t place, int32_t index, int pane)
 void CSplitterFrame::InsertMessageReservation(bool comment)
 {
     const int32_t place = m_pPlaceView->GetSelectedIndex();
-    if (m_pList == nullptr)
+    if (!ShowListOrNew())
         return;
     std::string quote;
     if (comment && HasEntry(m_pList, m_nCurrent) && m_pList->GetNewCount(m_nCurrent) > 0)

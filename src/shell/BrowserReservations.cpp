@@ -37,13 +37,8 @@ void CSplitterFrame::AnnounceEntry(int32_t hint, int32_t index)
 
 bool CSplitterFrame::ReserveDownload(int32_t number, bool withoutAsking)
 {
-    // A room never patrolled has no list yet: an empty one takes the entry.
-    if (m_pList == nullptr) {
-        CItemArray* list = m_doc.LoadContentsAt(m_pPlaceView->GetSelectedIndex());
-        if (list == nullptr)
-            return false;
-        ShowPlace(list);
-    }
+    if (!ShowListOrNew())
+        return false;
     const CItem* owner = m_pList != nullptr ? m_pList->GetOwner() : nullptr;
     if (owner == nullptr || !TakesReservationsByNumber(owner->m_nKind))
         return false;

@@ -56,27 +56,6 @@ CPatrolLink::CPatrolLink(CMessageQueue& queue) : m_relay(queue)
     SetPatrolHandlers(m_relay);
 }
 
-bool CPatrolLink::IsRelayed(uint32_t message)
-{
-    switch (message) {
-    case WM_KAV_COMM:
-    case WM_KAV_SERIALNOTIFY:
-    case WM_KAV_XFERNOTIFY:
-    case WM_KAV_STATUSTEXT:
-    case WM_KAV_PLACEADDED:
-    case WM_KAV_PLACECHANGED:
-    case WM_KAV_LISTADDED:
-    case WM_KAV_LISTUPDATED:
-    case WM_KAV_ITEMCHANGED:
-    case WM_KAV_SOCKET:
-    case WM_KAV_HOSTRESOLVED:
-    case WM_KAV_SERVRESOLVED:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
 {
     // The document may outlive the window in a test; a hook of a window that
@@ -108,13 +87,11 @@ void CPatrolLink::OnDocumentOpened(CKavDoc& doc, CMainFrame& frame)
     });
 }
 
-bool CPatrolLink::RelayMessage(CKavDoc& doc, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+bool CPatrolLink::RelayMessage(CKavDoc&, uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (message >= WM_KAV_RECORDUPDATE && message <= WM_KAV_RECORDPASSWORD) {
-        result = CKavDoc::DispatchRecordMessage(&doc, message, wParam, lParam);
-        return true;
-    }
-    if (!IsRelayed(message))
+    // What the relay has a handler for, and only that: a request that the
+    // patrol registered can never be dropped here.
+    if (!m_relay.Handles(message))
         return false;
     // On the UI thread a send runs the relay's handler at once.
     result = m_relay.SendMessage(message, wParam, lParam);

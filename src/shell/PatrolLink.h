@@ -28,9 +28,6 @@ public:
     bool IsAutoPatrolRunning(CKavDoc& doc) override;
     bool IsLineBusy(CKavDoc& doc) override;
 
-    // The messages the relay takes.
-    static bool IsRelayed(uint32_t message);
-
     // The text send's file, from the folder last used (empty: cancelled). An
     // open-file dialog unless a test puts its own.
     using TextFileChooser = std::function<std::string(const std::string& folder)>;

@@ -337,6 +337,18 @@ void CSplitterFrame::ShowPlace(CItemArray* list)
     OnUpdateFrameTitle();
 }
 
+bool CSplitterFrame::ShowListOrNew()
+{
+    if (m_pList != nullptr)
+        return true;
+    // A room never patrolled has no list yet: an empty one takes the entry.
+    CItemArray* list = m_doc.LoadContentsAt(m_pPlaceView->GetSelectedIndex());
+    if (list == nullptr)
+        return false;
+    ShowPlace(list);
+    return true;
+}
+
 int CSplitterFrame::ModeOf(const CItemArray& list, int32_t index)
 {
     if (!HasEntry(&list, index))

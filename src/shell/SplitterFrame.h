@@ -88,6 +88,9 @@ public:
     // picks the first unread entry).
     void OnPlaceSelected(int32_t index);
     void ShowPlace(CItemArray* list);
+    // The shown list, made empty and shown when the selected place has none
+    // yet (a room never patrolled); false when the place cannot have one.
+    bool ShowListOrNew();
     void ShowMessage(int32_t index);
     // The current message to every view again (HINT_MESSAGE_CHANGED, then
     // HINT_MESSAGE_SELECTED): after the Properties window changed what it shows.

@@ -40,7 +40,7 @@ bool DecodeAttachment(int32_t kind, std::string_view content, std::string& out)
         out.clear();
         return false;
     case ATTACH_BASE64:
-        return Base64DecodeLine(content, out) >= 1;
+        return Base64DecodeText(content, out) >= 1;
     case ATTACH_QUOTED_PRINTABLE:
         out = DecodeQuotedPrintable(content);
         return true;

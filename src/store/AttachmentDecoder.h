@@ -7,8 +7,8 @@
 
 // Decodes content of the given encoding kind (AttachmentEncoding) into out. False
 // for an unknown kind and for content that does not decode: a uuencoded block
-// with a bad line or without its "end" line, base64 with no bytes or a character
-// outside the alphabet. Quoted-printable gives every decoded byte, NUL bytes of
+// with a bad line or without its "end" line, base64 that gives no bytes (bytes
+// outside its alphabet are passed over, as mailers do). Quoted-printable gives every decoded byte, NUL bytes of
 // binary content included.
 bool DecodeAttachment(int32_t kind, std::string_view content, std::string& out);
 

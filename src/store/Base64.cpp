@@ -220,3 +220,13 @@ size_t Base64DecodeLine(std::string_view text, std::string& out)
     out.resize(Base64DecodeLine(text, out.data(), out.size()));
     return out.size();
 }
+
+size_t Base64DecodeText(std::string_view text, std::string& out)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (Base64Value(c) >= 0)
+            clean += c;
+    return Base64DecodeLine(clean, out);
+}

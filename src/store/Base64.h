@@ -30,3 +30,8 @@ int Base64Value(char c);
 size_t Base64DecodeLine(std::string_view text, void* dst, size_t dstSize);
 // The same into a string sized to hold all of it; out holds exactly the bytes.
 size_t Base64DecodeLine(std::string_view text, std::string& out);
+
+// Base64 as mailers write it: what is no base64 (a stray byte, a signature
+// line) is passed over, as in Base64DecodeLine, rather than losing the whole
+// text. Returns the number of bytes decoded into out.
+size_t Base64DecodeText(std::string_view text, std::string& out);

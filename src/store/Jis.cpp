@@ -268,6 +268,10 @@ JisMode ReadShift(std::string_view text, size_t& i, JisMode mode)
         i += 3;
         return kAsciiMode;
     }
+    if (b1 == '(' && b2 == 'I') {
+        i += 3;
+        return kKanaMode;
+    }
     if (b1 == '$' || b1 == '(')
         i = i + 3 < n ? i + 3 : n;
     else

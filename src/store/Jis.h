@@ -5,7 +5,8 @@
 // ESC ( B; half-width katakana widened to their full-width characters first, since
 // the mail code has no room for them.
 // Reading: ESC $ B and ESC $ @ open double-byte mode, ESC ( B, J and H close it;
-// SO and SI switch half-width katakana on and off; any other escape is dropped.
+// ESC ( I, and SO and SI, switch half-width katakana on (and off); any other
+// escape is dropped.
 
 #include <cstddef>
 #include <string>

@@ -8,6 +8,27 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// A display name written as a quoted string (RFC 5322) without its quotes and
+// with its backslash escapes resolved; a 0x5C that is the second byte of a
+// double-byte character is no escape.
+std::string Unquoted(std::string name)
+{
+    if (name.size() < 2 || name.front() != '"' || name.back() != '"')
+        return name;
+    std::string out;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        if (IsSjisLeadByte(name[i]) && i + 2 < name.size()) {
+            out.append(name, i, 2);
+            ++i;
+            continue;
+        }
+        if (name[i] == '\\' && i + 2 < name.size())
+            ++i;
+        out += name[i];
+    }
+    return TrimString(out);
+}
+
 }  // namespace
 
 bool HasAtSign(std::string_view text)
@@ -49,7 +70,7 @@ void SplitMailAddress(std::string_view text, std::string& address, std::string& 
     const size_t gt = lt == std::string_view::npos ? lt : text.find('>', lt + 1);
     if (gt != std::string_view::npos) {
         address = TrimString(text.substr(lt + 1, gt - lt - 1));
-        name = TrimString(text.substr(0, lt));
+        name = Unquoted(TrimString(text.substr(0, lt)));
     } else {
         const size_t open = text.find('(');
         const size_t close = open == std::string_view::npos ? open : text.find(')', open + 1);

@@ -31,8 +31,9 @@ bool IsInternetAddress(std::string_view text);
 // gateway's domain, anything else unchanged.
 std::string ConvertMailAddress(std::string_view address, const MailGateways& gateways = MailGateways());
 
-// "name <address>" or "address (name)", both trimmed; without an address the whole
-// text (trimmed) is the address, and without a name the name is the address.
+// "name <address>" or "address (name)", both trimmed, a quoted name without its
+// quotes; without an address the whole text (trimmed) is the address, and
+// without a name the name is the address.
 void SplitMailAddress(std::string_view text, std::string& address, std::string& name);
 
 // The flag word of a resolved recipient list: one bit per kind of address met.

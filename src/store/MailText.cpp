@@ -4,6 +4,7 @@
 #include "store/ItemArray.h"
 
 #include "store/MailAddress.h"
+#include "store/MailHeaderScan.h"
 #include "store/MailParser.h"
 #include "store/MimeHeader.h"
 #include "store/TextUtil.h"
@@ -46,38 +47,6 @@ size_t SecondLineEnd(std::string_view body)
     return body.find(LINE_END, first + 2);
 }
 
-// One header of a mail file: taken from the first line that starts with its name,
-// with the continuation lines that follow.
-class FoldedHeader {
-public:
-    explicit FoldedHeader(std::string_view name) : m_name(name) {}
-
-    void Examine(std::string_view line)
-    {
-        if (m_state == OPEN) {
-            if (!line.empty() && IsBlankOrTab(line[0])) {
-                m_value.append(SkipBlanks(line));
-                return;
-            }
-            m_state = DONE;
-        }
-        if (m_state == NOT_SEEN && StartsWithNoCase(line, m_name)) {
-            // The value starts after the name and its blanks; a line that is no
-            // more than the name has an empty value.
-            m_value.assign(SkipBlanks(line.substr(m_name.size())));
-            m_state = OPEN;
-        }
-    }
-    bool Found() const { return m_state != NOT_SEEN; }
-    const std::string& Value() const { return m_value; }
-
-private:
-    enum State { NOT_SEEN, OPEN, DONE };
-    std::string_view m_name;
-    std::string m_value;
-    State m_state = NOT_SEEN;
-};
-
 // What a received mail's file says of itself, line by line.
 class MailFileScan {
 public:
@@ -88,9 +57,7 @@ public:
             if (StartsWithNoCase(SkipBlanks(line.substr(13)), "MULTIPART"))
                 m_flags |= ITEM_MULTIPART;
         }
-        m_from.Examine(line);
-        m_subject.Examine(line);
-        m_date.Examine(line);
+        m_header.Examine(line);
         if (!m_uuBeginSeen) {
             if (line.size() > 9 && line[0] == 'b' && IsUuencodeBeginLine(line))
                 m_uuBeginSeen = true;
@@ -103,24 +70,22 @@ public:
     {
         item.m_dwFlags |= m_flags;
         // A header the file does not have leaves the entry's field as it was.
-        if (m_from.Found()) {
+        if (m_header.HasFrom()) {
             std::string address, name;
-            SplitMailAddress(DecodeMimeHeader(m_from.Value()), address, name);
+            m_header.GetSender(address, name);
             item.SetName(name.c_str());
         }
-        if (m_subject.Found())
-            item.SetTitle(TrimString(DecodeMimeHeader(m_subject.Value())).c_str());
-        if (m_date.Found())
-            item.m_ftTime = ParseMailDateText(m_date.Value());
+        if (m_header.HasSubject())
+            item.SetTitle(m_header.GetSubject().c_str());
+        if (m_header.HasDate())
+            item.m_ftTime = ParseMailDateText(m_header.GetDateText());
     }
 
 private:
     bool m_contentTypeSeen = false;
     bool m_uuBeginSeen = false;
     uint32_t m_flags = 0;
-    FoldedHeader m_from{"FROM:"};
-    FoldedHeader m_subject{"SUBJECT:"};
-    FoldedHeader m_date{"DATE:"};
+    CMailHeaderScan m_header;
 };
 
 }  // namespace
@@ -222,6 +187,7 @@ std::string CItemArray::GetReplyToAddress(int32_t index)
         if (open) {
             if (line.empty() || !IsBlankOrTab(line[0]))
                 break;
+            value += ' ';
             value.append(SkipBlanks(line));
         } else if (StartsWithNoCase(line, "REPLY-TO:")) {
             value.assign(SkipBlanks(line.substr(9)));

@@ -105,37 +105,6 @@ size_t EncodeMimeHeader(std::string& dst, std::string_view text, size_t room)
     return i;
 }
 
-std::string DecodeMimeHeader(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::string bytes;
-    std::string sjis;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t at = text.find("=?", i);
-        if (at == std::string_view::npos) {
-            out.append(text.substr(i));
-            break;
-        }
-        out.append(text.substr(i, at - i));
-        if (StartsWithNoCase(text.substr(at), kWordStart)) {
-            const size_t body = at + kWordStart.size();
-            const size_t close = text.find(kWordEnd, body);
-            if (close != std::string_view::npos && Base64DecodeLine(text.substr(body, close - body), bytes) > 0) {
-                JisToSjis(sjis, bytes);
-                out += sjis;
-                i = close + kWordEnd.size();
-                continue;
-            }
-        }
-        // Not a word of ours: the text stays as the sender wrote it.
-        out += "=?";
-        i = at + 2;
-    }
-    return out;
-}
-
 std::string DecodeMimeHeaderField(std::string_view text, const SafeFileNameMaker& makeSafe)
 {
     std::string packed;

@@ -16,10 +16,10 @@
 // caller goes on from there on a continuation line.
 size_t EncodeMimeHeader(std::string& dst, std::string_view text, size_t room);
 
-// The text with every "=?ISO-2022-JP?B?...?=" word (the prefix compared without
-// regard to case) replaced by its Shift-JIS text. Blanks between words are kept.
-// A "=?" that opens no such word, a word without its "?=" and a word that gives no
-// bytes are left as they stand.
+// The text with every encoded word ("=?charset?B?...?=" or "=?charset?Q?...?=",
+// RFC 2047) decoded into Shift-JIS, in any charset the system knows (code page
+// 932 holding what it can); blanks between two words go. A "=?" that opens no
+// word, a word without its "?=" and a word that gives no bytes stay as written.
 std::string DecodeMimeHeader(std::string_view text);
 
 // Makes a name safe for the file system (the shared file-name rule, without the

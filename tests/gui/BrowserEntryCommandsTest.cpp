@@ -119,6 +119,39 @@ TEST_F(EntryCommandsTest, CommentAndPostTests)
     EXPECT_FALSE(Update(frame, 32872).m_bEnabled);
 }
 
+TEST_F(EntryCommandsTest, APostInARoomNeverReadMakesItsListAndTheEntry)
+{
+    const int32_t folder = m_doc->GetPlaceTree()->FindChildByKind(m_forum, KIND_CONFERENCE_FOLDER);
+    const int32_t unread =
+        m_doc->GetPlaceTree()->InsertItem(folder, 2, 0, "FABC", Sjis("会議室２").c_str(), KIND_CONFERENCE_ROOM, 0);
+    ASSERT_FALSE(m_doc->ContentsFileExists(unread));
+    CSplitterFrame& frame = *OpenBrowser();
+    ASSERT_TRUE(frame.GetPlaceView()->SelectItem(unread));
+    ASSERT_EQ(frame.GetCurrentPlace(), nullptr);  // nothing was ever read here
+    ASSERT_TRUE(Update(frame, 32872).m_bEnabled);
+
+    Run(frame, 32872);
+    CItemArray* list = frame.GetCurrentPlace();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetOwner(), m_doc->GetItem(unread));
+    const int32_t post = frame.GetCurrentIndex();
+    ASSERT_GE(post, 1);
+    EXPECT_EQ(list->GetKind(post), KIND_POST);
+    EXPECT_EQ(list->GetParent(post), 0);
+    EXPECT_EQ(frame.GetMode(), 2);  // open for writing
+    EXPECT_EQ(frame.GetPlaceView()->GetSelectedIndex(), unread);
+    // The place is known to hold reserved work, and the list reaches its file.
+    EXPECT_NE(m_doc->GetItem(unread)->m_dwFlags & PLACE_HAS_RESERVED, 0u);
+    ASSERT_TRUE(m_doc->SaveAllContents());
+    EXPECT_TRUE(m_doc->ContentsFileExists(unread));
+
+    // A second post goes into the same list.
+    ASSERT_TRUE(frame.GetSubView()->SelectMessage(0));
+    Run(frame, 32872);
+    EXPECT_EQ(frame.GetCurrentPlace(), list);
+    EXPECT_GT(frame.GetCurrentIndex(), post);
+}
+
 TEST_F(EntryCommandsTest, NewMailReplyAndForwardGoToTheSentMail)
 {
     CSplitterFrame& frame = *OpenBrowser();

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +29,8 @@
 #include "settings/APAdvanced.h"
 #include "settings/APList.h"
 #include "settings/APNumber.h"
+#include "settings/ForumList.h"
+#include "settings/NewForum.h"
 #include "settings/NewUserPages.h"
 #include "settings/NewUserWizard.h"
 #include "shell/LoginDlg.h"
@@ -221,6 +226,119 @@ TEST_F(NewUserWizard, TheAddForumPageComesBackUncheckedAfterAForumAndItsIndexIsG
     ASSERT_TRUE(app.InitInstance({}));
     ASSERT_NE(app.GetDocument(), nullptr);
     EXPECT_TRUE(app.GetDocument()->HasPlaceWithPath("FONE"));
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+// The program's own forum list, as the build put it beside the program.
+std::string ProgramForumList()
+{
+    return QFileInfo(QStringLiteral(VELUMIN_PROGRAM)).dir().filePath(QStringLiteral("FORUM.LST")).toStdString();
+}
+
+TEST(ProgramForumList, ListsTheServicesForumsInTheFormTheForumPageReads)
+{
+    QFile file(QString::fromStdString(ProgramForumList()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    // Shift-JIS with CR LF: the bytes the host's list would give.
+    EXPECT_NE(text.find(Sjis("テスト広場")), std::string::npos);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    const std::vector<ForumListEntry> forums = ParseForumList(text);
+    ASSERT_EQ(forums.size(), 2u);
+    EXPECT_EQ(forums[0].m_strCode, "TEST");
+    EXPECT_EQ(forums[0].m_strName, Sjis("テスト広場"));
+    EXPECT_EQ(forums[0].m_strCategory, Sjis("趣味とテスト"));
+    EXPECT_EQ(forums[1].m_strCode, "HOBBY");
+    EXPECT_EQ(forums[1].m_strName, Sjis("趣味の部屋"));
+}
+
+// The wizard's pages up to the forum list, with the member's ID and handle.
+void WalkToTheForumList(CMyPropertySheet& sheet)
+{
+    if (dynamic_cast<CNewUser*>(sheet.GetActivePage()))
+        sheet.PressNext();
+    if (dynamic_cast<CNewUserBase*>(sheet.GetActivePage()))
+        sheet.PressNext();
+    auto* id = dynamic_cast<CNewUserID*>(sheet.GetActivePage());
+    ASSERT_NE(id, nullptr);
+    id->IdEdit()->setText(QStringLiteral("KAV00004"));
+    id->PasswordEdit()->setText(QStringLiteral("pw"));
+    id->ConfirmEdit()->setText(QStringLiteral("pw"));
+    sheet.PressNext();
+    ASSERT_NE(dynamic_cast<CNewUserHandleName*>(sheet.GetActivePage()), nullptr);
+    sheet.PressNext();
+    auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->AddForumBox()->isChecked());
+    sheet.PressNext();
+    ASSERT_NE(dynamic_cast<CNewForum*>(sheet.GetActivePage()), nullptr);
+}
+
+TEST_F(NewUserWizard, TheForumListBesideTheProgramOffersItsForums)
+{
+    CProfile::Instance().WriteProfileString("Settings", "BasePath", DataRoot());
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(ProgramForumList()),
+                            QString::fromStdString(ModuleFolder() + "/FORUM.LST")));
+    login = [](CLoginDlg& dialog) { return AnswerDialog(dialog, [&] { dialog.NewUserButton()->click(); }); };
+    SheetAnswers answers;
+    answers.Queue([](CMyPropertySheet& sheet) {
+        WalkToTheForumList(sheet);
+        auto* forum = dynamic_cast<CNewForum*>(sheet.GetActivePage());
+        ASSERT_NE(forum, nullptr);
+        EXPECT_FALSE(forum->MissingListNote()->isVisible());
+        ASSERT_EQ(forum->List()->topLevelItemCount(), 2);
+        EXPECT_EQ(ListColumn(*forum->List(), 1), (std::vector<std::string>{"TEST", "HOBBY"}));  // by name
+        // The member clicks the forum in the list.
+        forum->List()->setCurrentItem(forum->List()->topLevelItem(1));
+        EXPECT_TRUE(sheet.NextButton()->isEnabled());
+        sheet.PressNext();
+        sheet.PressNext();  // inserted
+        auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
+        ASSERT_NE(add, nullptr);
+        add->AddForumBox()->setChecked(false);
+        sheet.PressNext();
+        sheet.PressFinish();
+    });
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });  // no access point here
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_TRUE(app.GetDocument()->HasPlaceWithPath("HOBBY"));
+    EXPECT_TRUE(ui->AskedIds().empty());
+    EXPECT_TRUE(CloseMainWindow());
+}
+
+TEST_F(NewUserWizard, WithoutAForumListThePageSaysSoAndTheMemberGoesOnWithoutAForum)
+{
+    CProfile::Instance().WriteProfileString("Settings", "BasePath", DataRoot());
+    ASSERT_FALSE(QFile::exists(QString::fromStdString(ModuleFolder() + "/FORUM.LST")));
+    login = [](CLoginDlg& dialog) { return AnswerDialog(dialog, [&] { dialog.NewUserButton()->click(); }); };
+    SheetAnswers answers;
+    answers.Queue([this](CMyPropertySheet& sheet) {
+        WalkToTheForumList(sheet);
+        auto* forum = dynamic_cast<CNewForum*>(sheet.GetActivePage());
+        ASSERT_NE(forum, nullptr);
+        // No message box: a sentence on the page names the missing file.
+        EXPECT_TRUE(ui->AskedIds().empty());
+        EXPECT_TRUE(forum->MissingListNote()->isVisible());
+        EXPECT_TRUE(forum->MissingListNote()->text().contains(QStringLiteral("FORUM.LST")));
+        EXPECT_EQ(forum->List()->topLevelItemCount(), 0);
+        EXPECT_TRUE(forum->OtherButton()->isEnabled());
+        // Back to the offer, which the member leaves unchecked.
+        ASSERT_TRUE(sheet.BackButton()->isEnabled());
+        sheet.PressBack();
+        auto* add = dynamic_cast<CNewUserAddForum*>(sheet.GetActivePage());
+        ASSERT_NE(add, nullptr);
+        add->AddForumBox()->setChecked(false);
+        sheet.PressNext();
+        ASSERT_NE(dynamic_cast<CNewUserFinish*>(sheet.GetActivePage()), nullptr);
+        sheet.PressFinish();
+    });
+    answers.Queue([](CMyPropertySheet& sheet) { sheet.PressCancel(); });
+    CShellApp& app = MakeApp();
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_NE(app.GetDocument(), nullptr);
+    EXPECT_TRUE(ui->AskedIds().empty());
     EXPECT_TRUE(CloseMainWindow());
 }
 

@@ -11,6 +11,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/velumin libexec/velumin/velumin libexec/velumin/MODEMDAT.INI libexec/velumin/KAVMENU.INI
+          libexec/velumin/FORUM.LST
           share/applications/velumin.desktop share/icons/hicolor/scalable/apps/velumin.svg)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "not installed: ${f}")

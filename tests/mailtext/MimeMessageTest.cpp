@@ -5,6 +5,7 @@
 #include "platform/Codepage.h"
 #include "store/AttachmentDecoder.h"
 #include "store/EncoderReference.h"
+#include "store/MailHeaderScan.h"
 #include "store/PathUtil.h"
 #include "store/TextUtil.h"
 
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using encref::FromHex;
@@ -57,6 +59,7 @@ struct ReferenceMail {
     std::string body;
     bool hasBody = false;
     std::vector<std::pair<std::string, std::string>> attachments;  // name ("" none), bytes
+    std::optional<std::string> subject, fromName;
 };
 
 std::map<std::string, ReferenceMail> AskPython(const std::vector<fs::path>& files)
@@ -77,12 +80,31 @@ std::map<std::string, ReferenceMail> AskPython(const std::vector<fs::path>& file
             out >> a;
             current->body = FromHex(a);
             current->hasBody = true;
+        } else if (tag == "SUBJECT" && current) {
+            out >> a;
+            current->subject = FromHex(a);
+        } else if (tag == "FROMNAME" && current) {
+            out >> a;
+            current->fromName = FromHex(a);
         } else if (tag == "ATT" && current) {
             out >> a >> b;
             current->attachments.emplace_back(FromHex(a), FromHex(b));
         }
     }
     return mails;
+}
+
+// The header scan of a mail file fed the mail's lines, as the store files it.
+CMailHeaderScan ScanHeader(std::string_view mail)
+{
+    CMailHeaderScan scan;
+    size_t pos = 0;
+    while (pos < mail.size()) {
+        const size_t end = std::min(mail.find("\r\n", pos), mail.size());
+        scan.Examine(mail.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return scan;
 }
 
 std::vector<fs::path> MailFixtures()
@@ -115,28 +137,43 @@ protected:
 
 }  // namespace
 
-// Bodies in ISO-2022-JP, UTF-8, EUC-JP, Shift-JIS and Latin-1 under 7bit, 8bit,
-// base64 and quoted-printable; nested multiparts, an enclosed message, names
-// as encoded words and RFC 2231 values: what Python's email package reads.
+// Bodies in ISO-2022-JP (half-width katakana too), UTF-8, EUC-JP, Shift-JIS and
+// Latin-1 under 7bit, 8bit, base64 and quoted-printable; nested multiparts (a
+// boundary the start of another), an enclosed message, names as encoded words
+// and RFC 2231 values, a boundary given that way, a stray byte in base64, no
+// empty line after the headers; subjects and senders in encoded words of any
+// charset, folded or quoted: what Python's email package reads.
 TEST_F(MimeFixtures, ReadsEveryMailAsPythonsEmailPackageDoes)
 {
-    ASSERT_GE(m_mails.size(), 12u);
+    ASSERT_GE(m_mails.size(), 21u);
     const auto reference = AskPython(m_mails);
     ASSERT_EQ(reference.size(), m_mails.size()) << "tests/tools/mime_reference.py did not run (python3 is needed)";
     for (const fs::path& mail : m_mails) {
         SCOPED_TRACE(mail.filename().string());
         const ReferenceMail& want = reference.at(mail.filename().string());
         const Parsed got = Parse(encref::ReadFile(mail));
-        if (want.hasBody)
+        if (want.hasBody) {
             EXPECT_EQ(ToHex(got.body), ToHex(want.body));
-        else
+        } else {
             EXPECT_EQ(got.body, Sjis("(本文なし)\r\n"));
+        }
         ASSERT_EQ(got.records.size(), want.attachments.size());
         for (size_t i = 0; i < got.records.size(); ++i) {
             const auto& [name, bytes] = want.attachments[i];
-            if (!name.empty())
+            if (!name.empty()) {
                 EXPECT_EQ(Cp932ToUtf8(got.records[i].m_strFileName), Cp932ToUtf8(AsKept(name))) << i;
+            }
             EXPECT_EQ(ToHex(Decoded(got.records[i])), ToHex(bytes)) << i;
+        }
+        const CMailHeaderScan header = ScanHeader(encref::ReadFile(mail));
+        EXPECT_EQ(header.HasSubject(), want.subject.has_value());
+        if (want.subject) {
+            EXPECT_EQ(Cp932ToUtf8(header.GetSubject()), Cp932ToUtf8(*want.subject));
+        }
+        if (want.fromName) {
+            std::string address, name;
+            header.GetSender(address, name);
+            EXPECT_EQ(Cp932ToUtf8(name), Cp932ToUtf8(*want.fromName));
         }
     }
 }
@@ -233,6 +270,7 @@ TEST(MimeHeaderToken, ReadsEachKindOfToken)
         {true, "\"a \\\"b\\\" c\";", TOKEN_QUOTED, "a \"b\" c", 11},
         {true, "\"\x1B$BF|K\\\x1B(B.txt\"", TOKEN_QUOTED, Sjis("日本") + ".txt", 16},  // the JIS bytes hold '\'
         {true, "\"\x83\x5C.txt\"", TOKEN_QUOTED, "\x83\x5C.txt", 8},                  // and so does Shift-JIS
+        {true, "\"\x1B(I\x22\x1B(B\"", TOKEN_QUOTED, "\xA2", 9},  // and half-width katakana a '"'
         {true, "\"open", TOKEN_UNTERMINATED, "open", 5},
         {true, "(a (nested) comment) x", TOKEN_COMMENT, "a (nested) comment", 20},
         {true, "(open (comment)", TOKEN_UNTERMINATED, "open (comment)", 15},

@@ -269,4 +269,33 @@ TEST_F(TemplateOfItem, AttachesTheItemsTemplateWithItsPartner)
     EXPECT_EQ(AttachTemplateFields(*m_doc, cursor, doc), 0);
 }
 
+// A reply and a forward name the shortcut made under the mail they answer; the
+// partner is that mail, never the shortcut.
+TEST_F(TemplateOfItem, AReplyAndAForwardTakeThePartnerFromTheMailTheyAnswer)
+{
+    CItemArray* received = m_doc->LoadContents2(m_doc->GetItem(PLACE_RECEIVED_MAIL));
+    ASSERT_NE(received, nullptr);
+    const int32_t mail = received->InsertItemEx(0, 0, 0, "KV000005", "hello", KIND_RECEIVED_MAIL, 0,
+                                                At(2023, 2, 3, 4, 5, 6), "", "sender", 0, 0);
+    m_doc->ReleaseContents(received);
+    int32_t templ = 0;
+    const int32_t reply = m_doc->NewReplyMail(false, PLACE_RECEIVED_MAIL, mail, false, templ, "KV000005");
+    const int32_t forward = m_doc->NewForwardMail(PLACE_RECEIVED_MAIL, mail);
+    CItemArray* outbox = m_doc->LoadContents2(m_doc->GetItem(PLACE_SENT_MAIL));
+    ASSERT_NE(outbox, nullptr);
+    for (const int32_t entry : {reply, forward}) {
+        SCOPED_TRACE(entry == reply ? "reply" : "forward");
+        ASSERT_GT(entry, 0);
+        ItemCursor cursor;
+        cursor.m_nIndex = entry;
+        cursor.m_pItem = outbox->GetItem(entry);
+        cursor.m_pList = outbox;
+        const CTemplateFields fields = MakeTemplateFields(*m_doc, cursor);
+        EXPECT_EQ(fields.m_strPartnerHandle, "sender");
+        EXPECT_EQ(fields.m_strPartnerSubject, "hello");
+        EXPECT_EQ(fields.m_ftPartner, At(2023, 2, 3, 4, 5, 6));
+    }
+    m_doc->ReleaseContents(outbox);
+}
+
 }  // namespace

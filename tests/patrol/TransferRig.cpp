@@ -9,21 +9,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 const char* TransferLineName(TransferLine line)
 {
     return line == TransferLine::Telnet ? "telnet" : "modem";
-}
-
-std::string RandomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::string data(size, '\0');
-    for (char& c : data)
-        c = static_cast<char>(random());
-    return data;
 }
 
 std::string ReadWholeFile(const std::string& path)

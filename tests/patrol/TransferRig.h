@@ -6,6 +6,7 @@
 
 #include "LineTestSupport.h"
 #include "TelnetDocHarness.h"
+#include "common/RandomBytes.h"
 #include "testhost/BPlusPeer.h"
 #include "testhost/ModemHost.h"
 #include "testhost/TelnetHost.h"
@@ -77,6 +78,5 @@ private:
     std::unique_ptr<CLineBench> m_bench;
 };
 
-std::string RandomBytes(size_t size, unsigned seed);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& data);

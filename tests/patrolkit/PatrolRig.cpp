@@ -20,9 +20,6 @@ LRESULT CRecordingRelay::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
         std::lock_guard lock(m_mutex);
         m_notices.push_back({message, wParam, lParam});
     }
-    // The maintenance records go to the document, as the program's main window does.
-    if (message >= WM_KAV_RECORDUPDATE && message <= WM_KAV_RECORDPASSWORD)
-        return CKavDoc::DispatchRecordMessage(GetApp().GetCurrentDoc(), message, wParam, lParam);
     return CMainFrameRelay::WindowProc(message, wParam, lParam);
 }
 

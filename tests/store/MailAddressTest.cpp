@@ -47,6 +47,8 @@ TEST(MailAddress, SplitMailAddress)
         {" taro@example.com ", "taro@example.com", "taro@example.com"},
         {"Taro <taro@example.com", "Taro <taro@example.com", "Taro <taro@example.com"},
         {"\x93\xFA\x96\x7B\x81\x40<a@b>", "a@b", "\x93\xFA\x96\x7B"},
+        {"\"Yamada, \\\"Taro\\\"\" <t@y.jp>", "t@y.jp", "Yamada, \"Taro\""},
+        {"\"\x83\x5C\x83\x74\x83\x67\" <s@y.jp>", "s@y.jp", "\x83\x5C\x83\x74\x83\x67"},  // 0x5C of a character
         {"", "", ""},
     };
     for (auto c : cases) {

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, MailImport,
     ::testing::Values(
         ImportCase{"mail-folded-subject-multipart.txt", KIND_RECEIVED_MAIL, kFoldedBody, ITEM_MULTIPART,
-                   Utf8ToCp932("山田"), Utf8ToCp932("会議の") + "agenda", true,
+                   Utf8ToCp932("山田"), Utf8ToCp932("会議の") + " agenda", true,
                    "Tue, 2 Jan 1996 10:20:30 +0900"},
         ImportCase{"mail-uuencoded-lf-ends.txt", KIND_RECEIVED_MAIL,
                    "From: a@example.jp\r\nSubject: file\r\n\r\nhere it is\r\nbegin 644 a.bin\r\n#86)C\r\n`\r\nend\r\n",

@@ -40,15 +40,19 @@ TEST(MimeHeader, EncodesAsPythonDoes)
     }
 }
 
-TEST(MimeHeader, DecoderKeepsWhatIsNoWordOfOurs)
+TEST(MimeHeader, DecoderReadsEveryCharsetAndKeepsWhatIsNoWord)
 {
     struct Case { std::string text, decoded; } cases[] = {
-        {kNihongoWord + " " + kNihongoWord, kNihongo + " " + kNihongo},  // the blank between stays
+        {kNihongoWord + " " + kNihongoWord, kNihongo + kNihongo},  // the blank between two words goes
+        {kNihongoWord + " and " + kNihongoWord, kNihongo + " and " + kNihongo},
         {kNihongoWord + kNihongoWord, kNihongo + kNihongo},
         {"=?iso-2022-jp?b?GyRCRnxLXDhsGyhC?=", kNihongo},
         {"Price=?", "Price=?"},
-        {"=?UTF-8?B?5pel5pys?=", "=?UTF-8?B?5pel5pys?="},
-        {"=?ISO-2022-JP?Q?abc?=", "=?ISO-2022-JP?Q?abc?="},
+        {"=?UTF-8?B?5pel5pys?=", kNihongo.substr(0, 4)},
+        {"=?Shift_JIS?B?k/qWe4zq?=", kNihongo},
+        {"=?euc-jp?Q?=C6=FC=CB=DC_x?=", kNihongo.substr(0, 4) + " x"},
+        {"=?ISO-2022-JP?Q?abc?=", "abc"},
+        {"=?no-such-set?B?YWJj?=", "abc"},  // read as ISO-2022-JP, which passes ASCII
         {"=?ISO-2022-JP?B?GyRCRnxLXDhs", "=?ISO-2022-JP?B?GyRCRnxLXDhs"},  // no "?="
         {"=?ISO-2022-JP?B?" "?=", "=?ISO-2022-JP?B?" "?="},                  // no bytes
         {"=?ISO-2022-JP?B?*?=", "=?ISO-2022-JP?B?*?="},                    // not base64

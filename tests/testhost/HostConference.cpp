@@ -45,7 +45,8 @@ const HostMessage* Find(const HostRoom& room, int number)
 
 std::string MessageText(const HostRoom& room, const HostMessage& m, bool longHeads)
 {
-    std::string head = longHeads ? Num("%5d/", m.number) : Num("%3d/", m.number);
+    std::string head = room.zeroNumbers ? (longHeads ? Num("%05d/", m.number) : Num("%03d/", m.number))
+                                        : (longHeads ? Num("%5d/", m.number) : Num("%3d/", m.number));
     head = Pad(head, longHeads ? 12 : 10) + Fixed(m.id, 8) + "  " + Fixed(Sjis(m.handle), 16);
     head = Pad(head, longHeads ? 39 : 38) + Sjis(m.title);
     std::string second = Num("(%02d)   ", room.number) + m.date;
@@ -65,8 +66,18 @@ struct Reading {
     bool patio;
     int printed = 0;
     int lastRoom = 0;
-    std::string out;
+    bool endMarkOnLastLine = false;  // of the message printed last
+    std::string out = {};
 };
+
+// Ends the message printed last with the end mark, in its room's form.
+void EndMessage(Reading& r)
+{
+    if (r.endMarkOnLastLine && r.out.size() >= 2 && r.out.compare(r.out.size() - 2, 2, "\r\n") == 0)
+        r.out.insert(r.out.size() - 2, " \b");
+    else
+        r.out += " \b";
+}
 
 // false when the line went.
 bool AddMessages(CHostSession& s, Reading& r, const HostRoom& room, int from)
@@ -80,9 +91,10 @@ bool AddMessages(CHostSession& s, Reading& r, const HostRoom& room, int from)
             return false;
         }
         if (r.printed > 0)
-            r.out += " \b";
+            EndMessage(r);
         r.out += MessageText(room, m, r.style.longHeads);
         r.lastRoom = room.number;
+        r.endMarkOnLastLine = room.endMarkOnLastLine;
         ++r.printed;
     }
     return true;
@@ -103,7 +115,7 @@ void FinishReading(CHostSession& s, Reading& r)
     // In a forum every text ends with the end mark; a patio's last one ends at
     // its prompt.
     if (r.printed > 0 && !r.patio)
-        r.out += " \b";
+        EndMessage(r);
     s.PrintBytes(r.out);
 }
 
@@ -245,6 +257,7 @@ std::vector<HostMenu> AddRoomCommands(HostMenu& menu, const HostRoomAccess& acce
         r.out = "\r\n";
         r.out += MessageText(*room, *m, style.longHeads);
         r.printed = 1;
+        r.endMarkOnLastLine = room->endMarkOnLastLine;
         FinishReading(s, r);
     });
     menu.OnPrefix("RC ", [=](CHostSession& s, const std::string& line) {

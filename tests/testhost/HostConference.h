@@ -36,6 +36,11 @@ struct HostRoom {
     // Printed in this order by the unread reading (a test may put a comment
     // before its target).
     std::vector<HostMessage> messages;
+    // The two forms the host prints a message in: its number blank-padded
+    // ("  7/") or zero-padded ("007/"); the end mark " \b" ending the text's
+    // last line ("...。 \b" CR LF) or standing at the start of the next one.
+    bool zeroNumbers = false;
+    bool endMarkOnLastLine = false;
     int Latest() const;
 };
 

@@ -179,7 +179,7 @@ struct HostMailActions {
         CSjisLine h;
         if (!newmail) {
             // Name at 4, ID at 22, date and time (two-digit year) at 40.
-            h.Text("送信").Bytes(Field(m.senderName, 16)).At(22, "").Bytes(Field(m.senderId, 12));
+            h.Text("差出").Bytes(Field(m.senderName, 16)).At(22, "").Bytes(Field(m.senderId, 12));
             h.At(40, m.sentAt.substr(2));
         } else {
             h.Text("差出人").Bytes(Field(m.senderName, 18)).Bytes(Field(m.senderId, 34)).Bytes(m.sentAt);

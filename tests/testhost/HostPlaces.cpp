@@ -110,7 +110,13 @@ bool HasLibrary(const HostForum& f, int n)
 
 std::string TitleLine(const HostForum& f)
 {
-    return Sjis("＜" + f.title + "＞ GO " + (f.goName.empty() ? f.code : f.goName));
+    const std::string name = f.goName.empty() ? f.code : f.goName;
+    switch (f.titleLine) {
+    case HostTitleLine::Blanks: return Sjis("＜" + f.title + "＞    " + name);
+    case HostTitleLine::GoOr: return Sjis("＜" + f.title + "＞ GO " + name + " or MES " + name);
+    case HostTitleLine::Go: break;
+    }
+    return Sjis("＜" + f.title + "＞ GO " + name);
 }
 
 // The forum's entry: the opening lines and the title line, then its prompt

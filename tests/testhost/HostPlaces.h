@@ -16,6 +16,11 @@
 
 class CHostScenario;
 
+// How the forum's title line names its GO word after "＜short name＞": " GO "
+// and the word, four blanks and the word, or " GO " and the word followed by
+// " or " and another way there.
+enum class HostTitleLine { Go, Blanks, GoOr };
+
 struct HostForum {
     std::string code;              // the GO word
     std::string title;             // UTF-8, the short name in the title line
@@ -37,6 +42,7 @@ struct HostForum {
     // The keeper's side with its own password (in place of the one above): the
     // whole owner menu.
     std::shared_ptr<HostOwnerState> owner;
+    HostTitleLine titleLine = HostTitleLine::Go;
 };
 
 struct HostPatio {

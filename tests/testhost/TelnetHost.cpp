@@ -86,6 +86,16 @@ private:
 
 CTelnetHost::CTelnetHost(CHostScenario scenario, uint16_t port) : m_scenario(std::move(scenario))
 {
+    Listen(port);
+}
+
+CTelnetHost::CTelnetHost(IHostScenarioSource& source, uint16_t port) : m_source(&source)
+{
+    Listen(port);
+}
+
+void CTelnetHost::Listen(uint16_t port)
+{
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0)
         return;
@@ -145,6 +155,12 @@ void CTelnetHost::ServeClient(int fd)
         m_terminalType = type;
     });
     m_knobs.TakeDropRequest();  // a drop asked for between clients is stale
+    if (m_source) {
+        CHostScenario fresh = m_source->SessionScenario();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_session.reset();  // it refers to the scenario being replaced
+        m_scenario = std::move(fresh);
+    }
     auto session = std::make_shared<CHostSession>(m_scenario, channel, m_knobs, m_transcript, m_stop);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -165,6 +181,8 @@ void CTelnetHost::ServeClient(int fd)
     }
     stream.Close();
     m_transcript.AddNote("telnet closed");
+    if (m_source)
+        m_source->SessionEnded(how, m_transcript);
 }
 
 std::map<std::string, std::string> CTelnetHost::Settings() const

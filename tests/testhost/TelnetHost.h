@@ -16,11 +16,24 @@
 #include "testhost/HostTranscript.h"
 
 class CHostSession;
+enum class HostEnd;
+
+// Where a host that serves a world gets its scenario: made anew for every
+// client, so that what one session changed is there for the next, and told
+// when the client has gone. Called on the host's thread.
+class IHostScenarioSource {
+public:
+    virtual ~IHostScenarioSource() = default;
+    virtual CHostScenario SessionScenario() = 0;
+    virtual void SessionEnded(HostEnd how, const CHostTranscript& transcript) = 0;
+};
 
 class CTelnetHost {
 public:
     // port 0 takes an ephemeral port; Port() tells which.
     explicit CTelnetHost(CHostScenario scenario = CHostScenario::Standard(), uint16_t port = 0);
+    // The source must outlive the host.
+    explicit CTelnetHost(IHostScenarioSource& source, uint16_t port = 0);
     ~CTelnetHost();
     CTelnetHost(const CTelnetHost&) = delete;
     CTelnetHost& operator=(const CTelnetHost&) = delete;
@@ -40,9 +53,11 @@ public:
     std::string TerminalType() const;
 
 private:
+    void Listen(uint16_t port);
     void Serve();
     void ServeClient(int fd);
 
+    IHostScenarioSource* m_source = nullptr;
     CHostScenario m_scenario;
     CHostKnobs m_knobs;
     CHostTranscript m_transcript;

@@ -3,6 +3,7 @@
 //
 //   kavhost --port N [--user ID --password PW] [--modem]
 //   kavhost --stdio [--user ID --password PW] [--transcript FILE]
+//   kavhost --port N --world FILE [--state FILE] [--record FILE]
 //
 // Without --user any ID and password are accepted. --modem also opens the fake
 // modem and prints the serial device to open. Ends on Ctrl+C or SIGTERM.
@@ -12,6 +13,11 @@
 // (as its login program): a terminal there is put in raw mode, so that neither
 // echo nor line ends are changed under the dialogue. The command lines the
 // client sent are written to FILE at the end, one per line.
+//
+// --world serves the world of FILE (worlds/README.md tells its form): the
+// member it names, its mail, forums, libraries, patios and notices. What a
+// session sent is kept in the state file (FILE.state) for the next one and
+// written to the record file (FILE.record), a line each.
 
 #include <csignal>
 #include <fstream>
@@ -31,6 +37,7 @@
 #include "testhost/ModemHost.h"
 #include "testhost/TelnetCodec.h"
 #include "testhost/TelnetHost.h"
+#include "testhost/WorldHost.h"
 
 namespace {
 
@@ -44,7 +51,8 @@ void OnSignal(int)
 int Usage()
 {
     std::fprintf(stderr, "usage: kavhost --port N [--user ID --password PW] [--modem]\n"
-                         "       kavhost --stdio [--user ID --password PW] [--transcript FILE]\n");
+                         "       kavhost --stdio [--user ID --password PW] [--transcript FILE]\n"
+                         "       kavhost --port N --world FILE [--state FILE] [--record FILE]\n");
     return 2;
 }
 
@@ -126,6 +134,32 @@ void ReportLines(CHostTranscript& transcript, size_t& seen, const char* where)
     }
 }
 
+int ServeWorld(const std::string& worldPath, const std::string& statePath, const std::string& recordPath,
+               uint16_t port)
+{
+    CWorldHost world(worldPath, statePath, recordPath);
+    std::string error;
+    if (!world.Check(&error)) {
+        std::fprintf(stderr, "kavhost: %s\n", error.c_str());
+        return 1;
+    }
+    CTelnetHost telnet(world, port);
+    if (!telnet.IsListening()) {
+        std::fprintf(stderr, "kavhost: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("kavhost: telnet on 127.0.0.1:%u\n", telnet.Port());
+    std::printf("kavhost: world %s, state %s, record %s\n", world.WorldPath().c_str(), world.StatePath().c_str(),
+                world.RecordPath().c_str());
+    std::fflush(stdout);
+    size_t seen = 0;
+    while (!g_stop) {
+        SleepMs(100);
+        ReportLines(telnet.Transcript(), seen, "telnet");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -135,6 +169,7 @@ int main(int argc, char** argv)
     bool modem = false;
     bool stdio = false;
     std::string transcriptPath;
+    std::string worldPath, statePath, recordPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -153,11 +188,19 @@ int main(int argc, char** argv)
             stdio = true;
         } else if (arg == "--transcript" && hasValue) {
             transcriptPath = argv[++i];
+        } else if (arg == "--world" && hasValue) {
+            worldPath = argv[++i];
+        } else if (arg == "--state" && hasValue) {
+            statePath = argv[++i];
+        } else if (arg == "--record" && hasValue) {
+            recordPath = argv[++i];
         } else {
             return Usage();
         }
     }
     if ((port < 0) == !stdio || user.empty() != password.empty() || (stdio && modem))
+        return Usage();
+    if (worldPath.empty() ? !(statePath.empty() && recordPath.empty()) : (stdio || modem || !user.empty()))
         return Usage();
     if (stdio)
         return RunStdio(CHostScenario::Standard(user, password), transcriptPath);
@@ -165,6 +208,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    if (!worldPath.empty())
+        return ServeWorld(worldPath, statePath, recordPath, static_cast<uint16_t>(port));
     const CHostScenario scenario = CHostScenario::Standard(user, password);
     CTelnetHost telnet(scenario, static_cast<uint16_t>(port));
     if (!telnet.IsListening()) {

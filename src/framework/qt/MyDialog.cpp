@@ -67,11 +67,17 @@ QWidget* CMyDialog::ControlAt(QPoint pos) const
     return nullptr;
 }
 
+void CMyDialog::InitialiseNow()
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    OnInitDialog();
+}
+
 void CMyDialog::showEvent(QShowEvent* event)
 {
-    if (!m_bInitialised && !event->spontaneous()) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
+    if (!event->spontaneous())
+        InitialiseNow();
     QDialog::showEvent(event);
 }

@@ -16,6 +16,9 @@ public:
     // Runs the dialog modally: IDOK when accepted, IDCANCEL when rejected or
     // closed, else the result given to EndDialog.
     int DoModal();
+    // Runs OnInitDialog now rather than at the first show, for a window that is
+    // measured before it shows (a modeless sheet sized into its host frame).
+    void InitialiseNow();
     void EndDialog(int result);
 
     // Control ids, as the templates number their controls.

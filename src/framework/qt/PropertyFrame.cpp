@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "framework/qt/MyDialog.h"
 
 CPropertyFrame::CPropertyFrame(QWidget* owner, bool pinned) : QWidget(owner, Qt::Tool), m_bPinned(pinned)
 {
@@ -14,10 +17,18 @@ bool CPropertyFrame::Create(const SheetFactory& makeSheet)
     if (m_pSheet == nullptr)
         return false;
     m_pSheet->setParent(this);
-    m_pSheet->adjustSize();
-    m_pSheet->move(0, 0);
+    // The sheet lays itself out when it is made, not when it first shows: the
+    // frame is measured before that.
+    if (auto* dialog = dynamic_cast<CMyDialog*>(m_pSheet))
+        dialog->InitialiseNow();
+    // The client area is the sheet, whatever size its pages give it: the
+    // layout keeps the frame at the sheet's size as the pages come and go.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_pSheet);
     m_pSheet->show();
-    setFixedSize(m_pSheet->frameGeometry().size());
+    layout->activate();
     return true;
 }
 

@@ -1,9 +1,10 @@
-#include "mailtext/MimeCharset.h"
+#include "store/MimeCharset.h"
 
 #include "platform/Codepage.h"
 #include "platform/Hex.h"
 #include "store/Base64.h"
 #include "store/Jis.h"
+#include "store/MimeHeader.h"
 
 #include <strings.h>
 
@@ -89,7 +90,7 @@ std::string MimeTextToSjis(std::string_view bytes, std::string_view charset)
     return JisToSjis(bytes);
 }
 
-std::string DecodeEncodedWords(std::string_view text)
+std::string DecodeMimeHeader(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());

@@ -3,11 +3,12 @@
 // telnet and the pseudo-terminal modem line, the host's questions in their
 // forms (absence notices, refused recipients, the host's recipient limit, a
 // forum's address), the long-mail announcement, and a line lost or a patrol
-// cancelled in the middle of a send.
+// cancelled in the middle of a send. The patrol's requests go through the
+// program's main window, as in the program.
 
-#include "PatrolRig.h"
-#include "TelnetDocHarness.h"
-#include "TransferRig.h"
+#include "LoopbackAccessPoint.h"
+#include "ShellPatrolRig.h"
+#include "common/RandomBytes.h"
 
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
@@ -40,6 +41,8 @@ namespace {
 
 constexpr uint32_t IDS_NOT_ALL_SENT = 28696;
 constexpr uint32_t IDS_NOT_SENT = 28719;
+constexpr uint32_t IDS_RECIPIENT_REFUSED = 30324;
+constexpr uint32_t IDS_HOST_ANSWER = 30325;
 const char kUser[] = "KAV00001";
 constexpr int32_t PLACE_OUTBOX = 3;  // the default tree's sent-mail folder
 
@@ -297,7 +300,7 @@ protected:
 
     void SendsAllKinds(Line line);
 
-    PatrolRig rig;
+    ShellPatrolRig rig;
     std::string root;
     std::string folder;
     int files = 0;
@@ -440,6 +443,48 @@ TEST_F(MailSendPatrol, RecipientsInEveryFormTheHostAnswers)
                   c.notAll ? 1u : 0u);
         EXPECT_EQ(CountLines("EDI"), c.edits);
     }
+}
+
+// The event log's entries of the id, as their arguments.
+std::vector<std::string> Logged(CKavDoc& doc, uint32_t id)
+{
+    std::vector<std::string> args;
+    for (const CEventLogEntry& e : doc.GetEventLog().GetEntries())
+        if (e.m_nId == id)
+            args.push_back(e.m_strArg);
+    return args;
+}
+
+TEST_F(MailSendPatrol, AMailTheHostTakesForNobodyStaysReservedWithTheHostsWords)
+{
+    StartHost();
+    const uint32_t text = AddTextMail("誰にも届かない", "KAV00009", {"本文"});
+    const uint32_t bin = AddBinaryMail("誰にも届かないファイル", "KAV00008,KAV00009", "bytes");
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    EXPECT_TRUE(mailbox->Outgoing().empty());
+    for (uint32_t uid : {text, bin}) {
+        const Entry e = Find(uid);
+        EXPECT_TRUE(e.item.m_nKind == KIND_MAIL_TO_SEND || e.item.m_nKind == KIND_BINARY_MAIL) << e.item.m_nKind;
+        EXPECT_EQ(e.item.m_nReserve, ENTRY_RSV_MAIL);
+    }
+    EXPECT_EQ(Logged(*rig.m_doc, IDS_NOT_SENT),
+              (std::vector<std::string>{S("誰にも届かない"), S("誰にも届かないファイル")}));
+    const std::vector<std::string> words = Logged(*rig.m_doc, IDS_HOST_ANSWER);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], S("◆KAV00009 は登録されていません◆ ◆宛先がありません◆"));
+    EXPECT_EQ(words[1], S("◆KAV00008 は登録されていません◆ ◆KAV00009 は登録されていません◆ ◆宛先がありません◆"));
+    EXPECT_TRUE(Logged(*rig.m_doc, IDS_NOT_ALL_SENT).empty());
+
+    // Partly refused: sent to the one the host took, and the refusal told.
+    const uint32_t part = AddTextMail("一人には届く", "KAV00009,KAV00002", {"本文"});
+    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    ASSERT_EQ(Sent("COM").size(), 1u);
+    EXPECT_EQ(Sent("COM")[0].recipients, std::vector<std::string>{"KAV00002"});
+    EXPECT_EQ(Find(part).item.m_nKind, KIND_SENT_MAIL);
+    EXPECT_NE(Find(part).item.m_dwFlags & SEND_NOT_ALL_RECIPIENTS, 0u);
+    EXPECT_EQ(Logged(*rig.m_doc, IDS_NOT_ALL_SENT).size(), 1u);
+    EXPECT_EQ(Logged(*rig.m_doc, IDS_RECIPIENT_REFUSED),
+              std::vector<std::string>{S("\"一人には届く\" ◆KAV00009 は登録されていません◆")});
 }
 
 TEST_F(MailSendPatrol, AMailWhoseRecipientsDoNotResolveIsNotOffered)

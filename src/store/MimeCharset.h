@@ -19,11 +19,6 @@ std::string MimeTextToSjis(std::string_view bytes, std::string_view charset);
 // Shift-JIS (ISO-2022-JP and no charset) rather than in the sender's bytes.
 bool IsJisCharset(std::string_view charset);
 
-// Every "=?charset?B?...?=" and "=?charset?Q?...?=" word of a header text
-// decoded; blanks between two words go. A word that does not decode stays as
-// written.
-std::string DecodeEncodedWords(std::string_view text);
-
 // "%XX" escapes resolved (RFC 2231); anything else stays.
 std::string PercentDecode(std::string_view text);
 
