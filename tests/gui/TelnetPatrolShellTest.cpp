@@ -134,7 +134,7 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "TelnetName", ""), "127.0.0.1");
     // The run saved before the patrol, after it and at closing, and kept one
     // backup generation: the file as the member's first run left it.
-    const auto backup = [](int n) {
+    const auto backup = [this](int n) {
         return QString::fromStdString(DataRoot() + "/KAV00001/KAV00001.BK" + std::to_string(n));
     };
     EXPECT_TRUE(QFile::exists(backup(1)));
