@@ -10,10 +10,16 @@
 // by the use of every entry (what a view showing the whole list costs), so the
 // work the load leaves for later is counted too.
 //
+// The address book's CSV import of n and 4n lines that all hold the same name
+// (each import must make every name unique): a linear import takes about four
+// times as long for four times the lines.
+//
 // The peak memory of each load is measured in a child process of its own (this
 // program started again): its maxrss before and after the load.
 
 #include "platform/Profile.h"
+#include "store/AddrArray.h"
+#include "store/AddrCsv.h"
 #include "store/FieldKeyFile.h"
 #include "store/KavDoc.h"
 #include "store/ListFileStore.h"
@@ -385,6 +391,31 @@ int main(int argc, char** argv)
     }
     Print("SaveDocumentFile (3 backups)", doc.save, doc.write, 2);
     PrintPeak(self, "document", docPath, folder);
+
+    // ---- The address book's CSV import, equal names throughout
+    {
+        const int lines = quick ? 2000 : 20000;
+        auto importTime = [&](int n) {
+            std::string text;
+            for (int i = 0; i < n; ++i)
+                text += "Tanaka,KAV" + std::to_string(10000 + i) + "\r\n";
+            std::vector<double> times;
+            for (int run = 0; run < runs; ++run) {
+                CAddrArray book;
+                book.AddRoot();
+                const auto t = Clock::now();
+                ok = ImportAddrCsv(book, text) == n && ok;
+                times.push_back(Ms(t));
+                ok = book.GetAt(n)->m_strName == "Tanaka~" + std::to_string(n - 1) && ok;
+            }
+            return Median(times);
+        };
+        const double small = importTime(lines), large = importTime(4 * lines);
+        std::printf("address book CSV import, one name on every line: %d lines %.1f ms, %d lines %.1f ms\n", lines,
+                    small, 4 * lines, large);
+        std::printf("  %-28s x%5.2f (linear x4; target at most x6: %s)\n", "4x the lines", large / small,
+                    large <= 6 * small ? "met" : "NOT MET");
+    }
 
     SetUserFolderString({});
     std::error_code ec;

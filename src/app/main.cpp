@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CoreDumps.h"
+
 #ifdef VELUMIN_GUI
 #include <QApplication>
 
@@ -35,6 +37,9 @@ void ChoosePlatformWithoutDisplay()
 
 int main(int argc, char** argv)
 {
+    // Passwords arrive with the arguments, before anything else is done.
+    if (!DisableCoreDumps())
+        std::fprintf(stderr, "velumin: core dumps could not be switched off\n");
 #ifdef VELUMIN_GUI
     ChoosePlatformWithoutDisplay();
     QApplication qtApp(argc, argv);

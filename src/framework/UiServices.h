@@ -80,6 +80,9 @@ public:
 
     // A refused command's beep. Any thread.
     virtual void Beep() {}
+    // Nobody watches the boxes: a question that only a person may answer is
+    // not put, and the caller refuses instead.
+    virtual bool IsUnattended() const { return false; }
 
 protected:
     // UI thread only: shows the box and returns the button pressed.

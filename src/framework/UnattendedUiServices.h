@@ -21,6 +21,8 @@ public:
     // The answer a box of the style gets here.
     static int UnattendedAnswer(uint32_t style);
 
+    bool IsUnattended() const override { return true; }
+
 protected:
     int DoMessageBox(const MessageBoxRequest& request) override;
 

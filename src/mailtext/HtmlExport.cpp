@@ -325,10 +325,11 @@ std::vector<HtmlExportPage> MakeHtmlExportPages(const HtmlExportRequest& request
     return pages;
 }
 
+// "\" and ":" end a folder part as "/" does: a path built from the base would
+// otherwise be taken for a path of its own and leave the chosen folder.
 std::string SafeHtmlBaseName(const std::string& name)
 {
-    const size_t slash = name.find_last_of('/');
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string base = GetFileNamePart(name);
     return base == "." || base == ".." ? std::string() : base;
 }
 

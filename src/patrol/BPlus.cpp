@@ -1,6 +1,7 @@
 #include "patrol/BPlus.h"
 
 #include "patrol/BPlusCodec.h"
+#include "platform/PlainFile.h"
 #include "res/StringTable.h"
 #include "store/PathUtil.h"
 
@@ -158,7 +159,7 @@ bool CBPlus::WaitForAcknowledgements(int limit)
     while (s.unacked > limit) {
         if (!ReadPacket(true, false, true, true))
             return false;
-        if (s.result == BPlusResult::PacketReceived && s.recvLength > 0 && s.recv[0] == 'F')
+        if (s.result == BPlusResult::PacketReceived && s.ReceivedType() == 'F')
             return false;
     }
     return true;
@@ -517,7 +518,7 @@ bool CBPlus::StartNewDownload(std::FILE*& file, std::string& path)
     if (!numbered.empty())
         path = numbered;
     ReportText(FormatStringId(IDS_RECOVERY_RENAMED, {path}));
-    file = std::fopen(path.c_str(), "wb");
+    file = CreateNewPlainFile(path);
     if (file)
         return true;
     SendFailure('C', "Cannot create file");
@@ -539,8 +540,9 @@ bool CBPlus::ReceiveLoop(std::FILE*& file, std::string& path)
             return false;
         const uint8_t* data = s.recv.data();
         const size_t length = s.recvLength;
+        const uint8_t type = s.ReceivedType();
         const uint8_t sub = length > 1 ? data[1] : 0;
-        if (data[0] == 'N') {
+        if (type == 'N') {
             const size_t n = length - 1;
             if (n > 0 && std::fwrite(data + 1, 1, n, file) != n) {
                 ReportText("Disk write error");
@@ -549,20 +551,20 @@ bool CBPlus::ReceiveLoop(std::FILE*& file, std::string& path)
             }
             done += static_cast<uint32_t>(n);
             NotifyProgress(done);
-        } else if (data[0] == 'T' && sub == 'C') {
+        } else if (type == 'T' && sub == 'C') {
             return std::fflush(file) == 0;
-        } else if (data[0] == 'T' && sub == 'I') {
+        } else if (type == 'T' && sub == 'I') {
             const auto* text = reinterpret_cast<const char*>(data);
             const auto* nul = static_cast<const char*>(std::memchr(text + 3, 0, length > 3 ? length - 3 : 0));
             const size_t at = nul ? static_cast<size_t>(nul - text) + 1 : length;
             SetTotalSize(ParseNumber(text + at, length - at));
             SetResumeOffset(m_nResumed);
-        } else if (data[0] == 'T' && sub == 'f') {
+        } else if (type == 'T' && sub == 'f') {
             done = 0;
             m_nResumed = 0;
             if (!StartNewDownload(file, path))
                 return false;
-        } else if (data[0] == 'F') {
+        } else if (type == 'F') {
             const auto* text = reinterpret_cast<const char*>(data);
             ReportText((m_nResumed ? "Can not resume transfer: " : "B protocol Failure: ") +
                        std::string(text + std::min<size_t>(2, length), text + length));
@@ -605,9 +607,10 @@ bool CBPlus::ReceiveFile(std::string name)
         SendFailure('A', "Transfer cancelled");
         return false;
     }
-    // With resume on, a file of the name is what an earlier download left.
-    const bool resume = Setup().resume && IsExistingFile(name);
-    std::FILE* file = std::fopen(name.c_str(), resume ? "r+b" : "wb");
+    // With resume on, a plain file of the name is what an earlier download
+    // left; otherwise the name is a free one and the file is made new.
+    const bool resume = Setup().resume && IsPlainFile(name);
+    std::FILE* file = resume ? OpenPlainFileForUpdate(name) : CreateNewPlainFile(name);
     if (!file) {
         SendFailure('C', "Cannot create file " + name);
         ReportText("Cannot create file " + name);
@@ -704,7 +707,7 @@ std::string CBPlus::ErrorText(BPlusResult sendResult)
     const BPlusState& s = m_state;
     if (s.result != BPlusResult::PacketReceived)
         return "Remote is not responding";
-    if (s.recv[0] == 'F') {
+    if (s.ReceivedType() == 'F') {
         if (s.recvLength < 2)
             return "Empty error packet from remote";
         const auto* text = reinterpret_cast<const char*>(s.recv.data());
@@ -724,7 +727,7 @@ bool CBPlus::HandlePacket(bool afterLeadIn)
         ReportText("Remote is not responding");
         return false;
     }
-    const uint8_t type = s.recv[0];
+    const uint8_t type = s.ReceivedType();
     if (type == '+') {
         TransportParameters();
         return true;

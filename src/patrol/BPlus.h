@@ -38,6 +38,9 @@ struct BPlusState {
     std::vector<uint8_t> send = std::vector<uint8_t>(MAX_BUFFER);
     std::vector<uint8_t> recv = std::vector<uint8_t>(MAX_BUFFER);
     size_t recvLength = 0;
+    // The type byte of the packet received; 0 for an empty one, whose buffer
+    // still holds the packet before it.
+    uint8_t ReceivedType() const { return recvLength > 0 ? recv[0] : 0; }
     int window = 0;
     bool sendAhead = true;
     size_t bufferLength = 0;  // negotiated block size + 1

@@ -3,6 +3,7 @@
 
 #include "patrol/MailReceive.h"
 
+#include "framework/UiThreadCall.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostColumns.h"
 #include "patrol/HostPrompts.h"
@@ -15,6 +16,7 @@
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/PathUtil.h"
+#include "store/ShellServices.h"
 #include "store/TextUtil.h"
 #include "store/UuCode.h"
 
@@ -204,7 +206,8 @@ bool CMailReceive::ListMail(ItemCursor& cursor, bool autoReserve)
     }
     list->m_bModified = 1;
     doc->ReleaseContents(list);
-    doc->m_bMailPhaseMark = 1;
+    // A saved field the UI thread serialises: set there, as the banner step does.
+    RunOnUiThread([doc] { doc->m_bMailPhaseMark = 1; });
     return !collected.empty();
 }
 
@@ -397,7 +400,11 @@ CMailReceive::Walk CMailReceive::Download(ItemCursor& cursor, CItemArray& list, 
     if (offer == 0) {
         m_engine.WaitFor1(t.colon.c_str(), false);
         const bool asFile = mail.m_nReserve == ENTRY_RSV_DOWNLOAD;
-        const std::string folder = asFile ? m_engine.m_pDoc->m_szDownPath : std::filesystem::temp_directory_path().string();
+        // A mail read as a file goes through the program's own temporary folder,
+        // where nobody else can place a file or link under the name.
+        // Without it (it could not be made) the member's download folder serves.
+        const std::string privateFolder = asFile ? std::string() : GetPrivateTempFolder();
+        const std::string folder = privateFolder.empty() ? std::string(m_engine.m_pDoc->m_szDownPath) : privateFolder;
         const std::string name = asFile ? SafeBaseName(mail.m_szTitle) : "MMR" + std::to_string(::getpid()) + mail.m_szID;
         transfer->ArmDownload(folder, SafeBaseName(name));
         m_engine.SendText((SafeBaseName(name) + "\r").c_str(), false);

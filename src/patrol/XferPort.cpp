@@ -2,6 +2,7 @@
 
 #include "framework/AppState.h"
 #include "framework/MessageTable.h"
+#include "platform/PlainFile.h"
 #include "store/CommPort.h"
 #include "store/PathUtil.h"
 
@@ -217,8 +218,9 @@ bool CXferPort::DownloadName(std::string& name)
     name = MakeSafeChildPath(m_setup.downloadFolder, base);
     // A file of that name is kept: the download takes the first free numbered
     // name beside it (a mail with the same subject must not replace another's
-    // file). With resume on, the existing file is continued instead.
-    if (!m_setup.resume && IsExistingFile(name)) {
+    // file). With resume on, an existing plain file is continued instead; a
+    // link or anything else of the name is never written through.
+    if ((!m_setup.resume || !IsPlainFile(name)) && IsTakenName(name)) {
         const std::string numbered = MakeNumberedFileName(name);
         if (!numbered.empty())
             name = numbered;

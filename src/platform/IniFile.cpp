@@ -348,6 +348,10 @@ void CIniFile::Parse(std::string_view data)
         if (!current || eq == std::string_view::npos || eq == 0)
             continue;
         std::string key = UnescapeText(TrimBlanks(line.substr(0, eq)));
+        // A name of blanks and a CR (" \r=x") trims to nothing: like "=x" it is no
+        // value line, or it would be read now and lost at the next rewrite.
+        if (key.empty())
+            continue;
         bool known = false;
         for (const Entry& e : current->entries)
             known = known || EqualNoCase(e.key, key);

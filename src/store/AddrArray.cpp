@@ -2,6 +2,8 @@
 
 #include "platform/Codepage.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 IMPLEMENT_SERIAL_CLASS(CAddr, 1)
@@ -159,6 +161,45 @@ int32_t CAddrArray::AddEntry(int32_t parent, int32_t kind, int32_t spare, const 
     m_entries.push_back(std::make_unique<CAddr>(parent, previous, kind, spare, address, UniqueName(name), company,
                                                 department, memo));
     return index;
+}
+
+void CAddrArray::AddAddresses(int32_t parent, const std::vector<AddressFields>& list)
+{
+    std::unordered_set<std::string> taken;
+    for (const auto& e : m_entries)
+        taken.insert(e->m_strName);
+    // The names only grow in number here, so the lowest free suffix of a name
+    // never goes down: each search goes on where the last one ended.
+    std::unordered_map<std::string, size_t> nextSuffix;
+    auto unique = [&](const std::string& name) {
+        if (taken.insert(name).second)
+            return name;
+        size_t& n = nextSuffix.try_emplace(name, 1).first->second;
+        for (;; ++n) {
+            std::string candidate = name + "~" + std::to_string(n);
+            if (taken.insert(candidate).second) {
+                ++n;
+                return candidate;
+            }
+        }
+    };
+    int32_t previous = -1;
+    CAddr* p = GetAt(parent);
+    if (p != nullptr)
+        previous = GetLastChild(parent);
+    else
+        parent = -1;
+    for (const AddressFields& f : list) {
+        const int32_t index = GetCount();
+        if (previous != -1)
+            m_entries[static_cast<size_t>(previous)]->m_nNext = index;
+        else if (p != nullptr)
+            p->m_nChild = index;
+        m_entries.push_back(std::make_unique<CAddr>(parent, previous, CAddr::ADDRESS, 0, f.address, unique(f.name),
+                                                    f.company, f.department, f.memo));
+        if (p != nullptr)
+            previous = index;
+    }
 }
 
 int32_t CAddrArray::AddRoot()

@@ -63,6 +63,15 @@ public:
     int32_t AddEntry(int32_t parent, int32_t kind, int32_t spare, const std::string& address, const std::string& name,
                      const std::string& company = {}, const std::string& department = {},
                      const std::string& memo = {});
+    // The fields of an address to be added.
+    struct AddressFields {
+        std::string address, name, company, department, memo;
+    };
+    // The addresses appended in order as the last children of parent, each name
+    // made unique as AddEntry makes it, in time linear in the book and the list
+    // (an import of thousands of equal names must not search the book for each
+    // candidate).
+    void AddAddresses(int32_t parent, const std::vector<AddressFields>& list);
     // The root folder "ｱﾄﾞﾚｽ帳" of a new book; its index.
     int32_t AddRoot();
     // Unlinks and deletes one entry; links above it move down by one. A folder's

@@ -69,21 +69,21 @@ std::string ExportAddrCsv(const CAddrArray& book)
 
 int ImportAddrCsv(CAddrArray& book, std::string_view text)
 {
-    int added = 0;
+    std::vector<CAddrArray::AddressFields> list;
     for (size_t pos = 0; pos < text.size();) {
         const Record r = NextRecord(text, pos);
         pos = r.next;
         const std::string line(r.text);
         const char* cursor = line.c_str();
-        const std::string name = ExtractCsvField(&cursor);
-        const std::string address = ExtractCsvField(&cursor);
-        const std::string company = ExtractCsvField(&cursor);
-        const std::string department = ExtractCsvField(&cursor);
-        const std::string memo = ExtractCsvField(&cursor);
-        book.AddEntry(0, CAddr::ADDRESS, 0, address, name, company, department, memo);
-        ++added;
+        CAddrArray::AddressFields& f = list.emplace_back();
+        f.name = ExtractCsvField(&cursor);
+        f.address = ExtractCsvField(&cursor);
+        f.company = ExtractCsvField(&cursor);
+        f.department = ExtractCsvField(&cursor);
+        f.memo = ExtractCsvField(&cursor);
     }
-    return added;
+    book.AddAddresses(0, list);
+    return static_cast<int>(list.size());
 }
 
 bool ExportAddrCsvFile(const CAddrArray& book, const std::string& path)

@@ -417,6 +417,29 @@ void CItemArray::Unlink(int32_t index)
         Item(static_cast<size_t>(it.m_nParent))->m_nChild = it.m_nNext;
 }
 
+// A list the link check passes may still name the item from outside its
+// chains (an entry the walk never reaches that gives it as parent). Such links
+// take what the item itself linked to, so that no index moving down into the
+// item's place makes an entry its own parent or sibling.
+void CItemArray::SpliceOut(int32_t index)
+{
+    const CItem& gone = *Item(static_cast<size_t>(index));
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const auto self = static_cast<int32_t>(i);
+        if (self == index)
+            continue;
+        CItem& other = *Item(i);
+        auto replace = [&](int32_t& link, int32_t with) {
+            if (link == index)
+                link = with == self ? -1 : with;
+        };
+        replace(other.m_nParent, gone.m_nParent);
+        replace(other.m_nNext, gone.m_nNext);
+        replace(other.m_nPrev, gone.m_nPrev);
+        replace(other.m_nChild, gone.m_nNext);
+    }
+}
+
 bool CItemArray::MoveItem(int32_t newParent, int32_t index)
 {
     CSingleLock lock(m_arrayLock);
@@ -475,6 +498,7 @@ void CItemArray::RemoveItem(int32_t index)
     else if (m_pOwner != nullptr && it.m_nLength > 0 && it.m_nKind != KIND_MESSAGE_SHORTCUT)
         CutBody(index);
     Unlink(index);
+    SpliceOut(index);
     if (it.m_dwFlags & ITEM_MARKED)
         ToggleMark(index);
     m_items.erase(m_items.begin() + index);

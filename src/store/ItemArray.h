@@ -373,6 +373,8 @@ private:
 
     // The item at an index of the array, made from its record first if the load
     // left it pending: every use of an item goes through here.
+    // Links of other items that still name the item after its unlinking.
+    void SpliceOut(int32_t index);
     CItem* Item(size_t i) const { return m_pool.Ready(m_items[i]); }
     struct ReadyItemRange {
         const CItemArray* array;

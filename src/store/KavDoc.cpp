@@ -419,17 +419,31 @@ bool CKavDoc::OpenExistingMember(const std::string& path, const std::string& use
 // The key of the secret fields is kept in the profile folder, apart from the
 // data folder, so that a copied data folder gives no passwords away. A data
 // folder restored without it (or with another member's key) cannot show the
-// stored password: the member is told, and the password just entered becomes
-// the member's password under the key now in place; the maintenance passwords
-// read as empty and are set again.
+// stored password, so the password just entered cannot be checked: only the
+// member's own choice (No unless chosen) makes it the member's password under
+// the key now in place; the maintenance passwords read as empty and are set
+// again. A run that nobody watches never makes that choice.
 bool CKavDoc::SetPasswordAgain(const std::string& userID)
 {
     CUiServices* ui = GetApp().m_pUiServices;
-    const std::string question = FormatString(
+    if (ui == nullptr || !m_fieldKey)
+        return false;
+    const std::string keyPath = FieldKeyFilePath(userID).string();
+    const std::string lost = FormatString(
         Utf8ToCp932("%1 のﾊﾟｽﾜｰﾄﾞの鍵 (%2) が見つからないか、このﾃﾞｰﾀのものではありません。保存されたﾊﾟｽﾜｰﾄﾞと"
-                    "管理用ﾊﾟｽﾜｰﾄﾞは読めません。\r\n入力したﾊﾟｽﾜｰﾄﾞをこの ID の新しいﾊﾟｽﾜｰﾄﾞにしますか?"),
-        {std::string_view(userID), std::string_view(FieldKeyFilePath(userID).string())});
-    if (ui == nullptr || !m_fieldKey || ui->MessageBoxText(question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+                    "管理用ﾊﾟｽﾜｰﾄﾞは読めないため、入力したﾊﾟｽﾜｰﾄﾞが正しいか確かめられません。"),
+        {std::string_view(userID), std::string_view(keyPath)});
+    if (ui->IsUnattended()) {
+        ui->MessageBoxText(lost + Utf8ToCp932("\r\n無人の実行では開きません。ﾃﾞｽｸﾄｯﾌﾟで velumin を起動してこの ID で"
+                                              "ﾛｸﾞｲﾝし、ﾊﾟｽﾜｰﾄﾞを設定し直してください。"),
+                           MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const std::string question =
+        lost + Utf8ToCp932("\r\n[はい] を選ぶと、入力したﾊﾟｽﾜｰﾄﾞをこの ID の新しいﾊﾟｽﾜｰﾄﾞにして開きます。管理用ﾊﾟｽﾜｰﾄﾞは"
+                           "空になるので設定し直してください。ﾊﾟｽﾜｰﾄﾞが間違っていれば、次のﾛｸﾞｲﾝでﾎｽﾄに断られます。"
+                           "\r\n入力したﾊﾟｽﾜｰﾄﾞをこの ID の新しいﾊﾟｽﾜｰﾄﾞにしますか?");
+    if (ui->MessageBoxText(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return false;
     std::memset(m_pHostSession->m_szPassword, 0, sizeof m_pHostSession->m_szPassword);
     CopyFieldBounded(m_pHostSession->m_szPassword, PASSWORD_MAX, GetApp().GetPassword().c_str());

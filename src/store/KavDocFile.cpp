@@ -788,12 +788,14 @@ bool CKavDoc::LoadDocumentFile(const std::string& path)
     return result == DOCUMENT_LOADED;
 }
 
+// Damage at the file's start (its marker or version overwritten) makes it
+// refused rather than damaged; its backups are offered all the same.
 bool CKavDoc::LoadDocumentOrBackup(const std::string& path)
 {
     std::string problem;
     const DocumentLoad result = ReadDocumentFile(path, problem);
-    if (result != DOCUMENT_DAMAGED)
-        return result == DOCUMENT_LOADED;
+    if (result == DOCUMENT_LOADED)
+        return true;
     for (int n = 1; n <= DOCUMENT_BACKUPS; ++n) {
         const std::string backup = BackupName(path, n);
         std::string ignored;
@@ -808,7 +810,9 @@ bool CKavDoc::LoadDocumentOrBackup(const std::string& path)
         DeleteContents();
         return false;
     }
-    ShowMessage(28730, MB_ICONEXCLAMATION, problem);
+    // A refusal has told its reason already.
+    if (result == DOCUMENT_DAMAGED)
+        ShowMessage(28730, MB_ICONEXCLAMATION, problem);
     return false;
 }
 

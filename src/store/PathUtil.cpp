@@ -1,5 +1,6 @@
 #include "store/PathUtil.h"
 
+#include "platform/Codepage.h"
 #include "platform/Cp932.h"
 #include "store/TextUtil.h"
 
@@ -128,14 +129,48 @@ bool IsPlainNamePart(std::string_view name)
     return !HoldsPathSeparator(name);
 }
 
-std::string MakeSafeChildPath(std::string_view folder, std::string_view name)
+namespace {
+
+// Room for the ".1000000" of the last numbered name MakeNumberedFileName makes.
+constexpr size_t NUMBER_ROOM = 8;
+// An extension longer than this is part of the name when the name is cut.
+constexpr size_t KEPT_EXTENSION_MAX = 16;
+
+// The UTF-8 form of a Shift-JIS name is never shorter than the name itself.
+std::string CutToNameBytes(const std::string& leaf, size_t limit)
+{
+    if (Cp932ToUtf8(leaf).size() <= limit)
+        return leaf;
+    const size_t dot = leaf.find_last_of('.');
+    const bool keepExtension = dot != std::string::npos && dot > 0 && leaf.size() - dot <= KEPT_EXTENSION_MAX;
+    const std::string ext = keepExtension ? leaf.substr(dot) : std::string();
+    std::string base = keepExtension ? leaf.substr(0, dot) : leaf;
+    const size_t extBytes = Cp932ToUtf8(ext).size();
+    base.resize(Cp932CutLength(base, limit > extBytes ? limit - extBytes : 0));
+    while (!base.empty() && Cp932ToUtf8(base).size() + extBytes > limit)
+        base.resize(Cp932CutLength(base, base.size() - 1));
+    return base + ext;
+}
+
+}  // namespace
+
+std::string MakeSafeLeafName(std::string_view name)
 {
     const size_t sep = LastSeparator(name);
     std::string leaf(sep == std::string_view::npos ? name : name.substr(sep + 1));
     while (!leaf.empty() && leaf.back() == ' ')
         leaf.pop_back();
+    leaf = CutToNameBytes(leaf, NAME_BYTES_MAX - NUMBER_ROOM);
+    while (!leaf.empty() && leaf.back() == ' ')
+        leaf.pop_back();
     if (leaf.empty() || leaf == "." || leaf == "..")
         leaf = "_";
+    return leaf;
+}
+
+std::string MakeSafeChildPath(std::string_view folder, std::string_view name)
+{
+    const std::string leaf = MakeSafeLeafName(name);
     std::string path(folder);
     if (path.empty() || path.back() != '/')
         path += '/';
@@ -163,10 +198,11 @@ bool IsExistingFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// lstat: a dangling link takes its name as much as a file does.
 std::string MakeNumberedFileName(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return path;
     // Only a dot of the file name itself starts the extension, not one of a folder.
     const size_t slash = path.rfind('/');
@@ -177,7 +213,7 @@ std::string MakeNumberedFileName(const std::string& path)
     const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
     for (unsigned n = 1; n <= NUMBERED_NAME_LIMIT; ++n) {
         std::string candidate = base + '.' + std::to_string(n) + ext;
-        if (::stat(candidate.c_str(), &st) != 0)
+        if (::lstat(candidate.c_str(), &st) != 0)
             return candidate;
     }
     return std::string();

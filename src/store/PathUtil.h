@@ -29,9 +29,16 @@ std::string GetFolderOfPath(std::string_view path);
 // folder with the environment expanded, a "/" unless it ends with one, and the
 // name. For names that come from outside use MakeSafeChildPath instead.
 std::string MakeFullPath(std::string_view folder, std::string_view name);
-// A path that always lies directly in folder: only the last component of name
-// is taken, and "", "." and ".." become "_". For names from mail, the host or
-// any file the member did not choose.
+// The most bytes of one name in a folder of this system.
+inline constexpr size_t NAME_BYTES_MAX = 255;
+// A name from outside made one plain leaf of a folder: only its last component
+// (after "/", "\" or ":"), trailing blanks removed, "", "." and ".." as "_", and
+// cut on a character boundary (the extension kept) so that the name stays
+// within NAME_BYTES_MAX bytes in UTF-8 too, with room left for the ".N" of a
+// numbered name.
+std::string MakeSafeLeafName(std::string_view name);
+// A path that always lies directly in folder, its leaf MakeSafeLeafName of
+// name. For names from mail, the host or any file the member did not choose.
 std::string MakeSafeChildPath(std::string_view folder, std::string_view name);
 // Whether a name read from a stored file can be part of a file name as it
 // stands: no path separator (outside double-byte characters) and no control

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
 #include "shell/ExitStatus.h"
+#include "store/FieldKeyFile.h"
 #include "store/HostSessionBlock.h"
 #include "testhost/HostMailService.h"
 #include "testhost/TelnetHost.h"
@@ -111,16 +113,24 @@ TEST_F(UnattendedRun, FailingStartsEndWithTheDocumentStatusAndTheirText)
         bool createMember;
         bool dataRootExists;
         const char* text;  // on standard error
+        bool keyLost = false;
     };
+    // Without its key the typed password cannot be checked: only a person on
+    // the desktop may make it the member's.
     const Case cases[] = {
         {"no data folder", kPassword, false, false, "ﾃﾞｰﾀ保存用ﾃﾞｨﾚｸﾄﾘがみつかりません"},
         {"unknown member", kPassword, false, true, "このﾕｰｻﾞｰID用のﾌｧｲﾙは見つかりませんでした"},
         {"wrong password", "other999", true, true, "ﾊﾟｽﾜｰﾄﾞが間違っています"},
+        // The member the case before made.
+        {"lost key", "other999", false, true, "ﾃﾞｽｸﾄｯﾌﾟで velumin を起動してこの ID でﾛｸﾞｲﾝし、ﾊﾟｽﾜｰﾄﾞを設定し直してください",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.createMember)
             CreateQuickMember();
+        if (c.keyLost)
+            ASSERT_EQ(std::remove(FieldKeyFilePath(kId).c_str()), 0);
         if (!c.dataRootExists)
             CProfile::Instance().WriteProfileString("Settings", "BasePath", DataRoot() + "/missing");
         const RunResult r = Run(PatrolArguments(c.password));
@@ -233,6 +243,10 @@ TEST_F(UnattendedRun, ATerminationSignalCancelsThePatrolAndEndsTheProgram)
     const RunResult r = Run(PatrolArguments(), [&](QProcess& process) {
         // Once the host waits in silence, the member's ID has arrived.
         EXPECT_TRUE(host.Transcript().WaitForLine(kId, 60000));
+        // The password is in its memory now: no core file may take it along.
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(process.processId()));
+        EXPECT_TRUE(limits.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(limits.readAll().simplified().contains("Max core file size 0 0 bytes"));
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     });
     EXPECT_TRUE(r.finished);

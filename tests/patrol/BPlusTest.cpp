@@ -2,6 +2,7 @@
 // engine's bookkeeping of unacknowledged packets, and the transfer port alone.
 
 #include "TransferRig.h"
+#include "common/BPlusHostFrames.h"
 #include "common/RunPython.h"
 #include "patrol/BPlus.h"
 #include "patrol/BPlusCodec.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,5 +283,104 @@ TEST_F(XferPortTest, EveryByteNotUsedGoesBackAndTheLineIsHandedBack)
     EXPECT_TRUE(returned == taken.substr(1) + staged);
     EXPECT_EQ(port.m_nStaged, 0);
 }
+
+// ---- The receiver fed the host's packets straight, malformed ones included
+
+class BPlusReceiver : public ::testing::TestWithParam<bool> {
+protected:
+    BPlusReceiver()
+    {
+        folder = ::testing::TempDir() + "bplus-receiver-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    ~BPlusReceiver() override { std::filesystem::remove_all(folder); }
+
+    // Runs the engine on the host's packets, all of them already on the line.
+    bool Receive(const std::vector<std::string>& packets)
+    {
+        std::string bytes;
+        int sequence = 1;
+        for (const std::string& p : packets)
+            bytes += BPlusHostFrame(sequence++, p);
+        port.m_bTelnet = true;
+        port.m_bTransfer = true;
+        {
+            CSingleLock lock(port.m_csPort);
+            std::memcpy(port.m_abStaging, bytes.data(), bytes.size());
+            port.m_nStaged = static_cast<int32_t>(bytes.size());
+            port.m_hRecvEvent.SetEvent();
+        }
+        TransferSetup setup;
+        setup.downloadFolder = folder;
+        setup.resume = GetParam();
+        setup.packetTimeoutMs = 50;
+        setup.commandTimeoutMs = 50;
+        setup.socketSend = [this](const uint8_t* data, size_t size) {
+            sent.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        };
+        setup.notify = [](WPARAM, LPARAM) -> LRESULT { return 1; };
+        CBPlus engine(port, setup);
+        engine.Init(true, true);
+        return engine.HandlePacket(false);
+    }
+
+    std::string Kept(const std::string& name) const
+    {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    CommPort port;
+    std::string folder;
+    std::string sent;  // what the engine put on the line
+};
+
+// A packet without a type byte is no data: the transfer fails, and a kept
+// partial file holds only what the host sent before it.
+TEST_P(BPlusReceiver, AnEmptyPacketAfterDataEndsTheTransfer)
+{
+    EXPECT_FALSE(Receive({"TDBfile.bin", "Nx", "", "TC"}));
+    EXPECT_NE(sent.find("Unexpected packet type"), std::string::npos);
+    if (GetParam())
+        EXPECT_EQ(Kept("file.bin"), "x");
+    else
+        EXPECT_FALSE(std::filesystem::exists(folder + "/file.bin"));
+}
+
+TEST_P(BPlusReceiver, AWholeFileArrives)
+{
+    EXPECT_TRUE(Receive({"TDBfile.bin", "Nab", "Ncd", "TC"}));
+    EXPECT_EQ(Kept("file.bin"), "abcd");
+}
+
+// A link in the download folder under the host's name, dangling or to a file
+// outside: the download never writes through it and takes a name of its own.
+TEST_P(BPlusReceiver, ALinkUnderTheNameIsNeverWrittenThrough)
+{
+    const std::string outside = folder + "-outside";
+    for (bool dangling : {true, false}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a file");
+        std::filesystem::remove(outside);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (!dangling)
+            std::ofstream(outside, std::ios::binary) << "theirs";
+        std::filesystem::create_symlink(outside, folder + "/file.bin");
+        EXPECT_TRUE(Receive({"TDBfile.bin", "Nab", "TC"}));
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + "/file.bin"));
+        EXPECT_EQ(std::filesystem::exists(outside), !dangling);
+        if (!dangling)
+            EXPECT_EQ(Kept("../" + std::filesystem::path(outside).filename().string()), "theirs");
+        EXPECT_EQ(Kept("file.1.bin"), "ab");
+    }
+    std::filesystem::remove(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, BPlusReceiver, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Resume" : "Fresh"; });
 
 }  // namespace

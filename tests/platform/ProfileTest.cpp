@@ -1,3 +1,4 @@
+#include "platform/IniFile.h"
 #include "platform/Profile.h"
 
 #include <atomic>
@@ -218,6 +219,21 @@ TEST_F(ProfileTest, ValueWithoutANameIsRefused)
     EXPECT_FALSE(key.HasValue(""));
     EXPECT_TRUE(key.SetString("Name", "x"));
     EXPECT_EQ(key.GetString("Name", ""), "x");
+}
+
+// A name of blanks and a CR trims to nothing: such a line reads the same
+// before the file is rewritten and after (not read now and lost then).
+TEST_F(ProfileTest, AValueWhoseNameTrimsToNothingReadsAsTheRewriteKeepsIt)
+{
+    const fs::path path = m_folder / "trimmed.ini";
+    WriteFile(path, "[S]\r\n \r=lost\r\n\t\r=lost too\r\nA=1\r\n");
+    CIniFile ini(path);
+    const std::optional<std::string> before = ini.Get("S", "");
+    ASSERT_TRUE(ini.Change("S", "B", std::string("2")));
+    CIniFile again(path);
+    EXPECT_EQ(again.Get("S", ""), before);
+    EXPECT_EQ(again.Get("S", "A"), std::optional<std::string>("1"));
+    EXPECT_EQ(again.Get("S", "B"), std::optional<std::string>("2"));
 }
 
 TEST_F(ProfileTest, NullKeyGivesDefaultsAndWritesNothing)

@@ -280,12 +280,22 @@ TEST_F(HtmlExport, ADeclinedOverwriteWritesNothingAndADeclinedPageLeavesComplete
 TEST_F(HtmlExport, ABaseNameWithFoldersStaysInsideTheExportFolder)
 {
     AddThread();
-    HtmlExportRequest r = Request();
-    r.baseName = "../../escape";
-    ASSERT_TRUE(ExportPlaceToHtml(r, nullptr, nullptr));
-    EXPECT_TRUE(Written().count("escape_frm.htm"));
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/escape_frm.htm"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir).parent_path() / "escape_frm.htm"));
+    // A backslash or a drive colon ends a folder part as "/" does; the site
+    // must not go to the current folder as a path of its own.
+    const std::string cwd = std::filesystem::current_path().string();
+    for (const char* base : {"../../escape", "..\\..\\escape", "sub\\escape", "C:escape"}) {
+        SCOPED_TRACE(base);
+        std::filesystem::remove_all(m_out);
+        std::filesystem::create_directories(m_out);
+        HtmlExportRequest r = Request();
+        r.baseName = base;
+        ASSERT_TRUE(ExportPlaceToHtml(r, nullptr, nullptr));
+        EXPECT_TRUE(Written().count("escape_frm.htm"));
+        EXPECT_FALSE(std::filesystem::exists(m_dir + "/escape_frm.htm"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir).parent_path() / "escape_frm.htm"));
+        for (const auto& e : std::filesystem::directory_iterator(cwd))
+            EXPECT_EQ(e.path().filename().string().find("escape"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(HtmlExport, ProgressComesEverySixteenStepsAndACancelStopsThere)

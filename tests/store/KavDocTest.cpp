@@ -6,6 +6,7 @@
 #include "framework/MessageQueue.h"
 #include "framework/Messages.h"
 #include "framework/Wnd.h"
+#include "platform/Codepage.h"
 #include "store/FieldKeyFile.h"
 #include "store/ProcessSettings.h"
 #include "res/StringTable.h"
@@ -208,12 +209,22 @@ TEST_F(KavDocOpenTest, ALostKeyIsToldAndThePasswordCanBeSetAgain)
     EXPECT_EQ(Open(), nullptr);  // still refused: nothing is asked for an empty password
     EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28685});
 
+    // Enter alone (the box's default) keeps the member closed; the question says
+    // what Yes would do.
     GetApp().SetPassword("renewed1");
+    m_scope.Ui().Clear();
+    EXPECT_EQ(Open(), nullptr);
+    ASSERT_EQ(m_scope.Ui().AskedCount(), 1u);
+    const MessageBoxRequest asked = m_scope.Ui().GetAsked()[0].request;
+    EXPECT_EQ(MessageBoxDefaultButton(asked.style), IDNO);
+    EXPECT_NE(asked.text.find(".key"), std::string::npos);
+    EXPECT_NE(asked.text.find(Utf8ToCp932("[はい] を選ぶと、入力したﾊﾟｽﾜｰﾄﾞをこの ID の新しいﾊﾟｽﾜｰﾄﾞにして開きます")),
+              std::string::npos);
+
     m_scope.Ui().Clear();
     m_scope.Ui().QueueReply(IDNO);
     EXPECT_EQ(Open(), nullptr);
     ASSERT_EQ(m_scope.Ui().AskedCount(), 1u);
-    EXPECT_NE(m_scope.Ui().GetAsked()[0].request.text.find(".key"), std::string::npos);
 
     m_scope.Ui().Clear();
     m_scope.Ui().QueueReply(IDYES);
@@ -315,6 +326,42 @@ TEST_F(KavDocOpenTest, ADamagedDocumentOffersTheNewestBackupThatOpens)
     m_scope.Ui().Clear();
     EXPECT_EQ(Open(), nullptr);
     EXPECT_EQ(m_scope.Ui().AskedIds(), std::vector<uint32_t>{28730});
+}
+
+// Damage at the very start makes the file refused, not just damaged: its good
+// backup is offered as for damage further in.
+TEST_F(KavDocOpenTest, DamageAtTheStartOffersTheBackupToo)
+{
+    MakeMember();
+    const std::string good = ReadTextFile(DocPath(kID));
+    WriteTextFile(MemberFolder(kID) + "/" + kID + ".BK1", good);
+    struct Case {
+        const char* name;
+        size_t at;
+        std::string bytes;
+        uint32_t refusal;
+    };
+    const Case cases[] = {
+        {"first bytes zeroed", 0, std::string(16, '\0'), 1135},
+        {"marker overwritten", 0, "XXXX", 1135},
+        {"version overwritten", 4, "\xFF\xFF", 1068},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = good;
+        damaged.replace(c.at, c.bytes.size(), c.bytes);
+        WriteTextFile(DocPath(kID), damaged);
+        m_scope.Ui().Clear();
+        m_scope.Ui().QueueReplies({IDOK, IDYES});
+        std::unique_ptr<CKavDoc> doc = Open();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(m_scope.Ui().AskedCount(), 2u);
+        EXPECT_EQ(m_scope.Ui().GetAsked()[0].request.textId, c.refusal);
+        EXPECT_NE(m_scope.Ui().GetAsked()[1].request.text.find(".BK1"), std::string::npos);
+        EXPECT_EQ(doc->GetPlaceTree()->GetCount(), 31);
+        doc.reset();
+        Section().SetDword("CloseSuccess", 1);
+    }
 }
 
 TEST_F(KavDocOpenTest, BadUserIDsNeverReachAFolder)

@@ -406,4 +406,64 @@ TEST(ListCheck, WhateverTheLinkCheckPassesCanBeWalkedToTheEnd)
     EXPECT_GT(passed, 100);
 }
 
+// Removing any entry but the first from an array the link check passes leaves
+// one it passes: an entry that names the removed one from outside its chains
+// (an orphan giving it as parent) must not become its own parent when the
+// indexes above move down.
+TEST(ListCheck, RemovingAnEntryOfASoundArrayLeavesItSound)
+{
+    uint32_t seed = 777;
+    // Half of the links none, so that sound arrays come often.
+    auto next = [&seed](int32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t r = seed >> 16;
+        return (r & 1) ? -1 : static_cast<int32_t>((r >> 1) % static_cast<uint32_t>(n));
+    };
+    struct Links {
+        int32_t parent, next, prev, child;
+    };
+    auto build = [](CItemArray& a, const std::vector<Links>& links) {
+        for (size_t i = 0; i < links.size(); ++i)
+            a.InsertItem(-1, 0, 0, "", "", KIND_MESSAGE, 0);
+        for (size_t i = 0; i < links.size(); ++i) {
+            CItem& it = *a.GetItem(static_cast<int32_t>(i));
+            it.m_nParent = links[i].parent;
+            it.m_nNext = links[i].next;
+            it.m_nPrev = links[i].prev;
+            it.m_nChild = links[i].child;
+        }
+    };
+    // The header, its entry and an entry the walk never reaches that names that
+    // entry as its parent: removing the entry made the last one its own parent.
+    {
+        CItemArray a;
+        build(a, {{-1, -1, -1, 1}, {0, -1, -1, -1}, {1, -1, -1, -1}});
+        ASSERT_EQ(a.CheckLinks(), 0);
+        a.RemoveItem(1);
+        EXPECT_EQ(a.CheckLinks(), 0);
+        EXPECT_EQ(a.GetItem(1)->m_nParent, 0);
+    }
+    int removals = 0;
+    for (int round = 0; round < 40000; ++round) {
+        const int32_t n = 2 + round % 5;
+        std::vector<Links> links(static_cast<size_t>(n));
+        for (Links& l : links)
+            l = {next(n), next(n), next(n), next(n)};
+        {
+            CItemArray a;
+            build(a, links);
+            if (a.CheckLinks() != 0)
+                continue;
+        }
+        for (int32_t r = 1; r < n; ++r) {
+            CItemArray a;
+            build(a, links);
+            a.RemoveItem(r);
+            ++removals;
+            ASSERT_EQ(a.CheckLinks(), 0) << "round " << round << " removed " << r;
+        }
+    }
+    EXPECT_GT(removals, 100);
+}
+
 }  // namespace

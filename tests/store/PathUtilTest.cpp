@@ -1,6 +1,10 @@
 #include "store/PathUtil.h"
 
+#include "platform/Codepage.h"
+#include "platform/Cp932.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -153,6 +157,47 @@ TEST(Paths, SafeChildPathStaysInTheFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MakeSafeChildPath("/tmp/x", c.name), c.expect) << c.name;
+}
+
+// Names longer than a folder holds are cut on a character boundary, their
+// extension kept, so that the file, and a numbered one beside it, can be made;
+// the bound counts the name in UTF-8, where a Shift-JIS character takes more.
+TEST(Paths, LongNamesAreCutOnCharacterBoundariesAndStillMakeFiles)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string name;
+        const char* ending;
+    } cases[] = {
+        {"ASCII", repeat("a", 300) + ".lzh", ".lzh"},
+        {"double-byte", repeat(HYOU, 200) + ".txt", ".txt"},
+        {"half-width katakana", repeat("\xB1", 300), "\xB1"},
+        {"long extension", "a." + repeat("b", 300), "b"},
+        {"blank at the cut", repeat("a", 200) + repeat(" ", 100) + "b", "a"},
+    };
+    char dir[] = "/tmp/velumin-names-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string leaf = MakeSafeLeafName(c.name);
+        EXPECT_LE(Cp932ToUtf8(leaf).size() + 8, NAME_BYTES_MAX);
+        EXPECT_EQ(Cp932CutLength(leaf, leaf.size()), leaf.size()) << "no character cut in two";
+        EXPECT_TRUE(leaf.size() >= std::strlen(c.ending) &&
+                    leaf.compare(leaf.size() - std::strlen(c.ending), std::string::npos, c.ending) == 0);
+        EXPECT_EQ(MakeSafeChildPath(dir, c.name), std::string(dir) + "/" + leaf);
+        // The name as it would lie on disk in UTF-8, and a numbered one beside it.
+        const std::string onDisk = std::string(dir) + "/" + Cp932ToUtf8(leaf);
+        EXPECT_TRUE(std::ofstream(onDisk).good());
+        const std::string numbered = MakeNumberedFileName(onDisk);
+        EXPECT_TRUE(std::ofstream(numbered).good()) << numbered.size();
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Paths, ContentsFileNumberAnd83Names)

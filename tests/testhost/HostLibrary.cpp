@@ -269,7 +269,10 @@ std::vector<HostMenu> AddLibraryCommands(HostMenu& lib, const HostLibraryAccess&
     menus.push_back(HostMenu::Make("LIBDOWNAME", "\r\nファイル名\r\n：").Otherwise([=](CHostSession& s, const std::string& name) {
         const HostFile* f = FindFile(InLibrary(s, access), std::atoi(s.Setting("dow.file").c_str()));
         if (f) {
-            CBPlusPeer peer(s.Channel(), s.Knobs().Transfer());
+            BPlusPeerOptions options = s.Knobs().Transfer();
+            if (style.downloadBitsPerSecond != 0)
+                options.bitsPerSecond = style.downloadBitsPerSecond;
+            CBPlusPeer peer(s.Channel(), options);
             s.Note(peer.Download(name, f->data) ? "B-Plus sent " + name : "B-Plus failed " + name);
         }
         s.Enter("LIB");

@@ -38,6 +38,7 @@ struct HostLibraryStyle {
     bool refuseKeys = false;    // an upload's search keys are asked for twice
     bool noticeOnList = false;  // the file list answers with a "◆" notice
     std::string password;       // the owner commands ask for it when not empty
+    uint32_t downloadBitsPerSecond = 0;  // a download's pace (10 bits a byte); 0 unpaced
 };
 
 // What the members did to the host's libraries, kept across sessions (a second
