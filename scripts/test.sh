@@ -28,16 +28,17 @@ if [[ ${VELUMIN_SKIP_BENCH:-${VELUMIN_SKIP_FUZZ:-0}} != 1 ]] && [[ -x $build/ben
   "$build/bench/bench_bplus" --quick --check
 fi
 
-# The store and encoder benches, in a Release build of their own (figures from
+# The store, encoder and MIME benches, in a Release build of their own (figures from
 # the sanitized build say nothing) and in their short mode: they print their
 # ratios and fail only when a load, save or conversion goes wrong. Left out
 # where the landing queue runs, like the B-Plus bench.
 if [[ ${VELUMIN_SKIP_BENCH:-${VELUMIN_SKIP_FUZZ:-0}} != 1 ]]; then
   bench=${VELUMIN_BENCH_BUILD:-$top/build-bench}
   cmake -S "$top" -B "$bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELUMIN_GUI=OFF -DVELUMIN_TESTS=OFF
-  cmake --build "$bench" -j "$jobs" --target bench_store bench_encoders
+  cmake --build "$bench" -j "$jobs" --target bench_store bench_encoders bench_mime
   "$bench/bench/bench_store" --quick
   "$bench/bench/bench_encoders" --quick
+  "$bench/bench/bench_mime" --quick
 fi
 
 # The ThreadSanitizer build of the patrol and GUI tests (scripts/test-tsan.sh;

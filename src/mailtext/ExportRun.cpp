@@ -28,7 +28,7 @@ private:
 
 std::string DefaultExportFileName(const std::string& placeTitle, FileTime today)
 {
-    return MakeSafeFileName(placeTitle, false) + FormatFileTimeString(FFT_YYMMDD, today) + ".LOG";
+    return OutsideFileName(MakeSafeFileName(placeTitle, false) + FormatFileTimeString(FFT_YYMMDD, today) + ".LOG");
 }
 
 std::string ExportFullPath(const std::string& folder, const std::string& name)

@@ -23,7 +23,7 @@ inline constexpr int32_t EXPORT_DELETE_NOW = 5;
 
 // The name offered for a place's export: its title made safe for a file name
 // (it comes from the host, so it never names a folder), today as "yymmdd" and
-// ".LOG".
+// ".LOG", in the file system's UTF-8.
 std::string DefaultExportFileName(const std::string& placeTitle, FileTime today);
 // The export file: the name's last component in the folder (environment
 // expanded), so that whatever the name holds the file stays there; empty

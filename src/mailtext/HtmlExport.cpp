@@ -40,6 +40,27 @@ std::string EscapeHtml(std::string_view text)
     return out;
 }
 
+// A file name as a link: every byte but the unreserved characters of a URL
+// percent-escaped, so that a browser finds the UTF-8 name on disk whatever
+// the page's own charset, and a quote or "#" in the name breaks nothing.
+std::string Href(std::string_view name)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : name) {
+        const auto b = static_cast<uint8_t>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+    }
+    return out;
+}
+
 // The place title goes into headings with its angle brackets made square.
 std::string SquareTitle(std::string title)
 {
@@ -149,7 +170,7 @@ std::string CHtmlSite::Byline(int32_t index) const
 std::string CHtmlSite::Link(int32_t index, const char* label) const
 {
     const std::string text = Utf8ToCp932(label);
-    return index < 0 ? text : "<a href=\"" + PageOf(index) + "\">" + text + "</a>";
+    return index < 0 ? text : "<a href=\"" + Href(PageOf(index)) + "\">" + text + "</a>";
 }
 
 std::string CHtmlSite::StyleSheet() const
@@ -165,16 +186,16 @@ std::string CHtmlSite::Frameset() const
 {
     return Lines({"<html>", "<head>", kMeta, "<title>" + m_title + "</title>", "</head>",
                   "<frameset rows=\"30%,70%\">",
-                  "<frame src=\"" + Head("_cnt.htm") + "\" name=\"contents\" target=\"article\">",
-                  "<frame src=\"" + Head("_welc.htm") + "\" name=\"article\">", "<noframes>", "<body>",
-                  "<p><a href=\"" + Head("_cnt.htm") + "\">" + Utf8ToCp932("目次") + "</a></p>", "</body>",
+                  "<frame src=\"" + Href(Head("_cnt.htm")) + "\" name=\"contents\" target=\"article\">",
+                  "<frame src=\"" + Href(Head("_welc.htm")) + "\" name=\"article\">", "<noframes>", "<body>",
+                  "<p><a href=\"" + Href(Head("_cnt.htm")) + "\">" + Utf8ToCp932("目次") + "</a></p>", "</body>",
                   "</noframes>", "</frameset>", "</html>"});
 }
 
 std::string CHtmlSite::Welcome() const
 {
     return Lines({"<html>", "<head>", kMeta,
-                  "<link REL=\"stylesheet\" HREF=\"" + Head("_style.css") + "\" TYPE=\"text/css\">",
+                  "<link REL=\"stylesheet\" HREF=\"" + Href(Head("_style.css")) + "\" TYPE=\"text/css\">",
                   "<title>" + m_title + Utf8ToCp932(" へようこそ</title>"), "</head>", "<body>",
                   Utf8ToCp932("<h3>ようこそ</h3>"),
                   Utf8ToCp932("これは、<b>") + m_title + Utf8ToCp932("</b>という会議室です。</body>"), "</html>"});
@@ -183,7 +204,7 @@ std::string CHtmlSite::Welcome() const
 std::string CHtmlSite::ContentsHead() const
 {
     return Lines({"<html>", "", "<head>", "<base target=\"article\">", "<title>" + m_title + "</title>", kMeta,
-                  "<link REL=\"stylesheet\" HREF=\"" + Head("_style.css") + "\" TYPE=\"text/css\">", "</head>",
+                  "<link REL=\"stylesheet\" HREF=\"" + Href(Head("_style.css")) + "\" TYPE=\"text/css\">", "</head>",
                   "<body>", "<h2>" + m_title + "</h2>", "<hr>", "<dl>"});
 }
 
@@ -194,7 +215,7 @@ std::string CHtmlSite::ContentsLine(int32_t index, int32_t& level, int32_t targe
         out += std::string("<dd><dl>") + CRLF;
     for (; level > target; --level)
         out += std::string("</dl></dd>") + CRLF;
-    out += "<dt>" + NumberPrefix(index) + "<b><a href=\"" + PageOf(index) + "\">" +
+    out += "<dt>" + NumberPrefix(index) + "<b><a href=\"" + Href(PageOf(index)) + "\">" +
            EscapeHtml(m_list.GetTitle(index)) + "</a></b> <i>" + Byline(index) + "</i></dt>" + CRLF;
     return out;
 }
@@ -223,10 +244,10 @@ std::string CHtmlSite::MessagePage(const HtmlExportPage& page, int32_t next, int
     const int32_t parent = m_list.GetParent(index);
     const std::string title = EscapeHtml(m_list.GetTitle(index));
     std::string out = Lines({"<html>", "", "<head>", "<title>" + m_title + ": " + title + "</title>", kMeta,
-                             "<link REL=\"stylesheet\" HREF=\"" + Head("_style.css") + "\" TYPE=\"text/css\"></head>",
+                             "<link REL=\"stylesheet\" HREF=\"" + Href(Head("_style.css")) + "\" TYPE=\"text/css\"></head>",
                              "<body>",
                              Utf8ToCp932("<p>[ <a href=\"../index.htm\" target=\"_top\">ホーム</a> | <a href=\"") +
-                                 Head("_frm.htm") + "\" target=\"" + m_r.contentTarget + "\">" +
+                                 Href(Head("_frm.htm")) + "\" target=\"" + m_r.contentTarget + "\">" +
                                  Utf8ToCp932("目次</a> | ") + Link(next, "次へ") + " | " + Link(prev, "前へ") +
                                  " | " + Link(parent > 0 ? parent : -1, "上へ") + " ]</p>",
                              "<hr>", "<p>" + NumberPrefix(index) + "<b>" + title + "</b> <i>" + Byline(index) + "</i>",

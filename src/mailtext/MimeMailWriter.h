@@ -7,10 +7,25 @@
 // three headers. UI thread only (it reads the composed text and the lists).
 
 #include <functional>
+#include <iosfwd>
 #include <string>
+#include <vector>
+
+#include "store/MimeHeader.h"
 
 class CKavDoc;
 struct ItemCursor;
+
+// What a mail is written from, taken from the composed item.
+struct OutgoingMail {
+    std::string from;                // "name <address>" in Shift-JIS; empty for no From line
+    std::string to;                  // the resolved recipients, separated by ","
+    std::string subject;             // Shift-JIS
+    std::vector<std::string> lines;  // the text's display lines, tabs expanded, Shift-JIS
+    std::vector<std::string> files;  // the attached files' paths, as the file system has them
+    bool forward = false;            // then forwarded follows the three headers, and nothing else
+    std::string forwarded;
+};
 
 class CMimeMailWriter {
 public:
@@ -25,14 +40,32 @@ public:
     // written (a forward whose mail is gone, no temporary file).
     bool Build(const ItemCursor& context, std::string& path);
 
-    // The "From:", "Subject:" or attachment field: the encoded text over as many
-    // lines as it needs, the first after prefix with room bytes, the others
-    // indented by two blanks; each line ends with CR LF.
-    static std::string EncodedField(const std::string& prefix, const std::string& text, size_t room);
+    // The whole mail; false when an attached file cannot be read, so that no
+    // mail goes out without a file its text announces. A text that JIS X 0208
+    // cannot hold whole (the code page's own characters such as a circled
+    // digit, a rare kanji) makes the mail UTF-8, headers and text, so that
+    // nothing the member wrote is lost; any other mail is ISO-2022-JP.
+    static bool Write(const OutgoingMail& mail, const std::string& boundary, std::ostream& out);
+
+    // The "From:" or "Subject:" field: the encoded text over as many lines as
+    // it needs, the first after prefix with room bytes, the others indented by
+    // two blanks; each line ends with CR LF.
+    static std::string EncodedField(const std::string& prefix, const std::string& text, size_t room,
+                                    HeaderCharset charset = HeaderCharset::Jis);
+    // The Content-Type, Content-Transfer-Encoding and Content-Disposition lines
+    // of an attached file of that name (file-system bytes: UTF-8, or taken as
+    // Shift-JIS when they are no UTF-8). A name of plain ASCII goes quoted; any
+    // other as encoded words in the type's name (which older mailers read) and
+    // as an RFC 2231 value in the disposition's filename, continued over lines
+    // as it needs. Lines are folded between parameters only, never inside a
+    // quoted value.
+    static std::string AttachmentFields(const std::string& fileName);
     // The "To:" lines of the Internet addresses.
     static std::string ToField(const std::string& resolved);
 
 private:
+    bool Gather(const ItemCursor& context, OutgoingMail& mail);
+
     CKavDoc& m_doc;
     Resolver m_resolve;
 };

@@ -29,7 +29,7 @@ std::string CRawLog::GetLogFileName() const
     const std::string folder = ExpandEnvironment(m_szLogPath);
     switch (m_nLogMode) {
     case LOG_FIXED:
-        return MakeSafeChildPath(folder, m_strLogFile);
+        return MakeSafeChildPath(folder, OutsideFileName(m_strLogFile));
     case LOG_PER_DATE: {
         CalendarTime now;
         if (!FileTimeToCalendarTime(m_clock(), now))
@@ -37,7 +37,7 @@ std::string CRawLog::GetLogFileName() const
         char date[16];
         std::snprintf(date, sizeof date, "%02u%02u%02u", static_cast<unsigned>(now.year % 100),
                       static_cast<unsigned>(now.month), static_cast<unsigned>(now.day));
-        return MakeSafeChildPath(folder, m_strLogPrefix + date + ".LOG");
+        return MakeSafeChildPath(folder, OutsideFileName(m_strLogPrefix + date + ".LOG"));
     }
     default:
         return std::string();

@@ -211,8 +211,9 @@ bool CXferPort::DownloadName(std::string& name)
 {
     m_nMode = XFER_MODE_DOWNLOAD;
     // The host's name never reaches outside the download folder: only its last
-    // component counts, and a name the patrol armed replaces it.
-    std::string base = m_setup.downloadName.empty() ? GetFileNamePart(name) : m_setup.downloadName;
+    // component counts, and a name the patrol armed replaces it. Either is the
+    // host's Shift-JIS; the file is the member's, named in the system's UTF-8.
+    std::string base = OutsideFileName(m_setup.downloadName.empty() ? name : m_setup.downloadName);
     if (base.empty())
         base = kUnnamedDownload;
     name = MakeSafeChildPath(m_setup.downloadFolder, base);

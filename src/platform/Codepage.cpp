@@ -253,6 +253,19 @@ std::string Utf8ToCp932(std::string_view utf8)
     return Utf8ToCp932Text(utf8);
 }
 
+bool IsUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const uint8_t* from = p;
+        // U+FFFD itself is three bytes; an ill-formed sequence gives it from fewer.
+        if (NextUtf8(p, end) == kReplacement && (p - from != 3 || from[0] != 0xEF))
+            return false;
+    }
+    return true;
+}
+
 std::string Cp932ToUtf8(std::string_view sjis)
 {
     iconv_t cd = Converters().Get("UTF-8", "CP932");

@@ -18,6 +18,9 @@ inline bool IsSjisLeadByte(char c) { return IsSjisLeadByte(static_cast<uint8_t>(
 // neither direction ever fails or stops early.
 std::string Utf8ToCp932(std::string_view utf8);
 std::string Cp932ToUtf8(std::string_view sjis);
+// Whether the bytes are well-formed UTF-8 (a file name of the system, or one
+// left in Shift-JIS by an older program).
+bool IsUtf8(std::string_view bytes);
 
 // Text in the named character set as Shift-JIS (code page 932): a byte that
 // does not decode and a character that code page 932 lacks become one '?'.

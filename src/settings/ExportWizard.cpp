@@ -553,9 +553,7 @@ void CExportWizard::LoadChoices(const CKavDoc& doc, const CItemArray& list)
     m_p2->m_bReverse = c.reverse;
     m_p3->m_bDelete = c.deleteAfter;
     m_p3->m_strFolder = doc.m_szExportPath;
-    // The title is the host's Shift-JIS; the file system takes the screen's form of it.
-    const std::string name = DefaultExportFileName(owner != nullptr ? owner->m_szTitle : "", GetLocalFileTime());
-    m_p3->m_strFileName = PathFromScreen(ScreenSjis(name));
+    m_p3->m_strFileName = DefaultExportFileName(owner != nullptr ? owner->m_szTitle : "", GetLocalFileTime());
     m_p3->m_strFullPath = ExportFullPath(m_p3->m_strFolder, m_p3->m_strFileName);
     m_p3->m_nExistingMode = c.existingMode;
     m_p5->m_bOpenAtOnce = c.openAtOnce;

@@ -5,6 +5,7 @@
 #include "framework/UiServices.h"
 #include "store/AttachmentDecoder.h"
 #include "store/AttachmentRecord.h"
+#include "store/PathUtil.h"
 #include "store/ShellServices.h"
 
 namespace {
@@ -33,14 +34,15 @@ int AttachmentLineCount(const AttachmentRecord& record)
 
 std::string OpenAttachmentCopy(const AttachmentRecord& record)
 {
-    return CreateTempCopy(record.m_strFileName, [&record](const std::string& path) {
+    // Another program opens the copy: its name is the system's UTF-8.
+    return CreateTempCopy(OutsideFileName(record.m_strFileName), [&record](const std::string& path) {
         return DecodeAttachmentToFile(record.m_nEncoding, path, record.m_strContent);
     });
 }
 
 bool SaveAttachmentAs(const AttachmentRecord& record, std::string& saveFolder)
 {
-    const std::string path = BrowseForFile(record.m_strFileName, saveFolder);
+    const std::string path = BrowseForFile(OutsideFileName(record.m_strFileName), saveFolder);
     if (path.empty())
         return false;
     if (DecodeAttachmentToFile(record.m_nEncoding, path, record.m_strContent))

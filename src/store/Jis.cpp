@@ -12,8 +12,9 @@ constexpr char ESC = 0x1B;
 constexpr char kToDouble[] = {ESC, '$', 'B'};
 constexpr char kToAscii[] = {ESC, '(', 'B'};
 
-// Full-width Shift-JIS forms of the half-width katakana 0xA1 to 0xDF, one for one
-// (a voiced mark stays a mark of its own, as the writer of the text typed it).
+// Full-width Shift-JIS forms of the half-width katakana 0xA1 to 0xDF, one for one;
+// a letter followed by its voiced or semi-voiced mark becomes the one voiced
+// letter (VoicedKana), as the writer meant it.
 constexpr uint16_t kWideKana[63] = {
     0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342,  // A1-A8
     0x8344, 0x8346, 0x8348, 0x8383, 0x8385, 0x8387, 0x8362, 0x815B,  // A9-B0
@@ -24,6 +25,27 @@ constexpr uint16_t kWideKana[63] = {
     0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389, 0x838A,  // D1-D8
     0x838B, 0x838C, 0x838D, 0x838F, 0x8393, 0x814A, 0x814B,          // D9-DF
 };
+
+constexpr uint8_t kVoicedMark = 0xDE;
+constexpr uint8_t kSemiVoicedMark = 0xDF;
+
+// The full-width voiced form of half-width letter b followed by mark, 0 when
+// the pair is no such letter: KA to TO and HA to HO take the voiced mark (the
+// code after the plain letter's), HA to HO the semi-voiced one (two after),
+// and U the voiced mark as VU.
+uint16_t VoicedKana(uint8_t b, uint8_t mark)
+{
+    const uint16_t plain = kWideKana[b - 0xA1];
+    const bool kaToTo = b >= 0xB6 && b <= 0xC4;
+    const bool haToHo = b >= 0xCA && b <= 0xCE;
+    if (mark == kVoicedMark && (kaToTo || haToHo))
+        return static_cast<uint16_t>(plain + 1);
+    if (mark == kSemiVoicedMark && haToHo)
+        return static_cast<uint16_t>(plain + 2);
+    if (mark == kVoicedMark && b == 0xB3)
+        return 0x8394;
+    return 0;
+}
 
 enum ByteClass : uint8_t { kAscii, kLead, kKana, kStray };
 
@@ -158,9 +180,17 @@ struct StringSink {
     void Put(const char* p, size_t n) { out.append(p, n); }
 };
 
+// Counts nothing and writes nothing: whether a text converts whole.
+struct NullSink {
+    bool Room() const { return true; }
+    void Put(const char*, size_t) {}
+};
+
+// Returns false when a character was dropped.
 template <class Sink>
-void ConvertSjisToJis(std::string_view text, Sink& sink)
+bool ConvertSjisToJis(std::string_view text, Sink& sink)
 {
+    bool whole = true;
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = p + text.size();
     bool dbcs = false;
@@ -181,28 +211,33 @@ void ConvertSjisToJis(std::string_view text, Sink& sink)
             if (kClass[b] == kLead) {
                 if (end - p < 2) {
                     p = end;
+                    whole = false;
                     continue;
                 }
                 // A broken character loses its lead byte only: the byte after
                 // it (a line end, a quote) is a character of its own.
                 if (!IsSjisTrailByte(p[1])) {
                     ++p;
+                    whole = false;
                     continue;
                 }
                 lead = b;
                 trail = p[1];
                 p += 2;
             } else {
-                const uint16_t wide = kWideKana[b - 0xA1];
+                const uint16_t voiced = end - p >= 2 ? VoicedKana(b, p[1]) : 0;
+                const uint16_t wide = voiced != 0 ? voiced : kWideKana[b - 0xA1];
                 lead = static_cast<uint8_t>(wide >> 8);
                 trail = static_cast<uint8_t>(wide);
-                ++p;
+                p += voiced != 0 ? 2 : 1;
             }
             // A character without a JIS X 0208 form is dropped before any escape
             // is written for it, so no empty double-byte run is left.
             char pair[2];
-            if (!PutJis(pair, lead, trail))
+            if (!PutJis(pair, lead, trail)) {
+                whole = false;
                 break;
+            }
             if (!dbcs) {
                 sink.Put(kToDouble, 3);
                 dbcs = true;
@@ -212,11 +247,13 @@ void ConvertSjisToJis(std::string_view text, Sink& sink)
         }
         default:
             ++p;
+            whole = false;
             break;
         }
     }
     if (dbcs)
         sink.Put(kToAscii, 3);
+    return whole;
 }
 
 }  // namespace
@@ -229,6 +266,12 @@ size_t SjisToJis(char* dst, std::string_view text, size_t size)
     ConvertSjisToJis(text, sink);
     dst[sink.o] = '\0';
     return sink.o;
+}
+
+bool HasJisForm(std::string_view text)
+{
+    NullSink sink;
+    return ConvertSjisToJis(text, sink);
 }
 
 std::string SjisToJis(std::string_view text)

@@ -3,7 +3,8 @@
 //
 // Writing: ASCII as it is; runs of double-byte characters between ESC $ B and
 // ESC ( B; half-width katakana widened to their full-width characters first, since
-// the mail code has no room for them.
+// the mail code has no room for them (a letter and its voiced mark become the
+// one voiced letter).
 // Reading: ESC $ B and ESC $ @ open double-byte mode, ESC ( B, J and H close it;
 // ESC ( I, and SO and SI, switch half-width katakana on (and off); any other
 // escape is dropped.
@@ -19,6 +20,10 @@
 // byte at the very end ends the conversion.
 size_t SjisToJis(char* dst, std::string_view text, size_t size);
 std::string SjisToJis(std::string_view text);
+// Whether SjisToJis keeps every character of the text: false when one has no
+// JIS X 0208 form (the code page's own extensions, user characters) or a byte
+// is no whole character.
+bool HasJisForm(std::string_view text);
 
 // Converts into dst (replacing its content; never longer than the text). With
 // stopAtQuote the conversion stops at the first double quote met in ASCII mode,

@@ -8,13 +8,23 @@
 #include <string>
 #include <string_view>
 
+// The charset of the encoded words a mail is written with: ISO-2022-JP where
+// JIS X 0208 holds the text, else UTF-8.
+enum class HeaderCharset { Jis, Utf8 };
+
 // Writes text into dst (replacing it), at most room bytes: ASCII as it is, each run
-// of non-ASCII characters as one encoded word. Returns the position in text where
+// of non-ASCII characters as one encoded word (as many as RFC 2047's bound on a
+// word's length asks for in UTF-8). Returns the position in text where
 // it stopped (text.size() when all of it fit). When it stops early and a "<"
 // after the first byte was copied, dst is cut before the last such "<" and its
 // position is returned, so that an address in angle brackets is never split; the
 // caller goes on from there on a continuation line.
-size_t EncodeMimeHeader(std::string& dst, std::string_view text, size_t room);
+size_t EncodeMimeHeader(std::string& dst, std::string_view text, size_t room,
+                        HeaderCharset charset = HeaderCharset::Jis);
+
+// UTF-8 text as encoded words of at most 75 characters separated by a blank,
+// each word ending on a character's end.
+std::string EncodeUtf8Words(std::string_view utf8);
 
 // The text with every encoded word ("=?charset?B?...?=" or "=?charset?Q?...?=",
 // RFC 2047) decoded into Shift-JIS, in any charset the system knows (code page

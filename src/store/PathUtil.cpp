@@ -266,3 +266,35 @@ void MakeSafeFileName(char* dest, size_t destSize, const char* source, bool shor
 {
     SafeStrCopyN(dest, MakeSafeFileName(source, shortForm).c_str(), destSize);
 }
+
+namespace {
+
+constexpr size_t kNameMax = 255;  // bytes of one name on the file systems of Linux
+constexpr size_t kExtensionKept = 16;
+
+// The longest prefix of UTF-8 text within limit bytes that ends on a
+// character's end.
+size_t Utf8CutLength(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    size_t n = limit;
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+}  // namespace
+
+std::string OutsideFileName(std::string_view sjisName)
+{
+    std::string name = Cp932ToUtf8(GetFileNamePart(sjisName));
+    if (name.size() <= kNameMax)
+        return name;
+    // A name too long loses the end of its stem, not its extension.
+    const size_t dot = name.find_last_of('.');
+    const std::string extension =
+        dot != std::string::npos && name.size() - dot <= kExtensionKept ? name.substr(dot) : std::string();
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
+    return std::string(stem.substr(0, Utf8CutLength(stem, kNameMax - extension.size()))) + extension;
+}

@@ -62,3 +62,11 @@ std::string MakeNumberedFileName(const std::string& path);
 std::string MakeSafeFileName(std::string_view source, bool shortForm);
 // The same into a buffer of destSize bytes (cut at a character boundary).
 void MakeSafeFileName(char* dest, size_t destSize, const char* source, bool shortForm);
+// The name on disk of a file that the program names from a text (Shift-JIS)
+// for the member to use outside it (exports, the HTML site, downloads, saved
+// attachments, the log): the text's last path component (GetFileNamePart), in
+// UTF-8 as the system's file names are (a browser or file manager reads them
+// so), cut to the 255 bytes a name may take on a character's end, its
+// extension kept. "", "." and ".." stay for MakeSafeChildPath to refuse. Names
+// inside the member's data folder keep the stored form.
+std::string OutsideFileName(std::string_view sjisName);

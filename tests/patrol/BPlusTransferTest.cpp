@@ -321,13 +321,16 @@ protected:
     }
 };
 
+// The host's name stays inside the download folder, and the file is named in
+// the system's UTF-8 (the host's names are Shift-JIS).
 TEST_F(BPlusNames, TheHostsNameStaysInsideTheDownloadFolder)
 {
     const struct {
         const char* hostName;
         const char* local;
     } cases[] = {{"../../escape.bin", "escape.bin"}, {"/etc/absolute.bin", "absolute.bin"},
-                 {"dir\\sub\\back.bin", "back.bin"}, {"..", "_"}, {"", "download.bin"}};
+                 {"dir\\sub\\back.bin", "back.bin"}, {"..", "_"}, {"", "download.bin"},
+                 {"\x93\xFA\x96\x7B\x8C\xEA.bin", "日本語.bin"}};
     for (const auto& c : cases) {
         rig.plan.hostName = c.hostName;
         ASSERT_TRUE(rig.Transfer("GET")) << c.hostName << rig.Describe();

@@ -1,5 +1,7 @@
 #include "patrol/RawLog.h"
 
+#include "platform/Codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +96,18 @@ TEST_F(RawLogTest, PerDateFileIsNamedByPrefixAndDate)
     // The date is taken at each opening.
     m_log.SetClock([] { return Day(2010, 1, 2); });
     EXPECT_EQ(m_log.GetLogFileName(), (LogFolder() / "KA100102.LOG").string());
+}
+
+// The names are the member's text (Shift-JIS); the member reads the log outside
+// the program, so its file is named in the system's UTF-8.
+TEST_F(RawLogTest, ANameOfTheMembersTextIsUtf8OnDisk)
+{
+    m_log.SetLogMode(CRawLog::LOG_PER_DATE);
+    m_log.SetLogPrefix(Utf8ToCp932("記録"));
+    EXPECT_EQ(m_log.GetLogFileName(), (LogFolder() / "記録011008.LOG").string());
+    m_log.SetLogMode(CRawLog::LOG_FIXED);
+    m_log.SetLogFile(Utf8ToCp932("通信ログ.LOG"));
+    EXPECT_EQ(m_log.GetLogFileName(), (LogFolder() / "通信ログ.LOG").string());
 }
 
 TEST_F(RawLogTest, NoLogModeOpensNothing)

@@ -73,8 +73,9 @@ TEST(ExportRunNames, TheOfferedNameIsTheSafeTitleWithTheDate)
         {"a\\b:c", "a b c260105.LOG"},
     };
     for (const Case& c : cases) {
+        // The file system's names are UTF-8: the name goes there as it is.
         const std::string name = DefaultExportFileName(Sjis(c.title), day);
-        EXPECT_EQ(Cp932ToUtf8(name), c.expect);
+        EXPECT_EQ(name, c.expect);
         EXPECT_EQ(name.find('/'), std::string::npos);
     }
     struct Ext {

@@ -11,6 +11,7 @@
 #include "framework/MessageTable.h"
 #include "mailtext/HtmlExport.h"
 #include "store/ItemKinds.h"
+#include "store/MimeCharset.h"
 #include "store/StoreDocument.h"
 
 #include <filesystem>
@@ -296,6 +297,34 @@ TEST_F(HtmlExport, ABaseNameWithFoldersStaysInsideTheExportFolder)
         for (const auto& e : std::filesystem::directory_iterator(cwd))
             EXPECT_EQ(e.path().filename().string().find("escape"), std::string::npos) << e.path();
     }
+}
+
+// The member's name for the site as the file system has it (UTF-8), with a
+// quote, "#", "%" and blanks: the files carry it as it is and every link,
+// escaped, leads a browser to one of them.
+TEST_F(HtmlExport, ANameOfAnyCharactersIsKeptOnDiskAndEveryEscapedLinkFindsItsPage)
+{
+    AddThread();
+    HtmlExportRequest r = Request();
+    const std::string base = "議事録 \"最新\" #1 100%";
+    r.baseName = base;
+    ASSERT_TRUE(ExportPlaceToHtml(r, nullptr, nullptr));
+    const std::set<std::string> written = Written();
+    EXPECT_TRUE(written.count(base + "_frm.htm"));
+    EXPECT_TRUE(written.count(base + "_00010.htm"));
+    const auto site = ReadSite();
+    if (!site)
+        GTEST_SKIP() << "no python3";
+    size_t links = 0;
+    for (const auto& [name, page] : *site) {
+        EXPECT_TRUE(page.errors.empty()) << name << ": " << page.errors.front();
+        for (const std::string& link : page.links) {
+            EXPECT_EQ(link.find_first_of("\" #"), std::string::npos) << link;
+            EXPECT_TRUE(link == "../index.htm" || written.count(PercentDecode(link)) != 0) << name << " -> " << link;
+            ++links;
+        }
+    }
+    EXPECT_GT(links, 10u);
 }
 
 TEST_F(HtmlExport, ProgressComesEverySixteenStepsAndACancelStopsThere)

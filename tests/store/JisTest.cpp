@@ -67,8 +67,22 @@ TEST(Jis, HalfWidthKatakanaWidens)
     ASSERT_EQ(rows.size(), 63u);
     for (const auto& row : rows)
         EXPECT_EQ(encref::ToHex(SjisToJis(FromHex(row[0]))), row[1]) << row[0];
-    // A run of them is one double-byte run.
-    EXPECT_EQ(SjisToJis("\xB6\xDE" "a"), kToDouble + "%+!+" + kToAscii + "a");
+    // A letter and its voiced or semi-voiced mark are the one voiced letter
+    // (as NFKC composes them); a mark after any other letter stays a mark. A
+    // run of them is one double-byte run.
+    struct Case { std::string sjis, jis; } voiced[] = {
+        {"\xB6\xDE" "a", kToDouble + "%," + kToAscii + "a"},      // ｶﾞ: ガ
+        {"\xCA\xDE\xCA\xDF", kToDouble + "%P%Q" + kToAscii},      // ﾊﾞﾊﾟ: バパ
+        {"\xB3\xDE", kToDouble + "%t" + kToAscii},                 // ｳﾞ: ヴ
+        {"\xC4\xDE\xC5\xDE", kToDouble + "%I%J!+" + kToAscii},    // ﾄﾞﾅﾞ: ドナ゛
+        {"\xB1\xDF\xDE", kToDouble + "%\"!,!+" + kToAscii},       // ｱﾟﾞ: ア゜゛
+    };
+    for (const Case& c : voiced)
+        EXPECT_EQ(encref::ToHex(SjisToJis(c.sjis)), encref::ToHex(c.jis)) << encref::ToHex(c.sjis);
+    EXPECT_TRUE(HasJisForm("\xB6\xDE\x82\xA0 text"));
+    EXPECT_FALSE(HasJisForm("\x87\x40"));  // ①, the code page's own
+    EXPECT_FALSE(HasJisForm("\xFA\xB1"));  // 髙, an IBM extension
+    EXPECT_FALSE(HasJisForm("\x80"));
 }
 
 TEST(Jis, EscapesOnlyWhereNeeded)

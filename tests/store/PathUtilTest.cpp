@@ -271,3 +271,30 @@ TEST(SafeFileName, Table)
     MakeSafeFileName(small, sizeof small, "abcdef\x88\x9Fxyz", false);
     EXPECT_STREQ(small, "abcdef");  // bounded, and no half character
 }
+
+// A name for a file outside the program: its last part, in the system's UTF-8,
+// within the 255 bytes of a name, cut on a character's end with its extension.
+TEST(SafeFileName, OutsideNamesAreUtf8AndFitTheFileSystem)
+{
+    const struct {
+        std::string sjis;
+        std::string expect;
+    } cases[] = {
+        {HYOU SO ".txt", "表ソ.txt"},  // trail bytes of "\\" part nothing
+        {"dir/../" A_KANJI ".log", "亜.log"},
+        {"dir\\sub\\" HYOU, "表"},
+        {"\xB1\xB2\xB3", "ｱｲｳ"},
+        {"..", ".."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutsideFileName(c.sjis), c.expect) << c.sjis;
+    std::string longSjis;
+    for (int i = 0; i < 200; ++i)
+        longSjis += HYOU;  // 400 bytes here, 600 in UTF-8
+    const std::string cut = OutsideFileName(longSjis + ".LOG");
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ(cut.substr(cut.size() - 4), ".LOG");
+    EXPECT_EQ(cut.substr(0, cut.size() - 4).size() % 3, 0u) << "a character cut in half";
+    EXPECT_EQ(OutsideFileName(std::string(300, 'x')).size(), 255u);
+}

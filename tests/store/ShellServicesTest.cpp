@@ -2,6 +2,8 @@
 
 #include "framework/TestUiServices.h"
 
+#include "store/AttachmentFiles.h"
+#include "store/AttachmentRecord.h"
 #include "store/ProfileUtil.h"
 #include "store/TemplateLookup.h"
 #include "platform/Profile.h"
@@ -27,6 +29,7 @@ public:
     int DeleteToRecycleBin(const std::string& path) override { return path.empty() ? 1 : 0; }
     std::string BrowseForSaveFile(const std::string& fileName, const std::string& startFolder) override
     {
+        offered = fileName;
         browsedFrom = startFolder;
         return chosen;
     }
@@ -44,7 +47,7 @@ public:
 
     std::vector<std::string> opened;
     bool openSucceeds = true;
-    std::string chosen, browsedFrom;
+    std::string chosen, browsedFrom, offered;
     std::map<uint32_t, std::string> keyNames;
     int wheel = 5;
 };
@@ -252,6 +255,17 @@ TEST_F(ShellTest, TempCopiesStayInAPrivateFolder)
     EXPECT_EQ(CreateTempCopy("..", writeFile), folder + "/_");
     EXPECT_EQ(m_shell.opened.front(), first + "|" + folder);
     EXPECT_TRUE(m_ui.Ui().AskedIds().empty());
+
+    // An attachment's name is the mail's text (Shift-JIS); the copy that another
+    // program opens, and the name the save dialog offers, are the system's UTF-8.
+    AttachmentRecord record;
+    record.m_strFileName = "\x8C\xA9\x90\xCF\x8F\x91.txt";  // 見積書.txt
+    record.m_strContent = "plain";
+    record.m_nEncoding = ATTACH_PLAIN;
+    EXPECT_EQ(OpenAttachmentCopy(record), folder + "/見積書.txt");
+    std::string saveFolder = "/home/u/";
+    EXPECT_FALSE(SaveAttachmentAs(record, saveFolder));  // the member cancels
+    EXPECT_EQ(m_shell.offered, "見積書.txt");
 
     EXPECT_EQ(CreateTempCopy("broken.bin", [](const std::string&) { return false; }), "");
     EXPECT_EQ(m_ui.Ui().AskedIds(), std::vector<uint32_t>{1148});
