@@ -4,6 +4,7 @@
 #include "framework/UiThreadCall.h"
 #include "patrol/AutoPatrol.h"
 #include "patrol/HostPrompts.h"
+#include "patrol/HostStep.h"
 #include "patrol/PatrolNotices.h"
 #include "platform/Codepage.h"
 #include "platform/Profile.h"
@@ -103,9 +104,11 @@ void CAccountSteps::ChangeHandle(ItemCursor& root)
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK || root.m_szHandle[0] == '\0')
         return;
     const AccountTexts& t = Texts();
+    // A host without the page says so: the change waits for the next patrol.
+    CHostStep step(m_engine, Utf8ToCp932("ﾊﾝﾄﾞﾙ登録"), HOST_PROMPT_GT);
     m_engine.SendText("GO HANDLE\r", true);
     m_engine.WaitFor1(HOST_PROMPT_GT, false);
-    if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
+    if (m_engine.m_pBlock->GetStatus() != PATROL_OK || step.Refused())
         return;
     PatrolStatus(IDS_CHANGING_HANDLE);
     m_engine.SendText("2\r", true);
@@ -123,7 +126,8 @@ void CAccountSteps::ChangeHandle(ItemCursor& root)
         m_engine.SendText(choice, true);
     }
     m_engine.WaitFor1(HOST_PROMPT_GT, false);
-    ClearRootFlag(root, ROOT_CHANGE_HANDLE);
+    if (!step.Finish())
+        ClearRootFlag(root, ROOT_CHANGE_HANDLE);
 }
 
 std::string CAccountSteps::ForumListPath()

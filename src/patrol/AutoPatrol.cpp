@@ -4,12 +4,14 @@
 #include "platform/DataIniFile.h"
 #include "patrol/HostPrompts.h"
 #include "patrol/CommRequestTable.h"
+#include "patrol/HostStep.h"
 #include "patrol/Navigation.h"
 #include "platform/Thread.h"
 #include "store/ItemArray.h"
 #include "store/TextUtil.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -80,36 +82,49 @@ int CAutoPatrol::WaitForStrings(int nCount, const char* const pszStrings[], cons
 {
     HostSessionBlock& block = *m_pBlock;
     std::string* capture = bCapture ? pCapture : nullptr;
-    m_matcher.Setup(nCount, pszStrings, pbPrompt);
     if (capture)
         capture->clear();
     if (const int32_t st = block.GetStatus())
         return st;
+    if (m_pStep && m_pStep->Refused())
+        return STEP_REFUSED;
+    const int refusal = SetupMatcher(nCount, pszStrings, pbPrompt);
 
     size_t scanned = 0;  // bytes of the stream consumed by this call so far
     for (;;) {
-        uint64_t seen;
+        uint64_t seen = 0;
+        uint64_t timeoutSeq = 0;
+        int matched = CStringMatcher::NO_MATCH;
         {
             CSingleLock lock(block.m_csRecv);
             // Consuming moves waiting text in from the pending queue: scan until
             // the buffer stays empty.
-            while (block.RecvCountLocked() > 0) {
+            while (matched == CStringMatcher::NO_MATCH && block.RecvCountLocked() > 0) {
                 const char* data = block.RecvDataLocked();
                 const size_t n = block.RecvCountLocked();
                 AppendCapture(capture, data, n);
                 size_t used = 0;
-                const int j = m_matcher.Scan(data, n, used);
-                if (j != CStringMatcher::NO_MATCH) {
-                    CutCapture(capture, scanned + used - m_matcher.Length(j));
+                matched = m_matcher.Scan(data, n, used);
+                if (matched != CStringMatcher::NO_MATCH) {
+                    CutCapture(capture, scanned + used - m_matcher.Length(matched));
                     block.ConsumeLocked(used);
-                    return j;
+                } else {
+                    scanned += n;
+                    block.ConsumeLocked(n);
                 }
-                scanned += n;
-                block.ConsumeLocked(n);
             }
-            block.m_hDataEvent.ResetEvent();
-            seen = block.DataSeqLocked();
+            if (matched == CStringMatcher::NO_MATCH) {
+                block.m_hDataEvent.ResetEvent();
+                seen = block.DataSeqLocked();
+                timeoutSeq = block.TimeoutSeqLocked();
+            }
         }
+        if (matched != CStringMatcher::NO_MATCH && matched == refusal) {
+            m_pStep->Refuse();
+            return STEP_REFUSED;
+        }
+        if (matched != CStringMatcher::NO_MATCH)
+            return matched;
 
         const int prompt = m_matcher.CompletedPrompt();
         if (prompt != CStringMatcher::NO_MATCH) {
@@ -124,12 +139,37 @@ int CAutoPatrol::WaitForStrings(int nCount, const char* const pszStrings[], cons
             continue;  // text followed the prompt: scan it with the same positions
         }
 
+        // A transfer that starts during the wait owns the line with a time-out
+        // of its own: the wait then goes on without one, and from the
+        // transfer's end under the limit its end set.
         const uint32_t timeout = block.m_dwRecvTimeout;
-        if (!block.WaitForData(seen, timeout) && timeout != INFINITE_WAIT)
+        if (!block.WaitForReceive(seen, timeoutSeq, timeout) && timeout != INFINITE_WAIT)
             return block.SetStatusIfOk(PATROL_RECV_TIMEOUT);
         if (const int32_t st = block.GetStatus())
             return st;
     }
+}
+
+int CAutoPatrol::SetupMatcher(int nCount, const char* const pszStrings[], const bool pbPrompt[])
+{
+    // Within a step the host may refuse, its notice ends the wait as well,
+    // unless the wait looks for notices itself.
+    const bool listening =
+        m_pStep && nCount < CStringMatcher::MAX_STRINGS &&
+        std::none_of(pszStrings, pszStrings + nCount,
+                     [](const char* s) { return s && std::strstr(s, HOST_NOTICE_MARK) != nullptr; });
+    if (!listening) {
+        m_matcher.Setup(nCount, pszStrings, pbPrompt);
+        return CStringMatcher::NO_MATCH;
+    }
+    const char* strings[CStringMatcher::MAX_STRINGS];
+    bool prompts[CStringMatcher::MAX_STRINGS];
+    std::copy(pszStrings, pszStrings + nCount, strings);
+    std::copy(pbPrompt, pbPrompt + nCount, prompts);
+    strings[nCount] = HOST_NOTICE_LINE;
+    prompts[nCount] = false;
+    m_matcher.Setup(nCount + 1, strings, prompts);
+    return nCount;
 }
 
 int CAutoPatrol::WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture)
@@ -228,7 +268,7 @@ int CAutoPatrol::ReadLine(std::string& out, const char* s1, const char* s2, cons
 
 void CAutoPatrol::SendText(const char* pszText, bool bEcho)
 {
-    if (m_pBlock->GetStatus() != PATROL_OK)
+    if (m_pBlock->GetStatus() != PATROL_OK || (m_pStep && m_pStep->Refused()))
         return;
     if (!pszText)
         pszText = "";
@@ -247,7 +287,7 @@ void CAutoPatrol::SendText(const char* pszText, bool bEcho)
 int CAutoPatrol::SendTextFile(CItemArray* pList, CItem* pEntry, const char* pszPlaceName, int32_t& nBytes)
 {
     nBytes = 0;
-    if (m_pBlock->GetStatus() != PATROL_OK)
+    if (m_pBlock->GetStatus() != PATROL_OK || (m_pStep && m_pStep->Refused()))
         return 0;
     if (const uint32_t delay = m_pBlock->m_dwDelayAfterCr)
         SleepMs(delay);

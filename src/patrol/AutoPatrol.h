@@ -24,6 +24,7 @@
 class CItem;
 class CItemArray;
 class CKavDoc;
+class CHostStep;
 class CNavigation;
 class IPatrolRequests;
 struct ItemCursor;
@@ -33,6 +34,9 @@ class CAutoPatrol {
 public:
     // A capture never grows beyond this; matching still sees every byte.
     static constexpr size_t CAPTURE_LIMIT = 59999;
+    // What every wait of a step the host refused returns (HostStep.h); never a
+    // status word.
+    static constexpr int STEP_REFUSED = -100;
 
     CAutoPatrol(HostSessionBlock* pBlock, IPatrolRequests* pRequests);
     ~CAutoPatrol();
@@ -117,7 +121,8 @@ public:
     // Connect, log in, the logged-in steps of a full patrol, log out and hang up,
     // with the result in the event log. Returns the run's result: the status
     // word as the run left it, which the line going offline after the hang-up
-    // no longer changes.
+    // no longer changes, or PATROL_WORK_FAILED for a normal end after which
+    // reserved work is left because a step of it failed.
     int32_t Run();
     // The end of a full patrol that came back from the logged-in steps with st:
     // the logout exchange, the network logout and the hang-up where st allows
@@ -149,7 +154,14 @@ public:
     // What a procedure not built yet does: it says in the event log that the
     // place was passed over, and the patrol goes on with the next place.
     void PassOverPlace(ItemCursor& cursor);
+    // A reserved step that this version does not carry out; it stays reserved
+    // and counts as failed work.
     void StepNotDone(const std::string& step);
+    // A reserved step that failed while the patrol goes on: the event log tells
+    // what failed and why, the caller leaves the reservation for the next
+    // patrol, and the run, ending normally otherwise, ends as PATROL_WORK_FAILED.
+    void ReportFailedStep(const std::string& step, const std::string& reason);
+    int FailedSteps() const { return m_nFailedSteps; }
 
     // The procedures of this run, reached by place kind through the dispatch
     // table (PlaceProcedures.h).
@@ -181,6 +193,9 @@ public:
     bool m_bLogoutMatched = false;
     // The document's stored last-logout time, set on the UI thread.
     void SetStoredLogoutTime(FileTime time);
+
+    // The innermost step that a host's error answer ends (HostStep.h), or none.
+    CHostStep* m_pStep = nullptr;
 
     // The opening message the banner carried (kept for the step that stores it).
     std::string m_strOpeningMessage;
@@ -217,6 +232,9 @@ private:
     void DoMailPhase(ItemCursor& cursor, const PatrolBanner& banner);
 
     int WaitList(int nCount, const char* const pszStrings[], bool bPrompt, std::string* pCapture);
+    // Sets the matcher up for one wait; returns the index of the step's
+    // refusal among its strings, or NO_MATCH when the wait does not listen for it.
+    int SetupMatcher(int nCount, const char* const pszStrings[], const bool pbPrompt[]);
 
     // Captured host text, one part at a time (CapturedText.cpp).
     bool IsLastCapture(CItemArray& list, std::string_view text);
@@ -225,6 +243,8 @@ private:
 
     CStringMatcher m_matcher;
     std::unique_ptr<CNavigation> m_pNavigation;
+    // Reserved steps of this run that failed or were not carried out.
+    int m_nFailedSteps = 0;
 };
 
 // What the patrol thread is started with besides the host block.

@@ -25,6 +25,8 @@ constexpr int32_t kStepLogout = 204;
 constexpr uint32_t kRootStayOnline = 0x10000000;
 // "受信したﾃｷｽﾄのうち %1 ﾊﾞｲﾄを巡回が読み切れずに捨てました" (a string of this version)
 constexpr uint32_t IDS_RECEIVED_TEXT_DROPPED = 30302;
+// "自動巡回の予約のうち %1 件ができませんでした。次の巡回に残します"
+constexpr uint32_t IDS_WORK_LEFT = 30321;
 
 const std::string& LogoutLine()
 {
@@ -83,7 +85,11 @@ int32_t CAutoPatrol::Run()
     ItemCursor cursor;
     DoSession(cursor);
     m_listDeferred.clear();
-    return FinishRun(block.GetStatus());
+    const int32_t result = FinishRun(block.GetStatus());
+    if (result != PATROL_OK || m_nFailedSteps == 0)
+        return result;
+    PatrolStatusText(IDS_WORK_LEFT, std::to_string(m_nFailedSteps).c_str());
+    return PATROL_WORK_FAILED;
 }
 
 int32_t CAutoPatrol::FinishRun(int32_t st)

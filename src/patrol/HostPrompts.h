@@ -13,6 +13,9 @@ inline constexpr const char HOST_PROMPT_FORUM[] = "\nFORUM>";
 inline constexpr const char HOST_PROMPT_FORUM_LINE[] = "\r\nFORUM>";
 inline constexpr const char HOST_PROMPT_GT_LINE[] = "\r\n\x81\x84";  // "\r\n＞"
 inline constexpr const char HOST_PROMPT_MORE[] = "\r\nmore>";
+// "◆": the host's notices and error answers are lines "◆…◆".
+inline constexpr const char HOST_NOTICE_MARK[] = "\x81\x9F";
+inline constexpr const char HOST_NOTICE_LINE[] = "\n\x81\x9F";  // "\n◆"
 // The room prompts erase their line with a blank and a backspace first.
 inline constexpr const char HOST_ROOM_ERASE[] = " \x08";
 inline constexpr const char HOST_PROMPT_PATIO_P[] = "PATIO(P)>";

@@ -10,6 +10,7 @@
 #include "framework/UiServices.h"
 #include "patrol/AccessPointRecord.h"
 #include "patrol/AutoPatrol.h"
+#include "patrol/BinaryTransfer.h"
 #include "patrol/ConnectionSettings.h"
 #include "patrol/MainFrameRequests.h"
 #include "store/DocSheets.h"
@@ -138,11 +139,16 @@ void CDocConnection::OnPatrolThreadEnd()
     m_doc.m_nLastPatrolResult = m_doc.m_nPatrolThreadResult;
 
     HostSessionBlock& block = *m_pHostSession;
-    // A cancelled patrol neither logs out nor hangs up; a line left open would
-    // keep the member connected (and the program from closing) with nobody
-    // driving it, so the cancel ends the connection too.
-    if (block.m_bAutoPatrol && m_doc.m_nLastPatrolResult == PATROL_CANCELLED && m_doc.IsOnline())
+    // A cancelled patrol neither logs out nor hangs up, and one that failed (a
+    // time-out, a menu it did not expect) may have found nobody to say goodbye
+    // to; a line left open would keep the member connected (and the program
+    // from closing) with nobody driving it, so such an end ends the connection
+    // too, with a transfer still running on it.
+    const int32_t result = m_doc.m_nLastPatrolResult;
+    if (block.m_bAutoPatrol && result != PATROL_OK && result != PATROL_WORK_FAILED && m_doc.IsOnline()) {
         HangUp(true);
+        GetBinaryTransfer().StopAndWait();
+    }
     if (!block.m_bAutoPatrol)
         ShowTerminal();
     block.m_bAutoPatrol = false;

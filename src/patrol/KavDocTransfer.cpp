@@ -51,7 +51,7 @@ void CDocConnection::StartBinaryTransfer()
     port.m_bTransfer = true;
     m_doc.m_nTransferMode = CommPort::TRANSFER_MODE_BINARY;
     m_doc.AddEventLog(IDS_TRANSFER_STARTED);
-    m_pHostSession->m_dwRecvTimeout = INFINITE_WAIT;
+    m_pHostSession->SetRecvTimeout(INFINITE_WAIT);
     if (!transfer.Start()) {
         port.m_bTransfer = false;
         EndBinaryTransfer();
@@ -65,7 +65,7 @@ void CDocConnection::EndBinaryTransfer()
     m_doc.m_nTransferMode = 0;
     m_pHostSession->m_hDataEvent.SetEvent();
     if (!m_lineHooks.patrolRunning || m_lineHooks.patrolRunning())
-        m_pHostSession->m_dwRecvTimeout = m_pHostSession->m_dwTimeout + kAfterTransferExtraMs;
+        m_pHostSession->SetRecvTimeout(m_pHostSession->m_dwTimeout + kAfterTransferExtraMs);
     if (port.m_hComm.IsOpen())
         port.m_hComm.SetEventMask(SERIAL_READER_EVENTS);
 }

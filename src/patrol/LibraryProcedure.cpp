@@ -325,12 +325,17 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     m_engine.WaitFor1("\n", false);
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Step::End;
-    // Cleared now: a failure later in the dialogue is not repeated next time.
-    ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
+    // A description is cleared now: a failure later in its dialogue is not
+    // repeated next time. A download stays reserved until its file has come.
+    if (!download)
+        ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
     std::string text;
     if (m_engine.WaitLibPrompt(text) != 0) {
-        if (m_engine.m_pBlock->GetStatus() == PATROL_OK)
+        if (m_engine.m_pBlock->GetStatus() == PATROL_OK) {
+            // The host does not have the file: asking again would not help.
+            ChangeSharedEntry(scan.list, i, [](CItem& entry) { entry.m_nReserve = -1; });
             PatrolStatusText(IDS_FILE_NOT_FOUND, e.m_szTitle);
+        }
         NotifyItemList(&scan.list, i);
         return Step::Next;
     }
@@ -346,7 +351,8 @@ CLibraryProcedure::Step CLibraryProcedure::Describe(Scan& scan, int32_t i, bool 
     if (m_engine.m_pBlock->GetStatus() != PATROL_OK)
         return Step::End;
     if (download) {
-        Download(scan.list, i, *GetPatrolTransfer());
+        if (!Download(scan.list, i, *GetPatrolTransfer()) && scan.pending == -1)
+            scan.pending = i;
     } else {
         m_engine.SendText("E\r", true);
         m_engine.WaitFor1("LIB>", false);
@@ -383,7 +389,7 @@ void CLibraryProcedure::StoreDescription(Scan& scan, int32_t i, const std::strin
     scan.list.SetHasUnread();
 }
 
-void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer)
+bool CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer)
 {
     const LibraryTexts& t = Texts();
     const CItem& e = *list.GetItem(i);
@@ -397,7 +403,18 @@ void CLibraryProcedure::Download(CItemArray& list, int32_t i, IPatrolTransfer& t
     m_engine.SendText((name + "\r").c_str(), false);
     m_engine.WaitFor1("LIB>", false);
     const std::string path = transfer.TakeReceivedPath();
-    ChangeSharedEntry(list, i, [&](CItem& entry) { entry.m_strPath = path; });
+    ChangeSharedEntry(list, i, [&](CItem& entry) {
+        entry.m_strPath = path;
+        if (!path.empty())
+            entry.m_nReserve = -1;
+    });
+    if (!path.empty())
+        return true;
+    // An aborted transfer, or a line lost in it: the file is asked for again.
+    if (m_engine.m_pBlock->GetStatus() == PATROL_OK)
+        m_engine.ReportFailedStep("'" + std::string(e.m_szTitle) + Utf8ToCp932("' のﾀﾞｳﾝﾛｰﾄﾞ"),
+                                  Utf8ToCp932("B-Plus転送でﾌｧｲﾙを受け取れませんでした"));
+    return false;
 }
 
 CLibraryProcedure::Step CLibraryProcedure::Upload(Scan& scan, int32_t& i)
@@ -432,7 +449,8 @@ CLibraryProcedure::Step CLibraryProcedure::Upload(Scan& scan, int32_t& i)
     ask(t.item, "1");
     m_engine.WaitFor1(t.fileName.c_str(), false);
     m_engine.WaitFor1(t.colon.c_str(), false);
-    m_engine.SendText(e.m_strPath.c_str(), true);
+    // The host files it under the name given: the file's own, not where it lies here.
+    m_engine.SendText(GetFileNamePart(e.m_strPath).c_str(), true);
     m_engine.SendText("\r", false);  // the host starts the transfer at once
     m_engine.WaitFor1("LIB>", false);
     m_engine.Navigation().m_bLibMenuDone = true;

@@ -37,7 +37,8 @@ private:
     Step DoEntry(Scan& scan, int32_t& i);
     Step Describe(Scan& scan, int32_t i, bool download);
     void StoreDescription(Scan& scan, int32_t i, const std::string& text);
-    void Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer);
+    // false when no file came: the reservation stays, the failure is told.
+    bool Download(CItemArray& list, int32_t i, IPatrolTransfer& transfer);
     Step Upload(Scan& scan, int32_t& i);
     void Maintain(Scan& scan, int32_t i);
     void Rename(Scan& scan, int32_t i);

@@ -49,6 +49,7 @@ constexpr uint32_t IDS_LOGOUT_UNKNOWN = 30210;    // "前回自動巡回で終�
 constexpr uint32_t IDS_NEW_MAIL = 30211;          // "新しいﾒｰﾙが届いています"
 constexpr uint32_t IDS_PLACE_PASSED_OVER = 30300; // "'%1' はこの版では巡回しません"
 constexpr uint32_t IDS_STEP_NOT_DONE = 30301;     // "%1 はこの版では行いません"
+constexpr uint32_t IDS_STEP_FAILED = 30320;       // "%1。予約のまま次の巡回に残します"
 
 // Flags of the service root read here.
 constexpr uint32_t ROOT_NO_MAIL_IN_OPENING = 0x80000000u;  // every new member's root has it
@@ -378,5 +379,15 @@ void CAutoPatrol::PassOverPlace(ItemCursor& cursor)
 
 void CAutoPatrol::StepNotDone(const std::string& step)
 {
+    ++m_nFailedSteps;
     PatrolStatusText(IDS_STEP_NOT_DONE, step.c_str());
+}
+
+void CAutoPatrol::ReportFailedStep(const std::string& step, const std::string& reason)
+{
+    ++m_nFailedSteps;
+    std::string text = step + Utf8ToCp932("ができませんでした");
+    if (!reason.empty())
+        text += " (" + reason + ")";
+    PatrolStatusText(IDS_STEP_FAILED, text.c_str());
 }

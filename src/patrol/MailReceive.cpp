@@ -414,8 +414,11 @@ CMailReceive::Walk CMailReceive::Download(ItemCursor& cursor, CItemArray& list, 
         const std::string name = asFile ? SafeBaseName(mail.m_szTitle) : "MMR" + std::to_string(::getpid()) + mail.m_szID;
         transfer->ArmDownload(folder, SafeBaseName(name));
         m_engine.SendText((SafeBaseName(name) + "\r").c_str(), false);
-        m_engine.WaitFor1(HOST_PROMPT_COLON, true);
+        // After a failed transfer the host may skip its question.
+        const int asked = m_engine.WaitFor2(HOST_PROMPT_COLON, HOST_PROMPT_MAIL, true);
         const std::string path = transfer->TakeReceivedPath();
+        if (asked >= 0 && path.empty())
+            return KeepFailedDownload(list, index, asked == 0);
         if (asFile) {
             mail.m_strPath = path;
         } else if (!path.empty()) {
@@ -450,6 +453,21 @@ CMailReceive::Walk CMailReceive::Download(ItemCursor& cursor, CItemArray& list, 
     list.m_bModified = 1;
     NotifyItemList(&list, index);
     did = true;
+    return Walk::Next;
+}
+
+CMailReceive::Walk CMailReceive::KeepFailedDownload(CItemArray& list, int32_t index, bool asked)
+{
+    // The mail stays on the host and reserved: the next patrol fetches it.
+    if (asked) {
+        m_engine.SendText("2\r", true);
+        if (m_engine.WaitFor1(HOST_PROMPT_MAIL, false) < 0)
+            return Walk::End;
+    }
+    const CItem& mail = *list.GetItem(index);
+    m_engine.ReportFailedStep("'" + std::string(mail.m_szTitle) + Utf8ToCp932("' の受信"),
+                              Utf8ToCp932("B-Plus転送でﾌｧｲﾙを受け取れませんでした"));
+    NotifyItemList(&list, index);
     return Walk::Next;
 }
 

@@ -48,6 +48,9 @@ private:
     struct Reading;
     Walk ReadAsText(ItemCursor& cursor, CItemArray& list, int32_t index, uint32_t options, bool& did);
     Walk Download(ItemCursor& cursor, CItemArray& list, int32_t index, uint32_t options, bool& did);
+    // A download that brought no file: the mail is kept on the host (asked:
+    // the host's question after the transfer came) and stays reserved.
+    Walk KeepFailedDownload(CItemArray& list, int32_t index, bool asked);
     Walk Delete(ItemCursor& cursor, CItemArray& list, int32_t index);
     bool ReadBody(Reading& r);
     void MarkAllGone(CItemArray& list);

@@ -18,6 +18,7 @@
 #include "store/ItemKinds.h"
 #include "store/KavDoc.h"
 #include "store/MailAddress.h"
+#include "store/PathUtil.h"
 #include "store/TextUtil.h"
 
 #include <cctype>
@@ -454,7 +455,8 @@ void CMailSend::UploadBinary(Sending& s)
         transfer->ArmUpload(entry.m_strPath);
     m_engine.SendText(("UPL TYPE:" + std::string(type) + " PROT:BPL\r").c_str(), true);
     m_engine.WaitFor1(Texts().colon.c_str(), false);
-    m_engine.SendText(entry.m_strPath.c_str(), true);
+    // The host files it under the name given: the file's own, not where it lies here.
+    m_engine.SendText(GetFileNamePart(entry.m_strPath).c_str(), true);
     m_engine.SendText("\r", true);
 }
 

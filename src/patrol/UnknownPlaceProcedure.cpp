@@ -60,7 +60,9 @@ struct ExploreTexts {
         Utf8ToCp932("\n  法人および CUG会員はこのメニューでの変更はできません。"),
         Utf8ToCp932("\n－会議室が最大個数のため登録出来ません－"),
         Utf8ToCp932("\n－現在情報はありません－"),
-        Utf8ToCp932("\n◆表示するポイントはありません◆")};
+        Utf8ToCp932("\n◆表示するポイントはありません◆"),
+        // A GO word the host does not know: "◆… というサービスはありません◆".
+        Utf8ToCp932("というサービスはありません◆")};
     std::string forumEntry = Utf8ToCp932("\n1:フォーラム概要　　2:一時利用　　3:入会手続き");
     std::string titleOpen = Utf8ToCp932("\n＜");
     std::vector<std::string> forumAnnouncements = {Utf8ToCp932("\n1:お知らせ"), Utf8ToCp932("\n*:お知らせ")};

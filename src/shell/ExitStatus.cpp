@@ -6,6 +6,7 @@ ExitStatus PatrolExitStatus(int32_t result, bool online)
 {
     switch (result) {
     case PATROL_OK: return EXIT_PATROL_OK;
+    case PATROL_WORK_FAILED: return EXIT_WORK_FAILED;
     case PATROL_CANCELLED:
     case PATROL_SKIPPED: return EXIT_CANCELLED;
     case PATROL_BAD_PASSWORD:

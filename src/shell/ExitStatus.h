@@ -13,6 +13,7 @@ enum ExitStatus : int {
     EXIT_LINE_FAILED = 5,       // a time-out, a lost line or a host that answered otherwise
     EXIT_CANCELLED = 6,         // the patrol was cancelled (abort, skip, a termination signal)
     EXIT_HANDED_OVER = 7,       // the ID is open in another running instance, which took it
+    EXIT_WORK_FAILED = 8,       // the patrol ended, but reserved work failed and stays reserved
 };
 
 // The status of a patrol that ended with the result (its status word); online:

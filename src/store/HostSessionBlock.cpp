@@ -163,6 +163,21 @@ bool HostSessionBlock::WaitForData(uint64_t nSeenSeq, uint32_t nTimeoutMs)
                      [&] { return m_nDataSeq != nSeenSeq || m_nStatus.load() != PATROL_OK; });
 }
 
+bool HostSessionBlock::WaitForReceive(uint64_t nSeenSeq, uint64_t nSeenTimeoutSeq, uint32_t nTimeoutMs)
+{
+    return WaitUntil(m_csRecv, m_cvSignal, nTimeoutMs, [&] {
+        return m_nDataSeq != nSeenSeq || m_nTimeoutSeq != nSeenTimeoutSeq || m_nStatus.load() != PATROL_OK;
+    });
+}
+
+void HostSessionBlock::SetRecvTimeout(uint32_t nTimeoutMs)
+{
+    CSingleLock lock(m_csRecv);
+    m_dwRecvTimeout = nTimeoutMs;
+    ++m_nTimeoutSeq;
+    m_cvSignal.notify_all();
+}
+
 bool HostSessionBlock::WaitForConsumed(uint64_t nSeenSeq, uint32_t nTimeoutMs)
 {
     return WaitUntil(m_csRecv, m_cvSignal, nTimeoutMs,

@@ -36,6 +36,9 @@ inline constexpr int32_t PATROL_BAD_PASSWORD = -13;
 inline constexpr int32_t PATROL_DOUBLE_LOGIN = -14;
 inline constexpr int32_t PATROL_LOGIN_FAILED = -15;
 inline constexpr int32_t PATROL_SKIPPED = -21;
+// Never a status word: the result of a run that ended normally although a part
+// of its reserved work failed (and stays reserved for the next patrol).
+inline constexpr int32_t PATROL_WORK_FAILED = -22;
 
 // A mail of more lines must be announced to the host with "MEXP".
 inline constexpr int32_t LONG_MAIL_LINES = 270;
@@ -99,6 +102,13 @@ public:
     // true as soon as text was appended after seq was read, or the status word is
     // not 0; false when the time-out passed first.
     bool WaitForData(uint64_t nSeenSeq, uint32_t nTimeoutMs);
+    // The engine's receive wait: as WaitForData with the receive time-out, but
+    // also true as soon as the time-out was set anew after nSeenTimeoutSeq was
+    // read (a transfer began or ended), so that the wait goes on under the new one.
+    bool WaitForReceive(uint64_t nSeenSeq, uint64_t nSeenTimeoutSeq, uint32_t nTimeoutMs);
+    // Sets the receive time-out from outside the patrol (a transfer's start and
+    // end on the UI thread) and wakes the engine's receive wait.
+    void SetRecvTimeout(uint32_t nTimeoutMs);
     // true as soon as the patrol consumed text after seq was read, or the patrol
     // has ended; false when the time-out passed first. For feeders that want
     // back-pressure (the UI thread itself never waits).
@@ -112,6 +122,7 @@ public:
 
     // Engine access; the caller holds m_csRecv.
     uint64_t DataSeqLocked() const { return m_nDataSeq; }
+    uint64_t TimeoutSeqLocked() const { return m_nTimeoutSeq; }
     const char* RecvDataLocked() const { return m_szRecv; }
     size_t RecvCountLocked() const { return static_cast<size_t>(m_nRecv); }
     // Removes the first n bytes, moves pending text in and counts a consumption.
@@ -180,6 +191,7 @@ private:
     size_t m_nPendingHead = 0;
     uint64_t m_nDataSeq = 0;
     uint64_t m_nConsumedSeq = 0;
+    uint64_t m_nTimeoutSeq = 0;  // counts the receive time-outs set by SetRecvTimeout
     uint64_t m_nOverflowBytes = 0;
     bool m_bEnded = false;
     int32_t m_nStatusAfterText = PATROL_OK;  // a lost line's status waiting for the text before it

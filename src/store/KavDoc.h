@@ -161,8 +161,11 @@ public:
     // (the caller tells the member).
     bool SaveDocumentFile(const std::string& path, int backups = 0);
     // The ordinary save (before and after a patrol, the save command, closing):
-    // the cached lists and composed texts, then the document file with its
-    // three backups rotated. false when the document file could not be written.
+    // the cached lists and composed texts, then the document file. The three
+    // backups rotate at the first save of a file in this run only, so that
+    // NAME.BK1 holds the file as the run found it and the older ones the runs
+    // before, however often the run saves. false when the document file could
+    // not be written.
     bool OnSaveDocument(const std::string& path);
     // The closing step: false (saying nothing) while a patrol or the line keeps
     // the document busy, else the closing chores and the save.
@@ -203,6 +206,10 @@ public:
     // reads is offered in its place; false when none is taken.
     bool LoadDocumentOrBackup(const std::string& path);
     static constexpr int DOCUMENT_BACKUPS = 3;
+private:
+    // The file whose backups this run has rotated already.
+    std::string m_strBackupsRotated;
+public:
     // The version of the file last read (DOC_FILE_VERSION after a save).
     uint32_t GetLoadedFileVersion() const { return m_nFileVersion; }
 

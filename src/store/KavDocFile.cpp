@@ -893,7 +893,11 @@ bool CKavDoc::OnSaveDocument(const std::string& path)
 {
     // A list that cannot be written says so itself; the document is saved all the same.
     SaveAllContents();
-    return SaveDocumentFile(path, DOCUMENT_BACKUPS);
+    const bool rotated = m_strBackupsRotated == path;
+    if (!SaveDocumentFile(path, rotated ? 0 : DOCUMENT_BACKUPS))
+        return false;
+    m_strBackupsRotated = path;
+    return true;
 }
 
 void CKavDoc::OnCloseDocument()

@@ -147,6 +147,11 @@ uint16_t JourneyFixture::HostPort() const
     return m_host ? m_host->Port() : 0;
 }
 
+CHostKnobs& JourneyFixture::HostKnobs()
+{
+    return m_host->Knobs();
+}
+
 JourneyFixture::Record JourneyFixture::HostRecord(const std::string& kind) const
 {
     Record lines = CWorldHost::ReadRecord(m_world->RecordPath());

@@ -35,6 +35,7 @@
 
 class CMainFrame;
 class CKavDoc;
+class CHostKnobs;
 class CTelnetHost;
 class QAction;
 class QAbstractButton;
@@ -53,6 +54,8 @@ protected:
     // beside it) in a folder of the test's own.
     void StartHost(const std::string& worldName = "sample.world");
     uint16_t HostPort() const;
+    // The host's timing and transfer knobs (a slow line, an aborted transfer).
+    CHostKnobs& HostKnobs();
     const CWorldHost& World() const { return *m_world; }
     // The record's lines (all, or those of one kind), as the host wrote them.
     Record HostRecord(const std::string& kind = {}) const;

@@ -351,6 +351,8 @@ void MailSendPatrol::SendsAllKinds(Line line)
     EXPECT_EQ(uploads[0].file.size(), 0u);
     EXPECT_TRUE(uploads[1].file == blockBytes) << "one block differs";
     EXPECT_TRUE(uploads[2].file == manyBytes) << "many blocks differ";
+    EXPECT_EQ(CountLines("up-2.bin"), 1) << "the host is given the file's own name";
+    EXPECT_EQ(CountLines(folder), 0) << "never where it lies here";
     EXPECT_EQ(uploads[2].type, "BIN");
     EXPECT_EQ(uploads[2].subject, S("多くのブロック"));
     EXPECT_EQ(uploads[2].recipients, (std::vector<std::string>{"KAV00002", "KAV00003"}));

@@ -132,10 +132,13 @@ TEST_F(TelnetPatrolShell, PatrolThenQuitOverTelnetLogsInSetsTheTerminalAndEnds)
     DestroyApp();
     EXPECT_EQ(CProfile::Instance().OpenUserSection("KAV00001").GetDword("CloseSuccess", 7), 1u);
     EXPECT_EQ(CProfile::Instance().GetProfileString("AP0", "TelnetName", ""), "127.0.0.1");
-    // The member's first file, then saves before the patrol, after it and at closing.
-    for (int n = 1; n <= 3; ++n)
-        EXPECT_TRUE(QFile::exists(QString::fromStdString(DataRoot() + "/KAV00001/KAV00001.BK" + std::to_string(n))))
-            << n;
+    // Two runs (the member's first start and this one), each saving several
+    // times, kept one backup generation each.
+    const auto backup = [this](int n) {
+        return QString::fromStdString(DataRoot() + "/KAV00001/KAV00001.BK" + std::to_string(n));
+    };
+    EXPECT_TRUE(QFile::exists(backup(2)));
+    EXPECT_FALSE(QFile::exists(backup(3))) << "one generation per run, not per save";
 }
 
 // The status bar follows the patrol's texts as they come; Shift+F5 against a

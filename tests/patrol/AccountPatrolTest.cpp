@@ -168,6 +168,26 @@ TEST_F(AccountPatrol, AHandleChangeCutByALostLineStaysReserved)
     EXPECT_NE(RootFlags() & ROOT_CHANGE_HANDLE, 0u);
 }
 
+TEST_F(AccountPatrol, AHostWithoutTheHandlePageEndsTheStepAtItsAnswerAndThePatrolGoesOn)
+{
+    constexpr uint32_t IDS_STEP_FAILED = 30320;
+    extendHost = nullptr;  // a host without the member services
+    Tree().SetName(0, S("たろう").c_str());
+    SetRootFlag(ROOT_CHANGE_HANDLE);
+    // Not the receive time-out: the host's answer ended the step, and the
+    // patrol went on to its end, telling that reserved work is left.
+    EXPECT_EQ(Patrol(), PATROL_WORK_FAILED);
+    EXPECT_EQ(CountExact("GO HANDLE"), 1);
+    EXPECT_EQ(CountExact("2"), 0) << "nothing is answered after the refusal";
+    EXPECT_EQ(CountExact("BYE"), 1);
+    EXPECT_NE(RootFlags() & ROOT_CHANGE_HANDLE, 0u) << "the change waits for the next patrol";
+    bool told = false;
+    for (const auto& e : rig.m_doc->GetEventLog().GetEntries())
+        told |= e.m_nId == IDS_STEP_FAILED && e.m_strArg.find(S("ﾊﾝﾄﾞﾙ登録")) != std::string::npos &&
+                e.m_strArg.find(S("◆")) != std::string::npos;
+    EXPECT_TRUE(told) << "the event log names the step and the host's answer";
+}
+
 TEST_F(AccountPatrol, NoHandleNoChange)
 {
     SetRootFlag(ROOT_CHANGE_HANDLE);  // but the root has no handle

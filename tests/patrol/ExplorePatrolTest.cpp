@@ -139,6 +139,9 @@ TEST_P(ExploreKind, ThePlaceTakesTheKindTheHostShows)
         EXPECT_TRUE(rig.HasEvent(c.text));
     }
     EXPECT_EQ(CountExact("BYE"), 1) << "the patrol goes on to its end";
+    if (c.closed) {
+        EXPECT_TRUE(Stored(place).empty()) << "a place that leads nowhere keeps no opening text";
+    }
 }
 
 HostScreen HandleForm()
@@ -191,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"UndatedAnnouncements", Screen("\r\n番号  題名\r\n   1  年末のお知らせ"), KIND_ANNOUNCEMENTS, false,
                  IDS_WAS_ANNOUNCEMENTS},
         KindCase{"DeadEnd", Screen("\r\nポイント照会\r\n◆表示するポイントはありません◆"), KIND_UNKNOWN_PLACE, true,
+                 IDS_UNREACHABLE},
+        KindCase{"NoSuchService", Screen("\r\n◆UNK というサービスはありません◆"), KIND_UNKNOWN_PLACE, true,
                  IDS_UNREACHABLE},
         KindCase{"MailSendService", Screen("\r\nサポート窓口のご案内\r\nサポート窓口 (1:送信  2:アップロード  E:終了)"),
                  KIND_MAIL_TO_ID, false, IDS_NEW_PLACE},

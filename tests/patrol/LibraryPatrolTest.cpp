@@ -405,6 +405,7 @@ TEST_F(LibraryReservations, EveryReservationOnceAndASecondPatrolFindsNothingLeft
         const HostUpload& u = world.libraryState->uploads[0];
         EXPECT_TRUE(u.complete);
         EXPECT_TRUE(u.data == upload) << "the uploaded file differs";
+        EXPECT_EQ(u.fileName, "upload.bin") << "the file's own name, not its path here";
         EXPECT_EQ(u.title, "upload");
         EXPECT_EQ(u.keys, "keys");
         EXPECT_EQ(u.description, (std::vector<std::string>{S("アップロードの説明"), S("二行目")}));
@@ -511,5 +512,65 @@ TEST_F(LibraryReservations, ARefusedPasswordOrAMissingFileChangesNoMark)
     EXPECT_EQ(changes[1].second, "open");
     EXPECT_EQ(CountExact("secret"), 0) << "the host's transcript masks it";
 }
+
+}  // namespace
+
+namespace {
+
+// A download the host gives up (its failure packet), and one on a line slower
+// than the member's receive time-out: the file's reservation stays until the
+// file has come, and the transfer's own time-out, not the patrol's, watches
+// the slow line.
+struct LibraryTransferCase {
+    const char* name;
+    int abortAfter;
+    uint32_t bitsPerSecond;
+    int32_t result;
+};
+
+class LibraryTransferEnd : public LibraryReservations, public ::testing::WithParamInterface<LibraryTransferCase> {};
+
+TEST_P(LibraryTransferEnd, TheDownloadStaysReservedUntilItsFileHasCome)
+{
+    constexpr uint32_t IDS_STEP_FAILED = 30320;
+    const LibraryTransferCase& c = GetParam();
+    std::vector<HostFile> files = {File(1, "file1.bin")};
+    files[0].data = RandomBytes(2400, 13);
+    const int32_t library = KeptLibrary(files, -1);
+    AddEntry(library, 1, KIND_LIBRARY_BINARY, "file1.bin", ENTRY_RSV_DOWNLOAD);
+    rig.Block().m_dwTimeout = 3000;
+    StartHost();
+    BPlusPeerOptions transfer;
+    transfer.faults.abortAfter = c.abortAfter;
+    transfer.bitsPerSecond = c.bitsPerSecond;
+    host->Knobs().SetTransfer(transfer);
+    // On a slow line the transfer starts a while after the patrol began to
+    // wait for the host's answer.
+    if (c.bitsPerSecond != 0)
+        host->Knobs().SetAnswerDelay(300);
+    ASSERT_EQ(RunPatrolOnHost(), c.result);
+    EXPECT_EQ(CountExact("BYE"), 1) << "the goodbye comes after the transfer, not inside it";
+    const bool failed = c.result != PATROL_OK;
+    EXPECT_EQ(rig.HasEvent(IDS_STEP_FAILED), failed);
+    Stored entry = Entries(library).at(0);
+    if (!failed) {
+        EXPECT_EQ(entry.item.m_nReserve, -1);
+        EXPECT_TRUE(ReadWholeFile(entry.item.m_strPath) == files[0].data) << "the file over the slow line";
+        return;
+    }
+    EXPECT_EQ(entry.item.m_nReserve, ENTRY_RSV_DOWNLOAD) << "asked for again next time";
+    EXPECT_TRUE(entry.item.m_strPath.empty());
+    EXPECT_GT(FirstReserved(library), 0);
+    ASSERT_EQ(RunPatrol(), PATROL_OK);  // a host on a sound line
+    entry = Entries(library).at(0);
+    EXPECT_EQ(entry.item.m_nReserve, -1);
+    EXPECT_TRUE(ReadWholeFile(entry.item.m_strPath) == files[0].data) << "the file of the second patrol";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LibraryTransferEnd,
+                         ::testing::Values(LibraryTransferCase{"AbortedByTheHost", 1, 0, PATROL_WORK_FAILED},
+                                           // About 350 bytes a second: longer than the time-out.
+                                           LibraryTransferCase{"SlowerThanTheTimeout", -1, 3500, PATROL_OK}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

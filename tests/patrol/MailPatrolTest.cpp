@@ -316,7 +316,8 @@ TEST_F(MailPatrol, MarksChooseTheReservationAndDownloadsWaitForTheTransfer)
     mailbox->Add(Mail("ID000002", "binary", 'B'));
     mailbox->Add(Mail("ID000003", "named", 'N'));
     mailbox->Add(Mail("ID000004", "mime", 'M'));
-    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    // The downloads left undone are reserved work that failed.
+    ASSERT_EQ(RunPatrol(), PATROL_WORK_FAILED);
     std::map<std::string, int32_t> reserve;
     for (const Entry& e : Mails())
         reserve[e.item.m_szID] = e.item.m_nReserve;
@@ -348,7 +349,9 @@ TEST_F(MailPatrol, TheSizeLimitHoldsOnlyForMailsListedInTheSamePatrol)
     list->SetReservationId(i, ENTRY_RSV_DOWNLOAD);
     rig.m_doc->ReleaseContents(list);
     ++rig.m_doc->m_nPatrol;
-    ASSERT_EQ(RunPatrol(), PATROL_OK);
+    // The recording transfer receives no file: the download is asked for and
+    // armed, and stays reserved.
+    ASSERT_EQ(RunPatrol(), PATROL_WORK_FAILED);
     ASSERT_EQ(transfer.armed.size(), 1u);
     const std::string name = transfer.armed[0].substr(transfer.armed[0].find('|') + 1);
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
@@ -644,5 +647,74 @@ void MailTransfer::RunTransfers(CHostTranscript& transcript)
     }
     EXPECT_EQ(seen, 2);
 }
+
+}  // namespace
+
+namespace {
+
+// A transfer the host gives up (its failure packet), or one on a line slower
+// than the member's receive time-out: a binary mail is never lost, the host is
+// told to keep it, and the patrol ends with the status of work left undone; the
+// transfer's own time-out, not the patrol's, watches a slow line.
+struct TransferCase {
+    const char* name;
+    int abortAfter;          // the host's failure packet after this many data packets
+    uint32_t bitsPerSecond;  // the line's pace, 10 bits a byte
+    int32_t result;
+};
+
+class MailTransferEnd : public MailTransfer, public ::testing::WithParamInterface<TransferCase> {};
+
+TEST_P(MailTransferEnd, TheMailIsKeptUntilItsFileHasCome)
+{
+    constexpr uint32_t IDS_STEP_FAILED = 30320;
+    const TransferCase& c = GetParam();
+    InstallReceivePath(*rig.m_doc);
+    rig.Block().m_dwTimeout = 3000;
+    HostMail binary = Mail("ID000002", "binary file", 'B');
+    binary.file = RandomBytes(2400, 5);
+    binary.size = binary.file.size();
+    mailbox->Add(binary);
+    BPlusPeerOptions transfer;
+    transfer.faults.abortAfter = c.abortAfter;
+    transfer.bitsPerSecond = c.bitsPerSecond;
+    host->Knobs().SetTransfer(transfer);
+    // On a slow line the transfer starts a while after the patrol began to
+    // wait for the host's answer.
+    if (c.bitsPerSecond != 0)
+        host->Knobs().SetAnswerDelay(300);
+    ASSERT_EQ(RunPatrol(), c.result);
+    ASSERT_EQ(mailbox->Mails().size(), 1u);
+    const bool failed = c.result != PATROL_OK;
+    if (failed)
+        EXPECT_FALSE(mailbox->Mails()[0].deleted) << "the host keeps the mail";
+    EXPECT_EQ(rig.HasEvent(IDS_STEP_FAILED), failed);
+    EXPECT_EQ(CountLines("BYE"), 1) << "the goodbye comes after the transfer, not inside it";
+    const Entry* mail = nullptr;
+    const std::vector<Entry> mails = Mails();
+    for (const Entry& e : mails)
+        if (std::strcmp(e.item.m_szID, "ID000002") == 0)
+            mail = &e;
+    ASSERT_NE(mail, nullptr);
+    if (failed) {
+        EXPECT_EQ(mail->item.m_nReserve, ENTRY_RSV_DOWNLOAD) << "fetched again next time";
+        EXPECT_NE(Place(KIND_RECEIVED_MAIL_FOLDER)->m_dwFlags & PLACE_HAS_RESERVED, 0u);
+        // The next patrol, on a sound line, fetches it.
+        host->Knobs().SetTransfer({});
+        ASSERT_EQ(RunPatrol(), PATROL_OK);
+        for (const Entry& e : Mails())
+            if (std::strcmp(e.item.m_szID, "ID000002") == 0)
+                EXPECT_TRUE(ReadWholeFile(e.item.m_strPath) == binary.file) << "the file of the second patrol";
+    } else {
+        EXPECT_EQ(mail->item.m_nReserve, -1);
+        EXPECT_TRUE(ReadWholeFile(mail->item.m_strPath) == binary.file) << "the file over the slow line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MailTransferEnd,
+                         ::testing::Values(TransferCase{"AbortedByTheHost", 1, 0, PATROL_WORK_FAILED},
+                                           // About 350 bytes a second: longer than the time-out.
+                                           TransferCase{"SlowerThanTheTimeout", -1, 3500, PATROL_OK}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(SavingTest, EverySaveRotatesUpToThreeBackups)
+TEST_F(SavingTest, TheFirstSaveOfARunRotatesUpToThreeBackups)
 {
     struct Case {
         int existing;
@@ -57,10 +57,11 @@ TEST_F(SavingTest, EverySaveRotatesUpToThreeBackups)
         {2, {"old", "backup 1", "backup 2"}},
         {3, {"old", "backup 1", "backup 2"}},
     };
-    std::unique_ptr<CKavDoc> doc = Open();
-    ASSERT_NE(doc, nullptr);
+    std::unique_ptr<CKavDoc> doc;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.existing);
+        doc = Open();  // a run of its own
+        ASSERT_NE(doc, nullptr);
         LayDownBackups(c.existing);
         const std::string old = ReadTextFile(Path());
         doc->m_strSearch = "save with " + std::to_string(c.existing);
@@ -76,6 +77,8 @@ TEST_F(SavingTest, EverySaveRotatesUpToThreeBackups)
         EXPECT_EQ(reread->m_strSearch, doc->m_strSearch);
     }
     // A backup missing in the middle leaves the older one alone.
+    doc = Open();
+    ASSERT_NE(doc, nullptr);
     LayDownBackups(3);
     std::remove(Backup(2).c_str());
     const std::string old = ReadTextFile(Path());
@@ -84,6 +87,30 @@ TEST_F(SavingTest, EverySaveRotatesUpToThreeBackups)
     EXPECT_EQ(Files()[2], "backup 1");
     EXPECT_EQ(Files()[3], "backup 3");
     EXPECT_EQ(TempFiles(), 0);
+}
+
+// A patrol run saves before it connects and again at its end, and the member
+// may save by hand: the backups are one generation per run, so that the files
+// of the runs before survive it.
+TEST_F(SavingTest, LaterSavesOfTheSameRunLeaveTheBackupsAlone)
+{
+    std::unique_ptr<CKavDoc> doc = Open();
+    ASSERT_NE(doc, nullptr);
+    LayDownBackups(3);
+    const std::string before = ReadTextFile(Path());
+    for (int save = 1; save <= 3; ++save) {
+        doc->m_strSearch = "save " + std::to_string(save);
+        ASSERT_TRUE(doc->OnSaveDocument(Path()));
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReadTextFile(Path()), before, "backup 1", "backup 2"}));
+
+    std::unique_ptr<CKavDoc> next = Open();  // the next run
+    ASSERT_NE(next, nullptr);
+    const std::string last = ReadTextFile(Path());
+    next->m_strSearch = "next run";
+    ASSERT_TRUE(next->OnSaveDocument(Path()));
+    ASSERT_TRUE(next->OnSaveDocument(Path()));
+    EXPECT_EQ(Files(), (std::vector<std::string>{ReadTextFile(Path()), last, before, "backup 1"}));
 }
 
 TEST_F(SavingTest, TheFirstSaveOfANewPathMakesNoBackup)

@@ -85,3 +85,15 @@ bool CHostKnobs::IsSilenceLine(const std::string& line) const
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_hasSilenceLine && line == m_silenceLine;
 }
+
+BPlusPeerOptions CHostKnobs::Transfer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_transfer;
+}
+
+void CHostKnobs::SetTransfer(const BPlusPeerOptions& options)
+{
+    std::lock_guard lock(m_mutex);
+    m_transfer = options;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The timing knobs of the test host: quiet gaps, late or withheld echoes, text
-// split over several writes, silence and a dropped line. A test may turn them
+// split over several writes, silence, a dropped line and the way its B-Plus
+// transfers go. A test may turn them
 // while a session runs; the host reads them afresh at every step.
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+
+#include "testhost/BPlusPeer.h"
 
 struct HostTiming {
     uint32_t promptGapMs = 0;    // quiet gap before every prompt
@@ -46,9 +49,16 @@ public:
     bool IsDropLine(const std::string& line) const;
     bool IsSilenceLine(const std::string& line) const;
 
+    // How the host's library and mail downloads and uploads speak B-Plus (a
+    // paced line, an abort, a host that falls silent); read when a transfer
+    // starts.
+    BPlusPeerOptions Transfer() const;
+    void SetTransfer(const BPlusPeerOptions& options);
+
 private:
     mutable std::mutex m_mutex;
     HostTiming m_timing;
+    BPlusPeerOptions m_transfer;
     std::string m_dropLine;
     std::string m_silenceLine;
     bool m_hasDropLine = false;

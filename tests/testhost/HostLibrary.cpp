@@ -269,8 +269,9 @@ std::vector<HostMenu> AddLibraryCommands(HostMenu& lib, const HostLibraryAccess&
     menus.push_back(HostMenu::Make("LIBDOWNAME", "\r\nファイル名\r\n：").Otherwise([=](CHostSession& s, const std::string& name) {
         const HostFile* f = FindFile(InLibrary(s, access), std::atoi(s.Setting("dow.file").c_str()));
         if (f) {
-            BPlusPeerOptions options;
-            options.bitsPerSecond = style.downloadBitsPerSecond;
+            BPlusPeerOptions options = s.Knobs().Transfer();
+            if (style.downloadBitsPerSecond != 0)
+                options.bitsPerSecond = style.downloadBitsPerSecond;
             CBPlusPeer peer(s.Channel(), options);
             s.Note(peer.Download(name, f->data) ? "B-Plus sent " + name : "B-Plus failed " + name);
         }
@@ -308,7 +309,7 @@ std::vector<HostMenu> AddLibraryCommands(HostMenu& lib, const HostLibraryAccess&
         u.keys = s.Setting("upl.keys");
         u.description = Split(s.Setting("upl.description"));
         u.fileName = name;
-        CBPlusPeer peer(s.Channel(), BPlusPeerOptions{});
+        CBPlusPeer peer(s.Channel(), s.Knobs().Transfer());
         u.complete = peer.Upload(name, u.data);
         s.Note(u.complete ? "B-Plus received " + name : "B-Plus failed " + name);
         {

@@ -310,7 +310,7 @@ struct HostMailActions {
                 file = m->file;
         }
         if (!file.empty()) {
-            CBPlusPeer peer(s.Channel(), BPlusPeerOptions{});
+            CBPlusPeer peer(s.Channel(), s.Knobs().Transfer());
             const bool sent = peer.Download(line, file);
             s.Note(sent ? "B-Plus sent " + line : "B-Plus failed " + line);
             std::lock_guard lock(box->m_mutex);

@@ -97,7 +97,13 @@ void AddTopMenu(CHostScenario& sc)
     sc.AddMenu(HostMenu::Make("TOP", kMainPrompt, title + kTopMenuLines)
                    .OnPrefix("SET ", SetCommand)
                    .On(kLogoutCommand, [](CHostSession& s, const std::string&) { s.Logout(); })
-                   .Otherwise([](CHostSession& s, const std::string&) { s.Print(kBadCommand); }));
+                   .Otherwise([](CHostSession& s, const std::string& line) {
+                       // A GO word the host does not know is a service it does not have.
+                       if (line.rfind("GO ", 0) == 0)
+                           s.PrintBytes("\r\n" + Sjis("◆") + line.substr(3) + Sjis(" というサービスはありません◆"));
+                       else
+                           s.Print(kBadCommand);
+                   }));
 }
 
 }  // namespace
