@@ -594,7 +594,7 @@ void CExportWizard::LoadChoices(const CKavDoc& doc, const CItemArray& list)
     m_p3->m_strFolder = doc.m_szExportPath;
     m_p3->m_strFileName = DefaultExportFileName(owner != nullptr ? owner->m_szTitle : "", GetLocalFileTime());
     m_p3->m_strFullPath = ExportFullPath(m_p3->m_strFolder, m_p3->m_strFileName);
-    m_p3->m_strHtmlFolder = DefaultHtmlFolder(PathFromScreen(ScreenSjis(WithoutExtension(name))));
+    m_p3->m_strHtmlFolder = DefaultHtmlFolder(WithoutExtension(m_p3->m_strFileName));
     m_p3->m_nExistingMode = c.existingMode;
     m_p5->m_bOpenAtOnce = c.openAtOnce;
 }
